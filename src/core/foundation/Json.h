@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/foundation/Base64.h"
+#include "core/foundation/Date.h"
+#include "core/foundation/Uuid.h"
+
+namespace kestrova {
+
+// Readers work on nlohmann::json; writers build OrderedJson so members come out
+// in declaration order.
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+// A document that cannot be read. The description names the member path, e.g.
+// "config.targets[3].rule.windows[0].start: expected an integer".
+class DecodingError : public std::runtime_error {
+public:
+    DecodingError(const std::string& path, const std::string& message);
+    const std::string& path() const { return path_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string path_;
+    std::string reason_;
+};
+
+// A value that cannot be written (a number that is not finite, text that is not UTF-8).
+class EncodingError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses JSON text. Malformed text throws DecodingError. When an object names
+// the same member twice, the last value is read.
+Json parseJson(std::string_view text);
+
+// Writes compact JSON: no indentation, "/" not escaped, UTF-8 kept as is.
+// Throws EncodingError for text that is not UTF-8.
+std::string dumpJson(const OrderedJson& value);
+// Same, with members sorted by key at every level (setup files).
+std::string dumpSortedJson(const OrderedJson& value);
+
+// A strict view of one value of a document being read, carrying its path so
+// every failure can say where it happened. Throws DecodingError on any misfit.
+class JsonReader {
+public:
+    explicit JsonReader(const Json& value, std::string path = {});
+
+    const Json& value() const { return *value_; }
+    const std::string& path() const { return path_; }
+    [[noreturn]] void fail(const std::string& message) const;
+
+    // Object members. A member whose value is null counts as missing.
+    bool has(std::string_view key) const;
+    JsonReader required(std::string_view key) const;
+    std::optional<JsonReader> optional(std::string_view key) const;
+
+    // Scalars. integer() refuses fractions and values outside signed 64 bits.
+    std::int64_t integer() const;
+    double number() const;
+    bool boolean() const;
+    std::string string() const;
+    Date date() const;     // ISO 8601 as Iso8601::parse reads it
+    Uuid uuid() const;     // identifier text, any case
+    Bytes bytes() const;   // standard base64 text
+
+    // Containers. object() gives the members in key order.
+    std::vector<JsonReader> array() const;
+    std::vector<std::pair<std::string, JsonReader>> object() const;
+
+    // A variant with a payload: an object with exactly one member, named after
+    // the case. Refuses any other count with "Invalid number of keys found, expected one."
+    std::pair<std::string, JsonReader> singleKey() const;
+
+    // A variant without payload written as its raw text; `cases` lists the
+    // accepted raw values and the result is the index of the one found.
+    std::size_t rawText(const std::vector<std::string_view>& cases) const;
+
+private:
+    JsonReader child(const Json& value, std::string_view key) const;
+    JsonReader element(const Json& value, std::size_t index) const;
+
+    const Json* value_;
+    std::string path_;
+};
+
+namespace JsonWrite {
+
+// The stored forms of the primitives.
+std::string date(Date date);             // whole seconds, UTC, "Z"
+std::string uuid(const Uuid& id);        // upper-case canonical text
+std::string bytes(const Bytes& bytes);   // standard base64
+OrderedJson number(double value);        // throws EncodingError when not finite
+
+}  // namespace JsonWrite
+
+}  // namespace kestrova
