@@ -385,17 +385,18 @@ std::optional<std::string> HostIndex::match(std::string_view host) const {
     if (positions_.empty()) {
         return std::nullopt;
     }
-    std::string h = comparable(host);
+    const std::string normal = comparable(host);
+    std::string_view h = normal;
     // The host itself, then every suffix after one of its dots; the earliest entry wins.
     std::optional<std::size_t> best;
-    auto consider = [&](const std::string& candidate) {
+    auto consider = [&](std::string_view candidate) {
         auto found = positions_.find(candidate);
         if (found != positions_.end() && (!best || found->second < *best)) {
             best = found->second;
         }
     };
     consider(h);
-    for (std::size_t dot = h.find('.'); dot != std::string::npos; dot = h.find('.', dot + 1)) {
+    for (std::size_t dot = h.find('.'); dot != std::string_view::npos; dot = h.find('.', dot + 1)) {
         consider(h.substr(dot + 1));
     }
     if (!best) {
