@@ -71,6 +71,12 @@ std::optional<int> zoneOffset(std::string_view zone) {
     return zone[0] == '-' ? -offset : offset;
 }
 
+int daysIn(int year, int month) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
 std::optional<Date> parseDate(std::string_view text) {
     auto year = digits(text, 0, 4);
     auto month = digits(text, 5, 2);
@@ -83,8 +89,8 @@ std::optional<Date> parseDate(std::string_view text) {
         return std::nullopt;
     }
     auto offset = zoneOffset(text.substr(19));
-    if (!offset || *month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 ||
-        *minute > 59 || *second > 60) {
+    if (!offset || *month < 1 || *month > 12 || *day < 1 || *day > daysIn(*year, *month) ||
+        *hour > 23 || *minute > 59 || *second > 59) {
         return std::nullopt;
     }
     std::int64_t days =
