@@ -45,39 +45,6 @@ std::optional<std::size_t> tagIndex(std::string_view tag) {
 
 // --- JSON form of string lists and dictionaries ---------------------------------
 
-std::string hex(const Bytes& bytes) {
-    constexpr std::string_view digits = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (auto byte : bytes) {
-        text.push_back(digits[byte >> 4]);
-        text.push_back(digits[byte & 0xF]);
-    }
-    return text;
-}
-
-std::optional<Bytes> unhex(std::string_view text) {
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
-    if (text.size() % 2 != 0)
-        return std::nullopt;
-    Bytes bytes;
-    bytes.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = nibble(text[i]);
-        const int low = nibble(text[i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
-    }
-    return bytes;
-}
-
 // JSON has no infinities or NaN; those go as text.
 Json numberJson(double number) {
     if (std::isnan(number))
@@ -110,7 +77,7 @@ Json dictionaryJson(const DefaultsDictionary& dictionary) {
 
 Json taggedJson(const DefaultsValue& value) {
     Json payload = std::visit(
-        Overloaded{[](const Bytes& v) -> Json { return hex(v); },
+        Overloaded{[](const Bytes& v) -> Json { return Base64::encode(v); },
                    [](const std::string& v) -> Json { return v; }, [](bool v) -> Json { return v; },
                    [](std::int64_t v) -> Json { return v; }, [](double v) { return numberJson(v); },
                    [](Date v) { return numberJson(v.secondsSince1970); },
@@ -140,7 +107,7 @@ std::optional<DefaultsValue> payloadFromJson(std::size_t tag, const Json& json) 
         case 0:
             if (!json.is_string())
                 return std::nullopt;
-            if (auto bytes = unhex(json.get_ref<const std::string&>()))
+            if (auto bytes = Base64::decode(json.get_ref<const std::string&>()))
                 return *bytes;
             return std::nullopt;
         case 1:
