@@ -26,6 +26,23 @@ constexpr std::array<std::string_view, 8> kTags = {"data",   "string", "bool",  
                                                    "double", "date",   "stringList", "dictionary"};
 static_assert(kTags.size() == std::variant_size_v<DefaultsValue::Storage>);
 
+enum Alternative : std::size_t {
+    kData,
+    kString,
+    kBool,
+    kInteger,
+    kDouble,
+    kDate,
+    kStringList,
+    kDictionary
+};
+template <Alternative A, typename T>
+constexpr bool holds = std::is_same_v<std::variant_alternative_t<A, DefaultsValue::Storage>, T>;
+static_assert(holds<kData, Bytes> && holds<kString, std::string> && holds<kBool, bool> &&
+              holds<kInteger, std::int64_t> && holds<kDouble, double> && holds<kDate, Date> &&
+              holds<kStringList, std::vector<std::string>> &&
+              holds<kDictionary, DefaultsDictionary>);
+
 constexpr int kBusyTimeoutMilliseconds = 5000;
 
 template <typename... F>
@@ -104,21 +121,21 @@ std::optional<DefaultsDictionary> dictionaryFromJson(const Json& json);
 
 std::optional<DefaultsValue> payloadFromJson(std::size_t tag, const Json& json) {
     switch (tag) {
-        case 0:
+        case kData:
             if (!json.is_string())
                 return std::nullopt;
             if (auto bytes = Base64::decode(json.get_ref<const std::string&>()))
                 return *bytes;
             return std::nullopt;
-        case 1:
+        case kString:
             if (!json.is_string())
                 return std::nullopt;
             return json.get<std::string>();
-        case 2:
+        case kBool:
             if (!json.is_boolean())
                 return std::nullopt;
             return json.get<bool>();
-        case 3:
+        case kInteger:
             if (json.is_number_unsigned() &&
                 json.get<std::uint64_t>() >
                     static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -127,19 +144,19 @@ std::optional<DefaultsValue> payloadFromJson(std::size_t tag, const Json& json) 
             if (!json.is_number_integer())
                 return std::nullopt;
             return json.get<std::int64_t>();
-        case 4:
+        case kDouble:
             if (auto number = numberFromJson(json))
                 return *number;
             return std::nullopt;
-        case 5:
+        case kDate:
             if (auto number = numberFromJson(json))
                 return Date::fromSeconds(*number);
             return std::nullopt;
-        case 6:
+        case kStringList:
             if (auto list = stringListFromJson(json))
                 return std::move(*list);
             return std::nullopt;
-        case 7:
+        case kDictionary:
             if (auto dictionary = dictionaryFromJson(json))
                 return std::move(*dictionary);
             return std::nullopt;
@@ -243,7 +260,7 @@ std::optional<DefaultsValue> jsonColumn(std::size_t tag, sqlite3_stmt* statement
     const auto json = Json::parse(text.begin(), text.end(), nullptr, false);
     if (json.is_discarded())
         return std::nullopt;
-    if (tag == 6) {
+    if (tag == kStringList) {
         if (auto list = stringListFromJson(json))
             return std::move(*list);
         return std::nullopt;
@@ -260,7 +277,7 @@ std::optional<DefaultsValue> rowValue(sqlite3_stmt* statement, int tagColumn, in
         return std::nullopt;
     const int type = sqlite3_column_type(statement, column);
     switch (*tag) {
-        case 0: {
+        case kData: {
             if (type != SQLITE_BLOB)
                 return std::nullopt;
             const auto* data =
@@ -268,23 +285,23 @@ std::optional<DefaultsValue> rowValue(sqlite3_stmt* statement, int tagColumn, in
             const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
             return data ? Bytes(data, data + size) : Bytes{};
         }
-        case 1:
+        case kString:
             if (type != SQLITE_TEXT)
                 return std::nullopt;
             return std::string(columnText(statement, column));
-        case 2:
+        case kBool:
             if (type != SQLITE_INTEGER)
                 return std::nullopt;
             return sqlite3_column_int64(statement, column) != 0;
-        case 3:
+        case kInteger:
             if (type != SQLITE_INTEGER)
                 return std::nullopt;
             return static_cast<std::int64_t>(sqlite3_column_int64(statement, column));
-        case 4:
+        case kDouble:
             if (auto number = columnNumber(statement, column))
                 return *number;
             return std::nullopt;
-        case 5:
+        case kDate:
             if (auto number = columnNumber(statement, column))
                 return Date::fromSeconds(*number);
             return std::nullopt;
