@@ -14,7 +14,8 @@ namespace kestrova {
 // The shared store as one SQLite file, so several processes (the application
 // and the widget) can read and write it at once. A file that cannot be opened
 // and a statement that fails make writes return false and reads give nothing.
-// Usable from several threads.
+// Text inside a string list or a dictionary must be UTF-8 (it is kept as
+// JSON); a write holding other text fails. Usable from several threads.
 class SqliteDefaultsStore final : public DefaultsStore {
 public:
     // Creates missing parent folders (mode 0700) and the file (mode 0600).
