@@ -1,5 +1,6 @@
 #include "ui/CardAction.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -108,11 +109,24 @@ void CardAction::paintEvent(QPaintEvent*) {
                               std::max(1.0, width() - 2 * horizontalPadding));
         block.draw(painter, visual(placed.detail).topLeft());
     }
-    if (hasFocus()) {
+    if (keyboardFocus_ && hasFocus()) {
         painter.setOpacity(1);
         painter.setPen(QPen(Ember::amber(), 1, Qt::DotLine));
         painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     }
+}
+
+// A focus ring only after the keyboard moved focus here, not when a window
+// hands focus to its first control.
+void CardAction::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void CardAction::focusOutEvent(QFocusEvent* event) {
+    keyboardFocus_ = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 }  // namespace kestrova

@@ -44,6 +44,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QFont titleFont() const;
@@ -52,6 +54,7 @@ private:
     std::optional<QString> symbol_;
     std::optional<QString> detail_;
     QColor color_;
+    bool keyboardFocus_ = false;
 };
 
 }  // namespace kestrova

@@ -1,5 +1,6 @@
 #include "ui/EmberGlass.h"
 
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -332,7 +333,7 @@ void EmberGlassButton::paintEvent(QPaintEvent*) {
             shape, QPen(QBrush(EmberGlassStyle::rim(capsule)), 2 * EmberGlassStyle::rimWidth));
         painter.restore();
         paintLabel(painter, labelRect());
-        if (hasFocus()) {
+        if (keyboardFocus_ && hasFocus()) {
             painter.strokePath(EmberGlassStyle::rimPath(capsule, radius),
                                QPen(Ember::amber(), EmberGlassStyle::rimWidth));
         }
@@ -365,6 +366,19 @@ void EmberGlassButton::animatePress(bool down) {
     pressAnimation_->setStartValue(pressProgress_);
     pressAnimation_->setEndValue(target);
     pressAnimation_->start();
+}
+
+// A focus ring only after the keyboard moved focus here, not when a window
+// hands focus to its first control.
+void EmberGlassButton::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void EmberGlassButton::focusOutEvent(QFocusEvent* event) {
+    keyboardFocus_ = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 }  // namespace kestrova

@@ -118,6 +118,8 @@ protected:
     const QColor& labelColor() const { return labelColor_; }
 
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -131,6 +133,7 @@ private:
     QColor labelColor_;
     double pressProgress_ = 0;
     QVariantAnimation* pressAnimation_;
+    bool keyboardFocus_ = false;
 };
 
 }  // namespace kestrova

@@ -1,5 +1,6 @@
 #include "ui/GhostButton.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -47,10 +48,23 @@ void GhostButton::paintEvent(QPaintEvent*) {
     painter.setPen(color);
     painter.drawText(QRectF(rect()).adjusted(0, verticalPadding, 0, -verticalPadding),
                      Qt::AlignCenter | Qt::TextSingleLine, text());
-    if (hasFocus()) {
+    if (keyboardFocus_ && hasFocus()) {
         painter.setPen(QPen(Ember::amber(), 1, Qt::DotLine));
         painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     }
+}
+
+// A focus ring only after the keyboard moved focus here, not when a window
+// hands focus to its first control.
+void GhostButton::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void GhostButton::focusOutEvent(QFocusEvent* event) {
+    keyboardFocus_ = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 }  // namespace kestrova
