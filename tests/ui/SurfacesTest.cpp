@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <numbers>
 
 #include "TestSupport.h"
 #include "ui/Ember.h"
@@ -45,10 +46,10 @@ TEST(EmberWallGlow, CentreFollowsTheOrbitOrRestsUnderReducedMotion) {
         // against the formula written out by hand.
         {8,
          false,
-         {0.5 + 0.7 * (0.86 + 0.2 * std::sin(2 * M_PI * 8 / 41)) *
-                    std::cos(2 * M_PI * 8 / 103 + 0.18),
-          0.5 + 0.56 * (0.86 + 0.2 * std::sin(2 * M_PI * 8 / 41)) *
-                    std::sin(2 * M_PI * 8 / 103 + 0.18)}},
+         {0.5 + 0.7 * (0.86 + 0.2 * std::sin(2 * std::numbers::pi * 8 / 41)) *
+                    std::cos(2 * std::numbers::pi * 8 / 103 + 0.18),
+          0.5 + 0.56 * (0.86 + 0.2 * std::sin(2 * std::numbers::pi * 8 / 41)) *
+                    std::sin(2 * std::numbers::pi * 8 / 103 + 0.18)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);

@@ -64,7 +64,7 @@ QWidget* card(const std::vector<QWidget*>& children, int padding = 0) {
     auto* frame = new EmberCard;
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(0);
+    column->setSpacing(padding > 0 ? 8 : 0);
     for (QWidget* child : children) {
         column->addWidget(child);
     }
