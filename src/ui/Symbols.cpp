@@ -109,20 +109,43 @@ double strokeWidth(Weight weight) {
 bool paint(QPainter& painter, const QRectF& rect, std::string_view name, const QColor& color,
            Weight weight) {
     const std::string_view file = fileFor(name);
-    if (file.empty()) {
+    if (file.empty() || rect.isEmpty()) {
         return false;
     }
-    const QByteArray svg = source(file);
-    if (svg.isEmpty()) {
-        return false;
-    }
-    QSvgRenderer renderer(tinted(svg, color, weight));
-    if (!renderer.isValid()) {
-        return false;
+    // Windows on the moving wall repaint many times a second: keep each drawn
+    // symbol instead of parsing its file on every paint.
+    static QHash<QString, QImage> drawn;
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1|%2x%3|%4|%5|%6")
+                            .arg(QString::fromUtf8(file.data(), qsizetype(file.size())))
+                            .arg(rect.width())
+                            .arg(rect.height())
+                            .arg(color.name(QColor::HexArgb))
+                            .arg(int(weight))
+                            .arg(ratio);
+    auto found = drawn.constFind(key);
+    if (found == drawn.constEnd()) {
+        const QByteArray svg = source(file);
+        QSvgRenderer renderer(tinted(svg, color, weight));
+        if (svg.isEmpty() || !renderer.isValid()) {
+            return false;
+        }
+        QImage image((rect.size() * ratio).toSize().expandedTo(QSize(1, 1)),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter imagePainter(&image);
+        imagePainter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&imagePainter, QRectF(QPointF(0, 0), rect.size()));
+        imagePainter.end();
+        if (drawn.size() >= 512) {
+            drawn.clear();
+        }
+        found = drawn.insert(key, image);
     }
     painter.save();
     painter.setOpacity(painter.opacity() * color.alphaF());
-    renderer.render(&painter, rect);
+    painter.drawImage(rect.topLeft(), found.value());
     painter.restore();
     return true;
 }
@@ -134,7 +157,6 @@ QImage image(std::string_view name, double size, const QColor& color, Weight wei
     result.setDevicePixelRatio(devicePixelRatio);
     result.fill(Qt::transparent);
     QPainter painter(&result);
-    painter.setRenderHint(QPainter::Antialiasing);
     paint(painter, QRectF(0, 0, size, size), name, color, weight);
     return result;
 }
