@@ -292,11 +292,8 @@ QSize EmberGlassButton::sizeHint() const {
     const auto pad = GlassButtonMetrics::padding(controlSize_);
     const QMarginsF room = margins();
     const QSizeF label = labelSize();
-    return QSizeF(label.width() + 2 * pad.horizontal + room.left() + room.right(),
-                  label.height() + 2 * pad.vertical + room.top() + room.bottom())
-               .toSize()
-               .expandedTo(QSize(1, 1)) +
-           QSize(1, 1);
+    return {int(std::ceil(label.width() + 2 * pad.horizontal + room.left() + room.right())),
+            int(std::ceil(label.height() + 2 * pad.vertical + room.top() + room.bottom()))};
 }
 
 QSize EmberGlassButton::minimumSizeHint() const {
