@@ -75,7 +75,8 @@ public:
     Uuid uuid() const;    // identifier text, any case
     Bytes bytes() const;  // standard base64 text
 
-    // Containers. object() gives the members in key order.
+    // Containers. object() gives the members in key order, null values included
+    // (a map entry holding null fails when its value is read).
     std::vector<JsonReader> array() const;
     std::vector<std::pair<std::string, JsonReader>> object() const;
 
