@@ -7,6 +7,7 @@
 #include <unicode/ucal.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -36,19 +37,21 @@ int weekdayOfDay(long long daysSince1970) {
 // Proleptic Gregorian date of local seconds since 1970 (days-to-civil over 400-year eras).
 DateComponents componentsOfLocal(long long localSeconds) {
     const long long days = floorDiv(localSeconds, kSecondsPerDay);
-    const long long secondOfDay = localSeconds - days * kSecondsPerDay;
+    const auto secondOfDay = static_cast<uint32_t>(localSeconds - days * kSecondsPerDay);
 
-    const long long shifted = days + 719468;
-    const long long era = floorDiv(shifted, 146097);
-    const long long dayOfEra = shifted - era * 146097;
-    const long long yearOfEra =
+    // Days since 0000-03-01: positive in the arithmetic path's range, so unsigned
+    // 32-bit division does (it is the bulk of the cost).
+    const auto shifted = static_cast<uint32_t>(days + 719468);
+    const uint32_t era = shifted / 146097;
+    const uint32_t dayOfEra = shifted - era * 146097;
+    const uint32_t yearOfEra =
         (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const long long monthIndex = (5 * dayOfYear + 2) / 153;  // 0 = March
+    const uint32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const uint32_t monthIndex = (5 * dayOfYear + 2) / 153;  // 0 = March
     const int month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
 
     DateComponents result;
-    result.year = static_cast<int>(yearOfEra + era * 400 + (month <= 2));
+    result.year = static_cast<int>(yearOfEra + era * 400) + (month <= 2);
     result.month = month;
     result.day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
     result.hour = static_cast<int>(secondOfDay / 3600);
