@@ -35,6 +35,7 @@ const KeyedTable<Advice>& bundleIDs();
 const OrderedTable<Advice>& bundleIDPrefixes();
 const OrderedTable<Advice>& hosts();
 const KeyedTable<std::string>& properNameByBundleID();
+// Read through properName(); open here only so the table can be checked.
 const KeyedTable<std::string>& properNames();
 
 namespace detail {

@@ -76,7 +76,7 @@ std::optional<Exception> exceptionRow(const Target& target) {
 }
 
 // Local stand-ins for the shared time texts (one amount of minutes; a window in words),
-// with the same words; to be replaced by those texts once they exist.
+// with the same words; replace with TimeFormat::budget and TimeFormat::span once they exist.
 std::string budgetText(std::int64_t minutes) {
     if (minutes >= 60 && minutes % 60 == 0) {
         return minutes == 60 ? "1 hour" : std::to_string(minutes / 60) + " hours";
