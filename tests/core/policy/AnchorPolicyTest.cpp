@@ -135,7 +135,8 @@ TEST(AnchorPolicy, ScheduledDropHappensOnTheDayTheClockChanges) {
     Config config = anchorConfig({schedule(540, Weekdays::everyDay, 1020)});
     const auto due =
         AnchorSchedules::nextDrop(config.anchor.schedules, at(2026, 3, 8, 0, 0), newYork);
-    ASSERT_EQ(due, utc("2026-03-08T13:00:00Z"));  // 09:00 EDT
+    ASSERT_TRUE(due);
+    EXPECT_EQ(due, utc("2026-03-08T13:00:00Z"));  // 09:00 EDT
     const Date now = due->adding(1);
     EXPECT_TRUE(Policy::scheduledDrop(config, *due, now, newYork));
     EXPECT_EQ(config.anchor.until, utc("2026-03-08T21:00:00Z"));  // 17:00 EDT
