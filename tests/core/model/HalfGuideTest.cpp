@@ -126,28 +126,34 @@ TEST(Diagnostics, ReportsTheFirstProblemInOrder) {
     using Filter = Diagnostics::FilterState;
     using Level = Diagnostics::Level;
     struct Case {
-        Diagnostics::MacReading reading;
-        std::string summary;
+        Filter filter;
+        const char* unreadable;  // none when null
+        bool hasAppGroup;
+        bool notificationsAllowed;
+        const char* summary;
         Level level;
     };
     const Case cases[] = {
-        {{Filter::off, "Safari", false, false}, "The web filter is switched off", Level::problem},
-        {{Filter::waiting, "Chrome", true, false}, "Kestrova cannot read Chrome", Level::problem},
-        {{Filter::on, std::nullopt, false, false}, "The App Group is missing", Level::problem},
-        {{Filter::waiting, std::nullopt, true, false},
-         "The web filter is waiting on System Settings",
+        {Filter::off, "Safari", false, false, "The web filter is switched off", Level::problem},
+        {Filter::waiting, "Chrome", true, false, "Kestrova cannot read Chrome", Level::problem},
+        {Filter::on, nullptr, false, false, "The App Group is missing", Level::problem},
+        {Filter::waiting, nullptr, true, false, "The web filter is waiting on System Settings",
          Level::attention},
-        {{Filter::on, std::nullopt, true, false}, "Notifications are off", Level::attention},
-        {{Filter::notInstalled, std::nullopt, true, false},
-         "Notifications are off",
+        {Filter::on, nullptr, true, false, "Notifications are off", Level::attention},
+        {Filter::notInstalled, nullptr, true, false, "Notifications are off", Level::attention},
+        {Filter::notInstalled, nullptr, true, true, "The web filter is not installed",
          Level::attention},
-        {{Filter::notInstalled, std::nullopt, true, true},
-         "The web filter is not installed",
-         Level::attention},
-        {{Filter::on, std::nullopt, true, true}, "All good", Level::good},
+        {Filter::on, nullptr, true, true, "All good", Level::good},
     };
     for (const Case& c : cases) {
-        const Diagnostics result = Diagnostics::macSummary(c.reading);
+        Diagnostics::MacReading reading;
+        reading.filter = c.filter;
+        if (c.unreadable) {
+            reading.unreadable = c.unreadable;
+        }
+        reading.hasAppGroup = c.hasAppGroup;
+        reading.notificationsAllowed = c.notificationsAllowed;
+        const Diagnostics result = Diagnostics::macSummary(reading);
         EXPECT_EQ(result.summary, c.summary);
         EXPECT_EQ(result.level, c.level) << c.summary;
     }
