@@ -212,13 +212,13 @@ Rule Rule::fromJson(const JsonReader& reader) {
 }
 
 OrderedJson Rule::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["windows"] = JsonForms::writeList(windows);
-    json["dailyBudgetMinutes"] = dailyBudgetMinutes;
+    JsonForms::ObjectWriter json(3);
+    json.add("windows", JsonForms::writeList(windows));
+    json.add("dailyBudgetMinutes", dailyBudgetMinutes);
     if (budgetByWeekday) {
-        json["budgetByWeekday"] = *budgetByWeekday;
+        json.add("budgetByWeekday", *budgetByWeekday);
     }
-    return json;
+    return json.done();
 }
 
 }  // namespace kestrova
