@@ -1,0 +1,152 @@
+#include "filter/FilterDaemon.h"
+
+
+#include "filter/Firewall.h"
+
+namespace kestrova {
+
+FilterDaemon::FilterDaemon(Ports ports) : ports_(std::move(ports)) {}
+
+bool FilterDaemon::applyRules(const FilterRules& rules) {
+    if (!engine_.applyRules(rules)) {
+        return false;
+    }
+    ports_.log(FilterEngine::rulesLine(rules));
+    return true;
+}
+
+FilterFlow FilterDaemon::engineFlow(const FlowKey& key, const Flow& flow) const {
+    // Packets carry addresses only: the host name comes from the flow's first bytes.
+    return {flow.identifier, FlowRules::Endpoint(std::nullopt, key.destinationPort, key.isUDP()),
+            ""};
+}
+
+void FilterDaemon::handle(std::uint32_t id, std::uint32_t mark, std::optional<uid_t> uid,
+                          std::span<const std::uint8_t> bytes, Clock::time_point at) {
+    const auto packet = parsePacket(bytes);
+    if (!packet) {
+        ports_.accept(id, std::nullopt);
+        return;
+    }
+    auto found = flows_.find(packet->key);
+    if (found == flows_.end()) {
+        if (!packet->key.isUDP() && packet->payload.empty()) {
+            ports_.accept(id, std::nullopt);  // nothing to read yet
+            return;
+        }
+        makeRoom(at);
+        Flow flow;
+        flow.identifier = nextIdentifier_++;
+        flow.started = at;
+        flow.uid = uid;
+        found = flows_.emplace(packet->key, std::move(flow)).first;
+        Flow& created = found->second;
+        const FilterVerdict verdict = engine_.handleNewFlow(engineFlow(packet->key, created), ports_.now());
+        if (verdict.kind != FilterVerdict::Kind::peek || packet->key.isUDP()) {
+            created.held.push_back({id, mark});
+            decide(packet->key, created, verdict);
+            return;
+        }
+    }
+    Flow& flow = found->second;
+    if (flow.verdict) {
+        ports_.accept(id, VerdictMark::apply(mark, *flow.verdict));
+        return;
+    }
+    flow.held.push_back({id, mark});
+    if (packet->payload.empty()) {
+        if (packet->finOrReset) {
+            decide(packet->key, flow, FilterVerdict{});
+        }
+        return;
+    }
+    if (!flow.firstSequence) {
+        flow.firstSequence = packet->sequence;
+    }
+    const auto offset = static_cast<std::int32_t>(packet->sequence - *flow.firstSequence);
+    if (offset < 0 || flow.held.size() > maxHeldPackets) {
+        decide(packet->key, flow, FilterVerdict{});  // out of the stream's start: let it be
+        return;
+    }
+    const FilterVerdict verdict = engine_.handleOutboundData(
+        engineFlow(packet->key, flow), static_cast<std::uint64_t>(offset), packet->payload,
+        ports_.now());
+    if (verdict.kind != FilterVerdict::Kind::peek) {
+        decide(packet->key, flow, verdict);
+    }
+}
+
+void FilterDaemon::decide(const FlowKey& key, Flow& flow, const FilterVerdict& verdict) {
+    engine_.forget(flow.identifier);
+    const bool blocked = verdict.kind == FilterVerdict::Kind::drop;
+    if (verdict.report) {
+        FilterReport report = *verdict.report;
+        report.app = ports_.application(key, flow.uid);
+        ports_.log(FilterEngine::droppedLine(report));
+        ports_.report(report);
+    }
+    release(flow, blocked ? VerdictMark::blocked : VerdictMark::allowed);
+}
+
+void FilterDaemon::release(Flow& flow, std::uint32_t verdict) {
+    flow.verdict = verdict;
+    for (const auto& held : flow.held) {
+        ports_.accept(held.id, VerdictMark::apply(held.mark, verdict));
+    }
+    flow.held.clear();
+}
+
+void FilterDaemon::expire(Clock::time_point at) {
+    for (auto entry = flows_.begin(); entry != flows_.end();) {
+        Flow& flow = entry->second;
+        const auto age = at - flow.started;
+        if (!flow.verdict && age >= holdLimit) {
+            decide(entry->first, flow, FilterVerdict{});
+        }
+        if (flow.verdict && age >= decidedLimit) {
+            entry = flows_.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+}
+
+void FilterDaemon::makeRoom(Clock::time_point at) {
+    if (flows_.size() < maxFlows) {
+        return;
+    }
+    expire(at);
+    // Still full: the oldest flows give way, undecided ones passing.
+    while (flows_.size() >= maxFlows) {
+        auto oldest = flows_.begin();
+        for (auto entry = flows_.begin(); entry != flows_.end(); ++entry) {
+            if (entry->second.started < oldest->second.started) {
+                oldest = entry;
+            }
+        }
+        if (!oldest->second.verdict) {
+            decide(oldest->first, oldest->second, FilterVerdict{});
+        }
+        flows_.erase(oldest);
+    }
+}
+
+void FilterDaemon::stop() {
+    for (auto& [key, flow] : flows_) {
+        for (const auto& held : flow.held) {
+            ports_.accept(held.id, std::nullopt);
+        }
+    }
+    flows_.clear();
+    engine_.stop();
+}
+
+std::size_t FilterDaemon::heldPackets() const {
+    std::size_t count = 0;
+    for (const auto& [key, flow] : flows_) {
+        count += flow.held.size();
+    }
+    return count;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/filter/FilterEngine.h"
+#include "filter/Packet.h"
+
+namespace kestrova {
+
+// The verdicts of queued packets: each flow's first outbound packets are fed to the engine,
+// held while it asks for more bytes, and let go with the flow's verdict in their mark (the
+// firewall saves it to the connection and refuses blocked flows). Everything with a side
+// effect comes in through the constructor, so tests drive it with plain packets.
+class FilterDaemon {
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Ports {
+        // Lets a queued packet go, with this mark when there is one.
+        std::function<void(std::uint32_t id, std::optional<std::uint32_t> mark)> accept;
+        std::function<Date()> now;
+        // The desktop-entry id of the flow's process ("" when unknown).
+        std::function<std::string(const FlowKey&, std::optional<uid_t>)> application;
+        std::function<void(const FilterReport&)> report;
+        std::function<void(const std::string&)> log;
+    };
+
+    // A flow's packets are held at most this long; then it passes, as at the byte cap.
+    static constexpr auto holdLimit = std::chrono::seconds(1);
+    // Decided flows are remembered this long for packets queued before the mark was saved.
+    static constexpr auto decidedLimit = std::chrono::seconds(2);
+    static constexpr std::size_t maxFlows = 8192;
+    static constexpr std::size_t maxHeldPackets = 64;
+
+    explicit FilterDaemon(Ports ports);
+
+    bool applyRules(const FilterRules& rules);
+    const FilterRules& rules() const { return engine_.rules(); }
+
+    void handle(std::uint32_t id, std::uint32_t mark, std::optional<uid_t> uid,
+                std::span<const std::uint8_t> bytes, Clock::time_point at);
+    // Lets held flows go once they have waited too long and forgets old decided flows.
+    void expire(Clock::time_point at);
+    // Lets every held packet go unmarked and forgets every flow.
+    void stop();
+
+    std::size_t flows() const { return flows_.size(); }
+    std::size_t heldPackets() const;
+
+private:
+    struct Held {
+        std::uint32_t id;
+        std::uint32_t mark;
+    };
+    struct Flow {
+        std::uint64_t identifier = 0;
+        Clock::time_point started;
+        std::optional<std::uint32_t> verdict;  // the verdict mark bits, once decided
+        std::optional<std::uint32_t> firstSequence;
+        std::vector<Held> held;
+        std::optional<uid_t> uid;
+    };
+
+    void decide(const FlowKey& key, Flow& flow, const FilterVerdict& verdict);
+    void release(Flow& flow, std::uint32_t verdict);
+    void makeRoom(Clock::time_point at);
+    FilterFlow engineFlow(const FlowKey& key, const Flow& flow) const;
+
+    Ports ports_;
+    FilterEngine engine_;
+    std::unordered_map<FlowKey, Flow, FlowKeyHash> flows_;
+    std::uint64_t nextIdentifier_ = 1;
+};
+
+}  // namespace kestrova
