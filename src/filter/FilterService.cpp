@@ -50,6 +50,21 @@ private:
     int fd_;
 };
 
+// The kernel lets go of a killed predecessor's queue shortly after it died.
+bool openQueue(PacketQueue& queue, std::uint16_t number, std::string& error) {
+    for (int attempt = 0;; ++attempt) {
+        if (queue.open(number, error)) {
+            return true;
+        }
+        if (attempt == 30) {
+            return false;
+        }
+        queue.close();
+        timespec pause{0, 100'000'000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 }  // namespace
 
 struct FilterService::Parts {
@@ -121,7 +136,7 @@ int FilterService::run(std::string& error) {
     timerfd_settime(timer.get(), 0, &interval, nullptr);
 
     parts.daemon.applyRules(parts.store.load().value_or(FilterRules::empty()));
-    if (!parts.queue.open(options_.queue, error) ||
+    if (!openQueue(parts.queue, options_.queue, error) ||
         !parts.link->listen(options_.socket, error)) {
         return 1;
     }

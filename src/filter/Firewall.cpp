@@ -98,9 +98,11 @@ std::string filter() {
     text += format("-A {} -m connmark --mark 0x0/{} -j CONNMARK --save-mark --nfmask {} "
                         "--ctmask {}\n",
                         chain, mask, mask, mask);
-    text += format("-A {} -p tcp -m mark --mark {}/{} -j REJECT --reject-with tcp-reset\n",
-                        chain, blocked, mask);
-    text += format("-A {} -m mark --mark {}/{} -j DROP\n", chain, blocked, mask);
+    // The reset we send back carries the connection's mark too: let it through.
+    text += format("-A {} -p tcp -m tcp ! --tcp-flags RST RST -m mark --mark {}/{} "
+                   "-j REJECT --reject-with tcp-reset\n",
+                   chain, blocked, mask);
+    text += format("-A {} ! -p tcp -m mark --mark {}/{} -j DROP\n", chain, blocked, mask);
     return text + "COMMIT\n";
 }
 
@@ -188,9 +190,10 @@ std::string nftables(int queue) {
         text += format("    ct mark & {} == 0 meta mark & {} == {} ct mark set ct mark | {}\n",
                        mask, mask, hex(verdict), hex(verdict));
     }
-    text += format("    meta mark & {} == {} meta l4proto tcp reject with tcp reset\n", mask,
-                        hex(VerdictMark::blocked));
-    text += format("    meta mark & {} == {} drop\n", mask, hex(VerdictMark::blocked));
+    text += format("    meta mark & {} == {} meta l4proto tcp tcp flags & rst == 0 reject with tcp reset\n",
+                   mask, hex(VerdictMark::blocked));
+    text += format("    meta mark & {} == {} meta l4proto != tcp drop\n", mask,
+                   hex(VerdictMark::blocked));
     return text + "  }\n}\n";
 }
 

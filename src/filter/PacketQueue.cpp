@@ -51,9 +51,12 @@ int onMessage(const nlmsghdr* message, void* data) {
 
 }  // namespace
 
-PacketQueue::~PacketQueue() {
+PacketQueue::~PacketQueue() { close(); }
+
+void PacketQueue::close() {
     if (socket_ != nullptr) {
         mnl_socket_close(socket_);
+        socket_ = nullptr;
     }
 }
 

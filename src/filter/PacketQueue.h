@@ -30,6 +30,7 @@ public:
     PacketQueue& operator=(const PacketQueue&) = delete;
 
     bool open(std::uint16_t number, std::string& error);
+    void close();
     int fd() const;
 
     // Hands every packet waiting now to `handler`; false when the socket failed.

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Runs kestrova-filter against real connections: two private network namespaces joined by
+# a veth pair, servers on the far side, the daemon and the clients on the near side.
+#   integration.sh PATH-TO-kestrova-filter
+# Exit 77 (skipped) only where it cannot run at all: not root, or no netlink queue.
+set -euo pipefail
+
+daemon="$(realpath "$1")"
+here="$(cd "$(dirname "$0")" && pwd)"
+python=/usr/bin/python3
+
+if ((EUID != 0)); then
+    echo "SKIP: the filter test needs root (network namespaces and firewall rules)"
+    exit 77
+fi
+modprobe nfnetlink_queue 2>/dev/null || true
+if [[ ! -e /proc/net/netfilter/nfnetlink_queue ]]; then
+    echo "SKIP: this kernel has no netfilter netlink queue"
+    exit 77
+fi
+
+id=$$
+near="kf-near-$id"
+far="kf-far-$id"
+work="$(mktemp -d)"
+chmod 755 "$work"  # another user must reach the socket for the peer check to refuse it
+pids=()
+failures=0
+
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    ip netns del "$near" 2>/dev/null || true
+    ip netns del "$far" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'echo "--- daemon log"; cat "$work/daemon.log"' ERR
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+in_near() { ip netns exec "$near" "$@"; }
+check() {  # check NAME EXPECTED ACTUAL
+    if [[ "$2" == "$3" ]]; then
+        echo "ok: $1"
+    else
+        echo "FAIL: $1: expected '$2', got '$3'"
+        failures=$((failures + 1))
+    fi
+}
+
+# --- the network: 10.213.77.0/30 and fd77:213::/64, only inside the two namespaces
+ip netns add "$near"
+ip netns add "$far"
+ip link add "kfn$id" type veth peer name "kff$id"
+ip link set "kfn$id" netns "$near"
+ip link set "kff$id" netns "$far"
+ip -n "$near" addr add 10.213.77.1/30 dev "kfn$id"
+ip -n "$far" addr add 10.213.77.2/30 dev "kff$id"
+ip -n "$near" addr add fd77:213::1/64 dev "kfn$id" nodad
+ip -n "$far" addr add fd77:213::2/64 dev "kff$id" nodad
+for ns in "$near" "$far"; do
+    ip -n "$ns" link set lo up
+done
+ip -n "$near" link set "kfn$id" up
+ip -n "$far" link set "kff$id" up
+
+# --- servers on the far side, with a certificate made now
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
+    -subj /CN=kestrova-test -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
+ip netns exec "$far" "$python" "$here/servers.py" "$work/cert.pem" "$work/key.pem" >"$work/servers.log" 2>&1 &
+pids+=($!)
+
+socket="$work/link.sock"
+state="$work/state"
+application="$(realpath "$python")"
+start_daemon() {
+    local before
+    before=$(grep -c "filter started" "$work/daemon.log" 2>/dev/null || true)
+    # Straight through ip netns exec, which becomes the daemon: $! is then the daemon.
+    ip netns exec "$near" "$daemon" --queue 7391 --socket "$socket" --state "$state" --uid 0 \
+        --app "$application" >>"$work/daemon.log" 2>&1 &
+    daemon_pid=$!
+    pids+=("$daemon_pid")
+    local starts=$((before + 1))
+    for _ in $(seq 100); do
+        (($(grep -c "filter started" "$work/daemon.log" || true) == starts)) && return 0
+        sleep 0.05
+    done
+    echo "the daemon did not start:"; cat "$work/daemon.log"; exit 1
+}
+link() { in_near "$python" "$here/link.py" "$socket" "$@"; }
+fetch() {  # fetch SCHEME HOST [ADDRESS]: "pass" or "refused"
+    local port=443 address="${3:-10.213.77.2}"
+    [[ "$1" == http ]] && port=80
+    local resolve="$2:$port:$address"
+    if in_near curl -sk --max-time 5 --resolve "$resolve" -o /dev/null "$1://$2/"; then
+        echo pass
+    else
+        echo refused
+    fi
+}
+rules_installed() { in_near iptables-save | grep -c -- "-j KESTROVA-FILTER$" || true; }
+
+for _ in $(seq 100); do
+    grep -q ready "$work/servers.log" && break
+    sleep 0.05
+done
+touch "$work/daemon.log"
+start_daemon
+check "firewall rules installed once per table" 2 "$(rules_installed)"
+
+# --- the peer check
+check "the application is greeted" true "$(link hello)"
+check "another user is refused" refused \
+    "$(in_near setpriv --reuid 65534 --regid 65534 --clear-groups "$python" "$here/link.py" "$socket" hello)"
+check "another executable is refused" refused "$(in_near perl -MSocket -e '
+    socket(my $s, PF_UNIX, SOCK_STREAM, 0) or die; connect($s, pack_sockaddr_un($ARGV[0])) or die;
+    syswrite($s, pack("N", 11) . q({"hello":{}}));
+    my $n = sysread($s, my $buffer, 64); print(($n // 0) > 0 ? "answered" : "refused");' "$socket")"
+check "a broken frame closes only that link" closed "$(link garbage)"
+check "the daemon still answers after it" true "$(link hello)"
+
+# --- nothing blocked yet
+check "https passes without rules" pass "$(fetch https blocked.test)"
+check "udp 443 passes without rules" echo "$(link udp 10.213.77.2)"
+
+# --- one host blocked
+check "rules are stored" true "$(link rules 600 1 blocked.test)"
+check "rules file is root-only" 600 "$(stat -c %a "$state/rules.json")"
+check "state folder is root-only" 700 "$(stat -c %a "$state")"
+link listen 12 >"$work/reports.txt" &
+listener=$!
+pids+=("$listener")
+for _ in $(seq 100); do grep -q listening "$work/reports.txt" && break; sleep 0.05; done
+
+started=$(now_ms)
+check "blocked host over https is refused" refused "$(fetch https blocked.test)"
+check "the refusal is fast (under a second)" yes "$( (($(now_ms) - started < 1000)) && echo yes || echo no)"
+check "a subdomain over https is refused" refused "$(fetch https www.cdn.blocked.test)"
+check "blocked host over http is refused" refused "$(fetch http blocked.test)"
+check "blocked host over ipv6 is refused" refused "$(fetch https blocked.test fd77:213::2)"
+check "another host over https passes" pass "$(fetch https allowed.test)"
+check "another host over http passes" pass "$(fetch http allowed.test)"
+check "another host over ipv6 passes" pass "$(fetch https allowed.test fd77:213::2)"
+check "udp 443 is dropped while hosts are blocked" silent "$(link udp 10.213.77.2)"
+check "udp 443 over ipv6 is dropped" silent "$(link udp fd77:213::2)"
+sleep 0.3
+check "one report per host within 8 s" 1 "$(grep -c '^blocked.test ' "$work/reports.txt" || true)"
+# The first report was at $started: wait out the 8 s, then refuse again.
+wait_ms=$((started + 8200 - $(now_ms)))
+((wait_ms > 0)) && sleep "$((wait_ms / 1000)).$(printf %03d $((wait_ms % 1000)))"
+fetch https blocked.test >/dev/null
+sleep 0.3
+check "reported again after 8 s" 2 "$(grep -c '^blocked.test ' "$work/reports.txt" || true)"
+kill "$listener" 2>/dev/null || true
+
+# --- a crash leaves rules behind; the next start cleans them and keeps the stored rules
+kill -KILL "$daemon_pid"
+wait "$daemon_pid" 2>/dev/null || true
+check "rules outlive a crash" 2 "$(rules_installed)"
+start_daemon
+check "restart installs the rules once" 2 "$(rules_installed)"
+check "stored rules hold after a restart" refused "$(fetch https blocked.test)"
+
+# --- an until that passes lets everything through
+check "short-lived rules are stored" true "$(link rules 2 2 blocked.test)"
+check "blocked before until" refused "$(fetch https blocked.test)"
+sleep 2.2
+check "https passes after until" pass "$(fetch https blocked.test)"
+check "udp 443 passes after until" echo "$(link udp 10.213.77.2)"
+
+# --- a clean stop removes every rule
+kill -TERM "$daemon_pid"
+wait "$daemon_pid" 2>/dev/null || true
+check "stop removes the rules" 0 "$(rules_installed)"
+check "stop removes the chains" 0 "$( (in_near iptables-save; in_near ip6tables-save) | grep -c KESTROVA || true)"
+check "the network works without the daemon" pass "$(fetch https blocked.test)"
+
+if ((failures > 0)); then
+    echo "--- daemon log"; cat "$work/daemon.log"
+    exit 1
+fi
+echo "all filter checks passed"
