@@ -49,8 +49,8 @@ void exchange(Pipe& in, Pipe& out, Pipe& err, std::string_view input, CommandRes
     }
     std::array<char, 4096> chunk{};
     while (out.read >= 0 || err.read >= 0) {
-        std::array<pollfd, 3> fds{{{in.write, POLLOUT, 0}, {out.read, POLLIN, 0},
-                                   {err.read, POLLIN, 0}}};
+        std::array<pollfd, 3> fds{
+            {{in.write, POLLOUT, 0}, {out.read, POLLIN, 0}, {err.read, POLLIN, 0}}};
         if (poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) {
                 continue;
@@ -67,8 +67,8 @@ void exchange(Pipe& in, Pipe& out, Pipe& err, std::string_view input, CommandRes
                 in.write = -1;
             }
         }
-        for (auto [index, pipe, text] : {std::tuple{1, &out, &result.output},
-                                         std::tuple{2, &err, &result.errors}}) {
+        for (auto [index, pipe, text] :
+             {std::tuple{1, &out, &result.output}, std::tuple{2, &err, &result.errors}}) {
             if (pipe->read < 0 || fds[static_cast<std::size_t>(index)].revents == 0) {
                 continue;
             }

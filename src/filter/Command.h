@@ -7,7 +7,7 @@
 namespace kestrova {
 
 struct CommandResult {
-    int status = -1;  // exit status, -1 when the program could not run or was killed
+    int status = -1;     // exit status, -1 when the program could not run or was killed
     std::string output;  // standard output
     std::string errors;  // standard error
     bool succeeded() const { return status == 0; }

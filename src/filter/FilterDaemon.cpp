@@ -1,6 +1,5 @@
 #include "filter/FilterDaemon.h"
 
-
 #include "filter/Firewall.h"
 
 namespace kestrova {
@@ -41,7 +40,8 @@ void FilterDaemon::handle(std::uint32_t id, std::uint32_t mark, std::optional<ui
         flow.uid = uid;
         found = flows_.emplace(packet->key, std::move(flow)).first;
         Flow& created = found->second;
-        const FilterVerdict verdict = engine_.handleNewFlow(engineFlow(packet->key, created), ports_.now());
+        const FilterVerdict verdict =
+            engine_.handleNewFlow(engineFlow(packet->key, created), ports_.now());
         if (verdict.kind != FilterVerdict::Kind::peek || packet->key.isUDP()) {
             created.held.push_back({id, mark});
             decide(packet->key, created, verdict);
@@ -68,9 +68,9 @@ void FilterDaemon::handle(std::uint32_t id, std::uint32_t mark, std::optional<ui
         decide(packet->key, flow, FilterVerdict{});  // out of the stream's start: let it be
         return;
     }
-    const FilterVerdict verdict = engine_.handleOutboundData(
-        engineFlow(packet->key, flow), static_cast<std::uint64_t>(offset), packet->payload,
-        ports_.now());
+    const FilterVerdict verdict = engine_.handleOutboundData(engineFlow(packet->key, flow),
+                                                             static_cast<std::uint64_t>(offset),
+                                                             packet->payload, ports_.now());
     if (verdict.kind != FilterVerdict::Kind::peek) {
         decide(packet->key, flow, verdict);
     }

@@ -72,7 +72,9 @@ struct FilterService::Parts {
         : firewall(options.queue),
           store(options.state),
           daemon(FilterDaemon::Ports{
-              [this](std::uint32_t id, std::optional<std::uint32_t> mark) { queue.accept(id, mark); },
+              [this](std::uint32_t id, std::optional<std::uint32_t> mark) {
+                  queue.accept(id, mark);
+              },
               wallClock,
               [this](const FlowKey& key, std::optional<uid_t> uid) {
                   return identity.application(key, uid);

@@ -11,9 +11,15 @@ namespace kestrova {
 
 namespace {
 
-std::string text(std::string_view value) { return std::string(value); }
-std::string text(const std::string& value) { return value; }
-std::string text(int value) { return std::to_string(value); }
+std::string text(std::string_view value) {
+    return std::string(value);
+}
+std::string text(const std::string& value) {
+    return value;
+}
+std::string text(int value) {
+    return std::to_string(value);
+}
 
 // "{}" takes the next argument, "{{" and "}}" are braces.
 template <typename... Arguments>
@@ -56,32 +62,27 @@ std::string queueTarget(int queue) {
 std::string payloadRule(int family, int offset, int queue) {
     const int ipHeader = family == 4 ? 20 : 40;
     const int tcpOffsetByte = ipHeader + 12;
-    return format("-A {} -m u32 --u32 \"{}>>28={}\" -m length --length {}:65535 {}\n",
-                       dataChain, tcpOffsetByte, offset, ipHeader + offset * 4 + 1,
-                       queueTarget(queue));
+    return format("-A {} -m u32 --u32 \"{}>>28={}\" -m length --length {}:65535 {}\n", dataChain,
+                  tcpOffsetByte, offset, ipHeader + offset * 4 + 1, queueTarget(queue));
 }
 
 std::string mangle(int family, int queue) {
     const std::string mask = hex(VerdictMark::mask);
-    const std::string early = format(
-        "-m connbytes --connbytes 0:{} --connbytes-dir original --connbytes-mode packets",
-        inspectedPackets);
+    const std::string early =
+        format("-m connbytes --connbytes 0:{} --connbytes-dir original --connbytes-mode packets",
+               inspectedPackets);
     std::string text = format("*mangle\n:{} - [0:0]\n:{} - [0:0]\n", chain, dataChain);
     text += format("-I OUTPUT 1 -j {}\n", chain);
-    text += format("-A {} -j CONNMARK --restore-mark --nfmask {} --ctmask {}\n", chain, mask,
-                        mask);
+    text += format("-A {} -j CONNMARK --restore-mark --nfmask {} --ctmask {}\n", chain, mask, mask);
     text += format("-A {} -m mark ! --mark 0x0/{} -j RETURN\n", chain, mask);
-    text += format("-A {} -p udp -m udp --dport 443 {} {}\n", chain, early,
-                        queueTarget(queue));
+    text += format("-A {} -p udp -m udp --dport 443 {} {}\n", chain, early, queueTarget(queue));
     // SYNs and bare acknowledgements never reach the daemon: only segments with payload.
-    text += format("-A {} -p tcp -m multiport --dports 80,443 ! --syn {} -j {}\n", chain,
-                        early, dataChain);
+    text += format("-A {} -p tcp -m multiport --dports 80,443 ! --syn {} -j {}\n", chain, early,
+                   dataChain);
     if (family == 4) {
-        text += format("-A {} -m u32 ! --u32 \"0>>24=0x45\" {}\n", dataChain,
-                            queueTarget(queue));
+        text += format("-A {} -m u32 ! --u32 \"0>>24=0x45\" {}\n", dataChain, queueTarget(queue));
     } else {
-        text += format("-A {} -m u32 ! --u32 \"4>>8&0xFF=6\" {}\n", dataChain,
-                            queueTarget(queue));
+        text += format("-A {} -m u32 ! --u32 \"4>>8&0xFF=6\" {}\n", dataChain, queueTarget(queue));
     }
     for (int offset = 5; offset <= 15; ++offset) {
         text += payloadRule(family, offset, queue);
@@ -95,22 +96,28 @@ std::string filter() {
     std::string text = format("*filter\n:{} - [0:0]\n", chain);
     text += format("-I OUTPUT 1 -j {}\n", chain);
     text += format("-A {} -m mark --mark 0x0/{} -j RETURN\n", chain, mask);
-    text += format("-A {} -m connmark --mark 0x0/{} -j CONNMARK --save-mark --nfmask {} "
-                        "--ctmask {}\n",
-                        chain, mask, mask, mask);
+    text += format(
+        "-A {} -m connmark --mark 0x0/{} -j CONNMARK --save-mark --nfmask {} "
+        "--ctmask {}\n",
+        chain, mask, mask, mask);
     // The reset we send back carries the connection's mark too: let it through.
-    text += format("-A {} -p tcp -m tcp ! --tcp-flags RST RST -m mark --mark {}/{} "
-                   "-j REJECT --reject-with tcp-reset\n",
-                   chain, blocked, mask);
+    text += format(
+        "-A {} -p tcp -m tcp ! --tcp-flags RST RST -m mark --mark {}/{} "
+        "-j REJECT --reject-with tcp-reset\n",
+        chain, blocked, mask);
     text += format("-A {} ! -p tcp -m mark --mark {}/{} -j DROP\n", chain, blocked, mask);
     return text + "COMMIT\n";
 }
 
-bool ours(std::string_view name) { return name.starts_with(chain); }
+bool ours(std::string_view name) {
+    return name.starts_with(chain);
+}
 
 }  // namespace
 
-std::string iptables(int family, int queue) { return mangle(family, queue) + filter(); }
+std::string iptables(int family, int queue) {
+    return mangle(family, queue) + filter();
+}
 
 std::string iptablesRemoval(std::string_view saved) {
     struct Listed {
@@ -173,16 +180,16 @@ std::string nftables(int queue) {
     }
     text += format("    meta mark & {} != 0 return\n", mask);
     text += format("    udp dport 443 {} {}\n", early, queued);
-    text += format("    tcp dport {{ 80, 443 }} tcp flags & (syn | ack) != syn {} jump data\n",
-                        early);
+    text +=
+        format("    tcp dport {{ 80, 443 }} tcp flags & (syn | ack) != syn {} jump data\n", early);
     text += "  }\n  chain data {\n";
     text += format("    meta nfproto ipv4 ip hdrlength != 5 {}\n", queued);
     text += format("    meta nfproto ipv6 ip6 nexthdr != tcp {}\n", queued);
     for (int offset = 5; offset <= 15; ++offset) {
         text += format("    meta nfproto ipv4 tcp doff {} ip length >= {} {}\n", offset,
-                            20 + offset * 4 + 1, queued);
+                       20 + offset * 4 + 1, queued);
         text += format("    meta nfproto ipv6 tcp doff {} ip6 length >= {} {}\n", offset,
-                            offset * 4 + 1, queued);
+                       offset * 4 + 1, queued);
     }
     text += "  }\n  chain save {\n    type filter hook output priority filter; policy accept;\n";
     text += format("    meta mark & {} == 0 return\n", mask);
@@ -190,8 +197,9 @@ std::string nftables(int queue) {
         text += format("    ct mark & {} == 0 meta mark & {} == {} ct mark set ct mark | {}\n",
                        mask, mask, hex(verdict), hex(verdict));
     }
-    text += format("    meta mark & {} == {} meta l4proto tcp tcp flags & rst == 0 reject with tcp reset\n",
-                   mask, hex(VerdictMark::blocked));
+    text += format(
+        "    meta mark & {} == {} meta l4proto tcp tcp flags & rst == 0 reject with tcp reset\n",
+        mask, hex(VerdictMark::blocked));
     text += format("    meta mark & {} == {} meta l4proto != tcp drop\n", mask,
                    hex(VerdictMark::blocked));
     return text + "  }\n}\n";
@@ -233,7 +241,8 @@ void removeNftables() {
 
 FirewallBackend Firewall::detect() const {
     // nft --check hands the table to the kernel without committing it.
-    const auto probe = runCommand({"nft", "--check", "-f", "-"}, FirewallRules::nftablesProbe(queue_));
+    const auto probe =
+        runCommand({"nft", "--check", "-f", "-"}, FirewallRules::nftablesProbe(queue_));
     return probe.succeeded() ? FirewallBackend::nftables : FirewallBackend::iptables;
 }
 
@@ -262,7 +271,8 @@ std::string Firewall::describe(FirewallBackend backend) const {
 
 bool Firewall::installIptables(std::string& error) {
     for (const int family : {4, 6}) {
-        const auto result = runCommand(restoreCommand(family), FirewallRules::iptables(family, queue_));
+        const auto result =
+            runCommand(restoreCommand(family), FirewallRules::iptables(family, queue_));
         if (!result.succeeded()) {
             error = format("{} failed: {}", restoreCommand(family)[0], result.errors);
             return false;

@@ -126,7 +126,8 @@ void LinkServer::read(int fd) {
         }
         total += static_cast<std::size_t>(n);
         auto& peer = peers_.at(fd);
-        for (const auto& payload : peer.decoder.feed(std::span(chunk.data(), static_cast<std::size_t>(n)))) {
+        for (const auto& payload :
+             peer.decoder.feed(std::span(chunk.data(), static_cast<std::size_t>(n)))) {
             std::optional<std::string> reply;
             if (const auto message = FilterProtocol::decode(payload)) {
                 if (std::holds_alternative<FilterProtocol::Hello>(*message)) {

@@ -94,8 +94,8 @@ std::optional<Packet> readIPv6(std::span<const std::uint8_t> bytes) {
             packet.key.protocol = next;
             return readTransport(bytes, at, end, packet);
         }
-        const bool extension = next == IPPROTO_HOPOPTS || next == IPPROTO_ROUTING ||
-                               next == IPPROTO_DSTOPTS;
+        const bool extension =
+            next == IPPROTO_HOPOPTS || next == IPPROTO_ROUTING || next == IPPROTO_DSTOPTS;
         if (!extension || at + 8 > end) {
             return std::nullopt;
         }
@@ -107,7 +107,9 @@ std::optional<Packet> readIPv6(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-bool FlowKey::isUDP() const { return protocol == IPPROTO_UDP; }
+bool FlowKey::isUDP() const {
+    return protocol == IPPROTO_UDP;
+}
 
 std::string FlowKey::destinationText() const {
     char text[INET6_ADDRSTRLEN] = {};

@@ -10,7 +10,7 @@ namespace kestrova {
 
 // The addresses and ports that name one connection, as the local side sends it.
 struct FlowKey {
-    std::uint8_t family = 0;  // 4 or 6
+    std::uint8_t family = 0;    // 4 or 6
     std::uint8_t protocol = 0;  // IPPROTO_TCP or IPPROTO_UDP
     std::array<std::uint8_t, 16> source{};
     std::array<std::uint8_t, 16> destination{};

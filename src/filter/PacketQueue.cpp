@@ -42,8 +42,9 @@ int onMessage(const nlmsghdr* message, void* data) {
         packet.uid = ntohl(mnl_attr_get_u32(attributes[NFQA_UID]));
     }
     if (attributes[NFQA_PAYLOAD] != nullptr) {
-        packet.bytes = {static_cast<const std::uint8_t*>(mnl_attr_get_payload(attributes[NFQA_PAYLOAD])),
-                        mnl_attr_get_payload_len(attributes[NFQA_PAYLOAD])};
+        packet.bytes = {
+            static_cast<const std::uint8_t*>(mnl_attr_get_payload(attributes[NFQA_PAYLOAD])),
+            mnl_attr_get_payload_len(attributes[NFQA_PAYLOAD])};
     }
     (*static_cast<Delivery*>(data)->handler)(packet);
     return MNL_CB_OK;
@@ -51,7 +52,9 @@ int onMessage(const nlmsghdr* message, void* data) {
 
 }  // namespace
 
-PacketQueue::~PacketQueue() { close(); }
+PacketQueue::~PacketQueue() {
+    close();
+}
 
 void PacketQueue::close() {
     if (socket_ != nullptr) {
@@ -60,7 +63,9 @@ void PacketQueue::close() {
     }
 }
 
-int PacketQueue::fd() const { return socket_ == nullptr ? -1 : mnl_socket_get_fd(socket_); }
+int PacketQueue::fd() const {
+    return socket_ == nullptr ? -1 : mnl_socket_get_fd(socket_);
+}
 
 bool PacketQueue::open(std::uint16_t number, std::string& error) {
     number_ = number;
@@ -88,7 +93,8 @@ bool PacketQueue::configure(std::uint16_t number, std::string& error) {
     nlmsghdr* message = nfq_nlmsg_put(buffer_.data(), NFQNL_MSG_CONFIG, number);
     nfq_nlmsg_cfg_put_cmd(message, AF_INET, NFQNL_CFG_CMD_BIND);
     if (!send(message)) {
-        error = std::string("binding queue ") + std::to_string(number) + ": " + std::strerror(errno);
+        error =
+            std::string("binding queue ") + std::to_string(number) + ": " + std::strerror(errno);
         return false;
     }
     message = nfq_nlmsg_put(buffer_.data(), NFQNL_MSG_CONFIG, number);
@@ -113,7 +119,9 @@ bool PacketQueue::configure(std::uint16_t number, std::string& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const ssize_t n = recv(fd(), buffer_.data(), buffer_.size(), 0);
         if (n < 0 && errno == EAGAIN) {
-            struct timespec pause {0, 1'000'000};
+            struct timespec pause {
+                0, 1'000'000
+            };
             nanosleep(&pause, nullptr);
             continue;
         }
@@ -121,8 +129,8 @@ bool PacketQueue::configure(std::uint16_t number, std::string& error) {
             error = std::string("queue ") + std::to_string(number) + ": " + std::strerror(errno);
             return false;
         }
-        const int result = mnl_cb_run(buffer_.data(), static_cast<std::size_t>(n), 0, port_,
-                                      nullptr, nullptr);
+        const int result =
+            mnl_cb_run(buffer_.data(), static_cast<std::size_t>(n), 0, port_, nullptr, nullptr);
         if (result < 0) {
             error = std::string("queue ") + std::to_string(number) + ": " + std::strerror(errno);
             return false;

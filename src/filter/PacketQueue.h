@@ -16,7 +16,7 @@ namespace kestrova {
 struct QueuedPacket {
     std::uint32_t id = 0;
     std::uint32_t mark = 0;
-    std::optional<uid_t> uid;  // the sending socket's owner
+    std::optional<uid_t> uid;             // the sending socket's owner
     std::span<const std::uint8_t> bytes;  // the IP packet
 };
 

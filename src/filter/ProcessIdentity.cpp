@@ -155,7 +155,8 @@ std::optional<std::string> fromCgroup(std::string_view cgroup) {
     std::istringstream lines{std::string(cgroup)};
     std::string line;
     while (std::getline(lines, line)) {
-        std::string path = line.substr(line.rfind(':') == std::string::npos ? 0 : line.rfind(':') + 1);
+        std::string path =
+            line.substr(line.rfind(':') == std::string::npos ? 0 : line.rfind(':') + 1);
         // The innermost app unit wins; a process may sit in a sub-cgroup of its scope.
         std::optional<std::string> found;
         std::istringstream parts(path);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "filter/Firewall.h"
 #include "filter/FilterService.h"
+#include "filter/Firewall.h"
 #include "filter/Options.h"
 
 int main(int argc, char** argv) {

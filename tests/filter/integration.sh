@@ -93,11 +93,12 @@ start_daemon() {
     echo "the daemon did not start:"; cat "$work/daemon.log"; exit 1
 }
 link() { in_near "$python" "$here/link.py" "$socket" "$@"; }
+launcher=()  # set to run the client as if a desktop launched it
 fetch() {  # fetch SCHEME HOST [ADDRESS]: "pass" or "refused"
     local port=443 address="${3:-10.213.77.2}"
     [[ "$1" == http ]] && port=80
     local resolve="$2:$port:$address"
-    if in_near curl -sk --max-time 5 --resolve "$resolve" -o /dev/null "$1://$2/"; then
+    if in_near env "${launcher[@]}" curl -sk --max-time 5 --resolve "$resolve" -o /dev/null "$1://$2/"; then
         echo pass
     else
         echo refused
@@ -138,18 +139,26 @@ pids+=("$listener")
 for _ in $(seq 100); do grep -q listening "$work/reports.txt" && break; sleep 0.05; done
 
 started=$(now_ms)
+launcher=(GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/org.example.Browser.desktop)
 check "blocked host over https is refused" refused "$(fetch https blocked.test)"
+launcher=()
 check "the refusal is fast (under a second)" yes "$( (($(now_ms) - started < 1000)) && echo yes || echo no)"
 check "a subdomain over https is refused" refused "$(fetch https www.cdn.blocked.test)"
 check "blocked host over http is refused" refused "$(fetch http blocked.test)"
 check "blocked host over ipv6 is refused" refused "$(fetch https blocked.test fd77:213::2)"
 check "another host over https passes" pass "$(fetch https allowed.test)"
+check "a ClientHello sent in two writes is held whole and refused" reset \
+    "$(link split-hello blocked.test 10.213.77.2)"
+check "a ClientHello sent in two writes to another host passes" answered \
+    "$(link split-hello allowed.test 10.213.77.2)"
 check "another host over http passes" pass "$(fetch http allowed.test)"
 check "another host over ipv6 passes" pass "$(fetch https allowed.test fd77:213::2)"
 check "udp 443 is dropped while hosts are blocked" silent "$(link udp 10.213.77.2)"
 check "udp 443 over ipv6 is dropped" silent "$(link udp fd77:213::2)"
 sleep 0.3
 check "one report per host within 8 s" 1 "$(grep -c '^blocked.test ' "$work/reports.txt" || true)"
+check "the report names the asking application" "blocked.test org.example.Browser" \
+    "$(grep '^blocked.test ' "$work/reports.txt" | head -1)"
 # The first report was at $started: wait out the 8 s, then refuse again.
 wait_ms=$((started + 8200 - $(now_ms)))
 ((wait_ms > 0)) && sleep "$((wait_ms / 1000)).$(printf %03d $((wait_ms % 1000)))"

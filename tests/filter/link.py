@@ -5,10 +5,13 @@
   link.py SOCKET listen SECONDS        print every report for that long, "host in" a line
   link.py SOCKET garbage               send a frame longer than the link allows
   link.py SOCKET udp ADDRESS           (no socket use) one datagram to ADDRESS:443; "echo" or "silent"
+  link.py SOCKET split-hello HOST ADDRESS   (no socket use) a ClientHello for HOST to ADDRESS:443
+                                       in two writes; "answered", "reset", "closed" or "timeout"
 """
 import datetime
 import json
 import socket
+import ssl
 import struct
 import sys
 import time
@@ -51,6 +54,30 @@ def answer(sock):
         return None
 
 
+def split_hello(host, address):
+    context = ssl.create_default_context()
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+    incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+    tls = context.wrap_bio(incoming, outgoing, server_hostname=host)
+    try:
+        tls.do_handshake()
+    except ssl.SSLWantReadError:
+        pass
+    hello = outgoing.read()
+    sock = socket.create_connection((address, 443), timeout=3)
+    sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    sock.sendall(hello[:100])
+    time.sleep(0.1)
+    sock.sendall(hello[100:])
+    try:
+        print("answered" if sock.recv(100) else "closed")
+    except ConnectionResetError:
+        print("reset")
+    except socket.timeout:
+        print("timeout")
+
+
 def main():
     path, verb, *rest = sys.argv[1:]
     if verb == "udp":
@@ -62,6 +89,9 @@ def main():
             print("echo")
         except socket.timeout:
             print("silent")
+        return
+    if verb == "split-hello":
+        split_hello(*rest)
         return
     sock = connect(path)
     if verb == "hello":
