@@ -33,13 +33,14 @@ void FilterDaemon::handle(std::uint32_t id, std::uint32_t mark, std::optional<ui
             ports_.accept(id, std::nullopt);  // nothing to read yet
             return;
         }
-        makeRoom(at);
+        makeRoom();
         Flow flow;
         flow.identifier = nextIdentifier_++;
         flow.started = at;
         flow.uid = uid;
         found = flows_.emplace(packet->key, std::move(flow)).first;
         Flow& created = found->second;
+        order_.push_back({at, packet->key, created.identifier});
         const FilterVerdict verdict =
             engine_.handleNewFlow(engineFlow(packet->key, created), ports_.now());
         if (verdict.kind != FilterVerdict::Kind::peek || packet->key.isUDP()) {
@@ -47,6 +48,7 @@ void FilterDaemon::handle(std::uint32_t id, std::uint32_t mark, std::optional<ui
             decide(packet->key, created, verdict);
             return;
         }
+        held_.push_back({at, packet->key, created.identifier});
     }
     Flow& flow = found->second;
     if (flow.verdict) {
@@ -96,38 +98,41 @@ void FilterDaemon::release(Flow& flow, std::uint32_t verdict) {
     flow.held.clear();
 }
 
-void FilterDaemon::expire(Clock::time_point at) {
-    for (auto entry = flows_.begin(); entry != flows_.end();) {
-        Flow& flow = entry->second;
-        const auto age = at - flow.started;
-        if (!flow.verdict && age >= holdLimit) {
-            decide(entry->first, flow, FilterVerdict{});
+FilterDaemon::Flow* FilterDaemon::lookup(const Entry& entry) {
+    const auto found = flows_.find(entry.key);
+    if (found == flows_.end() || found->second.identifier != entry.identifier) {
+        return nullptr;
+    }
+    return &found->second;
+}
+
+void FilterDaemon::retire(const Entry& entry) {
+    if (Flow* flow = lookup(entry)) {
+        if (!flow->verdict) {
+            decide(entry.key, *flow, FilterVerdict{});
         }
-        if (flow.verdict && age >= decidedLimit) {
-            entry = flows_.erase(entry);
-        } else {
-            ++entry;
-        }
+        flows_.erase(entry.key);
     }
 }
 
-void FilterDaemon::makeRoom(Clock::time_point at) {
-    if (flows_.size() < maxFlows) {
-        return;
+void FilterDaemon::expire(Clock::time_point at) {
+    while (!held_.empty() && at - held_.front().started >= holdLimit) {
+        if (Flow* flow = lookup(held_.front()); flow && !flow->verdict) {
+            decide(held_.front().key, *flow, FilterVerdict{});
+        }
+        held_.pop_front();
     }
-    expire(at);
-    // Still full: the oldest flows give way, undecided ones passing.
-    while (flows_.size() >= maxFlows) {
-        auto oldest = flows_.begin();
-        for (auto entry = flows_.begin(); entry != flows_.end(); ++entry) {
-            if (entry->second.started < oldest->second.started) {
-                oldest = entry;
-            }
-        }
-        if (!oldest->second.verdict) {
-            decide(oldest->first, oldest->second, FilterVerdict{});
-        }
-        flows_.erase(oldest);
+    while (!order_.empty() && at - order_.front().started >= decidedLimit) {
+        retire(order_.front());
+        order_.pop_front();
+    }
+}
+
+// The oldest flows give way; an undecided one passes.
+void FilterDaemon::makeRoom() {
+    while (flows_.size() >= maxFlows && !order_.empty()) {
+        retire(order_.front());
+        order_.pop_front();
     }
 }
 
@@ -138,6 +143,8 @@ void FilterDaemon::stop() {
         }
     }
     flows_.clear();
+    order_.clear();
+    held_.clear();
     engine_.stop();
 }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -68,14 +69,26 @@ private:
         std::optional<uid_t> uid;
     };
 
+    struct Entry {
+        Clock::time_point started;
+        FlowKey key;
+        std::uint64_t identifier;
+    };
+
     void decide(const FlowKey& key, Flow& flow, const FilterVerdict& verdict);
     void release(Flow& flow, std::uint32_t verdict);
-    void makeRoom(Clock::time_point at);
+    Flow* lookup(const Entry& entry);
+    // Lets the flow go (when undecided) and forgets it.
+    void retire(const Entry& entry);
+    void makeRoom();
     FilterFlow engineFlow(const FlowKey& key, const Flow& flow) const;
 
     Ports ports_;
     FilterEngine engine_;
     std::unordered_map<FlowKey, Flow, FlowKeyHash> flows_;
+    // Flows in the order they came, oldest first, so expiry never walks the whole table.
+    std::deque<Entry> order_;
+    std::deque<Entry> held_;  // flows that were held for more bytes
     std::uint64_t nextIdentifier_ = 1;
 };
 

@@ -112,10 +112,19 @@ bool FlowKey::isUDP() const {
 }
 
 std::string FlowKey::destinationText() const {
-    char text[INET6_ADDRSTRLEN] = {};
-    inet_ntop(family == 4 ? AF_INET : AF_INET6, destination.data(), text, sizeof text);
-    const std::string port = std::to_string(destinationPort);
-    return family == 4 ? std::string(text) + ":" + port : "[" + std::string(text) + "]:" + port;
+    char address[INET6_ADDRSTRLEN] = {};
+    inet_ntop(family == 4 ? AF_INET : AF_INET6, destination.data(), address, sizeof address);
+    std::string text;
+    if (family == 6) {
+        text += '[';
+    }
+    text += address;
+    if (family == 6) {
+        text += ']';
+    }
+    text += ':';
+    text += std::to_string(destinationPort);
+    return text;
 }
 
 std::size_t FlowKeyHash::operator()(const FlowKey& key) const {
