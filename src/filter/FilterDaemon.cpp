@@ -11,7 +11,14 @@ bool FilterDaemon::applyRules(const FilterRules& rules) {
         return false;
     }
     ports_.log(FilterEngine::rulesLine(rules));
+    // Verdicts of the old rules no longer hold: a decided flow is judged again if another
+    // of its packets comes.
+    std::erase_if(flows_, [](const auto& entry) { return entry.second.verdict.has_value(); });
     return true;
+}
+
+bool FilterDaemon::blocking(Date now) const {
+    return now < rules().until && !rules().hosts.empty();
 }
 
 FilterFlow FilterDaemon::engineFlow(const FlowKey& key, const Flow& flow) const {
@@ -52,6 +59,9 @@ void FilterDaemon::handle(std::uint32_t id, std::uint32_t mark, std::optional<ui
     }
     Flow& flow = found->second;
     if (flow.verdict) {
+        if (*flow.verdict == VerdictMark::blocked && !blocking(ports_.now())) {
+            flow.verdict = VerdictMark::allowed;  // the rules' moment has passed
+        }
         ports_.accept(id, VerdictMark::apply(mark, *flow.verdict));
         return;
     }

@@ -44,6 +44,8 @@ public:
 
     bool applyRules(const FilterRules& rules);
     const FilterRules& rules() const { return engine_.rules(); }
+    // Whether the rules block anything at this moment.
+    bool blocking(Date now) const;
 
     void handle(std::uint32_t id, std::uint32_t mark, std::optional<uid_t> uid,
                 std::span<const std::uint8_t> bytes, Clock::time_point at);

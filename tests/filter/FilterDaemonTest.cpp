@@ -174,6 +174,20 @@ TEST_F(FilterDaemonTest, LaterPacketsOfADecidedFlowGetItsVerdict) {
     EXPECT_EQ(reports.size(), 1u);
 }
 
+TEST_F(FilterDaemonTest, ARefusedFlowIsJudgedAgainUnderNewRulesOrOnceTheyLapse) {
+    const Bytes quic(1200, 0xC3);
+    block({"blocked.example.com"}, 10);
+    send(1, test::udp({}, quic));
+    block({"other.example.com"}, 10);  // new rules: judged again, still refused
+    send(2, test::udp({}, quic));
+    clock = clock.adding(10);  // their moment passes
+    send(3, test::udp({}, quic));
+    daemon_.applyRules(FilterRules::empty());
+    send(4, test::udp({}, quic));
+    EXPECT_EQ(accepted,
+              (std::vector<Accepted>{{1, blocked}, {2, blocked}, {3, allowed}, {4, allowed}}));
+}
+
 TEST_F(FilterDaemonTest, AHeldFlowPassesOnceItHasWaitedTooLong) {
     block({"blocked.example.com"});
     const Bytes hello = test::captured("chromium.bin");

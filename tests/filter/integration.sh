@@ -176,10 +176,12 @@ check "restart installs the rules once" 2 "$(rules_installed)"
 check "stored rules hold after a restart" refused "$(fetch https blocked.test)"
 
 # --- an until that passes lets everything through
-check "short-lived rules are stored" true "$(link rules 2 2 blocked.test)"
+check "short-lived rules are stored" true "$(link rules 4 2 blocked.test)"
 check "blocked before until" refused "$(fetch https blocked.test)"
-sleep 2.2
+check "a udp flow is dropped before until" silent "$(link udp 10.213.77.2 45443)"
+sleep 4.2
 check "https passes after until" pass "$(fetch https blocked.test)"
+check "the same udp flow passes after until" echo "$(link udp 10.213.77.2 45443)"
 check "udp 443 passes after until" echo "$(link udp 10.213.77.2)"
 
 # --- a clean stop removes every rule

@@ -4,7 +4,8 @@
   link.py SOCKET rules UNTIL VERSION HOST...   publish rules (UNTIL: seconds from now)
   link.py SOCKET listen SECONDS        print every report for that long, "host in" a line
   link.py SOCKET garbage               send a frame longer than the link allows
-  link.py SOCKET udp ADDRESS           (no socket use) one datagram to ADDRESS:443; "echo" or "silent"
+  link.py SOCKET udp ADDRESS [PORT]    (no socket use) one datagram to ADDRESS:443, from PORT
+                                       when given; "echo" or "silent"
   link.py SOCKET split-hello HOST ADDRESS   (no socket use) a ClientHello for HOST to ADDRESS:443
                                        in two writes; "answered", "reset", "closed" or "timeout"
 """
@@ -83,6 +84,8 @@ def main():
     if verb == "udp":
         sock = socket.socket(socket.AF_INET6 if ":" in rest[0] else socket.AF_INET, socket.SOCK_DGRAM)
         sock.settimeout(1)
+        if len(rest) > 1:
+            sock.bind(("::" if ":" in rest[0] else "0.0.0.0", int(rest[1])))
         sock.sendto(b"ping", (rest[0], 443))
         try:
             sock.recvfrom(100)
