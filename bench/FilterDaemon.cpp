@@ -6,8 +6,9 @@
 // the server's first byte back, in a network namespace of this process's own: /0 without
 // any filter, /2 with the daemon's firewall rules but nobody on the queue (they pass), /1
 // with the real daemon. /1 - /0 is the latency the filter adds to a new connection's first
-// packet; /1 - /2 the daemon's share of it. Counters give the daemon's resident memory
-// at rest (after start and rules) and after the run.
+// packet; /1 - /2 the daemon's share of it. The daemon runs at the real-time priority its
+// unit gives it; KESTROVA_BENCH_NORMAL_SCHEDULING=1 runs it as an ordinary process. Counters give
+// the daemon's resident memory at rest (after start and rules) and after the run.
 #include "filter/FilterDaemon.h"
 
 #include <arpa/inet.h>
@@ -198,6 +199,11 @@ struct Daemon {
         if (spawned != 0) {
             error = "cannot start " KESTROVA_FILTER_PROGRAM;
             return false;
+        }
+        // As its service unit runs it (CPUSchedulingPolicy=fifo), unless told otherwise.
+        if (getenv("KESTROVA_BENCH_NORMAL_SCHEDULING") == nullptr) {
+            const sched_param priority{1};
+            sched_setscheduler(pid, SCHED_FIFO, &priority);
         }
         for (int i = 0; i < 200; ++i) {
             std::ifstream text(log);
