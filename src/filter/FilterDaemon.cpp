@@ -72,10 +72,12 @@ void FilterDaemon::handle(std::uint32_t id, std::uint32_t mark, std::optional<ui
         }
         return;
     }
+    // Data on a SYN (TCP Fast Open) starts one past its sequence number.
+    const std::uint32_t sequence = packet->syn ? packet->sequence + 1 : packet->sequence;
     if (!flow.firstSequence) {
-        flow.firstSequence = packet->sequence;
+        flow.firstSequence = sequence;
     }
-    const auto offset = static_cast<std::int32_t>(packet->sequence - *flow.firstSequence);
+    const auto offset = static_cast<std::int32_t>(sequence - *flow.firstSequence);
     if (offset < 0 || flow.held.size() > maxHeldPackets) {
         decide(packet->key, flow, FilterVerdict{});  // out of the stream's start: let it be
         return;

@@ -76,9 +76,9 @@ std::string mangle(int family, int queue) {
     text += format("-A {} -j CONNMARK --restore-mark --nfmask {} --ctmask {}\n", chain, mask, mask);
     text += format("-A {} -m mark ! --mark 0x0/{} -j RETURN\n", chain, mask);
     text += format("-A {} -p udp -m udp --dport 443 {} {}\n", chain, early, queueTarget(queue));
-    // SYNs and bare acknowledgements never reach the daemon: only segments with payload.
-    text += format("-A {} -p tcp -m multiport --dports 80,443 ! --syn {} -j {}\n", chain, early,
-                   dataChain);
+    // Only segments with payload reach the daemon, never a bare SYN or acknowledgement (a SYN
+    // may carry data: TCP Fast Open).
+    text += format("-A {} -p tcp -m multiport --dports 80,443 {} -j {}\n", chain, early, dataChain);
     if (family == 4) {
         text += format("-A {} -m u32 ! --u32 \"0>>24=0x45\" {}\n", dataChain, queueTarget(queue));
     } else {
@@ -180,8 +180,7 @@ std::string nftables(int queue) {
     }
     text += format("    meta mark & {} != 0 return\n", mask);
     text += format("    udp dport 443 {} {}\n", early, queued);
-    text +=
-        format("    tcp dport {{ 80, 443 }} tcp flags & (syn | ack) != syn {} jump data\n", early);
+    text += format("    tcp dport {{ 80, 443 }} {} jump data\n", early);
     text += "  }\n  chain data {\n";
     text += format("    meta nfproto ipv4 ip hdrlength != 5 {}\n", queued);
     text += format("    meta nfproto ipv6 ip6 nexthdr != tcp {}\n", queued);

@@ -73,6 +73,14 @@ TEST_F(FilterDaemonTest, HoldsAClientHelloSplitOverSegmentsUntilItIsWhole) {
     EXPECT_EQ(logs.back(), "dropped www.blocked.example.com for org.example.Browser");
 }
 
+TEST_F(FilterDaemonTest, ReadsDataCarriedOnASyn) {
+    block({"blocked.example.com"});
+    const Bytes hello = test::captured("chromium.bin");
+    send(1, test::tcp({}, 5000, Bytes(hello.begin(), hello.begin() + 1000), 0x02));
+    send(2, test::tcp({}, 5001 + 1000, Bytes(hello.begin() + 1000, hello.end())));
+    EXPECT_EQ(accepted, (std::vector<Accepted>{{1, blocked}, {2, blocked}}));
+}
+
 TEST_F(FilterDaemonTest, FirstPacketVerdicts) {
     struct Case {
         std::string name;
