@@ -1,39 +1,19 @@
 #include "core/filter/FlowRules.h"
 
-#include <unicode/locid.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
 
+#include "core/foundation/Unicode.h"
+
 namespace kestrova::FlowRules {
 
 namespace {
 
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// Locale-independent full lower case; host names are nearly always ASCII, so that path
-// stays off ICU.
 std::string lowered(std::string_view text) {
-    if (isAscii(text)) {
-        std::string result(text);
-        for (char& c : result) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-        }
-        return result;
-    }
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-    std::string result;
-    unicode.toLower(icu::Locale::getRoot()).toUTF8String(result);
-    return result;
+    return Unicode::lowercased(text);
 }
 
 // Only numeric characters (any Unicode numeric type) and dots.
@@ -385,17 +365,18 @@ std::optional<std::string> HostIndex::match(std::string_view host) const {
     if (positions_.empty()) {
         return std::nullopt;
     }
-    std::string h = comparable(host);
+    const std::string normal = comparable(host);
+    std::string_view h = normal;
     // The host itself, then every suffix after one of its dots; the earliest entry wins.
     std::optional<std::size_t> best;
-    auto consider = [&](const std::string& candidate) {
+    auto consider = [&](std::string_view candidate) {
         auto found = positions_.find(candidate);
         if (found != positions_.end() && (!best || found->second < *best)) {
             best = found->second;
         }
     };
     consider(h);
-    for (std::size_t dot = h.find('.'); dot != std::string::npos; dot = h.find('.', dot + 1)) {
+    for (std::size_t dot = h.find('.'); dot != std::string_view::npos; dot = h.find('.', dot + 1)) {
         consider(h.substr(dot + 1));
     }
     if (!best) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -65,9 +66,17 @@ public:
     std::size_t size() const { return entries_.size(); }
 
 private:
+    // Looks suffixes up as views, without copying them.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+
     std::vector<std::string> entries_;
     // lower-cased entry -> position of its first occurrence in the list
-    std::unordered_map<std::string, std::size_t> positions_;
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> positions_;
 };
 
 }  // namespace kestrova::FlowRules

@@ -35,6 +35,10 @@ std::string format(Date date);
 // "Z". Anything else fails, a fractional second included.
 std::optional<Date> parse(std::string_view text);
 
+// Whether format() writes the moment itself: finite and within years 0000 ... 9999.
+// format() pins any other moment to the nearest one it can write.
+bool isWritable(Date date);
+
 }  // namespace Iso8601
 
 }  // namespace kestrova

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/foundation/Base64.h"
 #include "core/foundation/Date.h"
@@ -54,7 +53,9 @@ std::string dumpSortedJson(const OrderedJson& value);
 // every failure can say where it happened. Throws DecodingError on any misfit.
 class JsonReader {
 public:
+    // The reader points into `value`, which must outlive it; a temporary would not.
     explicit JsonReader(const Json& value, std::string path = {});
+    JsonReader(const Json&& value, std::string path = {}) = delete;
 
     const Json& value() const { return *value_; }
     const std::string& path() const { return path_; }
@@ -70,11 +71,12 @@ public:
     double number() const;
     bool boolean() const;
     std::string string() const;
-    Date date() const;     // ISO 8601 as Iso8601::parse reads it
-    Uuid uuid() const;     // identifier text, any case
-    Bytes bytes() const;   // standard base64 text
+    Date date() const;    // ISO 8601 as Iso8601::parse reads it
+    Uuid uuid() const;    // identifier text, any case
+    Bytes bytes() const;  // standard base64 text
 
-    // Containers. object() gives the members in key order.
+    // Containers. object() gives the members in key order, null values included
+    // (a map entry holding null fails when its value is read).
     std::vector<JsonReader> array() const;
     std::vector<std::pair<std::string, JsonReader>> object() const;
 
@@ -97,10 +99,10 @@ private:
 namespace JsonWrite {
 
 // The stored forms of the primitives.
-std::string date(Date date);             // whole seconds, UTC, "Z"
-std::string uuid(const Uuid& id);        // upper-case canonical text
-std::string bytes(const Bytes& bytes);   // standard base64
-OrderedJson number(double value);        // throws EncodingError when not finite
+std::string date(Date date);            // whole seconds, UTC, "Z"
+std::string uuid(const Uuid& id);       // upper-case canonical text
+std::string bytes(const Bytes& bytes);  // standard base64
+OrderedJson number(double value);       // throws EncodingError when not finite
 
 }  // namespace JsonWrite
 

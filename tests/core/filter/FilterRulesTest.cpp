@@ -37,6 +37,7 @@ TEST(FilterRules, ReaderRefusesAnyMissingOrMistypedKey) {
         {R"({"hosts":["a.com"],"until":"2026-12-14 13:14:19","version":7})", std::nullopt},
         {R"({"hosts":["a.com"],"until":"2026-12-14T13:14:19.5Z","version":7})", std::nullopt},
         {R"({"hosts":["a.com"],"version":7})", std::nullopt},
+        {R"({"hosts":["a.com"],"until":"2026-02-29T13:14:19Z","version":7})", std::nullopt},
         {R"({"hosts":["a.com"],"until":"2026-12-14T13:14:19Z","version":7)", std::nullopt},
         {R"([])", std::nullopt},
         {"", std::nullopt},

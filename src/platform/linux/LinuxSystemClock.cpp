@@ -1,0 +1,136 @@
+#include "platform/linux/LinuxSystemClock.h"
+
+#include <time.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <system_error>
+
+namespace kestrova {
+
+namespace {
+
+constexpr std::string_view kZoneinfo = "zoneinfo/";
+
+double seconds(clockid_t clock) {
+    timespec ts{};
+    if (clock_gettime(clock, &ts) != 0)
+        return 0;
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view space = " \t\r\n";
+    const auto first = text.find_first_not_of(space);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(space);
+    return text.substr(first, last - first + 1);
+}
+
+// "…/zoneinfo/posix/Europe/Berlin" → "Europe/Berlin". The posix/ and right/
+// trees hold the same zones under a prefix ICU does not know.
+std::optional<std::string> zoneAfterZoneinfo(std::string_view path) {
+    const auto at = path.rfind(kZoneinfo);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    auto zone = path.substr(at + kZoneinfo.size());
+    for (std::string_view prefix : {"posix/", "right/"}) {
+        if (zone.starts_with(prefix))
+            zone.remove_prefix(prefix.size());
+    }
+    if (zone.empty())
+        return std::nullopt;
+    return std::string(zone);
+}
+
+std::optional<std::string> zoneFromLink(const std::filesystem::path& link) {
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink(link, error);
+    if (error)
+        return std::nullopt;
+    if (auto zone = zoneAfterZoneinfo(target.string()))
+        return zone;
+    // A chain of links (through /etc/alternatives, say) names the zone only at its end.
+    const auto resolved = std::filesystem::canonical(link, error);
+    if (error)
+        return std::nullopt;
+    return zoneAfterZoneinfo(resolved.string());
+}
+
+std::optional<std::string> zoneFromFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    if (!in || !std::getline(in, line))
+        return std::nullopt;
+    const auto zone = trimmed(line);
+    if (zone.empty())
+        return std::nullopt;
+    return std::string(zone);
+}
+
+const char* nonEmptyEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+}  // namespace
+
+LinuxSystemClock::LinuxSystemClock(std::filesystem::path localtimeLink,
+                                   std::filesystem::path timezoneFile)
+    : localtimeLink_(std::move(localtimeLink)), timezoneFile_(std::move(timezoneFile)) {}
+
+Date LinuxSystemClock::now() const {
+    return Date::fromSeconds(seconds(CLOCK_REALTIME));
+}
+
+// CLOCK_BOOTTIME keeps counting while the machine sleeps; CLOCK_MONOTONIC stops,
+// which would make every resume look as if the wall clock had been moved.
+double LinuxSystemClock::uptime() const {
+    return seconds(CLOCK_BOOTTIME);
+}
+
+std::string LinuxSystemClock::timeZoneIdentifier() const {
+    if (const char* tz = std::getenv("TZ"))
+        return zoneFromTzValue(tz);
+    if (auto zone = zoneFromLink(localtimeLink_))
+        return *zone;
+    if (auto zone = zoneFromFile(timezoneFile_))
+        return *zone;
+    return "UTC";
+}
+
+std::string LinuxSystemClock::localeIdentifier() const {
+    const char* name = nonEmptyEnvironment("LC_ALL");
+    if (!name)
+        name = nonEmptyEnvironment("LC_TIME");
+    if (!name)
+        name = nonEmptyEnvironment("LANG");
+    return localeFromPosixName(name ? name : "");
+}
+
+std::string LinuxSystemClock::zoneFromTzValue(std::string_view value) {
+    if (value.starts_with(':'))
+        value.remove_prefix(1);
+    // The C library reads an empty TZ as UTC.
+    if (value.empty())
+        return "UTC";
+    if (auto zone = zoneAfterZoneinfo(value))
+        return *zone;
+    if (value.starts_with('/')) {
+        if (auto zone = zoneFromLink(std::filesystem::path(value)))
+            return *zone;
+    }
+    return std::string(value);
+}
+
+std::string LinuxSystemClock::localeFromPosixName(std::string_view name) {
+    // language[_territory][.codeset][@modifier]
+    name = name.substr(0, name.find_first_of(".@"));
+    if (name.empty() || name == "C" || name == "POSIX")
+        return "en_US";
+    return std::string(name);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fstream>
+
+#include "TestSupport.h"
+#include "platform/linux/LinuxSystemClock.h"
+
+namespace kestrova {
+namespace {
+
+TEST(LinuxSystemClockTest, ZoneFromTzValue) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Europe/Berlin", "Europe/Berlin"},
+        {":Europe/Berlin", "Europe/Berlin"},
+        {"/usr/share/zoneinfo/Asia/Tokyo", "Asia/Tokyo"},
+        {":/usr/share/zoneinfo/posix/America/New_York", "America/New_York"},
+        {"/usr/share/zoneinfo/right/UTC", "UTC"},
+        {"EST5EDT", "EST5EDT"},
+        {"", "UTC"},
+        {":", "UTC"},
+    };
+    for (const auto& [value, expected] : cases) {
+        EXPECT_EQ(LinuxSystemClock::zoneFromTzValue(value), expected) << value;
+    }
+}
+
+// Each case builds its own stand-in for /etc.
+TEST(LinuxSystemClockTest, ZoneComesFromTzThenLocaltimeThenTimezoneFile) {
+    struct ZoneCase {
+        std::string name;
+        std::optional<std::string> tz;
+        std::optional<std::string> localtimeTarget;  // a symlink's target
+        bool localtimeIsCopy;
+        std::optional<std::string> timezoneFile;
+        std::string expected;
+    };
+    const std::vector<ZoneCase> cases = {
+        {"TZ wins", "Asia/Tokyo", "/usr/share/zoneinfo/Europe/Berlin", false, "America/Chicago",
+         "Asia/Tokyo"},
+        {"relative link", std::nullopt, "../usr/share/zoneinfo/Europe/Berlin", false,
+         "America/Chicago", "Europe/Berlin"},
+        {"timezone file", std::nullopt, std::nullopt, false, " America/Chicago \nrest",
+         "America/Chicago"},
+        {"localtime is a copy", std::nullopt, std::nullopt, true, "America/Chicago",
+         "America/Chicago"},
+        {"empty timezone file", std::nullopt, std::nullopt, false, "\n", "UTC"},
+        {"nothing", std::nullopt, std::nullopt, false, std::nullopt, "UTC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TemporaryFolder etc;
+        const auto localtime = etc.path() / "localtime";
+        const auto timezone = etc.path() / "timezone";
+        if (c.localtimeTarget)
+            std::filesystem::create_symlink(*c.localtimeTarget, localtime);
+        if (c.localtimeIsCopy)
+            std::ofstream(localtime) << "TZif";
+        if (c.timezoneFile)
+            std::ofstream(timezone) << *c.timezoneFile;
+        test::ScopedEnvironment environment;
+        environment.set("TZ", c.tz);
+
+        EXPECT_EQ(LinuxSystemClock(localtime, timezone).timeZoneIdentifier(), c.expected);
+    }
+}
+
+TEST(LinuxSystemClockTest, ZoneIsReadAfreshOnEveryCall) {
+    test::TemporaryFolder etc;
+    const auto localtime = etc.path() / "localtime";
+    std::filesystem::create_symlink("/usr/share/zoneinfo/Europe/Berlin", localtime);
+    const LinuxSystemClock clock(localtime, etc.path() / "timezone");
+    test::ScopedEnvironment environment;
+
+    environment.set("TZ", "Asia/Tokyo");
+    EXPECT_EQ(clock.timeZoneIdentifier(), "Asia/Tokyo");
+    environment.set("TZ", std::nullopt);
+    EXPECT_EQ(clock.timeZoneIdentifier(), "Europe/Berlin");
+    std::filesystem::remove(localtime);
+    std::filesystem::create_symlink("/usr/share/zoneinfo/Pacific/Auckland", localtime);
+    EXPECT_EQ(clock.timeZoneIdentifier(), "Pacific/Auckland");
+}
+
+TEST(LinuxSystemClockTest, LocaleFromPosixName) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"en_US.UTF-8", "en_US"},   {"de_DE@euro", "de_DE"}, {"pt_BR", "pt_BR"},
+        {"fr_CA.UTF-8@x", "fr_CA"}, {"C", "en_US"},          {"C.UTF-8", "en_US"},
+        {"POSIX", "en_US"},         {"", "en_US"},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(LinuxSystemClock::localeFromPosixName(name), expected) << name;
+    }
+}
+
+TEST(LinuxSystemClockTest, LocaleVariablesTakeTheirUsualPrecedence) {
+    struct LocaleCase {
+        std::optional<std::string> all;
+        std::optional<std::string> time;
+        std::optional<std::string> lang;
+        std::string expected;
+    };
+    const std::vector<LocaleCase> cases = {
+        {"de_DE.UTF-8", "fr_FR.UTF-8", "en_GB.UTF-8", "de_DE"},
+        {"", "fr_FR.UTF-8", "en_GB.UTF-8", "fr_FR"},
+        {std::nullopt, std::nullopt, "en_GB.UTF-8", "en_GB"},
+        {std::nullopt, std::nullopt, std::nullopt, "en_US"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        test::ScopedEnvironment environment;
+        environment.set("LC_ALL", c.all);
+        environment.set("LC_TIME", c.time);
+        environment.set("LANG", c.lang);
+        EXPECT_EQ(LinuxSystemClock().localeIdentifier(), c.expected);
+    }
+}
+
+TEST(LinuxSystemClockTest, UptimeIsPositiveAndMonotoneAndNowIsTheWallClock) {
+    const LinuxSystemClock clock;
+    const double first = clock.uptime();
+    const double second = clock.uptime();
+    EXPECT_GT(first, 0);
+    EXPECT_GE(second, first);
+    EXPECT_NEAR(clock.now().secondsSince1970, static_cast<double>(std::time(nullptr)), 2);
+}
+
+}  // namespace
+}  // namespace kestrova
