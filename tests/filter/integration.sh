@@ -119,6 +119,7 @@ check "the application is greeted" true "$(link hello)"
 check "another user is refused" refused \
     "$(in_near setpriv --reuid 65534 --regid 65534 --clear-groups "$python" "$here/link.py" "$socket" hello)"
 check "another executable is refused" refused "$(in_near perl -MSocket -e '
+    $SIG{PIPE} = "IGNORE";  # a refused link may be closed already
     socket(my $s, PF_UNIX, SOCK_STREAM, 0) or die; connect($s, pack_sockaddr_un($ARGV[0])) or die;
     syswrite($s, pack("N", 11) . q({"hello":{}}));
     my $n = sysread($s, my $buffer, 64); print(($n // 0) > 0 ? "answered" : "refused");' "$socket")"

@@ -83,7 +83,7 @@ def main():
     path, verb, *rest = sys.argv[1:]
     if verb == "udp":
         sock = socket.socket(socket.AF_INET6 if ":" in rest[0] else socket.AF_INET, socket.SOCK_DGRAM)
-        sock.settimeout(1)
+        sock.settimeout(2)
         if len(rest) > 1:
             sock.bind(("::" if ":" in rest[0] else "0.0.0.0", int(rest[1])))
         sock.sendto(b"ping", (rest[0], 443))
@@ -98,7 +98,11 @@ def main():
         return
     sock = connect(path)
     if verb == "hello":
-        send(sock, {"hello": {}})
+        try:
+            send(sock, {"hello": {}})  # a refused link may be closed already
+        except (BrokenPipeError, ConnectionResetError):
+            print("refused")
+            return
         reply = answer(sock)
         print("true" if reply == {"helloReply": {"_0": True}} else "refused")
     elif verb == "rules":
