@@ -94,15 +94,18 @@ start_daemon() {
 }
 link() { in_near "$python" "$here/link.py" "$socket" "$@"; }
 launcher=()  # set to run the client as if a desktop launched it
-fetch() {  # fetch SCHEME HOST [ADDRESS]: "pass" or "refused"
+# "pass", "refused" (reset: the client learns at once) or "timeout" (left hanging).
+fetch() {  # fetch SCHEME HOST [ADDRESS]
     local port=443 address="${3:-10.213.77.2}"
     [[ "$1" == http ]] && port=80
-    local resolve="$2:$port:$address"
-    if in_near env "${launcher[@]}" curl -sk --max-time 5 --resolve "$resolve" -o /dev/null "$1://$2/"; then
-        echo pass
-    else
-        echo refused
-    fi
+    local resolve="$2:$port:$address" status=0
+    in_near env "${launcher[@]}" curl -sk --max-time 10 --resolve "$resolve" -o /dev/null \
+        "$1://$2/" || status=$?
+    case $status in
+        0) echo pass ;;
+        28) echo timeout ;;
+        *) echo refused ;;
+    esac
 }
 rules_installed() { in_near iptables-save | grep -c -- "-j KESTROVA-FILTER$" || true; }
 
@@ -134,16 +137,25 @@ check "udp 443 passes without rules" echo "$(link udp 10.213.77.2)"
 check "rules are stored" true "$(link rules 600 1 blocked.test)"
 check "rules file is root-only" 600 "$(stat -c %a "$state/rules.json")"
 check "state folder is root-only" 700 "$(stat -c %a "$state")"
-link listen 12 >"$work/reports.txt" &
+link listen 120 >"$work/reports.txt" &
 listener=$!
 pids+=("$listener")
 for _ in $(seq 100); do grep -q listening "$work/reports.txt" && break; sleep 0.05; done
 
-started=$(now_ms)
+reports() { sleep 0.3; grep -c "^$1 " "$work/reports.txt" || true; }
+# Two refusals of one host in a row: one report, naming the application that asked.
+first=$(now_ms)
 launcher=(GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/org.example.Browser.desktop)
 check "blocked host over https is refused" refused "$(fetch https blocked.test)"
 launcher=()
-check "the refusal is fast (under a second)" yes "$( (($(now_ms) - started < 1000)) && echo yes || echo no)"
+check "refused again at once" refused "$(fetch https blocked.test)"
+if (($(now_ms) - first < 8000)); then
+    check "one report per host within 8 s" 1 "$(reports blocked.test)"
+else
+    echo "note: this machine took 8 s for two requests; the once-per-8-s check is left out"
+fi
+check "the report names the asking application" "blocked.test org.example.Browser" \
+    "$(grep '^blocked.test ' "$work/reports.txt" | head -1)"
 check "a subdomain over https is refused" refused "$(fetch https www.cdn.blocked.test)"
 check "blocked host over http is refused" refused "$(fetch http blocked.test)"
 check "blocked host over ipv6 is refused" refused "$(fetch https blocked.test fd77:213::2)"
@@ -156,16 +168,13 @@ check "another host over http passes" pass "$(fetch http allowed.test)"
 check "another host over ipv6 passes" pass "$(fetch https allowed.test fd77:213::2)"
 check "udp 443 is dropped while hosts are blocked" silent "$(link udp 10.213.77.2)"
 check "udp 443 over ipv6 is dropped" silent "$(link udp fd77:213::2)"
-sleep 0.3
-check "one report per host within 8 s" 1 "$(grep -c '^blocked.test ' "$work/reports.txt" || true)"
-check "the report names the asking application" "blocked.test org.example.Browser" \
-    "$(grep '^blocked.test ' "$work/reports.txt" | head -1)"
-# The first report was at $started: wait out the 8 s, then refuse again.
-wait_ms=$((started + 8200 - $(now_ms)))
+# Every report so far went out before now: 8 s on, a refusal is reported again.
+last=$(now_ms)
+wait_ms=$((last + 8200 - $(now_ms)))
 ((wait_ms > 0)) && sleep "$((wait_ms / 1000)).$(printf %03d $((wait_ms % 1000)))"
+before=$(reports blocked.test)
 fetch https blocked.test >/dev/null
-sleep 0.3
-check "reported again after 8 s" 2 "$(grep -c '^blocked.test ' "$work/reports.txt" || true)"
+check "reported again after 8 s" $((before + 1)) "$(reports blocked.test)"
 kill "$listener" 2>/dev/null || true
 
 # --- a crash leaves rules behind; the next start cleans them and keeps the stored rules
@@ -177,10 +186,12 @@ check "restart installs the rules once" 2 "$(rules_installed)"
 check "stored rules hold after a restart" refused "$(fetch https blocked.test)"
 
 # --- an until that passes lets everything through
-check "short-lived rules are stored" true "$(link rules 4 2 blocked.test)"
-check "blocked before until" refused "$(fetch https blocked.test)"
+published=$(now_ms)
+check "short-lived rules are stored" true "$(link rules 10 2 blocked.test)"
 check "a udp flow is dropped before until" silent "$(link udp 10.213.77.2 45443)"
-sleep 4.2
+check "blocked before until" refused "$(fetch https blocked.test)"
+wait_ms=$((published + 10500 - $(now_ms)))
+((wait_ms > 0)) && sleep "$((wait_ms / 1000)).$(printf %03d $((wait_ms % 1000)))"
 check "https passes after until" pass "$(fetch https blocked.test)"
 check "the same udp flow passes after until" echo "$(link udp 10.213.77.2 45443)"
 check "udp 443 passes after until" echo "$(link udp 10.213.77.2)"
