@@ -39,6 +39,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap "exit 1" TERM INT  # a stopped run cleans up too
 trap 'echo "--- daemon log"; cat "$work/daemon.log"' ERR
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
