@@ -2,7 +2,17 @@
 
 #include <optional>
 
+#include "core/foundation/Date.h"
+
 namespace kestrova {
+
+class Calendar;
+class TargetStatus;
+struct RuntimeState;
+struct Target;
+namespace Policy {
+struct Summary;
+}
 
 // What the hourglass figure shows for one target or for the whole
 // configuration. Consumers compare states by value, so every built state uses
@@ -31,6 +41,12 @@ struct HourglassState {
     bool showsAnchor = false;
 
     friend bool operator==(const HourglassState&, const HourglassState&) = default;
+
+    // The figure of one target from its status at the trusted `now`.
+    static HourglassState of(const Target& target, const TargetStatus& status,
+                             const RuntimeState& runtime, Date now, const Calendar& calendar);
+    // The figure of the whole configuration.
+    static HourglassState of(const Policy::Summary& summary, Date now, const Calendar& calendar);
 
     static const HourglassState& doneForToday();
     static const HourglassState& usedUp();
