@@ -49,8 +49,6 @@ std::optional<std::vector<std::int64_t>> readBudgets(const JsonReader& reader) {
 
 }  // namespace
 
-const Rule Rule::unrestricted{{}, minutesPerDay, std::nullopt};
-
 std::int64_t Rule::dayBudget(std::int64_t weekday) const {
     if (hasSevenBudgets(*this) && weekday >= 1 && weekday <= 7) {
         return (*budgetByWeekday)[std::size_t(weekday - 1)];

@@ -84,6 +84,22 @@ std::optional<AnchorSchedule> scheduledDrop(Config& config, Date due, Date now,
     return *deciding;
 }
 
+std::vector<AnchorSchedule> scheduledDrops(Config& config, Date after, Date now,
+                                           const Calendar& calendar) {
+    std::vector<AnchorSchedule> changed;
+    Date cursor = std::max(after, calendar.addingDays(-8, now));
+    while (const auto due = AnchorSchedules::nextDrop(config.anchor.schedules, cursor, calendar)) {
+        if (*due > now) {
+            break;
+        }
+        if (auto schedule = scheduledDrop(config, *due, now, calendar)) {
+            changed.push_back(std::move(*schedule));
+        }
+        cursor = *due;
+    }
+    return changed;
+}
+
 bool liftExpiredAnchor(Config& config, Date now) {
     AnchorProfile& anchor = config.anchor;
     if (!anchor.isAnchored || !anchor.until || *anchor.until > now) {

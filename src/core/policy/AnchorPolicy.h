@@ -24,6 +24,13 @@ namespace Policy {
 std::optional<AnchorSchedule> scheduledDrop(Config& config, Date due, Date now,
                                             const Calendar& calendar);
 
+// Every drop due after the last check `after` up to `now`, carried out in order, so a
+// drop that is still running is not hidden behind an earlier one that has lifted.
+// Drops more than eight days old are passed over: each schedule has a later one. Returns
+// the schedules that changed the Anchor, in order.
+std::vector<AnchorSchedule> scheduledDrops(Config& config, Date after, Date now,
+                                           const Calendar& calendar);
+
 // Lifts a timed Anchor whose end is not after `now`; true when it did.
 bool liftExpiredAnchor(Config& config, Date now);
 

@@ -174,6 +174,67 @@ TEST(AnchorPolicy, LateScheduledDropUsesTheDueDropsOwnDay) {
     }
 }
 
+// After a long sleep several drops can be due at once. Carrying out only the earliest
+// (which has already lifted) would miss the drop that is still running.
+TEST(AnchorPolicy, ScheduledDropsCarriesOutEveryDueDrop) {
+    const AnchorSchedule nightly = schedule(1320, Weekdays::everyDay, 360);
+    const AnchorSchedule mondayEvening = schedule(1200, Weekdays::monday, 540);
+    const AnchorSchedule mondayMorning = schedule(540, Weekdays::monday);
+    struct Case {
+        const char* name;
+        std::vector<AnchorSchedule> schedules;
+        Date lastCheck;
+        Date now;
+        std::vector<AnchorSchedule> changed;
+        std::optional<Date> until;
+        bool anchored;
+    };
+    const std::vector<Case> cases = {
+        {"slept through two nightly drops",
+         {nightly},
+         at(2026, 12, 13, 21, 0),
+         at(2026, 12, 14, 23, 0),
+         {nightly},
+         at(2026, 12, 15, 6, 0),
+         true},
+        {"the longer hold stays",
+         {nightly, mondayEvening},
+         at(2026, 12, 13, 21, 0),
+         at(2026, 12, 14, 23, 0),
+         {mondayEvening},
+         at(2026, 12, 15, 9, 0),
+         true},
+        {"nothing due",
+         {nightly},
+         at(2026, 12, 14, 22, 30),
+         at(2026, 12, 14, 23, 0),
+         {},
+         std::nullopt,
+         false},
+        {"only lifted drops due",
+         {nightly},
+         at(2026, 12, 13, 21, 0),
+         at(2026, 12, 14, 8, 0),
+         {},
+         std::nullopt,
+         false},
+        {"a last check long ago still drops until the tag",
+         {mondayMorning},
+         at(2026, 1, 1, 0, 0),
+         at(2026, 12, 14, 12, 0),
+         {mondayMorning},
+         std::nullopt,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Config config = anchorConfig(c.schedules);
+        EXPECT_EQ(Policy::scheduledDrops(config, c.lastCheck, c.now, newYork), c.changed);
+        EXPECT_EQ(config.anchor.isAnchored, c.anchored);
+        EXPECT_EQ(config.anchor.until, c.until);
+    }
+}
+
 TEST(AnchorPolicy, LiftExpiredAnchorAndTighterUntil) {
     const Date ten = at(2026, 12, 14, 10, 0);
     struct Case {
