@@ -1,0 +1,74 @@
+#include "core/model/Config.h"
+
+#include <unordered_set>
+
+#include "core/foundation/Json.h"
+#include "core/model/JsonForms.h"
+
+namespace kestrova {
+
+namespace {
+
+// A document whose targets share an identifier keeps the first of them and drops the
+// later ones: refusing it would replace the whole configuration with a new one.
+std::vector<Target> readTargets(const JsonReader& reader) {
+    std::vector<Target> targets = JsonForms::readList<Target>(reader);
+    std::unordered_set<Uuid> seen;
+    std::erase_if(targets, [&](const Target& target) { return !seen.insert(target.id).second; });
+    return targets;
+}
+
+AnchorProfile readAnchor(const JsonReader& reader) {
+    if (auto anchor = reader.optional("anchor")) {
+        return AnchorProfile::fromJson(*anchor);
+    }
+    if (auto brick = reader.optional("brick")) {
+        return AnchorProfile::fromJson(*brick);
+    }
+    return {};
+}
+
+}  // namespace
+
+Config Config::fromJson(const JsonReader& reader) {
+    JsonForms::expectObject(reader);
+    Config config;
+    config.targets = readTargets(reader.required("targets"));
+    config.loosenDelayHours = reader.required("loosenDelayHours").integer();
+    config.anchor = readAnchor(reader);
+    if (auto version = reader.optional("schemaVersion")) {
+        config.schemaVersion = version->integer();
+    }
+    if (auto started = reader.optional("trialStartedAt")) {
+        config.trialStartedAt = started->date();
+    }
+    if (auto ends = reader.optional("trialEndsAt")) {
+        config.trialEndsAt = ends->date();
+    }
+    if (auto trial = reader.optional("isInTrial")) {
+        config.isInTrial = trial->boolean();
+    }
+    if (auto link = reader.optional("link")) {
+        config.link = LinkPreferences::fromJson(*link);
+    }
+    return config;
+}
+
+OrderedJson Config::toJson() const {
+    OrderedJson json = OrderedJson::object();
+    json["targets"] = JsonForms::writeList(targets);
+    json["loosenDelayHours"] = loosenDelayHours;
+    json["anchor"] = anchor.toJson();
+    if (trialStartedAt) {
+        json["trialStartedAt"] = JsonWrite::date(*trialStartedAt);
+    }
+    if (trialEndsAt) {
+        json["trialEndsAt"] = JsonWrite::date(*trialEndsAt);
+    }
+    json["isInTrial"] = isInTrial;
+    json["link"] = link.toJson();
+    json["schemaVersion"] = schemaVersion;
+    return json;
+}
+
+}  // namespace kestrova

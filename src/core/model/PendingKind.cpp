@@ -1,0 +1,93 @@
+#include "core/model/PendingKind.h"
+
+#include "core/foundation/Json.h"
+#include "core/model/JsonForms.h"
+
+namespace kestrova {
+
+namespace {
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+
+PendingKind readCase(std::size_t index, const JsonReader& payload) {
+    switch (index) {
+        case 0:
+            return PendingKind::setRule(payload.required("targetID").uuid(),
+                                        Rule::fromJson(payload.required("rule")));
+        case 1:
+            return PendingKind::removeTarget(payload.required("targetID").uuid());
+        case 2:
+            return PendingKind::setDelay(payload.required("hours").integer());
+        case 3:
+            return PendingKind::setUtility(payload.required("targetID").uuid(),
+                                           Utility::fromJson(payload.required("level")));
+        case 4:
+            return PendingKind::unlink(payload.required("targetID").uuid(),
+                                       TargetKind::fromJson(payload.required("kind")));
+        default:
+            return PendingKind::setAnchorSchedules(
+                JsonForms::readList<AnchorSchedule>(payload.required("_0")));
+    }
+}
+
+}  // namespace
+
+std::optional<Uuid> PendingKind::targetID() const {
+    return std::visit(
+        Overloaded{
+            [](const SetRule& c) -> std::optional<Uuid> { return c.targetID; },
+            [](const RemoveTarget& c) -> std::optional<Uuid> { return c.targetID; },
+            [](const SetDelay&) -> std::optional<Uuid> { return std::nullopt; },
+            [](const SetUtility& c) -> std::optional<Uuid> { return c.targetID; },
+            [](const Unlink& c) -> std::optional<Uuid> { return c.targetID; },
+            [](const SetAnchorSchedules&) -> std::optional<Uuid> { return std::nullopt; },
+        },
+        value);
+}
+
+PendingKind PendingKind::fromJson(const JsonReader& reader) {
+    const auto [index, payload] = JsonForms::variantCase(
+        reader,
+        {"setRule", "removeTarget", "setDelay", "setUtility", "unlink", "setAnchorSchedules"});
+    JsonForms::expectObject(payload);
+    return readCase(index, payload);
+}
+
+OrderedJson PendingKind::toJson() const {
+    auto [name, payload] = std::visit(
+        Overloaded{
+            [](const SetRule& c) {
+                return std::pair("setRule", OrderedJson{{"targetID", JsonWrite::uuid(c.targetID)},
+                                                        {"rule", c.rule.toJson()}});
+            },
+            [](const RemoveTarget& c) {
+                return std::pair("removeTarget",
+                                 OrderedJson{{"targetID", JsonWrite::uuid(c.targetID)}});
+            },
+            [](const SetDelay& c) {
+                return std::pair("setDelay", OrderedJson{{"hours", c.hours}});
+            },
+            [](const SetUtility& c) {
+                return std::pair("setUtility",
+                                 OrderedJson{{"targetID", JsonWrite::uuid(c.targetID)},
+                                             {"level", c.level.toJson()}});
+            },
+            [](const Unlink& c) {
+                return std::pair("unlink", OrderedJson{{"targetID", JsonWrite::uuid(c.targetID)},
+                                                       {"kind", c.kind.toJson()}});
+            },
+            [](const SetAnchorSchedules& c) {
+                return std::pair("setAnchorSchedules",
+                                 OrderedJson{{"_0", JsonForms::writeList(c.schedules)}});
+            },
+        },
+        value);
+    OrderedJson json = OrderedJson::object();
+    json[name] = std::move(payload);
+    return json;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,27 @@
+#include "core/model/RuleUndo.h"
+
+#include "core/foundation/Json.h"
+#include "core/model/JsonForms.h"
+
+namespace kestrova {
+
+RuleUndo RuleUndo::fromJson(const JsonReader& reader) {
+    JsonForms::expectObject(reader);
+    RuleUndo undo;
+    if (auto rule = reader.optional("rule")) {
+        undo.rule = Rule::fromJson(*rule);
+    }
+    undo.savedAt = reader.required("savedAt").date();
+    return undo;
+}
+
+OrderedJson RuleUndo::toJson() const {
+    OrderedJson json = OrderedJson::object();
+    if (rule) {
+        json["rule"] = rule->toJson();
+    }
+    json["savedAt"] = JsonWrite::date(savedAt);
+    return json;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,34 @@
+#include "core/model/SharedState.h"
+
+#include "core/foundation/Json.h"
+#include "core/model/JsonForms.h"
+
+namespace kestrova {
+
+SharedState SharedState::decode(std::string_view text) {
+    const Json document = parseJson(text);
+    return fromJson(JsonReader(document));
+}
+
+std::string SharedState::encode() const {
+    return dumpJson(toJson());
+}
+
+SharedState SharedState::fromJson(const JsonReader& reader) {
+    JsonForms::expectObject(reader);
+    SharedState state;
+    state.config = Config::fromJson(reader.required("config"));
+    state.pending = JsonForms::readList<PendingChange>(reader.required("pending"));
+    state.runtime = RuntimeState::fromJson(reader.required("runtime"));
+    return state;
+}
+
+OrderedJson SharedState::toJson() const {
+    OrderedJson json = OrderedJson::object();
+    json["config"] = config.toJson();
+    json["pending"] = JsonForms::writeList(pending);
+    json["runtime"] = runtime.toJson();
+    return json;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,39 @@
+#include "core/model/TargetDay.h"
+
+#include "core/foundation/Json.h"
+#include "core/model/JsonForms.h"
+
+namespace kestrova {
+
+TargetDay TargetDay::fromJson(const JsonReader& reader) {
+    JsonForms::expectObject(reader);
+    TargetDay day;
+    if (auto spent = reader.optional("spent")) {
+        day.spent = spent->boolean();
+    }
+    if (auto warned = reader.optional("warned")) {
+        day.warned = warned->boolean();
+    }
+    if (auto minutes = reader.optional("openMinutes")) {
+        day.openMinutes = minutes->integer();
+    }
+    if (auto minutes = reader.optional("shieldedMinutes")) {
+        day.shieldedMinutes = minutes->integer();
+    }
+    if (auto minutes = reader.optional("anchoredMinutes")) {
+        day.anchoredMinutes = minutes->integer();
+    }
+    return day;
+}
+
+OrderedJson TargetDay::toJson() const {
+    OrderedJson json = OrderedJson::object();
+    json["spent"] = spent;
+    json["warned"] = warned;
+    json["openMinutes"] = openMinutes;
+    json["shieldedMinutes"] = shieldedMinutes;
+    json["anchoredMinutes"] = anchoredMinutes;
+    return json;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,27 @@
+#include "core/model/ZoneMark.h"
+
+#include "core/foundation/Json.h"
+#include "core/model/JsonForms.h"
+
+namespace kestrova {
+
+ZoneMark ZoneMark::fromJson(const JsonReader& reader) {
+    JsonForms::expectObject(reader);
+    ZoneMark mark;
+    mark.identifier = reader.required("identifier").string();
+    if (auto movedAt = reader.optional("movedAt")) {
+        mark.movedAt = movedAt->date();
+    }
+    return mark;
+}
+
+OrderedJson ZoneMark::toJson() const {
+    OrderedJson json = OrderedJson::object();
+    json["identifier"] = identifier;
+    if (movedAt) {
+        json["movedAt"] = JsonWrite::date(*movedAt);
+    }
+    return json;
+}
+
+}  // namespace kestrova
