@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/filter/FilterRules.h"
+#include "core/filter/FlowRules.h"
+#include "core/foundation/Date.h"
+
+namespace kestrova {
+
+// A connection as the daemon sees it. `identifier` must stay unique while the flow lives
+// (e.g. its conntrack id); `app` is the identity of the process that opened it ("" when
+// unknown). The endpoint carries the name only when the platform gives one.
+struct FilterFlow {
+    std::uint64_t identifier = 0;
+    FlowRules::Endpoint endpoint;
+    std::string app;
+};
+
+// A refused host to pass on to the application over the message link.
+struct FilterReport {
+    std::string host;  // the flow's own lower-cased host, not the entry it matched
+    std::string app;
+    friend bool operator==(const FilterReport&, const FilterReport&) = default;
+};
+
+struct FilterVerdict {
+    enum class Kind {
+        allow,
+        drop,
+        // Hold the flow: pass `passBytes` of its outbound bytes, gather up to `peekBytes`
+        // outbound bytes in all, and call handleOutboundData again with what arrived.
+        peek,
+    };
+    Kind kind = Kind::allow;
+    std::size_t passBytes = 0;
+    std::size_t peekBytes = 0;
+    // Present when this drop is to be reported (at most once per host per reportInterval).
+    std::optional<FilterReport> report;
+
+    static FilterVerdict allow() { return {}; }
+    static FilterVerdict drop() { return {Kind::drop, 0, 0, std::nullopt}; }
+    static FilterVerdict peek(std::size_t peekBytes) {
+        return {Kind::peek, 0, peekBytes, std::nullopt};
+    }
+
+    friend bool operator==(const FilterVerdict&, const FilterVerdict&) = default;
+};
+
+// The decisions of the web filter, free of any platform: which flows pass, which are dropped,
+// which are held while their first outbound bytes are read, and which drops are reported.
+// Every moment is an argument; nothing reads a clock. Not thread-safe: the caller serialises
+// calls. State is bounded: buffers live only while a flow is inspected (the caller must call
+// handleOutboundDataComplete or forget when a flow ends), and the report times keep only
+// hosts reported within the last reportInterval.
+class FilterEngine {
+public:
+    static constexpr std::size_t peekSize = 8192;
+    static constexpr std::size_t bufferCap = 16384;
+    static constexpr double reportInterval = 8;  // seconds
+
+    FilterEngine();
+
+    // Replaces the rules in force; false (and nothing changes) when they equal the current ones.
+    bool applyRules(const FilterRules& rules);
+    const FilterRules& rules() const { return rules_; }
+
+    FilterVerdict handleNewFlow(const FilterFlow& flow, Date now);
+    // `offset` is the position of `bytes` within the flow's outbound stream.
+    FilterVerdict handleOutboundData(const FilterFlow& flow, std::uint64_t offset,
+                                     std::span<const std::uint8_t> bytes, Date now);
+    FilterVerdict handleInboundData() const { return {}; }
+    FilterVerdict handleOutboundDataComplete(std::uint64_t identifier);
+    FilterVerdict handleInboundDataComplete() const { return {}; }
+
+    // Drops one flow's buffer (the flow ended).
+    void forget(std::uint64_t identifier);
+    // The filter stops: every buffer goes; rules and report times stay.
+    void stop();
+
+    std::size_t bufferedFlows() const { return buffers_.size(); }
+    std::size_t buffered(std::uint64_t identifier) const;
+    std::size_t reportedHosts() const { return reported_.size(); }
+
+    // The daemon's log lines.
+    static std::string rulesLine(const FilterRules& rules);      // "rules v3: 2 host(s) until …"
+    static std::string droppedLine(const FilterReport& report);  // "dropped x for y"
+
+private:
+    bool active(Date now) const;
+    FilterVerdict dropped(const std::string& host, const FilterFlow& flow, Date now);
+    void prune(Date now);
+
+    FilterRules rules_;
+    FlowRules::HostIndex index_;
+    std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> buffers_;
+    std::unordered_map<std::string, Date> reported_;
+};
+
+}  // namespace kestrova

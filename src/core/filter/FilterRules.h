@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/foundation/Date.h"
+
+namespace kestrova {
+
+// What the filter blocks, as the application publishes it: the blocked hosts (sorted, lower
+// case, no scheme, port, path or leading "www."), the moment until which they hold, and the
+// number of the write. The daemon never reads the application's state, only this.
+struct FilterRules {
+    std::vector<std::string> hosts;
+    Date until;
+    std::int64_t version = 0;
+
+    // Foundation's distant past, 0001-01-01T00:00:00Z.
+    static constexpr Date distantPast = Date::fromSeconds(-62135596800.0);
+
+    // No hosts, until the distant past, version 0: blocks nothing.
+    static FilterRules empty() { return FilterRules{{}, distantPast, 0}; }
+
+    // The configuration document, a JSON object with exactly "hosts" (array of strings),
+    // "until" (ISO 8601 text) and "version" (integer). Gives rules only when all three are
+    // present with those types; extra keys are ignored. No document gives none.
+    static std::optional<FilterRules> fromConfiguration(
+        const std::optional<nlohmann::json>& document);
+    // The same from the document's text; text that is not JSON gives none.
+    static std::optional<FilterRules> read(std::string_view text);
+
+    // Writes the three keys only, in the order hosts, until, version.
+    nlohmann::ordered_json configuration() const;
+    // Compact JSON text of configuration().
+    std::string text() const;
+
+    friend bool operator==(const FilterRules&, const FilterRules&) = default;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/foundation/Date.h"
+#include "core/model/Config.h"
+
+namespace kestrova::Forgiveness {
+
+// How long a target keeps the rule it had before a change, in seconds.
+inline constexpr double undoLifetime = 900;
+
+// Ends the starting period once its end has come and drops undo records at least
+// `undoLifetime` old; true when it changed anything.
+bool expire(Config& config, Date now);
+
+}  // namespace kestrova::Forgiveness

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/foundation/Date.h"
+#include "core/model/Config.h"
+#include "core/model/RuntimeState.h"
+#include "core/model/Target.h"
+#include "core/policy/TargetStatus.h"
+
+namespace kestrova {
+
+class Calendar;
+
+// Internals of the policy, shared by its source files only.
+namespace PolicyDetail {
+
+// What one evaluation pass needs of the moment, worked out once for all targets.
+struct Today {
+    std::int64_t minute = 0;
+    std::int64_t weekday = 1;
+    std::string dayKey;
+    bool anchorHolds = false;
+
+    static Today of(const Config& config, Date now, const Calendar& calendar);
+};
+
+// Whether a holding Anchor covers the target, by its scope and list.
+bool anchorHolds(const AnchorProfile& anchor, const Target& target);
+
+TargetStatus evaluate(const Target& target, const Config& config, const RuntimeState& runtime,
+                      const Today& today);
+
+}  // namespace PolicyDetail
+
+}  // namespace kestrova

@@ -1,0 +1,40 @@
+#include "ui/EmberCard.h"
+
+#include <QPainter>
+
+#include "ui/Ember.h"
+
+namespace kestrova {
+
+EmberCard::EmberCard(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+QPainterPath EmberCard::shape(const QRectF& frame) {
+    QPainterPath path;
+    path.addRoundedRect(frame, cornerRadius, cornerRadius);
+    return path;
+}
+
+QPainterPath EmberCard::borderPath(const QRectF& frame) {
+    const double inset = borderWidth / 2;
+    QPainterPath path;
+    path.addRoundedRect(frame.adjusted(inset, inset, -inset, -inset), cornerRadius - inset,
+                        cornerRadius - inset);
+    return path;
+}
+
+void EmberCard::paint(QPainter& painter, const QRectF& frame) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(shape(frame), Ember::cardFill());
+    painter.strokePath(borderPath(frame), QPen(Ember::cardBorder(), borderWidth));
+    painter.restore();
+}
+
+void EmberCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paint(painter, rect());
+}
+
+}  // namespace kestrova

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QRectF>
+#include <QWidget>
+
+class QPainter;
+
+namespace kestrova {
+
+// A faintly lit rounded panel with a thin light border, behind its children.
+// It adds no padding: callers pad their content.
+class EmberCard : public QWidget {
+public:
+    static constexpr double cornerRadius = 20;
+    static constexpr double borderWidth = 1;
+
+    explicit EmberCard(QWidget* parent = nullptr);
+
+    // The card's outline. Continuous corners are drawn as circular ones: Qt has
+    // no smoothly curved corner, and at this radius the two differ by a pixel.
+    static QPainterPath shape(const QRectF& frame);
+    // The path the border is stroked along: inset by half the line width so
+    // the stroke's outer edge lies exactly on the frame.
+    static QPainterPath borderPath(const QRectF& frame);
+    static void paint(QPainter& painter, const QRectF& frame);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace kestrova

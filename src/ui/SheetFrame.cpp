@@ -1,0 +1,84 @@
+#include "ui/SheetFrame.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "ui/Ember.h"
+#include "ui/EmberFont.h"
+#include "ui/EmberGlass.h"
+#include "ui/EmberWall.h"
+
+namespace kestrova {
+
+namespace {
+
+QWidget* makeTitleBar(const QString& title, EmberGlassButton* done) {
+    auto* bar = new QWidget;
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(SheetFrame::titleBarPadding);
+    auto* label = new QLabel(title);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(EmberFont::font(EmberFont::plain("Onest-SemiBold", SheetFrame::titleSize)));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Ember::cream());
+    label->setPalette(palette);
+    row->addWidget(label, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(done, 0, Qt::AlignVCenter);
+    return bar;
+}
+
+}  // namespace
+
+SheetFrame::SheetFrame(const QString& title, int width, int height, QWidget* content,
+                       QWidget* parent)
+    : QDialog(parent),
+      wall_(new EmberWall),
+      done_(new EmberGlassButton(QStringLiteral("Done"), false, Ember::cream())),
+      content_(content) {
+    setWindowTitle(title);
+    setPalette(Ember::darkPalette());
+    setFixedSize(width, height);
+    done_->setLabelFont(EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::medium)));
+    done_->setLabelColor(Ember::cream());
+    connect(done_, &QAbstractButton::clicked, this, &SheetFrame::dismiss);
+    titleBar_ = makeTitleBar(title, done_);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(wall_);
+    auto* column = new QVBoxLayout(wall_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const bool fills = content_ != nullptr &&
+                       (content_->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag) != 0;
+    if (!fills) {
+        column->addStretch(1);
+    }
+    column->addWidget(titleBar_);
+    if (content_ != nullptr) {
+        column->addWidget(content_, fills ? 1 : 0);
+    }
+    if (!fills) {
+        column->addStretch(1);
+    }
+    dismiss_ = [this] { done(QDialog::Rejected); };
+}
+
+void SheetFrame::setDismissAction(std::function<void()> dismiss) {
+    dismiss_ = std::move(dismiss);
+}
+
+void SheetFrame::dismiss() {
+    if (dismiss_) {
+        dismiss_();
+    }
+}
+
+// QDialog turns Escape into reject(): it closes the sheet the same way "Done" does.
+void SheetFrame::reject() {
+    dismiss();
+}
+
+}  // namespace kestrova

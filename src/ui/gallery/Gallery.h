@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+namespace kestrova::Gallery {
+
+// One specimen of the gallery: a heading and a function that builds the
+// component (or a small arrangement of it) to show under it.
+struct Entry {
+    QString title;
+    std::function<QWidget*()> make;
+};
+
+// Every specimen, in the order shown. To show a new component, add an entry.
+std::vector<Entry> entries();
+
+// The page of specimens, laid out in columns on a transparent background.
+QWidget* makePage(int columns = 2);
+// The page on the ember wall, scrollable: the gallery's window.
+QWidget* makeWindow();
+
+}  // namespace kestrova::Gallery

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "core/filter/FilterEngine.h"
+
+namespace kestrova {
+
+// Readable failures.
+void PrintTo(const FilterVerdict& verdict, std::ostream* out) {
+    const char* kinds[] = {"allow", "drop", "peek"};
+    *out << kinds[static_cast<int>(verdict.kind)] << " pass " << verdict.passBytes << " peek "
+         << verdict.peekBytes;
+    if (verdict.report) {
+        *out << " report " << verdict.report->host << " in " << verdict.report->app;
+    }
+}
+
+namespace {
+
+using Kind = FilterVerdict::Kind;
+using test::bytes;
+using test::fixture;
+
+const Date now = Date::fromSeconds(1797254059);
+const FilterRules rules{{"blocked.example.com", "example.org"}, now.adding(3600), 4};
+
+FilterFlow flow(std::optional<std::string> name, int port, bool udp = false,
+                std::uint64_t identifier = 1) {
+    return {identifier, FlowRules::Endpoint(name, port, udp), "org.mozilla.firefox"};
+}
+
+FilterEngine engineWith(const FilterRules& in) {
+    FilterEngine engine;
+    engine.applyRules(in);
+    return engine;
+}
+
+FilterVerdict report(const std::string& host) {
+    FilterVerdict verdict = FilterVerdict::drop();
+    verdict.report = FilterReport{host, "org.mozilla.firefox"};
+    return verdict;
+}
+
+TEST(FilterEngine, NewFlowVerdicts) {
+    const FilterRules expired{rules.hosts, now.adding(-1), 5};
+    struct Case {
+        const char* what;
+        FilterRules rules;
+        FilterFlow flow;
+        FilterVerdict expected;
+    };
+    const Case cases[] = {
+        {"no rules", FilterRules::empty(), flow("blocked.example.com", 443), {}},
+        {"rules past their moment", expired, flow("blocked.example.com", 443), {}},
+        {"no rules, unnamed UDP 443", FilterRules::empty(), flow(std::nullopt, 443, true), {}},
+        {"listed name", rules, flow("blocked.example.com", 443), report("blocked.example.com")},
+        {"www. form in capitals", rules, flow("WWW.Blocked.Example.COM", 80),
+         report("www.blocked.example.com")},
+        {"subdomain over UDP", rules, flow("a.example.org", 443, true), report("a.example.org")},
+        {"absolute name", rules, flow("example.org.", 443), report("example.org.")},
+        {"other name", rules, flow("example.com", 443), {}},
+        {"unnamed UDP 443", rules, flow(std::nullopt, 443, true), FilterVerdict::drop()},
+        {"IPv4 literal over UDP 443", rules, flow("10.0.0.1", 443, true), FilterVerdict::drop()},
+        {"unnamed UDP 53", rules, flow(std::nullopt, 53, true), {}},
+        {"unnamed TCP 443", rules, flow(std::nullopt, 443), FilterVerdict::peek(8192)},
+        {"IPv6 literal TCP 80", rules, flow("2001:db8::1", 80), FilterVerdict::peek(8192)},
+        {"unnamed TCP 22", rules, flow("10.0.0.1", 22), {}},
+        {"unnamed TCP 8080", rules, flow(std::nullopt, 8080), {}},
+    };
+    for (const Case& c : cases) {
+        FilterEngine engine = engineWith(c.rules);
+        EXPECT_EQ(engine.handleNewFlow(c.flow, now), c.expected) << c.what;
+    }
+}
+
+TEST(FilterEngine, PeeksFurtherUntilTheClientHelloIsWhole) {
+    FilterEngine engine = engineWith(rules);
+    const auto hello = fixture("chromium.bin");
+    const auto tls = flow(std::nullopt, 443);
+    std::span<const std::uint8_t> all(hello);
+
+    EXPECT_EQ(engine.handleOutboundData(tls, 0, all.first(300), now), FilterVerdict::peek(8492));
+    EXPECT_EQ(engine.handleOutboundData(tls, 0, all.first(600), now), FilterVerdict::peek(8792));
+    EXPECT_EQ(engine.buffered(1), 600u);
+    // Bytes already held change nothing.
+    EXPECT_EQ(engine.handleOutboundData(tls, 100, all.subspan(100, 200), now),
+              FilterVerdict::peek(8792));
+    EXPECT_EQ(engine.buffered(1), 600u);
+    EXPECT_EQ(engine.handleOutboundData(tls, 600, all.subspan(600), now),
+              report("www.blocked.example.com"));
+    EXPECT_EQ(engine.bufferedFlows(), 0u);
+
+    const auto other = fixture("curl-openssl.bin");
+    FilterEngine unlisted = engineWith({{"example.org"}, now.adding(60), 1});
+    EXPECT_EQ(unlisted.handleOutboundData(tls, 0, other, now), FilterVerdict::allow());
+    EXPECT_EQ(unlisted.bufferedFlows(), 0u);
+}
+
+TEST(FilterEngine, ReadsHttpOnEveryPortButTls) {
+    FilterEngine engine = engineWith(rules);
+    const auto http = flow(std::nullopt, 80);
+    EXPECT_EQ(engine.handleOutboundData(http, 0, bytes("GET / HT"), now),
+              FilterVerdict::peek(8200));
+    // Bytes that start past what is held replace it.
+    EXPECT_EQ(engine.handleOutboundData(http, 40, bytes("GET /x HTTP/1.1\r\n"), now),
+              FilterVerdict::peek(17 + 8192));
+    EXPECT_EQ(engine.buffered(1), 17u);
+    EXPECT_EQ(engine.handleOutboundData(http, 17, bytes("Host: a.example.org\r\n\r\n"), now),
+              report("a.example.org"));
+    EXPECT_EQ(engine.handleOutboundData(flow(std::nullopt, 80, false, 2), 0,
+                                        bytes("SSH-2.0-OpenSSH_9.2\r\n"), now),
+              FilterVerdict::allow());
+    EXPECT_EQ(engine.bufferedFlows(), 0u);
+}
+
+TEST(FilterEngine, GivesUpAtTheCap) {
+    FilterEngine engine = engineWith(rules);
+    const auto http = flow(std::nullopt, 80);
+    std::string head = "GET / HTTP/1.1\r\nX: ";
+    std::string almost = head + std::string(FilterEngine::bufferCap - 1 - head.size(), 'a');
+    EXPECT_EQ(engine.handleOutboundData(http, 0, bytes(almost), now),
+              FilterVerdict::peek(16383 + 8192));
+    EXPECT_EQ(engine.handleOutboundData(http, almost.size(), bytes("a"), now),
+              FilterVerdict::allow());
+    EXPECT_EQ(engine.bufferedFlows(), 0u);
+}
+
+TEST(FilterEngine, BuffersGoWhenTheFlowEndsOrTheFilterStops) {
+    FilterEngine engine = engineWith(rules);
+    const auto hello = fixture("chromium.bin");
+    std::span<const std::uint8_t> all(hello);
+    engine.handleOutboundData(flow(std::nullopt, 443, false, 1), 0, all.first(100), now);
+    engine.handleOutboundData(flow(std::nullopt, 443, false, 2), 0, all.first(100), now);
+    engine.handleOutboundDataComplete(1);
+    EXPECT_EQ(engine.bufferedFlows(), 1u);
+    engine.stop();
+    EXPECT_EQ(engine.bufferedFlows(), 0u);
+    EXPECT_EQ(engine.rules(), rules);
+    // A flow inspected across the stop starts again from what it brings.
+    EXPECT_EQ(engine.handleOutboundData(flow(std::nullopt, 443, false, 2), 100,
+                                        all.subspan(100, 50), now),
+              FilterVerdict::allow());
+    // Rules whose moment has passed let data through and hold nothing.
+    EXPECT_EQ(engine.handleOutboundData(flow(std::nullopt, 443, false, 3), 0, all.first(100),
+                                        rules.until),
+              FilterVerdict::allow());
+    EXPECT_EQ(engine.bufferedFlows(), 0u);
+}
+
+TEST(FilterEngine, ReportsEachHostAtMostOnceEveryEightSeconds) {
+    FilterEngine engine = engineWith(rules);
+    struct Step {
+        double at;
+        const char* host;
+        bool reported;
+    };
+    const Step steps[] = {
+        {0, "blocked.example.com", true},   {1, "blocked.example.com", false},
+        {1, "a.blocked.example.com", true}, {7.9, "blocked.example.com", false},
+        {8, "blocked.example.com", true},   {8.5, "a.blocked.example.com", false},
+        {9, "a.blocked.example.com", true}, {16.9, "a.blocked.example.com", false},
+    };
+    for (const Step& step : steps) {
+        FilterVerdict verdict = engine.handleNewFlow(flow(step.host, 443), now.adding(step.at));
+        EXPECT_EQ(verdict.kind, Kind::drop) << step.at;
+        EXPECT_EQ(verdict.report.has_value(), step.reported) << step.host << " at " << step.at;
+    }
+    // Hosts whose interval ran out are let go as soon as another report is due.
+    EXPECT_EQ(engine.reportedHosts(), 2u);
+    engine.handleNewFlow(flow("example.org", 443), now.adding(30));
+    EXPECT_EQ(engine.reportedHosts(), 1u);
+}
+
+TEST(FilterEngine, TakesNewRulesOnlyWhenTheyDiffer) {
+    FilterEngine engine;
+    EXPECT_EQ(engine.rules(), FilterRules::empty());
+    EXPECT_TRUE(engine.applyRules(rules));
+    EXPECT_FALSE(engine.applyRules(rules));
+    EXPECT_TRUE(engine.applyRules(FilterRules::empty()));
+    EXPECT_EQ(FilterEngine::rulesLine(rules),
+              "rules v4: 2 host(s) until 2026-12-14 14:14:19 +0000");
+    EXPECT_EQ(FilterEngine::rulesLine(FilterRules::empty()),
+              "rules v0: 0 host(s) until 0001-01-01 00:00:00 +0000");
+    EXPECT_EQ(FilterEngine::droppedLine({"a.example.org", ""}), "dropped a.example.org for ");
+}
+
+}  // namespace
+}  // namespace kestrova

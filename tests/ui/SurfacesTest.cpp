@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+#include <numbers>
+
+#include "TestSupport.h"
+#include "ui/Ember.h"
+#include "ui/EmberCard.h"
+#include "ui/EmberGlass.h"
+#include "ui/EmberWall.h"
+#include "ui/ReduceMotion.h"
+
+namespace kestrova {
+namespace {
+
+// Restores the application's reduce-motion setting when a test ends.
+class MotionGuard {
+public:
+    explicit MotionGuard(bool on) : saved_(ReduceMotion::isOn()) {
+        ReduceMotion::instance().setOn(on);
+    }
+    ~MotionGuard() { ReduceMotion::instance().setOn(saved_); }
+
+private:
+    bool saved_;
+};
+
+void expectPoint(QPointF actual, QPointF expected) {
+    EXPECT_NEAR(actual.x(), expected.x(), 1e-9);
+    EXPECT_NEAR(actual.y(), expected.y(), 1e-9);
+}
+
+TEST(EmberWallGlow, CentreFollowsTheOrbitOrRestsUnderReducedMotion) {
+    struct Case {
+        double t;
+        bool reduce;
+        QPointF centre;
+    };
+    const Case cases[] = {
+        {0, false, {1.102, 0.5}},
+        {0, true, {0.28, 1.04}},
+        {812345.6, true, {0.28, 1.04}},
+        // A quarter of the wobble and breathing periods: a = π/2·(8/103)... checked
+        // against the formula written out by hand.
+        {8,
+         false,
+         {0.5 + 0.7 * (0.86 + 0.2 * std::sin(2 * std::numbers::pi * 8 / 41)) *
+                    std::cos(2 * std::numbers::pi * 8 / 103 + 0.18),
+          0.5 + 0.56 * (0.86 + 0.2 * std::sin(2 * std::numbers::pi * 8 / 41)) *
+                    std::sin(2 * std::numbers::pi * 8 / 103 + 0.18)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        expectPoint(EmberWall::emberCenter(c.t, c.reduce), c.centre);
+    }
+}
+
+TEST(EmberWallGlow, GlowsTakeTheirSizeColourAndPlaceFromTheWall) {
+    const Glow moving = EmberWall::movingGlow(QSizeF(1000, 600), 0, false);
+    EXPECT_EQ(moving.color.rgb(), Ember::ember().rgb());
+    EXPECT_NEAR(moving.color.alphaF(), 0.6, 1e-3);
+    EXPECT_DOUBLE_EQ(moving.radiusX, 580);
+    EXPECT_DOUBLE_EQ(moving.radiusY, 210);
+    EXPECT_DOUBLE_EQ(moving.fade, 0.62);
+    expectPoint(moving.centre, {1102, 300});
+    EXPECT_DOUBLE_EQ(moving.verticalScale(), 210.0 / 580.0);
+
+    const Glow corner = EmberWall::cornerGlow(QSizeF(1000, 600));
+    EXPECT_EQ(corner.color.rgb(), Ember::amber().rgb());
+    EXPECT_NEAR(corner.color.alphaF(), 0.14, 1e-3);
+    EXPECT_DOUBLE_EQ(corner.radiusX, 600);
+    EXPECT_DOUBLE_EQ(corner.radiusY, 240);
+    EXPECT_DOUBLE_EQ(corner.fade, 0.6);
+    expectPoint(corner.centre, {900, -24});
+}
+
+TEST(EmberWallGlow, ZeroWidthGivesInvisibleGlowsWithoutDividingByZero) {
+    for (const Glow& glow :
+         {EmberWall::movingGlow(QSizeF(0, 400), 5, false), EmberWall::cornerGlow(QSizeF(0, 400))}) {
+        EXPECT_EQ(glow.radiusX, 0);
+        EXPECT_EQ(glow.verticalScale(), 1);
+    }
+    QImage image(1, 400, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    EmberWall::paint(painter, QRectF(0, 0, 0, 400), 0, false);
+    EmberWall::paintGlow(painter, EmberWall::cornerGlow(QSizeF(0, 400)));
+    painter.end();
+    EXPECT_EQ(image.pixel(0, 200), QColor(Qt::transparent).rgba());
+}
+
+TEST(EmberWallGlow, NoiseIsTiledAtItsOwnSize) {
+    const QImage& tile = EmberWall::noiseTile();
+    EXPECT_EQ(tile.size(), QSize(EmberWall::noiseTileSize, EmberWall::noiseTileSize));
+    QImage image(2 * EmberWall::noiseTileSize + 10, 60, QImage::Format_RGB32);
+    QPainter painter(&image);
+    EmberWall::paint(painter, QRectF(image.rect()), 0, true);
+    painter.end();
+    // Grain repeats every tile, not stretched: a pixel matches the one a tile away.
+    for (int x : {3, 40, 77}) {
+        EXPECT_EQ(image.pixel(x, 20), image.pixel(x + EmberWall::noiseTileSize, 20)) << x;
+    }
+}
+
+TEST(EmberWallMotion, RedrawsOnlyWhileMotionIsAllowed) {
+    MotionGuard guard(false);
+    EmberWall wall;
+    wall.resize(200, 120);
+    wall.show();
+    EXPECT_TRUE(wall.isAnimating());
+    ReduceMotion::instance().setOn(true);
+    EXPECT_FALSE(wall.isAnimating());
+    ReduceMotion::instance().setOn(false);
+    EXPECT_TRUE(wall.isAnimating());
+    wall.hide();
+    EXPECT_FALSE(wall.isAnimating());
+}
+
+TEST(ReduceMotionSetting, ReadsTheDesktopsEnableAnimationsValue) {
+    struct Case {
+        const char* output;
+        std::optional<bool> reduce;
+    };
+    for (const Case& c :
+         {Case{"false\n", true}, Case{"true\n", false}, Case{" true ", false},
+          Case{"", std::nullopt}, Case{"No such key \"enable-animations\"\n", std::nullopt}}) {
+        EXPECT_EQ(ReduceMotion::fromEnableAnimations(QString::fromLatin1(c.output)), c.reduce)
+            << c.output;
+    }
+    MotionGuard guard(false);
+    QSignalSpy changes(&ReduceMotion::instance(), &ReduceMotion::changed);
+    ReduceMotion::instance().setOn(true);
+    ReduceMotion::instance().setOn(true);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_TRUE(ReduceMotion::isOn());
+}
+
+TEST(EmberCardShape, BorderStaysInsideTheCard) {
+    const QRectF frame(0, 0, 200, 80);
+    const QPainterPath border = EmberCard::borderPath(frame);
+    const QRectF stroked =
+        border.boundingRect().adjusted(-EmberCard::borderWidth / 2, -EmberCard::borderWidth / 2,
+                                       EmberCard::borderWidth / 2, EmberCard::borderWidth / 2);
+    EXPECT_EQ(stroked, frame);
+    EXPECT_EQ(EmberCard::shape(frame).boundingRect(), frame);
+    EXPECT_EQ(EmberCard::cornerRadius, 20);
+
+    QImage image(220, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    EmberCard::paint(painter, QRectF(10, 10, 200, 80));
+    painter.end();
+    EXPECT_GT(qAlpha(image.pixel(110, 10)), 0);  // the top edge is drawn on the frame...
+    EXPECT_EQ(qAlpha(image.pixel(110, 9)), 0);   // ...and nothing outside it
+    EXPECT_EQ(qAlpha(image.pixel(210, 50)), 0);
+}
+
+TEST(EmberGlassLook, RimRunsFromBrightTopLeadingToFaintBottomTrailing) {
+    const QLinearGradient rim = EmberGlassStyle::rim(QRectF(0, 0, 100, 40));
+    EXPECT_EQ(rim.start(), QPointF(0, 0));
+    EXPECT_EQ(rim.finalStop(), QPointF(100, 40));
+    ASSERT_EQ(rim.stops().size(), 2);
+    EXPECT_NEAR(rim.stops()[0].second.alphaF(), 0.55, 1e-3);
+    EXPECT_NEAR(rim.stops()[1].second.alphaF(), 0.06, 1e-3);
+    EXPECT_EQ(rim.stops()[0].second.rgb(), QColor(Qt::white).rgb());
+}
+
+TEST(EmberGlassLook, ButtonPaddingFollowsTheControlSize) {
+    using Padding = GlassButtonMetrics::Padding;
+    const std::pair<ControlSize, Padding> cases[] = {
+        {ControlSize::mini, {8, 4}},         {ControlSize::small, {10, 6}},
+        {ControlSize::regular, {14, 8}},     {ControlSize::large, {18, 10}},
+        {ControlSize::extraLarge, {22, 12}},
+    };
+    for (const auto& [size, padding] : cases) {
+        EXPECT_EQ(GlassButtonMetrics::padding(size), padding);
+        EmberGlassButton button(QStringLiteral("Go"), false, std::nullopt);
+        button.setControlSize(size);
+        button.resize(button.sizeHint());
+        const QRectF capsule = button.capsuleRect();
+        const QRectF label = button.labelRect();
+        EXPECT_DOUBLE_EQ(label.left() - capsule.left(), padding.horizontal);
+        EXPECT_DOUBLE_EQ(capsule.bottom() - label.bottom(), padding.vertical);
+    }
+}
+
+TEST(EmberGlassLook, ProminenceSetsWashAndShadow) {
+    struct Case {
+        bool prominent;
+        std::optional<QColor> tint;
+        QColor washColour;
+        double washOpacity;
+        EmberGlassStyle::Shadow shadow;
+    };
+    const Case cases[] = {
+        {true, Ember::ember(), Ember::ember(), 0.55, {0.3, 6, 0, 2}},
+        {false, Ember::cream(), Ember::cream(), 0.12, {0.15, 3, 0, 2}},
+        {false, std::nullopt, EmberGlassStyle::accentColor(), 0.12, {0.15, 3, 0, 2}},
+    };
+    for (const Case& c : cases) {
+        const QColor wash = GlassButtonMetrics::wash(c.prominent, c.tint);
+        EXPECT_EQ(wash.rgb(), c.washColour.rgb());
+        EXPECT_NEAR(wash.alphaF(), c.washOpacity, 1e-3);
+        const auto shadow = GlassButtonMetrics::shadow(c.prominent);
+        EXPECT_EQ(shadow.opacity, c.shadow.opacity);
+        EXPECT_EQ(shadow.radius, c.shadow.radius);
+        EXPECT_EQ(shadow.dx, c.shadow.dx);
+        EXPECT_EQ(shadow.dy, c.shadow.dy);
+    }
+}
+
+TEST(EmberGlassLook, StatesSetOpacityAndScale) {
+    struct Case {
+        bool enabled;
+        bool pressed;
+        double opacity;
+        double scale;
+    };
+    for (const Case& c : {Case{true, false, 1, 1}, Case{true, true, 0.75, 0.97},
+                          Case{false, false, 0.4, 1}, Case{false, true, 0.4, 0.97}}) {
+        EXPECT_EQ(GlassButtonMetrics::opacity(c.enabled, c.pressed), c.opacity);
+        EXPECT_EQ(GlassButtonMetrics::scale(c.pressed), c.scale);
+    }
+    EXPECT_EQ(GlassButtonMetrics::pressAnimationMs, 150);
+}
+
+TEST(EmberGlassButtonWidget, PressDimsAndShrinksThenRecovers) {
+    MotionGuard guard(false);
+    EmberGlassButton button(QStringLiteral("Done"), false, Ember::cream());
+    button.resize(button.sizeHint());
+    button.show();
+    QTest::mousePress(&button, Qt::LeftButton);
+    EXPECT_LT(button.pressProgress(), 1);  // animated, not set at once
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button.pressProgress() == 1; }, 5000));
+    EXPECT_NEAR(button.currentOpacity(), 0.75, 1e-6);
+    EXPECT_NEAR(button.currentScale(), 0.97, 1e-6);
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button.pressProgress() == 0; }, 5000));
+    EXPECT_NEAR(button.currentOpacity(), 1, 1e-6);
+
+    button.setEnabled(false);
+    EXPECT_DOUBLE_EQ(button.currentOpacity(), 0.4);
+}
+
+TEST(EmberGlassButtonWidget, ReducedMotionSettlesThePressAtOnce) {
+    MotionGuard guard(true);
+    EmberGlassButton button(QStringLiteral("Done"), true, Ember::ember());
+    button.resize(button.sizeHint());
+    button.show();
+    QTest::mousePress(&button, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(button.pressProgress(), 1);
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(button.pressProgress(), 0);
+}
+
+TEST(EmberGlassSurfaceWidget, InteractiveLooksTheSameAsPlain) {
+    auto draw = [](bool interactive) {
+        EmberGlassSurface surface(EmberGlassSurface::Shape::capsule, interactive);
+        surface.resize(200, 60);
+        QImage image(surface.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Ember::ground());
+        surface.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    EXPECT_EQ(draw(true), draw(false));
+}
+
+}  // namespace
+}  // namespace kestrova
