@@ -1,16 +1,10 @@
 #include "core/store/SharedStore.h"
 
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
-
-#include <memory>
-
 #include "core/BuildSettings.h"
 #include "core/foundation/Calendar.h"
 #include "core/foundation/Json.h"
 #include "core/policy/Clock.h"
+#include "core/policy/TimeFormat.h"
 #include "core/store/DiagnosticLog.h"
 
 namespace kestrova {
@@ -19,24 +13,6 @@ namespace {
 
 Bytes bytesOf(const std::string& text) {
     return Bytes(text.begin(), text.end());
-}
-
-// TODO(store): TimeFormat::clock(date, calendar) once it exists; the locale's short
-// time in the calendar's zone stands in for it.
-std::string clockText(Date date, const Calendar& calendar) {
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(
-        icu::DateFormat::kShort, icu::Locale(calendar.localeIdentifier().c_str())));
-    if (!format) {
-        return Iso8601::format(date);
-    }
-    const std::string& zone = calendar.timeZoneIdentifier();
-    format->adoptTimeZone(icu::TimeZone::createTimeZone(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(zone.data(), std::int32_t(zone.size())))));
-    icu::UnicodeString text;
-    format->format(UDate(date.secondsSince1970 * 1000.0), text);
-    std::string result;
-    text.toUTF8String(result);
-    return result;
 }
 
 }  // namespace
@@ -148,7 +124,7 @@ void SharedStore::noteZone(const std::optional<ZoneMark>& from, const ZoneMark& 
     if (!from->movedAt && to.movedAt) {
         const Calendar calendar(current, clock_.localeIdentifier());
         log("time zone is now " + current + "; keeping " + from->identifier + " until " +
-            clockText(to.movedAt->adding(hold), calendar));
+            TimeFormat::clock(to.movedAt->adding(hold), calendar));
     } else if (from->identifier == to.identifier) {
         log("time zone back to " + to.identifier);
     } else {

@@ -209,69 +209,76 @@ TEST_P(SharedStoreTest, ZoneMarkFollowsTheTableAndNotesEachMove) {
     const Date t = at("2026-12-14T12:00:00Z");
     const double day = 86400;
     const double hour = 3600;
+    // Marks as zone and, while held, hours since T; plain fields keep the table simple.
     struct ZoneCase {
-        std::string name;
-        std::optional<ZoneMark> stored;
-        std::string current;
+        const char* name;
+        const char* stored;  // none: no mark yet
+        std::optional<double> storedSince;
+        const char* current;
         double sinceT;
-        ZoneMark expected;
-        std::optional<std::string> note;
+        const char* expected;
+        std::optional<double> expectedSince;
+        const char* note;  // none: nothing logged
     };
     const std::vector<ZoneCase> cases{
-        {"first mark", std::nullopt, berlin, 0, {berlin, std::nullopt}, std::nullopt},
-        {"same zone",
-         ZoneMark{berlin, std::nullopt},
-         berlin,
-         0,
-         {berlin, std::nullopt},
-         std::nullopt},
+        {"first mark", nullptr, {}, berlin, 0, berlin, {}, nullptr},
+        {"same zone", berlin, {}, berlin, 0, berlin, {}, nullptr},
         // Noon UTC plus a day is 7:00 in New York.
         {"a move starts the hold",
-         ZoneMark{berlin, std::nullopt},
+         berlin,
+         {},
          newYork,
          0,
-         {berlin, t},
+         berlin,
+         0,
          "time zone is now America/New_York; keeping Europe/Berlin until 7:00\u202fAM"},
-        {"within the hold", ZoneMark{berlin, t}, newYork, 23 * hour, {berlin, t}, std::nullopt},
-        {"a third zone within the hold",
-         ZoneMark{berlin, t},
-         tokyo,
-         hour,
-         {berlin, t},
-         std::nullopt},
+        {"within the hold", berlin, 0, newYork, 23 * hour, berlin, 0, nullptr},
+        {"a third zone within the hold", berlin, 0, tokyo, hour, berlin, 0, nullptr},
         {"hold over",
-         ZoneMark{berlin, t},
+         berlin,
+         0,
          newYork,
          day,
-         {newYork, std::nullopt},
+         newYork,
+         {},
          "time zone hold over; now on America/New_York"},
         {"hold over in a third zone",
-         ZoneMark{berlin, t},
+         berlin,
+         0,
          tokyo,
          day + hour,
-         {tokyo, std::nullopt},
+         tokyo,
+         {},
          "time zone hold over; now on Asia/Tokyo"},
         {"back to the held zone",
-         ZoneMark{berlin, t},
+         berlin,
+         0,
          berlin,
          hour,
-         {berlin, std::nullopt},
+         berlin,
+         {},
          "time zone back to Europe/Berlin"},
+    };
+    auto mark = [&](const char* zone, std::optional<double> since) {
+        return ZoneMark{zone, since ? std::optional<Date>(t.adding(*since)) : std::nullopt};
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(defaults_->remove("kestrova.log.v1"));
         SharedState state;
-        state.runtime.zone = c.stored;
+        if (c.stored) {
+            state.runtime.zone = mark(c.stored, c.storedSince);
+        }
+        const ZoneMark expected = mark(c.expected, c.expectedSince);
         clock_.setNow(t.adding(c.sinceT));
         clock_.setTimeZoneIdentifier(c.current);
 
         const SharedState saved = store_.save(state);
-        EXPECT_EQ(saved.runtime.zone, c.expected);
-        EXPECT_EQ(store_.load().runtime.zone, c.expected);
+        EXPECT_EQ(saved.runtime.zone, expected);
+        EXPECT_EQ(store_.load().runtime.zone, expected);
         const auto notes = messages();
         if (c.note) {
-            EXPECT_EQ(notes, std::vector<std::string>{*c.note});
+            EXPECT_EQ(notes, std::vector<std::string>{c.note});
         } else {
             EXPECT_TRUE(notes.empty()) << notes.front();
         }
