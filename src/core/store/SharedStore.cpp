@@ -65,14 +65,11 @@ void SharedStore::keepUnreadable(const Bytes& data) const {
         return;
     }
     bool kept = false;
-    const bool stored =
-        defaults_.update(unreadableStateKey, [&](std::optional<DefaultsValue> current) {
-            if (current) {
-                return current;
-            }
-            kept = true;
-            return std::optional<DefaultsValue>(data);
-        });
+    // The change may only add the copy; another process may have kept one meanwhile.
+    const bool stored = defaults_.update(unreadableStateKey, [&](auto current) {
+        kept = !current.has_value();
+        return kept ? std::optional<DefaultsValue>(data) : current;
+    });
     if (kept && stored) {
         log(std::string("kept the unreadable state under ") + std::string(unreadableStateKey));
     }
