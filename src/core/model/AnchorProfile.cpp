@@ -83,20 +83,20 @@ AnchorProfile AnchorProfile::fromJson(const JsonReader& reader) {
 }
 
 OrderedJson AnchorProfile::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["scope"] = scope.rawValue();
-    json["kinds"] = JsonForms::writeList(kinds);
-    json["isAnchored"] = isAnchored;
+    JsonForms::ObjectWriter json(8);
+    json.add("scope", scope.rawValue());
+    json.add("kinds", JsonForms::writeList(kinds));
+    json.add("isAnchored", isAnchored);
     if (anchoredAt) {
-        json["anchoredAt"] = JsonWrite::date(*anchoredAt);
+        json.add("anchoredAt", JsonWrite::date(*anchoredAt));
     }
     if (until) {
-        json["until"] = JsonWrite::date(*until);
+        json.add("until", JsonWrite::date(*until));
     }
-    json["schedules"] = JsonForms::writeList(schedules);
-    json["sequence"] = sequence;
-    json["tags"] = JsonForms::writeList(tags);
-    return json;
+    json.add("schedules", JsonForms::writeList(schedules));
+    json.add("sequence", sequence);
+    json.add("tags", JsonForms::writeList(tags));
+    return json.done();
 }
 
 }  // namespace kestrova

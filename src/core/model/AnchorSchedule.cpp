@@ -18,14 +18,14 @@ AnchorSchedule AnchorSchedule::fromJson(const JsonReader& reader) {
 }
 
 OrderedJson AnchorSchedule::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["id"] = JsonWrite::uuid(id);
-    json["minuteOfDay"] = minuteOfDay;
-    json["days"] = days.toJson();
+    JsonForms::ObjectWriter json(4);
+    json.add("id", JsonWrite::uuid(id));
+    json.add("minuteOfDay", minuteOfDay);
+    json.add("days", days.toJson());
     if (liftMinuteOfDay) {
-        json["liftMinuteOfDay"] = *liftMinuteOfDay;
+        json.add("liftMinuteOfDay", *liftMinuteOfDay);
     }
-    return json;
+    return json.done();
 }
 
 }  // namespace kestrova

@@ -11,10 +11,10 @@ ClockMark ClockMark::fromJson(const JsonReader& reader) {
 }
 
 OrderedJson ClockMark::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["wall"] = JsonWrite::date(wall);
-    json["uptime"] = JsonWrite::number(uptime);
-    return json;
+    JsonForms::ObjectWriter json(2);
+    json.add("wall", JsonWrite::date(wall));
+    json.add("uptime", JsonWrite::number(uptime));
+    return json.done();
 }
 
 }  // namespace kestrova

@@ -55,20 +55,20 @@ Config Config::fromJson(const JsonReader& reader) {
 }
 
 OrderedJson Config::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["targets"] = JsonForms::writeList(targets);
-    json["loosenDelayHours"] = loosenDelayHours;
-    json["anchor"] = anchor.toJson();
+    JsonForms::ObjectWriter json(8);
+    json.add("targets", JsonForms::writeList(targets));
+    json.add("loosenDelayHours", loosenDelayHours);
+    json.add("anchor", anchor.toJson());
     if (trialStartedAt) {
-        json["trialStartedAt"] = JsonWrite::date(*trialStartedAt);
+        json.add("trialStartedAt", JsonWrite::date(*trialStartedAt));
     }
     if (trialEndsAt) {
-        json["trialEndsAt"] = JsonWrite::date(*trialEndsAt);
+        json.add("trialEndsAt", JsonWrite::date(*trialEndsAt));
     }
-    json["isInTrial"] = isInTrial;
-    json["link"] = link.toJson();
-    json["schemaVersion"] = schemaVersion;
-    return json;
+    json.add("isInTrial", isInTrial);
+    json.add("link", link.toJson());
+    json.add("schemaVersion", schemaVersion);
+    return json.done();
 }
 
 }  // namespace kestrova

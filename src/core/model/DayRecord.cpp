@@ -28,14 +28,14 @@ DayRecord DayRecord::fromJson(const JsonReader& reader) {
 }
 
 OrderedJson DayRecord::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["targets"] =
-        JsonForms::writeMap(targets, [](const TargetDay& day) { return day.toJson(); });
-    json["queued"] = queued;
-    json["cancelled"] = cancelled;
-    json["landed"] = landed;
-    json["longestAnchorMinutes"] = longestAnchorMinutes;
-    return json;
+    JsonForms::ObjectWriter json(5);
+    json.add("targets",
+             JsonForms::writeMap(targets, [](const TargetDay& day) { return day.toJson(); }));
+    json.add("queued", queued);
+    json.add("cancelled", cancelled);
+    json.add("landed", landed);
+    json.add("longestAnchorMinutes", longestAnchorMinutes);
+    return json.done();
 }
 
 }  // namespace kestrova

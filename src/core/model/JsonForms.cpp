@@ -11,6 +11,22 @@ void expectObject(const JsonReader& reader) {
     }
 }
 
+ObjectWriter::ObjectWriter(std::size_t capacity) : json_(OrderedJson::object()) {
+    json_.get_ref<OrderedJson::object_t&>().reserve(capacity);
+}
+
+void ObjectWriter::add(std::string_view key, OrderedJson value) {
+    // Keys are distinct by construction, so the members skip the map's duplicate search;
+    // the reserved capacity keeps a growing object from copying its members.
+    auto& members =
+        static_cast<OrderedJson::object_t::Container&>(json_.get_ref<OrderedJson::object_t&>());
+    members.emplace_back(std::string(key), std::move(value));
+}
+
+OrderedJson ObjectWriter::done() {
+    return std::move(json_);
+}
+
 std::pair<std::size_t, JsonReader> variantCase(const JsonReader& reader,
                                                std::initializer_list<std::string_view> cases) {
     expectObject(reader);

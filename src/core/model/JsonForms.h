@@ -22,6 +22,18 @@ void expectObject(const JsonReader& reader);
 std::pair<std::size_t, JsonReader> variantCase(const JsonReader& reader,
                                                std::initializer_list<std::string_view> cases);
 
+// Builds an object whose members are added once each, in writing order.
+class ObjectWriter {
+public:
+    explicit ObjectWriter(std::size_t capacity);
+    void add(std::string_view key, OrderedJson value);
+    // Gives the object away; the writer is empty afterwards.
+    OrderedJson done();
+
+private:
+    OrderedJson json_;
+};
+
 template <typename T>
 std::vector<T> readList(const JsonReader& reader) {
     std::vector<T> items;
@@ -36,6 +48,7 @@ std::vector<T> readList(const JsonReader& reader) {
 template <typename T>
 OrderedJson writeList(const std::vector<T>& items) {
     OrderedJson list = OrderedJson::array();
+    list.get_ref<OrderedJson::array_t&>().reserve(items.size());
     for (const T& item : items) {
         list.push_back(item.toJson());
     }
@@ -55,11 +68,11 @@ std::map<std::string, Value> readMap(const JsonReader& reader, Read read) {
 
 template <typename Value, typename Write>
 OrderedJson writeMap(const std::map<std::string, Value>& map, Write write) {
-    OrderedJson json = OrderedJson::object();
+    ObjectWriter json(map.size());
     for (const auto& [key, value] : map) {
-        json.emplace(key, write(value));
+        json.add(key, write(value));
     }
-    return json;
+    return json.done();
 }
 
 }  // namespace kestrova::JsonForms

@@ -13,11 +13,11 @@ LinkPreferences LinkPreferences::fromJson(const JsonReader& reader) {
 }
 
 OrderedJson LinkPreferences::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["companionSite"] = companionSite.toJson();
-    json["sendAdditions"] = sendAdditions.toJson();
-    json["acceptAdditions"] = acceptAdditions.toJson();
-    return json;
+    JsonForms::ObjectWriter json(3);
+    json.add("companionSite", companionSite.toJson());
+    json.add("sendAdditions", sendAdditions.toJson());
+    json.add("acceptAdditions", acceptAdditions.toJson());
+    return json.done();
 }
 
 }  // namespace kestrova

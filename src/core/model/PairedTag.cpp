@@ -11,10 +11,10 @@ PairedTag PairedTag::fromJson(const JsonReader& reader) {
 }
 
 OrderedJson PairedTag::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["id"] = JsonWrite::bytes(id);
-    json["name"] = name;
-    return json;
+    JsonForms::ObjectWriter json(2);
+    json.add("id", JsonWrite::bytes(id));
+    json.add("name", name);
+    return json.done();
 }
 
 }  // namespace kestrova

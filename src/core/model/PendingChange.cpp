@@ -16,12 +16,12 @@ PendingChange PendingChange::fromJson(const JsonReader& reader) {
 }
 
 OrderedJson PendingChange::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["id"] = JsonWrite::uuid(id);
-    json["kind"] = kind.toJson();
-    json["createdAt"] = JsonWrite::date(createdAt);
-    json["effectiveAt"] = JsonWrite::date(effectiveAt);
-    return json;
+    JsonForms::ObjectWriter json(4);
+    json.add("id", JsonWrite::uuid(id));
+    json.add("kind", kind.toJson());
+    json.add("createdAt", JsonWrite::date(createdAt));
+    json.add("effectiveAt", JsonWrite::date(effectiveAt));
+    return json.done();
 }
 
 }  // namespace kestrova

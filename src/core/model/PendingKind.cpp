@@ -57,37 +57,40 @@ PendingKind PendingKind::fromJson(const JsonReader& reader) {
 }
 
 OrderedJson PendingKind::toJson() const {
-    auto [name, payload] = std::visit(
-        Overloaded{
-            [](const SetRule& c) {
-                return std::pair("setRule", OrderedJson{{"targetID", JsonWrite::uuid(c.targetID)},
-                                                        {"rule", c.rule.toJson()}});
-            },
-            [](const RemoveTarget& c) {
-                return std::pair("removeTarget",
-                                 OrderedJson{{"targetID", JsonWrite::uuid(c.targetID)}});
-            },
-            [](const SetDelay& c) {
-                return std::pair("setDelay", OrderedJson{{"hours", c.hours}});
-            },
-            [](const SetUtility& c) {
-                return std::pair("setUtility",
-                                 OrderedJson{{"targetID", JsonWrite::uuid(c.targetID)},
-                                             {"level", c.level.toJson()}});
-            },
-            [](const Unlink& c) {
-                return std::pair("unlink", OrderedJson{{"targetID", JsonWrite::uuid(c.targetID)},
-                                                       {"kind", c.kind.toJson()}});
-            },
-            [](const SetAnchorSchedules& c) {
-                return std::pair("setAnchorSchedules",
-                                 OrderedJson{{"_0", JsonForms::writeList(c.schedules)}});
-            },
-        },
-        value);
-    OrderedJson json = OrderedJson::object();
-    json[name] = std::move(payload);
-    return json;
+    JsonForms::ObjectWriter payload(2);
+    const char* name = std::visit(Overloaded{
+                                      [&](const SetRule& c) {
+                                          payload.add("targetID", JsonWrite::uuid(c.targetID));
+                                          payload.add("rule", c.rule.toJson());
+                                          return "setRule";
+                                      },
+                                      [&](const RemoveTarget& c) {
+                                          payload.add("targetID", JsonWrite::uuid(c.targetID));
+                                          return "removeTarget";
+                                      },
+                                      [&](const SetDelay& c) {
+                                          payload.add("hours", c.hours);
+                                          return "setDelay";
+                                      },
+                                      [&](const SetUtility& c) {
+                                          payload.add("targetID", JsonWrite::uuid(c.targetID));
+                                          payload.add("level", c.level.toJson());
+                                          return "setUtility";
+                                      },
+                                      [&](const Unlink& c) {
+                                          payload.add("targetID", JsonWrite::uuid(c.targetID));
+                                          payload.add("kind", c.kind.toJson());
+                                          return "unlink";
+                                      },
+                                      [&](const SetAnchorSchedules& c) {
+                                          payload.add("_0", JsonForms::writeList(c.schedules));
+                                          return "setAnchorSchedules";
+                                      },
+                                  },
+                                  value);
+    JsonForms::ObjectWriter json(1);
+    json.add(name, payload.done());
+    return json.done();
 }
 
 }  // namespace kestrova

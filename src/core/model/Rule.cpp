@@ -49,8 +49,6 @@ std::optional<std::vector<std::int64_t>> readBudgets(const JsonReader& reader) {
 
 }  // namespace
 
-const Rule Rule::unrestricted{{}, minutesPerDay, std::nullopt};
-
 std::int64_t Rule::dayBudget(std::int64_t weekday) const {
     if (hasSevenBudgets(*this) && weekday >= 1 && weekday <= 7) {
         return (*budgetByWeekday)[std::size_t(weekday - 1)];
@@ -212,13 +210,13 @@ Rule Rule::fromJson(const JsonReader& reader) {
 }
 
 OrderedJson Rule::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["windows"] = JsonForms::writeList(windows);
-    json["dailyBudgetMinutes"] = dailyBudgetMinutes;
+    JsonForms::ObjectWriter json(3);
+    json.add("windows", JsonForms::writeList(windows));
+    json.add("dailyBudgetMinutes", dailyBudgetMinutes);
     if (budgetByWeekday) {
-        json["budgetByWeekday"] = *budgetByWeekday;
+        json.add("budgetByWeekday", *budgetByWeekday);
     }
-    return json;
+    return json.done();
 }
 
 }  // namespace kestrova

@@ -52,6 +52,9 @@ struct Rule {
     friend bool operator==(const Rule&, const Rule&) = default;
 };
 
+// Constant-initialised, so other constants may use it whatever their order of initialisation.
+inline constexpr Rule Rule::unrestricted{{}, 1440, std::nullopt};
+
 }  // namespace kestrova
 
 template <>

@@ -16,12 +16,12 @@ RuleUndo RuleUndo::fromJson(const JsonReader& reader) {
 }
 
 OrderedJson RuleUndo::toJson() const {
-    OrderedJson json = OrderedJson::object();
+    JsonForms::ObjectWriter json(2);
     if (rule) {
-        json["rule"] = rule->toJson();
+        json.add("rule", rule->toJson());
     }
-    json["savedAt"] = JsonWrite::date(savedAt);
-    return json;
+    json.add("savedAt", JsonWrite::date(savedAt));
+    return json.done();
 }
 
 }  // namespace kestrova

@@ -34,9 +34,10 @@ std::optional<Date> optionalDate(const JsonReader& reader, std::string_view key)
     return std::nullopt;
 }
 
-void writeOptionalDate(OrderedJson& json, const char* key, const std::optional<Date>& date) {
+void writeOptionalDate(JsonForms::ObjectWriter& json, const char* key,
+                       const std::optional<Date>& date) {
     if (date) {
-        json[key] = JsonWrite::date(*date);
+        json.add(key, JsonWrite::date(*date));
     }
 }
 
@@ -91,24 +92,24 @@ RuntimeState RuntimeState::fromJson(const JsonReader& reader) {
 }
 
 OrderedJson RuntimeState::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["exhausted"] = JsonForms::writeMap(exhausted, writeText);
-    json["warned"] = JsonForms::writeMap(warned, writeText);
-    json["warnedAt"] = JsonForms::writeMap(warnedAt, writeDate);
+    JsonForms::ObjectWriter json(10);
+    json.add("exhausted", JsonForms::writeMap(exhausted, writeText));
+    json.add("warned", JsonForms::writeMap(warned, writeText));
+    json.add("warnedAt", JsonForms::writeMap(warnedAt, writeDate));
     if (clock) {
-        json["clock"] = clock->toJson();
+        json.add("clock", clock->toJson());
     }
     if (zone) {
-        json["zone"] = zone->toJson();
+        json.add("zone", zone->toJson());
     }
     writeOptionalDate(json, "lastReconcile", lastReconcile);
     writeOptionalDate(json, "lastRegistration", lastRegistration);
     if (registrationError) {
-        json["registrationError"] = *registrationError;
+        json.add("registrationError", *registrationError);
     }
-    json["days"] = JsonForms::writeMap(days, writeDay);
+    json.add("days", JsonForms::writeMap(days, writeDay));
     writeOptionalDate(json, "recordedThrough", recordedThrough);
-    return json;
+    return json.done();
 }
 
 }  // namespace kestrova

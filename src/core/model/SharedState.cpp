@@ -24,11 +24,11 @@ SharedState SharedState::fromJson(const JsonReader& reader) {
 }
 
 OrderedJson SharedState::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["config"] = config.toJson();
-    json["pending"] = JsonForms::writeList(pending);
-    json["runtime"] = runtime.toJson();
-    return json;
+    JsonForms::ObjectWriter json(3);
+    json.add("config", config.toJson());
+    json.add("pending", JsonForms::writeList(pending));
+    json.add("runtime", runtime.toJson());
+    return json.done();
 }
 
 }  // namespace kestrova

@@ -66,27 +66,27 @@ Target Target::fromJson(const JsonReader& reader) {
 }
 
 OrderedJson Target::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["id"] = JsonWrite::uuid(id);
-    json["kind"] = kind.toJson();
+    JsonForms::ObjectWriter json(9);
+    json.add("id", JsonWrite::uuid(id));
+    json.add("kind", kind.toJson());
     if (also) {
-        json["also"] = JsonForms::writeList(*also);
+        json.add("also", JsonForms::writeList(*also));
     }
-    json["nickname"] = nickname;
+    json.add("nickname", nickname);
     if (rule) {
-        json["rule"] = rule->toJson();
+        json.add("rule", rule->toJson());
     }
-    json["addedAt"] = JsonWrite::date(addedAt);
+    json.add("addedAt", JsonWrite::date(addedAt));
     if (systemName) {
-        json["systemName"] = *systemName;
+        json.add("systemName", *systemName);
     }
     if (undo) {
-        json["undo"] = undo->toJson();
+        json.add("undo", undo->toJson());
     }
     if (utilityLevel) {
-        json["utilityLevel"] = utilityLevel->toJson();
+        json.add("utilityLevel", utilityLevel->toJson());
     }
-    return json;
+    return json.done();
 }
 
 }  // namespace kestrova

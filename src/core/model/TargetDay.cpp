@@ -27,13 +27,13 @@ TargetDay TargetDay::fromJson(const JsonReader& reader) {
 }
 
 OrderedJson TargetDay::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["spent"] = spent;
-    json["warned"] = warned;
-    json["openMinutes"] = openMinutes;
-    json["shieldedMinutes"] = shieldedMinutes;
-    json["anchoredMinutes"] = anchoredMinutes;
-    return json;
+    JsonForms::ObjectWriter json(5);
+    json.add("spent", spent);
+    json.add("warned", warned);
+    json.add("openMinutes", openMinutes);
+    json.add("shieldedMinutes", shieldedMinutes);
+    json.add("anchoredMinutes", anchoredMinutes);
+    return json.done();
 }
 
 }  // namespace kestrova

@@ -15,13 +15,11 @@ TargetKind TargetKind::fromJson(const JsonReader& reader) {
 }
 
 OrderedJson TargetKind::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    if (isMacApp()) {
-        json["macApp"] = OrderedJson{{"bundleID", text_}};
-    } else {
-        json["host"] = OrderedJson{{"_0", text_}};
-    }
-    return json;
+    JsonForms::ObjectWriter payload(1);
+    payload.add(isMacApp() ? "bundleID" : "_0", text_);
+    JsonForms::ObjectWriter json(1);
+    json.add(isMacApp() ? "macApp" : "host", payload.done());
+    return json.done();
 }
 
 }  // namespace kestrova

@@ -161,11 +161,11 @@ TimeWindow TimeWindow::fromJson(const JsonReader& reader) {
 }
 
 OrderedJson TimeWindow::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["startMinute"] = startMinute;
-    json["endMinute"] = endMinute;
-    json["days"] = days.toJson();
-    return json;
+    JsonForms::ObjectWriter json(3);
+    json.add("startMinute", startMinute);
+    json.add("endMinute", endMinute);
+    json.add("days", days.toJson());
+    return json.done();
 }
 
 }  // namespace kestrova

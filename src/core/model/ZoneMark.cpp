@@ -16,12 +16,12 @@ ZoneMark ZoneMark::fromJson(const JsonReader& reader) {
 }
 
 OrderedJson ZoneMark::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["identifier"] = identifier;
+    JsonForms::ObjectWriter json(2);
+    json.add("identifier", identifier);
     if (movedAt) {
-        json["movedAt"] = JsonWrite::date(*movedAt);
+        json.add("movedAt", JsonWrite::date(*movedAt));
     }
-    return json;
+    return json.done();
 }
 
 }  // namespace kestrova

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/model/Config.h"
+#include "core/model/Saturating.h"
 
 namespace kestrova {
 namespace {
@@ -90,6 +91,20 @@ TEST(LooseningDelay, LongestDelayInSeconds) {
         }
         EXPECT_EQ(config.longestDelay(), c.expected) << "base " << c.base;
     }
+}
+
+TEST(LooseningDelay, SaturatingArithmeticStopsAtTheLimits) {
+    constexpr std::int64_t smallest = std::numeric_limits<std::int64_t>::min();
+    EXPECT_EQ(Saturating::add(largest, 1), largest);
+    EXPECT_EQ(Saturating::add(smallest, -1), smallest);
+    EXPECT_EQ(Saturating::add(40, 2), 42);
+    EXPECT_EQ(Saturating::multiply(largest / 2, 3), largest);
+    EXPECT_EQ(Saturating::multiply(largest / 2, -3), smallest);
+    EXPECT_EQ(Saturating::multiply(-4, -3600), 14400);
+    EXPECT_EQ(Saturating::roundedInteger(2.5), 3);
+    EXPECT_EQ(Saturating::roundedInteger(-2.5), -3);
+    EXPECT_EQ(Saturating::roundedInteger(1e300), largest);
+    EXPECT_EQ(Saturating::roundedInteger(-1e300), smallest);
 }
 
 }  // namespace
