@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/foundation/Calendar.h"
+
+namespace kestrova {
+
+struct NotificationAction {
+    std::string identifier;
+    std::string title;
+
+    friend bool operator==(const NotificationAction&, const NotificationAction&) = default;
+};
+
+struct NotificationCategory {
+    std::string identifier;
+    std::vector<NotificationAction> actions;
+
+    friend bool operator==(const NotificationCategory&, const NotificationCategory&) = default;
+};
+
+// One request. Without a trigger it is delivered at once; with one, when the wall
+// clock first reads those fields (year ... second; the weekday is ignored).
+struct NotificationRequest {
+    std::string identifier;
+    std::string title;
+    std::string body;
+    std::string categoryIdentifier;  // empty: no category
+    bool defaultSound = true;
+    std::optional<DateComponents> trigger;
+
+    friend bool operator==(const NotificationRequest&, const NotificationRequest&) = default;
+};
+
+enum class NotificationAuthorization { notDetermined, denied, authorized };
+
+// The desktop's notification service. Completions may run on another thread.
+class NotificationCenter {
+public:
+    // An error's description, or none on success.
+    using AddCompletion = std::function<void(std::optional<std::string> error)>;
+    using PendingCompletion = std::function<void(std::vector<std::string> identifiers)>;
+
+    virtual ~NotificationCenter() = default;
+
+    virtual void add(const NotificationRequest& request, AddCompletion completion) = 0;
+    // The identifiers of requests whose trigger has not fired yet.
+    virtual void pendingIdentifiers(PendingCompletion completion) = 0;
+    virtual void removePending(const std::vector<std::string>& identifiers) = 0;
+    // Replaces every registered category.
+    virtual void setCategories(const std::vector<NotificationCategory>& categories) = 0;
+    virtual NotificationAuthorization authorization() const = 0;
+};
+
+}  // namespace kestrova
