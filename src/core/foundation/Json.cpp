@@ -70,6 +70,52 @@ std::string dumpChecked(const Value& value) {
     }
 }
 
+// Where `target` sits inside `root`, as a member path after `rootPath`. Walks the
+// document with its own stack, since a document may nest deeper than the call stack.
+std::string locate(const Json& root, const Json* target, const std::string& rootPath) {
+    struct Frame {
+        const Json* node;
+        Json::const_iterator current;
+        std::size_t index;
+    };
+    std::vector<Frame> stack;
+    if (&root != target && root.is_structured() && !root.empty()) {
+        stack.push_back({&root, root.cbegin(), 0});
+    }
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.current == top.node->cend()) {
+            stack.pop_back();
+            if (!stack.empty()) {
+                ++stack.back().current;
+                ++stack.back().index;
+            }
+            continue;
+        }
+        const Json& member = *top.current;
+        if (&member == target) {
+            break;
+        }
+        if (member.is_structured() && !member.empty()) {
+            stack.push_back({&member, member.cbegin(), 0});
+            continue;
+        }
+        ++top.current;
+        ++top.index;
+    }
+    std::string path = rootPath;
+    for (const Frame& frame : stack) {
+        if (frame.node->is_object()) {
+            path = childPath(path, frame.current.key());
+        } else {
+            path += '[';
+            path += std::to_string(frame.index);
+            path += ']';
+        }
+    }
+    return path;
+}
+
 // A double holds every integer up to 2^53 exactly; past that a float member may
 // already have been rounded by the parser, so it cannot be taken as an integer.
 constexpr double largestExactInteger = 9007199254740992.0;
@@ -98,10 +144,20 @@ std::string dumpSortedJson(const OrderedJson& value) {
 }
 
 JsonReader::JsonReader(const Json& value, std::string path)
-    : value_(&value), path_(std::move(path)) {}
+    : value_(&value),
+      root_(&value),
+      rootPath_(path.empty() ? nullptr : std::make_shared<const std::string>(std::move(path))) {}
+
+const std::string& JsonReader::path() const {
+    if (!path_) {
+        static const std::string none;
+        path_ = locate(*root_, value_, rootPath_ ? *rootPath_ : none);
+    }
+    return *path_;
+}
 
 void JsonReader::fail(const std::string& message) const {
-    throw DecodingError(path_, message);
+    throw DecodingError(path(), message);
 }
 
 namespace {
@@ -123,16 +179,20 @@ bool JsonReader::has(std::string_view key) const {
 JsonReader JsonReader::required(std::string_view key) const {
     auto member = optional(key);
     if (!member) {
-        throw DecodingError(childPath(path_, key), "required member is missing");
+        throw DecodingError(childPath(path(), key), "required member is missing");
     }
     return *member;
 }
 
 std::optional<JsonReader> JsonReader::optional(std::string_view key) const {
-    if (!has(key)) {
+    if (!value_->is_object()) {
+        fail(kindMismatch("an object", *value_));
+    }
+    const auto found = value_->find(key);
+    if (found == value_->end() || found->is_null()) {
         return std::nullopt;
     }
-    return child(*value_->find(key), key);
+    return inner(*found);
 }
 
 std::int64_t JsonReader::integer() const {
@@ -214,8 +274,8 @@ std::vector<JsonReader> JsonReader::array() const {
     }
     std::vector<JsonReader> elements;
     elements.reserve(value_->size());
-    for (std::size_t i = 0; i < value_->size(); ++i) {
-        elements.push_back(element((*value_)[i], i));
+    for (const Json& element : *value_) {
+        elements.push_back(inner(element));
     }
     return elements;
 }
@@ -226,8 +286,8 @@ std::vector<std::pair<std::string, JsonReader>> JsonReader::object() const {
     }
     std::vector<std::pair<std::string, JsonReader>> members;
     members.reserve(value_->size());
-    for (const auto& [key, member] : value_->items()) {
-        members.emplace_back(key, child(member, key));
+    for (auto member = value_->cbegin(); member != value_->cend(); ++member) {
+        members.emplace_back(member.key(), inner(member.value()));
     }
     return members;
 }
@@ -240,7 +300,7 @@ std::pair<std::string, JsonReader> JsonReader::singleKey() const {
         fail("Invalid number of keys found, expected one.");
     }
     const auto member = value_->begin();
-    return {member.key(), child(member.value(), member.key())};
+    return {member.key(), inner(member.value())};
 }
 
 std::size_t JsonReader::rawText(const std::vector<std::string_view>& cases) const {
@@ -253,12 +313,11 @@ std::size_t JsonReader::rawText(const std::vector<std::string_view>& cases) cons
     fail("unknown value " + jsonQuoted(text));
 }
 
-JsonReader JsonReader::child(const Json& value, std::string_view key) const {
-    return JsonReader(value, childPath(path_, key));
-}
-
-JsonReader JsonReader::element(const Json& value, std::size_t index) const {
-    return JsonReader(value, path_ + "[" + std::to_string(index) + "]");
+JsonReader JsonReader::inner(const Json& value) const {
+    JsonReader reader(*root_);
+    reader.value_ = &value;
+    reader.rootPath_ = rootPath_;
+    return reader;
 }
 
 namespace JsonWrite {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -58,7 +59,7 @@ public:
     JsonReader(const Json&& value, std::string path = {}) = delete;
 
     const Json& value() const { return *value_; }
-    const std::string& path() const { return path_; }
+    const std::string& path() const;
     [[noreturn]] void fail(const std::string& message) const;
 
     // Object members. A member whose value is null counts as missing.
@@ -89,11 +90,14 @@ public:
     std::size_t rawText(const std::vector<std::string_view>& cases) const;
 
 private:
-    JsonReader child(const Json& value, std::string_view key) const;
-    JsonReader element(const Json& value, std::size_t index) const;
+    JsonReader inner(const Json& value) const;
 
+    // The path is worked out only when asked for (failures are rare, members many):
+    // every reader remembers the document it started from and finds its value there.
     const Json* value_;
-    std::string path_;
+    const Json* root_;
+    std::shared_ptr<const std::string> rootPath_;
+    mutable std::optional<std::string> path_;
 };
 
 namespace JsonWrite {

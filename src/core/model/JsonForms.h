@@ -60,8 +60,8 @@ template <typename Value, typename Read>
 std::map<std::string, Value> readMap(const JsonReader& reader, Read read) {
     expectObject(reader);
     std::map<std::string, Value> map;
-    for (const auto& [key, value] : reader.object()) {
-        map.emplace_hint(map.end(), key, read(value));
+    for (auto& [key, value] : reader.object()) {
+        map.emplace_hint(map.end(), std::move(key), read(value));
     }
     return map;
 }

@@ -33,6 +33,13 @@ bool overlap(const TimeWindow& a, const TimeWindow& b) {
 
 // Any value that is not a list of integers means "no per-weekday budgets".
 std::optional<std::vector<std::int64_t>> readBudgets(const JsonReader& reader) {
+    // Refuse the plain misfits without throwing: a failure works out its member path,
+    // which costs a walk of the document.
+    const Json& value = reader.value();
+    if (!value.is_array() ||
+        !std::all_of(value.begin(), value.end(), [](const Json& e) { return e.is_number(); })) {
+        return std::nullopt;
+    }
     try {
         std::vector<std::int64_t> budgets;
         for (const JsonReader& element : reader.array()) {

@@ -101,6 +101,21 @@ TEST(JsonReader, FailuresNameTheMemberPath) {
          "doc.v: expected an array, found object"},
         {R"({"v":true})", [](const JsonReader& r) { r.number(); },
          "doc.v: expected a number, found boolean"},
+        // An equal value earlier in the document must not be taken for the one that failed,
+        // and the reader must still know its path after its parents are gone.
+        {R"({"v":{"a":[[1,"x"]],"b":[[1,"x"]]}})",
+         [](const JsonReader& r) {
+             const JsonReader element = r.required("b").array()[0].array()[1];
+             element.integer();
+         },
+         "doc.v.b[0][1]: expected an integer, found string"},
+        {R"({"v":{"m":{"k1":{"n":1},"k2":{"n":"1"}}}})",
+         [](const JsonReader& r) {
+             for (const auto& [key, value] : r.required("m").object()) {
+                 value.required("n").integer();
+             }
+         },
+         "doc.v.m.k2.n: expected an integer, found string"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(failureOf(c.document, c.read), c.message) << c.document;
