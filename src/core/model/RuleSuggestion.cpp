@@ -1,16 +1,12 @@
 #include "core/model/RuleSuggestion.h"
 
-#include <unicode/dtptngen.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "core/foundation/Calendar.h"
 #include "core/foundation/Unicode.h"
+#include "core/policy/TimeFormat.h"
 
 namespace kestrova::RuleSuggestion {
 
@@ -75,56 +71,6 @@ std::optional<Exception> exceptionRow(const Target& target) {
     return std::nullopt;
 }
 
-// Local stand-ins for the shared time texts (one amount of minutes; a window in words),
-// with the same words; replace with TimeFormat::budget and TimeFormat::span once they exist.
-std::string budgetText(std::int64_t minutes) {
-    if (minutes >= 60 && minutes % 60 == 0) {
-        return minutes == 60 ? "1 hour" : std::to_string(minutes / 60) + " hours";
-    }
-    if (minutes < 60) {
-        return std::to_string(minutes) + " min";
-    }
-    return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
-}
-
-std::string shortMinuteText(std::int64_t minute, const Calendar& calendar) {
-    const std::int64_t reduced = ((minute % 1440) + 1440) % 1440;
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(calendar.localeIdentifier().c_str());
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status)) {
-        return std::to_string(reduced / 60) + ":" + (reduced % 60 < 10 ? "0" : "") +
-               std::to_string(reduced % 60);
-    }
-    const UDateFormatHourCycle cycle = generator->getDefaultHourCycle(status);
-    const bool twentyFour = cycle == UDAT_HOUR_CYCLE_23 || cycle == UDAT_HOUR_CYCLE_24;
-    const bool hourOnly = reduced % 60 == 0 && !twentyFour;
-    const icu::UnicodeString pattern =
-        generator->getBestPattern(icu::UnicodeString(hourOnly ? "j" : "jmm"), status);
-    icu::SimpleDateFormat format(pattern, locale, status);
-    format.adoptTimeZone(icu::TimeZone::createTimeZone("GMT"));
-    icu::UnicodeString text;
-    format.format(UDate(double(reduced) * 60000.0), text);
-    std::string result;
-    text.toUTF8String(result);
-    return result;
-}
-
-std::string spanText(const TimeWindow& window, const Calendar& calendar) {
-    auto words = [&calendar](std::int64_t minute) -> std::string {
-        const std::int64_t reduced = ((minute % 1440) + 1440) % 1440;
-        if (reduced == 720) {
-            return "noon";
-        }
-        if (reduced == 0) {
-            return "midnight";
-        }
-        return shortMinuteText(reduced, calendar);
-    };
-    return words(window.startMinute) + " to " + words(window.endMinute);
-}
-
 }  // namespace
 
 const AppUtility::KeyedTable<Exception>& names() {
@@ -187,10 +133,10 @@ std::optional<Draft> suggestion(const Target& target, std::optional<Utility> cho
 std::string offer(const Draft& draft, bool counted, const Calendar& calendar) {
     std::vector<std::string> phrases;
     if (counted) {
-        phrases.push_back(budgetText(draft.budgetMinutes) + " a day");
+        phrases.push_back(TimeFormat::budget(draft.budgetMinutes) + " a day");
     }
     if (draft.window) {
-        phrases.push_back(spanText(*draft.window, calendar));
+        phrases.push_back(TimeFormat::span(*draft.window, calendar));
     }
     std::string sentence = "Kestrova would start it at ";
     for (std::size_t i = 0; i < phrases.size(); ++i) {

@@ -151,7 +151,8 @@ private:
 
 namespace PolicyDetail {
 
-Today Today::of(const Config& config, Date now, const Calendar& calendar) {
+Today Today::of(const Config& config, const RuntimeState& runtime, Date now,
+                const Calendar& calendar) {
     const DateComponents parts = calendar.components(now);
     Today today;
     today.minute = parts.hour * 60 + parts.minute;
@@ -160,7 +161,20 @@ Today Today::of(const Config& config, Date now, const Calendar& calendar) {
     std::snprintf(key, sizeof key, "%04d-%02d-%02d", parts.year, parts.month, parts.day);
     today.dayKey = key;
     today.anchorHolds = config.anchor.holds(now);
+    // Marks are keyed by the upper-case text alone; any other spelling names no target.
+    for (const auto& [targetKey, day] : runtime.exhausted) {
+        if (day == today.dayKey) {
+            if (const auto id = Uuid::parse(targetKey); id && id->text() == targetKey) {
+                today.exhausted.push_back(*id);
+            }
+        }
+    }
+    std::sort(today.exhausted.begin(), today.exhausted.end());
     return today;
+}
+
+bool Today::isExhausted(const Uuid& id) const {
+    return std::binary_search(exhausted.begin(), exhausted.end(), id);
 }
 
 bool anchorHolds(const AnchorProfile& anchor, const Target& target) {
@@ -181,8 +195,7 @@ bool anchorHolds(const AnchorProfile& anchor, const Target& target) {
     return false;
 }
 
-TargetStatus evaluate(const Target& target, const Config& config, const RuntimeState& runtime,
-                      const Today& today) {
+TargetStatus evaluate(const Target& target, const Config& config, const Today& today) {
     if (today.anchorHolds && anchorHolds(config.anchor, target)) {
         return TargetStatus::anchored();
     }
@@ -193,7 +206,7 @@ TargetStatus evaluate(const Target& target, const Config& config, const RuntimeS
     if (!rule.isEverAllowed()) {
         return TargetStatus::blockedAllDay();
     }
-    if (!runtime.exhausted.empty() && runtime.isExhausted(target.id, today.dayKey)) {
+    if (today.isExhausted(target.id)) {
         return TargetStatus::exhausted(Policy::nextOpen(rule, today.weekday));
     }
     if (const auto window = windowContaining(rule, today.minute, today.weekday)) {
@@ -211,11 +224,11 @@ namespace Policy {
 
 TargetStatuses statuses(const Config& config, const RuntimeState& runtime, Date now,
                         const Calendar& calendar) {
-    const auto today = PolicyDetail::Today::of(config, now, calendar);
+    const auto today = PolicyDetail::Today::of(config, runtime, now, calendar);
     TargetStatuses result;
     result.reserve(config.targets.size());
     for (const Target& target : config.targets) {
-        result.emplace(target.id, PolicyDetail::evaluate(target, config, runtime, today));
+        result.emplace(target.id, PolicyDetail::evaluate(target, config, today));
     }
     return result;
 }
@@ -240,14 +253,14 @@ TargetStatuses statuses(const Config& config, const RuntimeState& runtime, Date 
 
 TargetStatus status(const Target& target, const Config& config, const RuntimeState& runtime,
                     Date now, const Clock::ZoneReading& zone, const Calendar& calendar) {
-    const TargetStatus b = PolicyDetail::evaluate(target, config, runtime,
-                                                  PolicyDetail::Today::of(config, now, calendar));
+    const TargetStatus b = PolicyDetail::evaluate(
+        target, config, PolicyDetail::Today::of(config, runtime, now, calendar));
     const std::optional<Calendar> held = zone.heldCalendar(calendar);
     if (!held) {
         return b;
     }
-    const TargetStatus a = PolicyDetail::evaluate(target, config, runtime,
-                                                  PolicyDetail::Today::of(config, now, *held));
+    const TargetStatus a = PolicyDetail::evaluate(
+        target, config, PolicyDetail::Today::of(config, runtime, now, *held));
     return Merge(*held, calendar, now).tighter(a, b);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/foundation/Date.h"
 #include "core/model/Config.h"
@@ -22,15 +23,18 @@ struct Today {
     std::int64_t weekday = 1;
     std::string dayKey;
     bool anchorHolds = false;
+    // Targets whose budget is marked spent on this day, sorted.
+    std::vector<Uuid> exhausted;
 
-    static Today of(const Config& config, Date now, const Calendar& calendar);
+    static Today of(const Config& config, const RuntimeState& runtime, Date now,
+                    const Calendar& calendar);
+    bool isExhausted(const Uuid& id) const;
 };
 
 // Whether a holding Anchor covers the target, by its scope and list.
 bool anchorHolds(const AnchorProfile& anchor, const Target& target);
 
-TargetStatus evaluate(const Target& target, const Config& config, const RuntimeState& runtime,
-                      const Today& today);
+TargetStatus evaluate(const Target& target, const Config& config, const Today& today);
 
 }  // namespace PolicyDetail
 

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "ui/AnchorMark.h"
 #include "ui/CardAction.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
@@ -16,6 +17,8 @@
 #include "ui/Eyebrow.h"
 #include "ui/Footnote.h"
 #include "ui/GhostButton.h"
+#include "ui/HourglassView.h"
+#include "ui/LivingHourglass.h"
 #include "ui/ProminentButton.h"
 #include "ui/SectionLabel.h"
 #include "ui/SheetFrame.h"
@@ -272,6 +275,80 @@ QWidget* symbols() {
     return grid;
 }
 
+// The figure's vocabulary: every state the derivations build, named.
+std::vector<std::pair<QString, HourglassState>> hourglassStates() {
+    return {
+        {QStringLiteral("running"), HourglassState::running(0.62, false)},
+        {QStringLiteral("warned"), HourglassState::running(0.3, true)},
+        {QStringLiteral("waiting"), HourglassState::waiting(true)},
+        {QStringLiteral("doneForToday"), HourglassState::doneForToday()},
+        {QStringLiteral("usedUp"), HourglassState::usedUp()},
+        {QStringLiteral("anchored"), HourglassState::anchored()},
+        {QStringLiteral("unset"), HourglassState::unset()},
+        {QStringLiteral("blocked"), HourglassState::blocked()},
+    };
+}
+
+QWidget* hourglassStatesGrid() {
+    auto* grid = new QWidget;
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(8);
+    layout->setVerticalSpacing(2);
+    int index = 0;
+    for (const auto& [name, state] : hourglassStates()) {
+        auto* figure = new LivingHourglass(state);
+        figure->setFixedSize(96, 128);
+        auto* label =
+            text(name, EmberFont::emberBody(11, EmberFont::BodyWeight::medium), Ember::muted());
+        label->setAlignment(Qt::AlignHCenter);
+        layout->addWidget(figure, (index / 4) * 2, index % 4, Qt::AlignHCenter);
+        layout->addWidget(label, (index / 4) * 2 + 1, index % 4);
+        ++index;
+    }
+    return grid;
+}
+
+// The sizes the product draws it at: menu bar (and on a light bar, ink without
+// glow), a row's chip, the indicator strip, the widget program.
+QWidget* hourglassSizes() {
+    const HourglassState running = HourglassState::running(0.62, false);
+    HourglassState ink = running;
+    ink.glass = HourglassState::Glass::ink;
+    ink.glow.reset();
+    std::vector<QWidget*> figures;
+    const auto add = [&](QSizeF size, HourglassState state, bool motion, QColor behind) {
+        figures.push_back(new Painted(QSize(44, 52), [=](QPainter& painter, QRectF box) {
+            const QRectF slot(box.center().x() - size.width() / 2,
+                              box.center().y() - size.height() / 2, size.width(), size.height());
+            if (behind.isValid()) {
+                painter.fillRect(box.adjusted(4, 4, -4, -4), behind);
+            }
+            HourglassView{state, 0, motion, std::nullopt}.paint(painter, slot);
+        }));
+    };
+    add({13.5, 18}, running, false, {});
+    add({13.5, 18}, ink, false, QColor(0xEC, 0xEA, 0xE6));
+    add({12, 16}, HourglassState::usedUp(), true, {});
+    add({19, 23}, HourglassState::waiting(false), true, {});
+    add({30, 40}, running, true, {});
+    add({30, 40}, HourglassState::anchored(), true, {});
+    return row(figures, 6);
+}
+
+QWidget* anchorMarks() {
+    std::vector<QWidget*> marks;
+    for (int side : {18, 36, 72}) {
+        auto* mark = new AnchorShape;
+        mark->setFixedSize(side, side);
+        QPalette palette = mark->palette();
+        palette.setColor(QPalette::WindowText, side == 72 ? Ember::ember() : Ember::amber());
+        mark->setPalette(palette);
+        marks.push_back(mark);
+    }
+    return row(marks, 16);
+}
+
 QWidget* entryWidget(const Entry& entry) {
     auto* holder = new QWidget;
     auto* layout = new QVBoxLayout(holder);
@@ -300,6 +377,9 @@ std::vector<Entry> entries() {
         {QStringLiteral("Card actions"), cardActions},
         {QStringLiteral("Sheet frame"), sheetFrame},
         {QStringLiteral("Symbols"), symbols},
+        {QStringLiteral("Hourglass states"), hourglassStatesGrid},
+        {QStringLiteral("Hourglass sizes"), hourglassSizes},
+        {QStringLiteral("Anchor mark"), anchorMarks},
     };
 }
 

@@ -98,6 +98,55 @@ TEST(Evaluation, StepsInOrder) {
     }
 }
 
+TEST(Evaluation, TheAnchorHoldsByScopeAndList) {
+    const auto chosen = AnchorProfile::Scope::chosen;
+    const auto except = AnchorProfile::Scope::everythingExcept;
+    const TargetKind main = TargetKind::macApp("app1"), further = TargetKind::host("a.example");
+    const Date now = at(utc, 2026, 3, 2, 10, 0);
+    struct Hold {
+        const char* name;
+        AnchorProfile::Scope scope;
+        std::vector<TargetKind> kinds;
+        std::optional<Date> until;
+        bool held;
+    };
+    const std::vector<Hold> cases{
+        {"chosen, the further kind listed", chosen, {further}, std::nullopt, true},
+        {"chosen, nothing of it listed", chosen, {TargetKind::host("app1")}, std::nullopt, false},
+        {"everything except nothing", except, {}, std::nullopt, true},
+        {"everything except one of its kinds", except, {main}, std::nullopt, true},
+        {"everything except all of its kinds", except, {further, main}, std::nullopt, false},
+        {"ending one second from now", chosen, {main}, now.adding(1), true},
+        {"ending now", chosen, {main}, now, false},
+    };
+    for (const Hold& c : cases) {
+        Config config;
+        config.targets = {app(1)};
+        config.targets[0].also = std::vector{further};
+        config.anchor.isAnchored = true;
+        config.anchor.scope = c.scope;
+        config.anchor.kinds = c.kinds;
+        config.anchor.until = c.until;
+        EXPECT_EQ(Policy::statuses(config, {}, now, utc).at(uuid(1)),
+                  c.held ? TargetStatus::anchored() : TargetStatus::unconfigured())
+            << c.name;
+    }
+}
+
+TEST(Evaluation, OnlyTheUpperCaseTargetKeyMarksASpentBudget) {
+    Config config;
+    config.targets = {app(1, rule({}, 60))};
+    const Date now = at(utc, 2026, 3, 2, 10, 0);
+    RuntimeState runtime;
+    runtime.exhausted["00000000-0000-0000-0000-00000000000a"] = "2026-03-02";
+    config.targets[0].id = *Uuid::parse("00000000-0000-0000-0000-00000000000A");
+    EXPECT_EQ(Policy::statuses(config, runtime, now, utc).begin()->second,
+              TargetStatus::open(1440));
+    runtime.exhausted["00000000-0000-0000-0000-00000000000A"] = "2026-03-02";
+    EXPECT_EQ(Policy::statuses(config, runtime, now, utc).begin()->second,
+              TargetStatus::exhausted(NextOpen{0, 1}));
+}
+
 TEST(Evaluation, WindowsJoinAcrossMidnight) {
     struct Join {
         const char* name;

@@ -1,0 +1,312 @@
+// What the web-filter daemon costs a new connection, and what it holds at rest.
+//
+// DecideFirstPacket: the daemon's own work on a new flow's first data packet (parse the
+// packet and the ClientHello, decide, let it go), in process.
+// FirstData (root only): a new TCP connection to port 443 on loopback, its ClientHello and
+// the server's first byte back, in a network namespace of this process's own: /0 without
+// any filter, /2 with the daemon's firewall rules but nobody on the queue (they pass), /1
+// with the real daemon. /1 - /0 is the latency the filter adds to a new connection's first
+// packet; /1 - /2 the daemon's share of it. The daemon runs at the real-time priority its
+// unit gives it; KESTROVA_BENCH_NORMAL_SCHEDULING=1 runs it as an ordinary process. Counters give
+// the daemon's resident memory at rest (after start and rules) and after the run.
+#include "filter/FilterDaemon.h"
+
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "core/filter/FilterConfigurationMessage.h"
+#include "core/filter/FilterProtocol.h"
+#include "filter/Command.h"
+#include "filter/Firewall.h"
+
+extern char** environ;
+
+namespace kestrova {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes clientHello() {
+    std::ifstream file(std::string(KESTROVA_FILTER_FIXTURES) + "/curl-openssl.bin",
+                       std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+Bytes ipv4Segment(std::uint16_t sourcePort, const Bytes& payload) {
+    Bytes packet(52, 0);
+    packet[0] = 0x45;
+    const auto total = static_cast<std::uint16_t>(52 + payload.size());
+    packet[2] = static_cast<std::uint8_t>(total >> 8);
+    packet[3] = static_cast<std::uint8_t>(total);
+    packet[9] = IPPROTO_TCP;
+    inet_pton(AF_INET, "10.0.0.1", packet.data() + 12);
+    inet_pton(AF_INET, "10.0.0.2", packet.data() + 16);
+    packet[20] = static_cast<std::uint8_t>(sourcePort >> 8);
+    packet[21] = static_cast<std::uint8_t>(sourcePort);
+    packet[23] = 443 & 0xFF;
+    packet[22] = 443 >> 8;
+    packet[32] = 8 << 4;
+    packet[33] = 0x18;
+    packet.insert(packet.end(), payload.begin(), payload.end());
+    return packet;
+}
+
+void DecideFirstPacket(benchmark::State& state) {
+    const Date now = Date::fromSeconds(1'800'000'000);
+    std::size_t accepted = 0;
+    FilterDaemon daemon(FilterDaemon::Ports{
+        [&accepted](std::uint32_t, std::optional<std::uint32_t>) { ++accepted; },
+        [now] { return now; }, [](const FlowKey&, std::optional<uid_t>) { return std::string(); },
+        [](const FilterReport&) {}, [](const std::string&) {}});
+    std::vector<std::string> hosts;
+    for (int i = 0; i < 200; ++i) {
+        hosts.push_back("site" + std::to_string(i) + ".example.org");
+    }
+    daemon.applyRules({hosts, now.adding(3600), 1});
+    std::vector<Bytes> packets;
+    const Bytes hello = clientHello();
+    for (int port = 0; port < 4096; ++port) {
+        packets.push_back(ipv4Segment(static_cast<std::uint16_t>(20000 + port), hello));
+    }
+    auto at = FilterDaemon::Clock::time_point{};
+    std::uint32_t id = 0;
+    for (auto _ : state) {
+        ++id;
+        daemon.handle(id, 0, 1000, packets[id % packets.size()], at);
+        if (id % packets.size() == 0) {
+            at += std::chrono::hours(1);
+            daemon.expire(at);  // forget the decided flows, as the timer does
+        }
+    }
+    benchmark::DoNotOptimize(accepted);
+}
+BENCHMARK(DecideFirstPacket);
+
+// A private network namespace with a server on 127.0.0.1:443 that answers one byte.
+struct Loopback {
+    bool ready = false;
+    std::string error;
+    int listener = -1;
+    std::thread server;
+
+    Loopback() {
+        if (geteuid() != 0) {
+            error = "needs root (a network namespace and firewall rules)";
+            return;
+        }
+        if (unshare(CLONE_NEWNET) != 0 ||
+            !runCommand({"ip", "link", "set", "lo", "up"}).succeeded()) {
+            error = "cannot make a network namespace";
+            return;
+        }
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(443);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener, 512) != 0) {
+            error = "cannot listen on 443";
+            return;
+        }
+        server = std::thread([fd = listener] {
+            for (;;) {
+                const int client = accept(fd, nullptr, nullptr);
+                if (client < 0) {
+                    return;
+                }
+                char buffer[4096];
+                if (recv(client, buffer, sizeof buffer, 0) > 0) {
+                    send(client, "x", 1, MSG_NOSIGNAL);
+                }
+                close(client);
+            }
+        });
+        server.detach();  // serves until the program ends
+        ready = true;
+    }
+};
+
+Loopback& loopback() {
+    static Loopback instance;
+    return instance;
+}
+
+long residentKilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmRSS:")) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// The real daemon, admitting this program as its application.
+struct Daemon {
+    pid_t pid = -1;
+    fs::path folder = fs::temp_directory_path() / ("kestrova-bench-" + std::to_string(getpid()));
+
+    bool start(std::string& error) {
+        fs::create_directories(folder);
+        const std::string self = fs::read_symlink("/proc/self/exe");
+        const std::string log = (folder / "daemon.log").string();
+        std::vector<std::string> arguments{KESTROVA_FILTER_PROGRAM,
+                                           "--queue",
+                                           "7399",
+                                           "--socket",
+                                           (folder / "link.sock").string(),
+                                           "--state",
+                                           (folder / "state").string(),
+                                           "--uid",
+                                           "0",
+                                           "--app",
+                                           self};
+        std::vector<char*> argv;
+        for (auto& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            error = "cannot start " KESTROVA_FILTER_PROGRAM;
+            return false;
+        }
+        // As its service unit runs it (CPUSchedulingPolicy=fifo), unless told otherwise.
+        if (getenv("KESTROVA_BENCH_NORMAL_SCHEDULING") == nullptr) {
+            const sched_param priority{1};
+            sched_setscheduler(pid, SCHED_FIFO, &priority);
+        }
+        for (int i = 0; i < 200; ++i) {
+            std::ifstream text(log);
+            const std::string content{std::istreambuf_iterator<char>(text), {}};
+            if (content.find("filter started") != std::string::npos) {
+                return publish(error);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        error = "the daemon did not start";
+        return false;
+    }
+
+    // Rules that block other hosts, so every ClientHello is read.
+    bool publish(std::string& error) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, (folder / "link.sock").c_str());
+        std::vector<std::string> hosts;
+        for (int i = 0; i < 200; ++i) {
+            hosts.push_back("site" + std::to_string(i) + ".example.org");
+        }
+        const double now = static_cast<double>(time(nullptr));
+        const FilterRules rules{hosts, Date::fromSeconds(now + 3600), 1};
+        const auto frame = *FilterProtocol::frame(
+            FilterConfigurationMessage::payload(FilterConfigurationMessage::SetRules{rules}));
+        char answer[256];
+        const bool sent =
+            connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            send(fd, frame.data(), frame.size(), 0) == static_cast<ssize_t>(frame.size()) &&
+            recv(fd, answer, sizeof answer, 0) > 4;
+        close(fd);
+        if (!sent) {
+            error = "the daemon did not take the rules";
+        }
+        return sent;
+    }
+
+    void stop() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        fs::remove_all(folder);
+    }
+};
+
+void connectAndSend(const Bytes& hello) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    const linger reset{1, 0};  // no TIME_WAIT pile-up over thousands of connections
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(443);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    char answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        send(fd, hello.data(), hello.size(), 0) != static_cast<ssize_t>(hello.size()) ||
+        recv(fd, &answer, 1, 0) != 1) {
+        close(fd);
+        throw std::runtime_error("connection failed");
+    }
+    close(fd);
+}
+
+void FirstData(benchmark::State& state) {
+    Loopback& net = loopback();
+    if (!net.ready) {
+        state.SkipWithError(net.error.c_str());
+        return;
+    }
+    Daemon daemon;
+    std::string error;
+    Firewall rulesAlone(7399);
+    if (state.range(0) == 2 && !rulesAlone.install(FirewallBackend::iptables, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    if (state.range(0) == 1 && !daemon.start(error)) {
+        daemon.stop();
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const Bytes hello = clientHello();
+    if (daemon.pid > 0) {
+        state.counters["daemon_rss_kB_at_rest"] =
+            static_cast<double>(residentKilobytes(daemon.pid));
+    }
+    for (auto _ : state) {
+        connectAndSend(hello);
+    }
+    if (daemon.pid > 0) {
+        state.counters["daemon_rss_kB_after"] = static_cast<double>(residentKilobytes(daemon.pid));
+    }
+    daemon.stop();
+    rulesAlone.remove();
+}
+// 0: no filter; 1: the daemon and its rules; 2: its rules with nobody on the queue.
+BENCHMARK(FirstData)->Arg(0)->Arg(2)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace kestrova

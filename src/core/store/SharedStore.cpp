@@ -1,0 +1,150 @@
+#include "core/store/SharedStore.h"
+
+#include "core/BuildSettings.h"
+#include "core/foundation/Calendar.h"
+#include "core/foundation/Json.h"
+#include "core/policy/Clock.h"
+#include "core/policy/TimeFormat.h"
+#include "core/store/DiagnosticLog.h"
+
+namespace kestrova {
+
+namespace {
+
+Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+}  // namespace
+
+SharedStore::SharedStore(DefaultsStore& defaults, const SystemClock& clock, SystemLog& systemLog,
+                         std::optional<std::string> bundleIdentifier)
+    : defaults_(defaults),
+      clock_(clock),
+      systemLog_(systemLog),
+      tag_(DiagnosticLog::processTag(bundleIdentifier, BuildSettings::bundlePrefix())) {}
+
+std::string SharedStore::applicationIdentifier() {
+    return std::string(BuildSettings::bundlePrefix()) + ".mac";
+}
+
+std::string SharedStore::widgetIdentifier() {
+    return applicationIdentifier() + ".widgets";
+}
+
+SharedState SharedStore::load() const {
+    const auto data = defaults_.data(stateKey);
+    if (!data) {
+        return SharedState();
+    }
+    SharedState state;
+    try {
+        state = SharedState::decode(
+            std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+    } catch (const DecodingError& error) {
+        log(std::string("Failed to decode state: ") + error.what());
+        keepUnreadable(*data);
+        return SharedState();
+    }
+    const auto names = learnedNames();
+    if (!names.empty()) {
+        for (Target& target : state.config.targets) {
+            const auto found = names.find(target.id.text());
+            if (found != names.end() && !found->second.empty()) {
+                target.systemName = found->second;
+            }
+        }
+    }
+    return state;
+}
+
+// Keeps only the first unreadable document: a later one is usually what an earlier
+// save of the new state made of it.
+void SharedStore::keepUnreadable(const Bytes& data) const {
+    if (defaults_.value(unreadableStateKey)) {
+        return;
+    }
+    bool kept = false;
+    // The change may only add the copy; another process may have kept one meanwhile.
+    const bool stored = defaults_.update(unreadableStateKey, [&](auto current) {
+        kept = !current.has_value();
+        return kept ? std::optional<DefaultsValue>(data) : current;
+    });
+    if (kept && stored) {
+        log(std::string("kept the unreadable state under ") + std::string(unreadableStateKey));
+    }
+}
+
+std::map<std::string, std::string> SharedStore::learnedNames() const {
+    std::map<std::string, std::string> names;
+    const auto stored = defaults_.dictionary(namesKey);
+    if (!stored) {
+        return names;
+    }
+    for (const auto& [key, value] : *stored) {
+        const auto* name = std::get_if<std::string>(&value.value);
+        if (name == nullptr) {
+            return {};
+        }
+        names.emplace_hint(names.end(), key, *name);
+    }
+    return names;
+}
+
+SharedStore::SaveResult SharedStore::saveReporting(const SharedState& state) const {
+    SaveResult result{state, false};
+    SharedState& copy = result.state;
+    const Date now = Clock::read(copy, clock_.now(), clock_.uptime()).now;
+    copy.runtime.clock = Clock::stamp(copy.runtime.clock, clock_.now(), clock_.uptime());
+    const std::string current = clock_.timeZoneIdentifier();
+    const double hold = Clock::holdSeconds(copy.config);
+    const ZoneMark zone = Clock::rewriteZone(copy.runtime.zone, current, now, hold);
+    noteZone(copy.runtime.zone, zone, hold, current);
+    copy.runtime.zone = zone;
+
+    std::string text;
+    try {
+        text = copy.encode();
+    } catch (const EncodingError& error) {
+        log(std::string("Failed to encode state: ") + error.what());
+        return result;
+    }
+    result.stored = defaults_.set(stateKey, bytesOf(text));
+    return result;
+}
+
+void SharedStore::noteZone(const std::optional<ZoneMark>& from, const ZoneMark& to, double hold,
+                           const std::string& current) const {
+    if (!from || *from == to) {
+        return;
+    }
+    if (!from->movedAt && to.movedAt) {
+        const Calendar calendar(current, clock_.localeIdentifier());
+        log("time zone is now " + current + "; keeping " + from->identifier + " until " +
+            TimeFormat::clock(to.movedAt->adding(hold), calendar));
+    } else if (from->identifier == to.identifier) {
+        log("time zone back to " + to.identifier);
+    } else {
+        log("time zone hold over; now on " + to.identifier);
+    }
+}
+
+void SharedStore::log(std::string_view message) const {
+    const std::string text = DiagnosticLog::cleaned(message);
+    systemLog_.info(text);
+    std::string line =
+        DiagnosticLog::line(DiagnosticLog::timestamp(clock_.now(), clock_.timeZoneIdentifier(),
+                                                     clock_.localeIdentifier()),
+                            tag_, text);
+    defaults_.update(DiagnosticLog::key, [&](std::optional<DefaultsValue> current) {
+        std::vector<std::string> lines;
+        if (current) {
+            if (auto* stored = std::get_if<std::vector<std::string>>(&current->value)) {
+                lines = std::move(*stored);
+            }
+        }
+        return std::optional<DefaultsValue>(DiagnosticLog::appending(std::move(lines), line));
+    });
+}
+
+}  // namespace kestrova

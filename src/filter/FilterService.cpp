@@ -1,0 +1,193 @@
+#include "filter/FilterService.h"
+
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/signalfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "core/filter/FilterConfigurationMessage.h"
+#include "filter/FilterDaemon.h"
+#include "filter/Firewall.h"
+#include "filter/LinkServer.h"
+#include "filter/PacketQueue.h"
+#include "filter/ProcessIdentity.h"
+#include "filter/RulesStore.h"
+
+namespace kestrova {
+
+namespace {
+
+void log(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+Date wallClock() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return Date::fromSeconds(static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The kernel lets go of a killed predecessor's queue shortly after it died.
+bool openQueue(PacketQueue& queue, std::uint16_t number, std::string& error) {
+    for (int attempt = 0;; ++attempt) {
+        if (queue.open(number, error)) {
+            return true;
+        }
+        if (attempt == 30) {
+            return false;
+        }
+        queue.close();
+        timespec pause{0, 100'000'000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+}  // namespace
+
+struct FilterService::Parts {
+    explicit Parts(const Options& options)
+        : firewall(options.queue),
+          store(options.state),
+          daemon(FilterDaemon::Ports{
+              [this](std::uint32_t id, std::optional<std::uint32_t> mark) {
+                  queue.accept(id, mark);
+              },
+              wallClock,
+              [this](const FlowKey& key, std::optional<uid_t> uid) {
+                  return identity.application(key, uid);
+              },
+              [this](const FilterReport& report) {
+                  link->broadcast(FilterProtocol::Blocked{report.host, report.app});
+              },
+              log}) {
+        link = std::make_unique<LinkServer>(
+            PeerPolicy{options.uid, options.application},
+            [this](const std::string& payload) { return answer(payload); }, log);
+    }
+
+    std::optional<std::string> answer(const std::string& payload) {
+        namespace Configuration = FilterConfigurationMessage;
+        const auto message = Configuration::decode(payload);
+        if (!message) {
+            return std::nullopt;
+        }
+        if (const auto* set = std::get_if<Configuration::SetRules>(&*message)) {
+            std::string error;
+            const bool stored = set->rules && store.save(*set->rules, error);
+            if (!error.empty()) {
+                log("storing the rules failed: " + error);
+            }
+            if (stored) {
+                daemon.applyRules(*set->rules);
+            }
+            return Configuration::payload(Configuration::RulesReply{stored});
+        }
+        if (std::holds_alternative<Configuration::ReadRules>(*message)) {
+            return Configuration::payload(Configuration::StoredRules{store.load()});
+        }
+        return std::nullopt;
+    }
+
+    PacketQueue queue;
+    Firewall firewall;
+    RulesStore store;
+    ProcessIdentity identity;
+    FilterDaemon daemon;
+    std::unique_ptr<LinkServer> link;
+};
+
+FilterService::FilterService(Options options)
+    : options_(std::move(options)), parts_(std::make_unique<Parts>(options_)) {}
+
+FilterService::~FilterService() = default;
+
+int FilterService::run(std::string& error) {
+    Parts& parts = *parts_;
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigprocmask(SIG_BLOCK, &signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    FileDescriptor signalFd(signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC));
+    FileDescriptor timer(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+    const itimerspec interval{{0, 250'000'000}, {0, 250'000'000}};
+    timerfd_settime(timer.get(), 0, &interval, nullptr);
+
+    parts.daemon.applyRules(parts.store.load().value_or(FilterRules::empty()));
+    if (!openQueue(parts.queue, options_.queue, error) ||
+        !parts.link->listen(options_.socket, error)) {
+        return 1;
+    }
+    const FirewallBackend backend =
+        options_.backend ? (*options_.backend == "nftables" ? FirewallBackend::nftables
+                                                            : FirewallBackend::iptables)
+                         : parts.firewall.detect();
+    if (!parts.firewall.install(backend, error)) {
+        return 1;
+    }
+    log(std::string("filter started (") +
+        (backend == FirewallBackend::nftables ? "nftables" : "iptables") + ", queue " +
+        std::to_string(options_.queue) + ")");
+
+    FileDescriptor poller(epoll_create1(EPOLL_CLOEXEC));
+    for (const int fd : {parts.queue.fd(), parts.link->fd(), signalFd.get(), timer.get()}) {
+        epoll_event event{EPOLLIN, {.fd = fd}};
+        epoll_ctl(poller.get(), EPOLL_CTL_ADD, fd, &event);
+    }
+    int stopSignal = 0;
+    std::array<epoll_event, 8> events{};
+    while (stopSignal == 0) {
+        const int count = epoll_wait(poller.get(), events.data(), events.size(), -1);
+        for (int i = 0; i < count; ++i) {
+            const int fd = events[static_cast<std::size_t>(i)].data.fd;
+            if (fd == parts.queue.fd()) {
+                parts.queue.receive([&parts](const QueuedPacket& packet) {
+                    parts.daemon.handle(packet.id, packet.mark, packet.uid, packet.bytes,
+                                        FilterDaemon::Clock::now());
+                });
+            } else if (fd == parts.link->fd()) {
+                parts.link->process();
+            } else if (fd == timer.get()) {
+                std::uint64_t expirations = 0;
+                [[maybe_unused]] auto ignored = read(timer.get(), &expirations, sizeof expirations);
+                parts.daemon.expire(FilterDaemon::Clock::now());
+            } else if (fd == signalFd.get()) {
+                signalfd_siginfo info{};
+                if (read(signalFd.get(), &info, sizeof info) == sizeof info) {
+                    stopSignal = static_cast<int>(info.ssi_signo);
+                }
+            }
+        }
+    }
+    // Rules first, so nothing new is queued while the held packets go.
+    parts.firewall.remove();
+    parts.daemon.stop();
+    log("filter stopped: " + std::to_string(stopSignal));
+    return 0;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kestrova {
+
+// The packet-mark bits that carry a flow's verdict; every other bit belongs to someone else.
+namespace VerdictMark {
+constexpr std::uint32_t mask = 0x0C000000;
+constexpr std::uint32_t allowed = 0x04000000;
+constexpr std::uint32_t blocked = 0x08000000;
+// `mark` with the verdict bits replaced.
+constexpr std::uint32_t apply(std::uint32_t mark, std::uint32_t verdict) {
+    return (mark & ~mask) | verdict;
+}
+}  // namespace VerdictMark
+
+enum class FirewallBackend { nftables, iptables };
+
+// The rule texts, free of side effects. Outbound TCP 80/443 segments with payload and
+// UDP 443 datagrams of flows without a verdict, among their first packets, go to the queue
+// (or pass when nobody listens); a verdict in the packet mark is saved to the connection,
+// and blocked flows are refused: TCP with a reset so clients fail at once, UDP dropped.
+namespace FirewallRules {
+
+constexpr std::string_view chain = "KESTROVA-FILTER";
+constexpr std::string_view dataChain = "KESTROVA-FILTER-DATA";
+constexpr std::string_view table = "kestrova_filter";
+// Packets of one direction after which a flow without a verdict is left alone.
+constexpr int inspectedPackets = 20;
+
+// An iptables-restore --noflush script for one family (4 or 6).
+std::string iptables(int family, int queue);
+// The iptables-restore --noflush script that removes every trace of our chains found in an
+// iptables-save listing; empty when there is none.
+std::string iptablesRemoval(std::string_view saved);
+// An nft -f script (inet family: both at once).
+std::string nftables(int queue);
+// A table that only loads when the kernel has nftables' queue expression.
+std::string nftablesProbe(int queue);
+
+}  // namespace FirewallRules
+
+// Installs and removes the daemon's rules. Every failure is reported through `error`.
+class Firewall {
+public:
+    explicit Firewall(int queue) : queue_(queue) {}
+
+    // nftables when its queue expression loads, iptables otherwise.
+    FirewallBackend detect() const;
+    // Removes leftovers (of a crash) of both kinds, then installs with `backend`.
+    bool install(FirewallBackend backend, std::string& error);
+    // Removes whatever of ours is installed, of both kinds.
+    void remove();
+
+    // The scripts install() would load.
+    std::string describe(FirewallBackend backend) const;
+
+private:
+    bool installIptables(std::string& error);
+    bool installNftables(std::string& error);
+
+    int queue_;
+};
+
+}  // namespace kestrova

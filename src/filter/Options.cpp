@@ -1,0 +1,84 @@
+#include "filter/Options.h"
+
+#include <charconv>
+
+#include "core/filter/FilterProtocol.h"
+
+namespace kestrova {
+
+namespace {
+
+template <typename Number>
+bool number(const std::string& text, Number& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+std::string usage() {
+    return "usage: kestrova-filter [--queue N] [--socket PATH] [--state FOLDER] [--uid UID]\n"
+           "                       [--app PATH] [--backend nftables|iptables] [--print-rules]\n"
+           "  --queue N          netfilter queue number (default 7300)\n"
+           "  --socket PATH      the message link's socket (default /run/" +
+           FilterProtocol::serviceName() +
+           ".sock)\n"
+           "  --state FOLDER     where the rules are kept (default /var/lib/kestrova-filter)\n"
+           "  --uid UID          the user whose application may connect (default: nobody)\n"
+           "  --app PATH         the application's executable (default /usr/bin/kestrova)\n"
+           "  --backend NAME     firewall rules through nftables or iptables (default: nftables\n"
+           "                     when the kernel has its queue expression)\n"
+           "  --print-rules      print the firewall rules and quit\n";
+}
+
+std::optional<Options> parseOptions(const std::vector<std::string>& arguments, std::string& error) {
+    Options options;
+    options.socket = "/run/" + FilterProtocol::serviceName() + ".sock";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& flag = arguments[i];
+        if (flag == "--help" || flag == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (flag == "--print-rules") {
+            options.printRules = true;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            error = flag.starts_with("--") ? flag + " needs a value" : "unknown argument " + flag;
+            return std::nullopt;
+        }
+        const std::string& value = arguments[++i];
+        if (flag == "--queue") {
+            if (!number(value, options.queue)) {
+                error = "--queue takes a number from 0 to 65535";
+                return std::nullopt;
+            }
+        } else if (flag == "--socket") {
+            options.socket = value;
+        } else if (flag == "--state") {
+            options.state = value;
+        } else if (flag == "--uid") {
+            uid_t uid = 0;
+            if (!number(value, uid)) {
+                error = "--uid takes a numeric user id";
+                return std::nullopt;
+            }
+            options.uid = uid;
+        } else if (flag == "--app") {
+            options.application = value;
+        } else if (flag == "--backend") {
+            if (value != "nftables" && value != "iptables") {
+                error = "--backend takes nftables or iptables";
+                return std::nullopt;
+            }
+            options.backend = value;
+        } else {
+            error = "unknown argument " + flag;
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+}  // namespace kestrova

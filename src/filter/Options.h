@@ -1,0 +1,28 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+
+struct Options {
+    std::uint16_t queue = 7300;
+    std::filesystem::path socket;  // default: /run/<service name>.sock
+    std::filesystem::path state = "/var/lib/kestrova-filter";
+    std::optional<uid_t> uid;
+    std::filesystem::path application = "/usr/bin/kestrova";
+    std::optional<std::string> backend;  // "nftables" or "iptables"; none: detect
+    bool printRules = false;
+    bool help = false;
+};
+
+// Reads the command line; none with `error` set when it cannot be read.
+std::optional<Options> parseOptions(const std::vector<std::string>& arguments, std::string& error);
+std::string usage();
+
+}  // namespace kestrova

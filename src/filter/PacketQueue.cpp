@@ -1,0 +1,165 @@
+#include "filter/PacketQueue.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <libmnl/libmnl.h>
+#include <linux/netfilter.h>
+#include <linux/netfilter/nfnetlink_queue.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+extern "C" {
+#include <libnetfilter_queue/libnetfilter_queue.h>
+}
+
+namespace kestrova {
+
+namespace {
+
+constexpr std::size_t bufferSize = 0xFFFF + 8192;
+constexpr std::size_t verdictSize = 512;
+
+struct Delivery {
+    const std::function<void(const QueuedPacket&)>* handler;
+};
+
+int onMessage(const nlmsghdr* message, void* data) {
+    nlattr* attributes[NFQA_MAX + 1] = {};
+    if (nfq_nlmsg_parse(message, attributes) < 0 || attributes[NFQA_PACKET_HDR] == nullptr) {
+        return MNL_CB_OK;
+    }
+    const auto* header =
+        static_cast<const nfqnl_msg_packet_hdr*>(mnl_attr_get_payload(attributes[NFQA_PACKET_HDR]));
+    QueuedPacket packet;
+    packet.id = ntohl(header->packet_id);
+    if (attributes[NFQA_MARK] != nullptr) {
+        packet.mark = ntohl(mnl_attr_get_u32(attributes[NFQA_MARK]));
+    }
+    if (attributes[NFQA_UID] != nullptr) {
+        packet.uid = ntohl(mnl_attr_get_u32(attributes[NFQA_UID]));
+    }
+    if (attributes[NFQA_PAYLOAD] != nullptr) {
+        packet.bytes = {
+            static_cast<const std::uint8_t*>(mnl_attr_get_payload(attributes[NFQA_PAYLOAD])),
+            mnl_attr_get_payload_len(attributes[NFQA_PAYLOAD])};
+    }
+    (*static_cast<Delivery*>(data)->handler)(packet);
+    return MNL_CB_OK;
+}
+
+}  // namespace
+
+PacketQueue::~PacketQueue() {
+    close();
+}
+
+void PacketQueue::close() {
+    if (socket_ != nullptr) {
+        mnl_socket_close(socket_);
+        socket_ = nullptr;
+    }
+}
+
+int PacketQueue::fd() const {
+    return socket_ == nullptr ? -1 : mnl_socket_get_fd(socket_);
+}
+
+bool PacketQueue::open(std::uint16_t number, std::string& error) {
+    number_ = number;
+    buffer_.resize(bufferSize);
+    socket_ = mnl_socket_open(NETLINK_NETFILTER);
+    if (socket_ == nullptr || mnl_socket_bind(socket_, 0, MNL_SOCKET_AUTOPID) < 0) {
+        error = std::string("netlink socket: ") + std::strerror(errno);
+        return false;
+    }
+    port_ = mnl_socket_get_portid(socket_);
+    const int fd = mnl_socket_get_fd(socket_);
+    // A burst of new connections must not overflow the socket and stall the queue.
+    const int size = 8 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
+    const int on = 1;
+    setsockopt(fd, SOL_NETLINK, NETLINK_NO_ENOBUFS, &on, sizeof on);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return configure(number, error);
+}
+
+bool PacketQueue::configure(std::uint16_t number, std::string& error) {
+    auto send = [this](nlmsghdr* message) {
+        return mnl_socket_sendto(socket_, message, message->nlmsg_len) >= 0;
+    };
+    nlmsghdr* message = nfq_nlmsg_put(buffer_.data(), NFQNL_MSG_CONFIG, number);
+    nfq_nlmsg_cfg_put_cmd(message, AF_INET, NFQNL_CFG_CMD_BIND);
+    if (!send(message)) {
+        error =
+            std::string("binding queue ") + std::to_string(number) + ": " + std::strerror(errno);
+        return false;
+    }
+    message = nfq_nlmsg_put(buffer_.data(), NFQNL_MSG_CONFIG, number);
+    nfq_nlmsg_cfg_put_params(message, NFQNL_COPY_PACKET, 0xFFFF);
+    nfq_nlmsg_cfg_put_qmaxlen(message, 4096);
+    const std::uint32_t flags = NFQA_CFG_F_FAIL_OPEN | NFQA_CFG_F_GSO | NFQA_CFG_F_UID_GID;
+    mnl_attr_put_u32(message, NFQA_CFG_FLAGS, htonl(flags));
+    mnl_attr_put_u32(message, NFQA_CFG_MASK, htonl(flags));
+    if (!send(message)) {
+        error = std::string("configuring queue: ") + std::strerror(errno);
+        return false;
+    }
+    // The kernel answers a failed bind (another process holds the queue) with an error
+    // message; read it now rather than miss it among packets.
+    message = nfq_nlmsg_put(buffer_.data(), NFQNL_MSG_CONFIG, number);
+    message->nlmsg_flags |= NLM_F_ACK;
+    nfq_nlmsg_cfg_put_params(message, NFQNL_COPY_PACKET, 0xFFFF);
+    if (!send(message)) {
+        error = std::string("configuring queue: ") + std::strerror(errno);
+        return false;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const ssize_t n = recv(fd(), buffer_.data(), buffer_.size(), 0);
+        if (n < 0 && errno == EAGAIN) {
+            struct timespec pause {
+                0, 1'000'000
+            };
+            nanosleep(&pause, nullptr);
+            continue;
+        }
+        if (n < 0) {
+            error = std::string("queue ") + std::to_string(number) + ": " + std::strerror(errno);
+            return false;
+        }
+        const int result =
+            mnl_cb_run(buffer_.data(), static_cast<std::size_t>(n), 0, port_, nullptr, nullptr);
+        if (result < 0) {
+            error = std::string("queue ") + std::to_string(number) + ": " + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    error = "queue " + std::to_string(number) + ": no answer from the kernel";
+    return false;
+}
+
+bool PacketQueue::receive(const std::function<void(const QueuedPacket&)>& handler) {
+    Delivery delivery{&handler};
+    for (;;) {
+        const ssize_t n = recv(fd(), buffer_.data(), buffer_.size(), MSG_DONTWAIT);
+        if (n < 0) {
+            return errno == EAGAIN || errno == EINTR || errno == ENOBUFS;
+        }
+        mnl_cb_run(buffer_.data(), static_cast<std::size_t>(n), 0, port_, onMessage, &delivery);
+    }
+}
+
+void PacketQueue::accept(std::uint32_t id, std::optional<std::uint32_t> mark) {
+    char buffer[verdictSize];
+    nlmsghdr* message = nfq_nlmsg_put(buffer, NFQNL_MSG_VERDICT, number_);
+    nfq_nlmsg_verdict_put(message, static_cast<int>(id), NF_ACCEPT);
+    if (mark) {
+        nfq_nlmsg_verdict_put_mark(message, *mark);
+    }
+    mnl_socket_sendto(socket_, message, message->nlmsg_len);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+struct mnl_socket;
+
+namespace kestrova {
+
+struct QueuedPacket {
+    std::uint32_t id = 0;
+    std::uint32_t mark = 0;
+    std::optional<uid_t> uid;             // the sending socket's owner
+    std::span<const std::uint8_t> bytes;  // the IP packet
+};
+
+// One netfilter queue, read without blocking. Packets the queue cannot hold pass (fail
+// open), so a busy daemon slows nobody down to a halt.
+class PacketQueue {
+public:
+    PacketQueue() = default;
+    ~PacketQueue();
+    PacketQueue(const PacketQueue&) = delete;
+    PacketQueue& operator=(const PacketQueue&) = delete;
+
+    bool open(std::uint16_t number, std::string& error);
+    void close();
+    int fd() const;
+
+    // Hands every packet waiting now to `handler`; false when the socket failed.
+    bool receive(const std::function<void(const QueuedPacket&)>& handler);
+    // Lets the packet go, with the given mark when there is one.
+    void accept(std::uint32_t id, std::optional<std::uint32_t> mark);
+
+private:
+    bool configure(std::uint16_t number, std::string& error);
+
+    mnl_socket* socket_ = nullptr;
+    std::uint32_t port_ = 0;
+    std::uint16_t number_ = 0;
+    std::vector<char> buffer_;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,354 @@
+#include "filter/ProcessIdentity.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace kestrova {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> readFile(const fs::path& path, std::size_t limit = 1 << 20) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string text;
+    std::array<char, 16384> chunk{};
+    while (text.size() < limit && file.read(chunk.data(), chunk.size()).gcount() > 0) {
+        text.append(chunk.data(), static_cast<std::size_t>(file.gcount()));
+    }
+    return text;
+}
+
+// The kernel prints each 32-bit word of an address in host order.
+std::string addressText(const std::array<std::uint8_t, 16>& address, int family,
+                        std::uint16_t port) {
+    std::string text;
+    char word[16];
+    for (int i = 0; i < (family == 4 ? 1 : 4); ++i) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, address.data() + i * 4, 4);
+        std::snprintf(word, sizeof word, "%08X", value);
+        text += word;
+    }
+    std::snprintf(word, sizeof word, ":%04X", port);
+    return text + word;
+}
+
+std::string baseName(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string withoutSuffix(std::string name, std::string_view suffix) {
+    if (name.ends_with(suffix)) {
+        name.resize(name.size() - suffix.size());
+    }
+    return name;
+}
+
+std::string unescape(std::string_view text) {
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.substr(i, 2) == "\\x" && i + 4 <= text.size()) {
+            const std::string hexDigits(text.substr(i + 2, 2));
+            char* end = nullptr;
+            const long value = std::strtol(hexDigits.c_str(), &end, 16);
+            if (end == hexDigits.c_str() + 2) {
+                result += static_cast<char>(value);
+                i += 3;
+                continue;
+            }
+        }
+        result += text[i];
+    }
+    return result;
+}
+
+std::optional<std::string> fromUnit(std::string unit) {
+    if (unit.starts_with("snap.") && unit.ends_with(".scope")) {
+        unit = withoutSuffix(unit.substr(5), ".scope");
+        const auto dash = unit.rfind('-');
+        const auto dot = unit.find('.');
+        if (dash == std::string::npos || dot == std::string::npos || dot > dash) {
+            return std::nullopt;
+        }
+        return unit.substr(0, dot) + "_" + unit.substr(dot + 1, dash - dot - 1);
+    }
+    if (!unit.starts_with("app-")) {
+        return std::nullopt;
+    }
+    unit = unit.substr(4);
+    if (unit.ends_with(".scope")) {
+        unit = withoutSuffix(unit, ".scope");
+        const auto dash = unit.rfind('-');
+        if (dash == std::string::npos) {
+            return std::nullopt;
+        }
+        unit.resize(dash);
+    } else if (unit.ends_with(".service")) {
+        unit = withoutSuffix(unit, ".service");
+        unit = unit.substr(0, unit.find('@'));
+    } else {
+        return std::nullopt;
+    }
+    // A launcher prefix is a separate dash-part; dashes inside the id are escaped.
+    const auto dash = unit.rfind('-');
+    const std::string id = unescape(dash == std::string::npos ? unit : unit.substr(dash + 1));
+    if (id.empty()) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+std::string trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+}  // namespace
+
+namespace ProcessFacts {
+
+std::optional<std::uint64_t> inodeInTable(std::string_view table, const FlowKey& key) {
+    const std::string local = addressText(key.source, key.family, key.sourcePort);
+    const std::string remote = addressText(key.destination, key.family, key.destinationPort);
+    std::istringstream lines{std::string(table)};
+    std::string line;
+    std::getline(lines, line);  // the heading
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string slot, localField, remoteField, skip;
+        fields >> slot >> localField >> remoteField;
+        if (localField != local) {
+            continue;
+        }
+        // A UDP socket that never connected shows no remote end.
+        const bool unconnected = remoteField.find_first_not_of("0:") == std::string::npos;
+        if (remoteField != remote && !(key.isUDP() && unconnected)) {
+            continue;
+        }
+        for (int i = 0; i < 6; ++i) {
+            fields >> skip;  // st queues tr:when retrnsmt uid timeout
+        }
+        std::uint64_t inode = 0;
+        if (fields >> inode && inode != 0) {
+            return inode;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> fromCgroup(std::string_view cgroup) {
+    std::istringstream lines{std::string(cgroup)};
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::string path =
+            line.substr(line.rfind(':') == std::string::npos ? 0 : line.rfind(':') + 1);
+        // The innermost app unit wins; a process may sit in a sub-cgroup of its scope.
+        std::optional<std::string> found;
+        std::istringstream parts(path);
+        std::string part;
+        while (std::getline(parts, part, '/')) {
+            if (auto id = fromUnit(part)) {
+                found = id;
+            }
+        }
+        if (found) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> fromEnvironment(std::string_view environment) {
+    constexpr std::string_view key = "GIO_LAUNCHED_DESKTOP_FILE=";
+    std::size_t start = 0;
+    while (start < environment.size()) {
+        auto end = environment.find('\0', start);
+        if (end == std::string_view::npos) {
+            end = environment.size();
+        }
+        const auto entry = environment.substr(start, end - start);
+        if (entry.starts_with(key)) {
+            std::string id = withoutSuffix(baseName(entry.substr(key.size())), ".desktop");
+            return id.empty() ? std::nullopt : std::optional(id);
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> fromFlatpakInfo(std::string_view info) {
+    std::istringstream lines{std::string(info)};
+    std::string line, group;
+    while (std::getline(lines, line)) {
+        line = trimmed(line);
+        if (line.starts_with("[")) {
+            group = line;
+        } else if (group == "[Application]" && line.starts_with("name=")) {
+            std::string name = trimmed(line.substr(5));
+            return name.empty() ? std::nullopt : std::optional(name);
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> executablesOfDesktopEntry(std::string_view entry) {
+    std::vector<std::string> names;
+    std::istringstream lines{std::string(entry)};
+    std::string line, group;
+    while (std::getline(lines, line)) {
+        line = trimmed(line);
+        if (line.starts_with("[")) {
+            group = line;
+            continue;
+        }
+        if (group != "[Desktop Entry]") {
+            continue;
+        }
+        if (line.starts_with("TryExec=")) {
+            names.push_back(baseName(trimmed(line.substr(8))));
+        } else if (line.starts_with("Exec=")) {
+            std::istringstream words(line.substr(5));
+            std::string program;
+            words >> program;
+            // "env VAR=x program" launches program.
+            while (program == "env" || program.find('=') != std::string::npos) {
+                if (!(words >> program)) {
+                    break;
+                }
+            }
+            if (!program.empty() && program.front() == '"') {
+                program = program.substr(1, program.find('"', 1) - 1);
+            }
+            names.push_back(baseName(program));
+        } else if (line.starts_with("StartupWMClass=")) {
+            names.push_back(trimmed(line.substr(15)));
+        }
+    }
+    std::erase(names, std::string());
+    return names;
+}
+
+}  // namespace ProcessFacts
+
+ProcessIdentity::ProcessIdentity(fs::path proc, std::vector<fs::path> desktopFolders)
+    : proc_(std::move(proc)), desktopFolders_(std::move(desktopFolders)) {}
+
+std::vector<fs::path> ProcessIdentity::defaultFolders() {
+    return {"/usr/share/applications", "/usr/local/share/applications",
+            "/var/lib/flatpak/exports/share/applications", "/var/lib/snapd/desktop/applications"};
+}
+
+std::string ProcessIdentity::application(const FlowKey& key, std::optional<uid_t> uid) {
+    const auto inode = socketInode(key);
+    if (!inode) {
+        return "";
+    }
+    const auto pid = processOfSocket(*inode, uid);
+    return pid ? applicationOf(*pid) : "";
+}
+
+std::optional<std::uint64_t> ProcessIdentity::socketInode(const FlowKey& key) const {
+    const std::string protocol = key.isUDP() ? "udp" : "tcp";
+    const std::string table = key.family == 4 ? protocol : protocol + "6";
+    const auto text = readFile(proc_ / "net" / table, 8 << 20);
+    return text ? ProcessFacts::inodeInTable(*text, key) : std::nullopt;
+}
+
+std::optional<pid_t> ProcessIdentity::processOfSocket(std::uint64_t inode,
+                                                      std::optional<uid_t> uid) const {
+    const std::string wanted = "socket:[" + std::to_string(inode) + "]";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(proc_, error)) {
+        const std::string name = entry.path().filename();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        struct stat info {};
+        if (uid && (stat(entry.path().c_str(), &info) != 0 || info.st_uid != *uid)) {
+            continue;
+        }
+        std::error_code fdError;
+        for (const auto& fd : fs::directory_iterator(entry.path() / "fd", fdError)) {
+            std::error_code linkError;
+            if (fs::read_symlink(fd.path(), linkError).native() == wanted) {
+                return static_cast<pid_t>(std::stol(name));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::string ProcessIdentity::applicationOf(pid_t pid) {
+    const fs::path process = proc_ / std::to_string(pid);
+    if (auto cgroup = readFile(process / "cgroup")) {
+        if (auto id = ProcessFacts::fromCgroup(*cgroup)) {
+            return *id;
+        }
+    }
+    if (auto environment = readFile(process / "environ")) {
+        if (auto id = ProcessFacts::fromEnvironment(*environment)) {
+            return *id;
+        }
+    }
+    if (auto info = readFile(process / "root" / ".flatpak-info", 64 << 10)) {
+        if (auto id = ProcessFacts::fromFlatpakInfo(*info)) {
+            return *id;
+        }
+    }
+    return fromExecutable(pid).value_or("");
+}
+
+std::optional<std::string> ProcessIdentity::fromExecutable(pid_t pid) {
+    std::error_code error;
+    const auto executable = fs::read_symlink(proc_ / std::to_string(pid) / "exe", error);
+    if (error) {
+        return std::nullopt;
+    }
+    refreshDesktopIndex();
+    const auto found = desktopIndex_.find(executable.filename());
+    if (found == desktopIndex_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void ProcessIdentity::refreshDesktopIndex() {
+    const auto now = std::chrono::steady_clock::now();
+    if (indexed_ && now - indexedAt_ < std::chrono::minutes(1)) {
+        return;
+    }
+    indexed_ = true;
+    indexedAt_ = now;
+    desktopIndex_.clear();
+    for (const auto& folder : desktopFolders_) {
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+            if (entry.path().extension() != ".desktop") {
+                continue;
+            }
+            const std::string id = entry.path().stem();
+            if (auto text = readFile(entry.path(), 256 << 10)) {
+                for (const auto& name : ProcessFacts::executablesOfDesktopEntry(*text)) {
+                    desktopIndex_.try_emplace(name, id);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace kestrova

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/FileSource.h"
+
+namespace kestrova {
+
+class LinuxFileSource final : public FileSource {
+public:
+    FileContents read(const std::string& path, std::int64_t limit) const override;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/linux/SqliteDefaultsStore.h"
+
+namespace kestrova {
+
+// Opens the shared suite a program's main() hands to SharedStore: the application
+// group's database, with the process's own database (named after its identifier) as
+// the older store to migrate from, and as the stand-in when the group's cannot be
+// opened. Open it once per process, before other threads start.
+class SharedSuite {
+public:
+    // Files "<applicationGroup>.sqlite" and "<bundleIdentifier>.sqlite" in `folder`.
+    static SharedSuite open(const std::filesystem::path& folder,
+                            const std::string& applicationGroup,
+                            const std::string& bundleIdentifier);
+    // The same in SqliteDefaultsStore::defaultFolder() with the build's application group.
+    static SharedSuite open(const std::string& bundleIdentifier);
+
+    DefaultsStore& defaults() const { return *defaults_; }
+    // Whether this open carried an older store into the suite.
+    bool migrated() const { return migrated_; }
+
+private:
+    std::unique_ptr<SqliteDefaultsStore> group_;
+    std::unique_ptr<SqliteDefaultsStore> standard_;
+    SqliteDefaultsStore* defaults_ = nullptr;
+    bool migrated_ = false;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,407 @@
+#include "ui/HourglassView.h"
+
+#include <QPainterPathStroker>
+#include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "core/hourglass/HourglassStream.h"
+#include "ui/AnchorMark.h"
+#include "ui/Ember.h"
+#include "ui/HourglassColors.h"
+
+namespace kestrova {
+
+namespace G = HourglassGeometry;
+
+namespace {
+
+constexpr double glowAspect = 17.0 / 23.0;
+constexpr double loneCycle = 3.2;
+constexpr double hopSeconds = 0.32;
+constexpr double fadeSeconds = 0.35;
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
+    return color;
+}
+
+QPainterPath grainsPath(const std::vector<SandGrain>& grains) {
+    QPainterPath path;
+    for (const SandGrain& g : grains) {
+        path.addEllipse(QRectF(g.x - g.radius, g.y - g.radius - g.stretch / 2, 2 * g.radius,
+                               2 * g.radius + g.stretch));
+    }
+    return path;
+}
+
+double pileSurface(double peak, double x) {
+    return peak + 0.62 * (std::sqrt((x - 60) * (x - 60) + 12.25) - 3.5);
+}
+
+double pulsePeriod(HourglassState::Pulse pulse) {
+    switch (pulse) {
+        case HourglassState::Pulse::slow:
+            return 3.4;
+        case HourglassState::Pulse::fast:
+            return 1.2;
+        case HourglassState::Pulse::breathe:
+            return 4.2;
+        case HourglassState::Pulse::none:
+            break;
+    }
+    return 0;
+}
+
+// Everything one draw derives from the view and its frame.
+struct Frame {
+    QRectF rect;
+    double s;
+    bool small;
+    bool live;
+    bool animate;
+    double streamTime;
+    double capHeight;
+    double peak;
+    double landing;
+
+    QPointF point(double x, double y) const { return {rect.x() + x * s, rect.y() + y * s}; }
+    QPainterPath place(const QPainterPath& design) const { return fitFigurePath(design, rect); }
+};
+
+Frame frameFor(const HourglassView& view, const QRectF& area) {
+    Frame f{};
+    f.rect = HourglassView::frame(area);
+    f.s = f.rect.height() / G::designHeight;
+    f.small = G::designHeight * f.s < 40;
+    f.live = view.state.isRunning || view.state.isFrozen;
+    f.animate = f.live && !f.small && view.motion;
+    f.streamTime = view.state.isFrozen ? 2.75 : view.phase;
+    f.capHeight = f.small ? 10 : 8;
+    f.peak = G::peak(view.state.moundLevel);
+    f.landing = f.peak - 0.5;
+    return f;
+}
+
+QLinearGradient downwards(const Frame& f, const QGradientStops& stops) {
+    QLinearGradient gradient(f.rect.topLeft(), f.rect.bottomLeft());
+    gradient.setStops(stops);
+    return gradient;
+}
+
+QRadialGradient fading(QPointF centre, double radius, const QColor& color) {
+    QRadialGradient gradient(centre, radius);
+    gradient.setColorAt(0, color);
+    gradient.setColorAt(1, withAlpha(color, 0));
+    return gradient;
+}
+
+void drawGlow(QPainter& painter, const HourglassView& view, const Frame& f) {
+    const double p = view.pulseFactor();
+    const QColor color = HourglassColors::glow(*view.state.glow);
+    const double radius = 46 * f.s;
+    const double k = 0.94 + 0.12 * p;
+    painter.save();
+    painter.translate(f.point(60, 118));
+    painter.scale(k, k * glowAspect);
+    painter.setOpacity(painter.opacity() * (0.72 + 0.28 * p));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fading({0, 0}, radius, withAlpha(color, 0.95 * view.state.glowStrength)));
+    painter.drawEllipse(QPointF(0, 0), radius, radius);
+    painter.restore();
+}
+
+void drawTopSand(QPainter& painter, const HourglassView& view, const Frame& f) {
+    const double edge = G::topEdge(view.state.sandLevel);
+    const QPainterPath sand = f.place(figurePolygon(G::topSand(edge)));
+    painter.fillPath(sand, downwards(f, HourglassColors::stops(view.state.sand)));
+    const FigurePoint bottom = G::funnelBottom(edge);
+    const double radius = std::max(1.15 * G::halfWidth(edge) * f.s, 1.0);
+    painter.fillPath(sand, fading(f.point(bottom.x, bottom.y), radius,
+                                  withAlpha(Qt::black, f.small ? 0.2 : 0.34)));
+}
+
+void drawStream(QPainter& painter, const Frame& f) {
+    const double top = f.small ? 6 : 3;
+    const double foot = f.small ? 5 : 2.2;
+    const double b = std::max(f.landing + 0.5, 81.0);
+    QPainterPath stream;
+    stream.addPolygon(QPolygonF(
+        {{60 - top / 2, 80}, {60 + top / 2, 80}, {60 + foot / 2, b}, {60 - foot / 2, b}}));
+    stream.closeSubpath();
+    painter.fillPath(f.place(stream), withAlpha(Ember::sandLight(), f.animate ? 0.26 : 0.95));
+}
+
+void drawGrains(QPainter& painter, const Frame& f) {
+    const double peak = f.peak;
+    const auto grains = HourglassStream::grains(f.streamTime, 80, f.landing,
+                                                [peak](double x) { return pileSurface(peak, x); });
+    constexpr double bandAlpha[] = {0.96, 0.68, 0.38, 0.14};
+    for (int band = 0; band < 4; ++band) {
+        std::vector<SandGrain> members;
+        for (const SandGrain& g : grains) {
+            if (int(grainBand(g.alpha)) == band) {
+                members.push_back(g);
+            }
+        }
+        painter.fillPath(f.place(grainsPath(members)),
+                         withAlpha(Ember::sandLight(), bandAlpha[band]));
+    }
+    const double t = f.streamTime;
+    const double strength = 0.42 * (0.8 + 0.2 * std::sin(13.1 * t) * std::sin(7.3 * t));
+    const QPointF centre = f.point(60, peak);
+    QPainterPath splash;
+    splash.addEllipse(centre, 9 * f.s, 4 * f.s);
+    painter.fillPath(splash, fading(centre, 9 * f.s, withAlpha(Ember::sandLight(), strength)));
+}
+
+void drawPile(QPainter& painter, const HourglassView& view, const Frame& f) {
+    const QPainterPath pile = f.place(figurePolygon(G::pile(f.peak)));
+    painter.fillPath(pile, downwards(f, HourglassColors::stops(view.state.mound)));
+    painter.fillPath(pile, fading(f.point(60, f.peak + 1.5), 11 * f.s,
+                                  withAlpha(Ember::sandLight(), f.small ? 0.18 : 0.28)));
+}
+
+void drawOutline(QPainter& painter, const HourglassView& view, const Frame& f) {
+    QLinearGradient gradient(f.rect.topLeft(), f.rect.bottomRight());
+    gradient.setStops(HourglassColors::strokeStops(view.state.glass));
+    QPen pen(QBrush(gradient), (f.small ? 7 : 2.5) * f.s, Qt::SolidLine, Qt::FlatCap,
+             Qt::RoundJoin);
+    pen.setMiterLimit(10);
+    painter.save();
+    painter.setOpacity(painter.opacity() * view.outlineOpacity());
+    painter.strokePath(f.place(HourglassPart{}.path()), pen);
+    painter.restore();
+}
+
+void drawHighlight(QPainter& painter, const Frame& f) {
+    QPen pen(withAlpha(Qt::white, 0.55), 2 * f.s, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    painter.strokePath(f.place(HourglassPart{HourglassPart::Kind::highlight}.path()), pen);
+}
+
+void drawAnchor(QPainter& painter, const Frame& f) {
+    const QPainterPath mark = f.place(HourglassPart{HourglassPart::Kind::anchor}.path());
+    QPen rim(withAlpha(Ember::ground(), 0.9), 3 * f.s, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    rim.setMiterLimit(10);
+    painter.strokePath(mark, rim);
+    painter.fillPath(mark, Ember::ember());
+}
+
+}  // namespace
+
+QPainterPath HourglassPart::path() const {
+    QPainterPath path;
+    switch (kind) {
+        case Kind::cap:
+            path.addRoundedRect(QRectF(18, top ? 16 - height : 144, 84, height), 4, 4);
+            break;
+        case Kind::body:
+            path.moveTo(22, 12);
+            path.lineTo(98, 12);
+            path.lineTo(98, 32);
+            path.cubicTo(98, 52, 80, 64, 68, 76);
+            path.lineTo(68, 84);
+            path.cubicTo(80, 96, 98, 108, 98, 128);
+            path.lineTo(98, 148);
+            path.lineTo(22, 148);
+            path.lineTo(22, 128);
+            path.cubicTo(22, 108, 40, 96, 52, 84);
+            path.lineTo(52, 76);
+            path.cubicTo(40, 64, 22, 52, 22, 32);
+            path.closeSubpath();
+            break;
+        case Kind::highlight:
+            path.moveTo(31, 20);
+            path.cubicTo(31, 34, 37, 42, 45, 50);
+            break;
+        case Kind::anchor:
+            path = AnchorMark::fit(QRectF(48, 66, 24, 28));
+            break;
+    }
+    return path;
+}
+
+GrainBand grainBand(double alpha) {
+    if (alpha > 0.78) {
+        return GrainBand::solid;
+    }
+    if (alpha > 0.52) {
+        return GrainBand::dimming;
+    }
+    if (alpha > 0.26) {
+        return GrainBand::faint;
+    }
+    return GrainBand::gone;
+}
+
+QPainterPath fitFigurePath(const QPainterPath& design, const QRectF& rect) {
+    const FigurePlacement p = G::fit({rect.x(), rect.y(), rect.width(), rect.height()});
+    QTransform transform;
+    transform.translate(p.dx, p.dy);
+    transform.scale(p.scale, p.scale);
+    return transform.map(design);
+}
+
+QPainterPath figurePolygon(const std::vector<FigurePoint>& points) {
+    QPainterPath path;
+    if (points.empty()) {
+        return path;
+    }
+    path.moveTo(points.front().x, points.front().y);
+    for (size_t i = 1; i < points.size(); ++i) {
+        path.lineTo(points[i].x, points[i].y);
+    }
+    path.closeSubpath();
+    return path;
+}
+
+QRectF HourglassView::frame(const QRectF& rect) {
+    const FigurePlacement p = G::fit({rect.x(), rect.y(), rect.width(), rect.height()});
+    return {p.dx, p.dy, G::designWidth * p.scale, G::designHeight * p.scale};
+}
+
+double HourglassView::pulseFactor() const {
+    if (!motion || state.pulse == HourglassState::Pulse::none) {
+        return 0.5;
+    }
+    return (1 + std::sin(2 * std::numbers::pi * phase / pulsePeriod(state.pulse))) / 2;
+}
+
+double HourglassView::outlineOpacity() const {
+    if (state.glass == HourglassState::Glass::pending && motion && appearSeconds &&
+        *appearSeconds < 0.72) {
+        return 0.35 + 0.65 * *appearSeconds / 0.72;
+    }
+    return 1;
+}
+
+std::optional<SandGrain> HourglassView::loneGrain(double landing) const {
+    if (!state.dropsGrain || !motion || state.isRunning) {
+        return std::nullopt;
+    }
+    const double c = std::fmod(phase, loneCycle);
+    const double fall = HourglassStream::fallTime(80, landing);
+    if (c < fall) {
+        return SandGrain{60, 80 + 16 * c + 75 * c * c, 1.6, 0.008 * (16 + 150 * c), 1};
+    }
+    const double u = c - fall;
+    if (u >= hopSeconds + fadeSeconds) {
+        return std::nullopt;
+    }
+    const bool hopping = u < hopSeconds;
+    return SandGrain{60 + 3.5 * std::min(u, hopSeconds),
+                     hopping ? landing - 24 * u + 75 * u * u : landing, 1.6, 0,
+                     hopping ? 1 : 1 - (u - hopSeconds) / fadeSeconds};
+}
+
+std::vector<HourglassLayer> HourglassView::layers(double frameHeight) const {
+    using L = HourglassLayer;
+    const bool small = frameHeight < 40;
+    const bool live = state.isRunning || state.isFrozen;
+    const bool animate = live && !small && motion;
+    const bool markable = !small && state.glass != HourglassState::Glass::ink;
+    std::vector<L> shown;
+    const auto add = [&](bool when, L layer) {
+        if (when) {
+            shown.push_back(layer);
+        }
+    };
+    add(state.glow.has_value(), L::glow);
+    add(true, L::glassFill);
+    add(state.sandLevel > 0.002, L::topSand);
+    add(live, L::stream);
+    add(animate, L::grains);
+    add(loneGrain(G::peak(state.moundLevel) - 0.5).has_value(), L::loneGrain);
+    add(state.moundLevel > 0.002, L::pile);
+    add(true, L::outline);
+    add(true, L::topCap);
+    add(true, L::bottomCap);
+    add(markable, L::highlight);
+    add(markable && state.showsAnchor, L::anchor);
+    return shown;
+}
+
+void HourglassView::paint(QPainter& painter, const QRectF& rect) const {
+    const Frame f = frameFor(*this, rect);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor capColor = HourglassColors::cap(state.glass);
+    for (HourglassLayer layer : layers(f.rect.height())) {
+        switch (layer) {
+            case HourglassLayer::glow:
+                drawGlow(painter, *this, f);
+                break;
+            case HourglassLayer::glassFill:
+                painter.fillPath(f.place(HourglassPart{}.path()),
+                                 HourglassColors::fill(state.glass));
+                break;
+            case HourglassLayer::topSand:
+                drawTopSand(painter, *this, f);
+                break;
+            case HourglassLayer::stream:
+                drawStream(painter, f);
+                break;
+            case HourglassLayer::grains:
+                drawGrains(painter, f);
+                break;
+            case HourglassLayer::loneGrain: {
+                const SandGrain grain = *loneGrain(f.landing);
+                painter.fillPath(f.place(grainsPath({grain})),
+                                 withAlpha(Ember::sandLight(), grain.alpha));
+                break;
+            }
+            case HourglassLayer::pile:
+                drawPile(painter, *this, f);
+                break;
+            case HourglassLayer::outline:
+                drawOutline(painter, *this, f);
+                break;
+            case HourglassLayer::topCap:
+                painter.fillPath(f.place(HourglassPart::cap(true, f.capHeight).path()), capColor);
+                break;
+            case HourglassLayer::bottomCap:
+                painter.fillPath(f.place(HourglassPart::cap(false, f.capHeight).path()), capColor);
+                break;
+            case HourglassLayer::highlight:
+                drawHighlight(painter, f);
+                break;
+            case HourglassLayer::anchor:
+                drawAnchor(painter, f);
+                break;
+        }
+    }
+    painter.restore();
+}
+
+QImage HourglassView::image(QSizeF size, double devicePixelRatio) const {
+    QImage picture(QSize(int(std::ceil(size.width() * devicePixelRatio)),
+                         int(std::ceil(size.height() * devicePixelRatio))),
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(devicePixelRatio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    paint(painter, QRectF(QPointF(0, 0), size));
+    return picture;
+}
+
+HourglassWidget::HourglassWidget(HourglassView view, QWidget* parent)
+    : QWidget(parent), view_(std::move(view)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void HourglassWidget::setView(const HourglassView& view) {
+    view_ = view;
+    update();
+}
+
+void HourglassWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    view_.paint(painter, QRectF(rect()));
+}
+
+}  // namespace kestrova

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRectF>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "core/hourglass/HourglassGeometry.h"
+#include "core/hourglass/HourglassState.h"
+#include "core/hourglass/SandGrain.h"
+
+namespace kestrova {
+
+// The fixed parts of the glass, in design units.
+struct HourglassPart {
+    enum class Kind { cap, body, highlight, anchor };
+    Kind kind = Kind::body;
+    bool top = true;    // caps only
+    double height = 8;  // caps only
+
+    static HourglassPart cap(bool top, double height) { return {Kind::cap, top, height}; }
+    QPainterPath path() const;
+};
+
+// The figure's layers, back to front.
+enum class HourglassLayer {
+    glow,
+    glassFill,
+    topSand,
+    stream,
+    grains,
+    loneGrain,
+    pile,
+    outline,
+    topCap,
+    bottomCap,
+    highlight,
+    anchor,
+};
+
+// Opacity bands the falling grains are drawn in.
+enum class GrainBand { solid, dimming, faint, gone };
+GrainBand grainBand(double alpha);
+
+// A design path placed in a rectangle as the figure is.
+QPainterPath fitFigurePath(const QPainterPath& design, const QRectF& rect);
+// A closed path through design points; empty for no points.
+QPainterPath figurePolygon(const std::vector<FigurePoint>& points);
+
+// One hourglass figure as a pure function of its state and the animation clock
+// `phase` (seconds). Paints into any painter: widgets, tray images, the widget
+// program.
+struct HourglassView {
+    HourglassState state;
+    double phase = 0;
+    bool motion = true;  // false stops pulse, grains and the lone grain
+    std::optional<double> appearSeconds;
+
+    // The figure's frame inside `rect`: the largest 3:4 rectangle, centred.
+    static QRectF frame(const QRectF& rect);
+
+    // The layers a frame of this height shows, back to front; paint() draws
+    // exactly these.
+    std::vector<HourglassLayer> layers(double frameHeight) const;
+    void paint(QPainter& painter, const QRectF& rect) const;
+    // The figure alone on a transparent image of `size` logical points.
+    QImage image(QSizeF size, double devicePixelRatio = 1) const;
+
+    double pulseFactor() const;
+    double outlineOpacity() const;
+    std::optional<SandGrain> loneGrain(double landing) const;
+};
+
+// A still figure in a widget, for strips, chips and sample sheets.
+class HourglassWidget : public QWidget {
+public:
+    explicit HourglassWidget(HourglassView view = {}, QWidget* parent = nullptr);
+    void setView(const HourglassView& view);
+    const HourglassView& view() const { return view_; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width * 4 / 3; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    HourglassView view_;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "core/filter/FilterConfigurationMessage.h"
+
+namespace kestrova {
+namespace {
+
+namespace Configuration = FilterConfigurationMessage;
+
+const FilterRules rules{{"a.example", "b.example"}, Date::fromSeconds(1'800'000'000), 4};
+
+TEST(FilterConfigurationMessage, EveryMessageReadsBackAsWritten) {
+    const std::vector<Configuration::Message> messages{
+        Configuration::SetRules{rules},    Configuration::ReadRules{},
+        Configuration::RulesReply{true},   Configuration::RulesReply{false},
+        Configuration::StoredRules{rules}, Configuration::StoredRules{std::nullopt},
+    };
+    for (const auto& message : messages) {
+        EXPECT_EQ(Configuration::decode(Configuration::payload(message)), message)
+            << Configuration::payload(message);
+    }
+    EXPECT_EQ(Configuration::payload(Configuration::StoredRules{std::nullopt}),
+              "{\"storedRules\":{}}");
+    EXPECT_EQ(
+        Configuration::payload(Configuration::SetRules{rules}),
+        "{\"rules\":{\"hosts\":[\"a.example\",\"b.example\"],\"until\":\"2027-01-15T08:00:00Z\","
+        "\"version\":4}}");
+}
+
+TEST(FilterConfigurationMessage, UnreadableMessages) {
+    // Rules whose document is not readable still ask to store: the daemon answers false.
+    EXPECT_EQ(Configuration::decode("{\"rules\":{\"hosts\":[1],\"until\":\"2027-01-15T08:00:00Z\","
+                                    "\"version\":1}}"),
+              Configuration::Message(Configuration::SetRules{std::nullopt}));
+    for (const std::string payload :
+         {"", "[]", "{}", "{\"hello\":{}}", "{\"readRules\":[]}", "{\"rulesReply\":{\"_0\":1}}",
+          "{\"readRules\":{},\"rules\":{}}", "{\"storedRules\":{\"_0\":{\"hosts\":[]}}}"}) {
+        EXPECT_EQ(Configuration::decode(payload), std::nullopt) << payload;
+    }
+}
+
+}  // namespace
+}  // namespace kestrova

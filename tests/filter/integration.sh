@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# Runs kestrova-filter against real connections: two private network namespaces joined by
+# a veth pair, servers on the far side, the daemon and the clients on the near side.
+#   integration.sh PATH-TO-kestrova-filter
+# Exit 77 (skipped) only where it cannot run at all: not root, or no netlink queue.
+set -euo pipefail
+
+daemon="$(realpath "$1")"
+here="$(cd "$(dirname "$0")" && pwd)"
+python=/usr/bin/python3
+
+if ((EUID != 0)); then
+    echo "SKIP: the filter test needs root (network namespaces and firewall rules)"
+    exit 77
+fi
+modprobe nfnetlink_queue 2>/dev/null || true
+if [[ ! -e /proc/net/netfilter/nfnetlink_queue ]]; then
+    echo "SKIP: this kernel has no netfilter netlink queue"
+    exit 77
+fi
+
+id=$$
+near="kf-near-$id"
+far="kf-far-$id"
+work="$(mktemp -d)"
+chmod 755 "$work"  # another user must reach the socket for the peer check to refuse it
+pids=()
+failures=0
+
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    ip netns del "$near" 2>/dev/null || true
+    ip netns del "$far" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap "exit 1" TERM INT  # a stopped run cleans up too
+trap 'echo "--- daemon log"; cat "$work/daemon.log"' ERR
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+in_near() { ip netns exec "$near" "$@"; }
+check() {  # check NAME EXPECTED ACTUAL
+    if [[ "$2" == "$3" ]]; then
+        echo "ok: $1"
+    else
+        echo "FAIL: $1: expected '$2', got '$3'"
+        failures=$((failures + 1))
+    fi
+}
+
+# --- the network: 10.213.77.0/30 and fd77:213::/64, only inside the two namespaces
+ip netns add "$near"
+ip netns add "$far"
+ip link add "kfn$id" type veth peer name "kff$id"
+ip link set "kfn$id" netns "$near"
+ip link set "kff$id" netns "$far"
+ip -n "$near" addr add 10.213.77.1/30 dev "kfn$id"
+ip -n "$far" addr add 10.213.77.2/30 dev "kff$id"
+ip -n "$near" addr add fd77:213::1/64 dev "kfn$id" nodad
+ip -n "$far" addr add fd77:213::2/64 dev "kff$id" nodad
+for ns in "$near" "$far"; do
+    ip -n "$ns" link set lo up
+done
+ip -n "$near" link set "kfn$id" up
+ip -n "$far" link set "kff$id" up
+
+# --- servers on the far side, with a certificate made now
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
+    -subj /CN=kestrova-test -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
+ip netns exec "$far" "$python" "$here/servers.py" "$work/cert.pem" "$work/key.pem" >"$work/servers.log" 2>&1 &
+pids+=($!)
+
+socket="$work/link.sock"
+state="$work/state"
+application="$(realpath "$python")"
+start_daemon() {
+    local before
+    before=$(grep -c "filter started" "$work/daemon.log" 2>/dev/null || true)
+    # Straight through ip netns exec, which becomes the daemon: $! is then the daemon.
+    ip netns exec "$near" "$daemon" --queue 7391 --socket "$socket" --state "$state" --uid 0 \
+        --app "$application" >>"$work/daemon.log" 2>&1 &
+    daemon_pid=$!
+    pids+=("$daemon_pid")
+    local starts=$((before + 1))
+    for _ in $(seq 100); do
+        (($(grep -c "filter started" "$work/daemon.log" || true) == starts)) && return 0
+        sleep 0.05
+    done
+    echo "the daemon did not start:"; cat "$work/daemon.log"; exit 1
+}
+link() { in_near "$python" "$here/link.py" "$socket" "$@"; }
+launcher=()  # set to run the client as if a desktop launched it
+# "pass", "refused" (reset: the client learns at once) or "timeout" (left hanging).
+fetch() {  # fetch SCHEME HOST [ADDRESS]
+    local port=443 address="${3:-10.213.77.2}"
+    [[ "$1" == http ]] && port=80
+    local resolve="$2:$port:$address" status=0
+    in_near env "${launcher[@]}" curl -sk --max-time 10 --resolve "$resolve" -o /dev/null \
+        "$1://$2/" || status=$?
+    case $status in
+        0) echo pass ;;
+        28) echo timeout ;;
+        *) echo refused ;;
+    esac
+}
+rules_installed() { in_near iptables-save | grep -c -- "-j KESTROVA-FILTER$" || true; }
+
+for _ in $(seq 100); do
+    grep -q ready "$work/servers.log" && break
+    sleep 0.05
+done
+touch "$work/daemon.log"
+start_daemon
+check "firewall rules installed once per table" 2 "$(rules_installed)"
+
+# --- the peer check
+check "the application is greeted" true "$(link hello)"
+check "another user is refused" refused \
+    "$(in_near setpriv --reuid 65534 --regid 65534 --clear-groups "$python" "$here/link.py" "$socket" hello)"
+check "another executable is refused" refused "$(in_near perl -MSocket -e '
+    $SIG{PIPE} = "IGNORE";  # a refused link may be closed already
+    socket(my $s, PF_UNIX, SOCK_STREAM, 0) or die; connect($s, pack_sockaddr_un($ARGV[0])) or die;
+    syswrite($s, pack("N", 11) . q({"hello":{}}));
+    my $n = sysread($s, my $buffer, 64); print(($n // 0) > 0 ? "answered" : "refused");' "$socket")"
+check "a broken frame closes only that link" closed "$(link garbage)"
+check "the daemon still answers after it" true "$(link hello)"
+
+# --- nothing blocked yet
+check "https passes without rules" pass "$(fetch https blocked.test)"
+check "udp 443 passes without rules" echo "$(link udp 10.213.77.2)"
+
+# --- one host blocked
+check "rules are stored" true "$(link rules 600 1 blocked.test)"
+check "rules file is root-only" 600 "$(stat -c %a "$state/rules.json")"
+check "state folder is root-only" 700 "$(stat -c %a "$state")"
+link listen 120 >"$work/reports.txt" &
+listener=$!
+pids+=("$listener")
+for _ in $(seq 100); do grep -q listening "$work/reports.txt" && break; sleep 0.05; done
+
+reports() { sleep 0.3; grep -c "^$1 " "$work/reports.txt" || true; }
+# Two refusals of one host in a row: one report, naming the application that asked.
+first=$(now_ms)
+launcher=(GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/org.example.Browser.desktop)
+check "blocked host over https is refused" refused "$(fetch https blocked.test)"
+launcher=()
+check "refused again at once" refused "$(fetch https blocked.test)"
+if (($(now_ms) - first < 8000)); then
+    check "one report per host within 8 s" 1 "$(reports blocked.test)"
+else
+    echo "note: this machine took 8 s for two requests; the once-per-8-s check is left out"
+fi
+check "the report names the asking application" "blocked.test org.example.Browser" \
+    "$(grep '^blocked.test ' "$work/reports.txt" | head -1)"
+check "a subdomain over https is refused" refused "$(fetch https www.cdn.blocked.test)"
+check "blocked host over http is refused" refused "$(fetch http blocked.test)"
+check "blocked host over ipv6 is refused" refused "$(fetch https blocked.test fd77:213::2)"
+check "another host over https passes" pass "$(fetch https allowed.test)"
+check "a ClientHello sent in two writes is held whole and refused" reset \
+    "$(link split-hello blocked.test 10.213.77.2)"
+check "a ClientHello sent in two writes to another host passes" answered \
+    "$(link split-hello allowed.test 10.213.77.2)"
+check "another host over http passes" pass "$(fetch http allowed.test)"
+check "another host over ipv6 passes" pass "$(fetch https allowed.test fd77:213::2)"
+check "udp 443 is dropped while hosts are blocked" silent "$(link udp 10.213.77.2)"
+check "udp 443 over ipv6 is dropped" silent "$(link udp fd77:213::2)"
+# Every report so far went out before now: 8 s on, a refusal is reported again.
+last=$(now_ms)
+wait_ms=$((last + 8200 - $(now_ms)))
+((wait_ms > 0)) && sleep "$((wait_ms / 1000)).$(printf %03d $((wait_ms % 1000)))"
+before=$(reports blocked.test)
+fetch https blocked.test >/dev/null
+check "reported again after 8 s" $((before + 1)) "$(reports blocked.test)"
+kill "$listener" 2>/dev/null || true
+
+# --- a crash leaves rules behind; the next start cleans them and keeps the stored rules
+kill -KILL "$daemon_pid"
+wait "$daemon_pid" 2>/dev/null || true
+check "rules outlive a crash" 2 "$(rules_installed)"
+start_daemon
+check "restart installs the rules once" 2 "$(rules_installed)"
+check "stored rules hold after a restart" refused "$(fetch https blocked.test)"
+
+# --- an until that passes lets everything through
+published=$(now_ms)
+check "short-lived rules are stored" true "$(link rules 10 2 blocked.test)"
+check "a udp flow is dropped before until" silent "$(link udp 10.213.77.2 45443)"
+check "blocked before until" refused "$(fetch https blocked.test)"
+wait_ms=$((published + 10500 - $(now_ms)))
+((wait_ms > 0)) && sleep "$((wait_ms / 1000)).$(printf %03d $((wait_ms % 1000)))"
+check "https passes after until" pass "$(fetch https blocked.test)"
+check "the same udp flow passes after until" echo "$(link udp 10.213.77.2 45443)"
+check "udp 443 passes after until" echo "$(link udp 10.213.77.2)"
+
+# --- a clean stop removes every rule
+kill -TERM "$daemon_pid"
+wait "$daemon_pid" 2>/dev/null || true
+check "stop removes the rules" 0 "$(rules_installed)"
+check "stop removes the chains" 0 "$( (in_near iptables-save; in_near ip6tables-save) | grep -c KESTROVA || true)"
+check "the network works without the daemon" pass "$(fetch https blocked.test)"
+
+if ((failures > 0)); then
+    echo "--- daemon log"; cat "$work/daemon.log"
+    exit 1
+fi
+echo "all filter checks passed"

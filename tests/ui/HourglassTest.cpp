@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QtTest/QTest>
+#include <cmath>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/hourglass/HourglassGeometry.h"
+#include "ui/AnchorMark.h"
+#include "ui/Ember.h"
+#include "ui/HourglassColors.h"
+#include "ui/HourglassView.h"
+#include "ui/LivingHourglass.h"
+#include "ui/ReduceMotion.h"
+
+namespace kestrova {
+namespace {
+
+using L = HourglassLayer;
+using S = HourglassState;
+
+S withGlass(S state, S::Glass glass) {
+    state.glass = glass;
+    return state;
+}
+
+S withSand(double level) {
+    S state = S::unset();
+    state.sandLevel = level;
+    state.moundLevel = level;
+    return state;
+}
+
+struct LayerCase {
+    const char* name;
+    S state;
+    bool motion;
+    double height;
+    std::vector<L> expected;
+};
+
+const std::vector<LayerCase>& layerCases() {
+    static const std::vector<LayerCase> cases = {
+        {"doneForToday",
+         S::doneForToday(),
+         true,
+         160,
+         {L::glow, L::glassFill, L::pile, L::outline, L::topCap, L::bottomCap, L::highlight}},
+        {"anchored",
+         S::anchored(),
+         true,
+         160,
+         {L::glow, L::glassFill, L::topSand, L::stream, L::grains, L::pile, L::outline, L::topCap,
+          L::bottomCap, L::highlight, L::anchor}},
+        {"anchored-menubar",
+         S::anchored(),
+         false,
+         18,
+         {L::glow, L::glassFill, L::topSand, L::stream, L::pile, L::outline, L::topCap,
+          L::bottomCap}},
+        {"anchored-ink",
+         withGlass(S::anchored(), S::Glass::ink),
+         true,
+         160,
+         {L::glow, L::glassFill, L::topSand, L::stream, L::grains, L::pile, L::outline, L::topCap,
+          L::bottomCap}},
+        {"running-widget",
+         S::running(0.6, false),
+         true,
+         40,
+         {L::glow, L::glassFill, L::topSand, L::stream, L::grains, L::pile, L::outline, L::topCap,
+          L::bottomCap, L::highlight}},
+        {"running-small",
+         S::running(0.6, false),
+         true,
+         39.9,
+         {L::glow, L::glassFill, L::topSand, L::stream, L::pile, L::outline, L::topCap,
+          L::bottomCap}},
+        {"running-still",
+         S::running(0.6, true),
+         false,
+         160,
+         {L::glow, L::glassFill, L::topSand, L::stream, L::pile, L::outline, L::topCap,
+          L::bottomCap, L::highlight}},
+        {"waiting-grain",
+         S::waiting(true),
+         true,
+         160,
+         {L::glow, L::glassFill, L::topSand, L::loneGrain, L::outline, L::topCap, L::bottomCap,
+          L::highlight}},
+        {"waiting-grain-still",
+         S::waiting(true),
+         false,
+         160,
+         {L::glow, L::glassFill, L::topSand, L::outline, L::topCap, L::bottomCap, L::highlight}},
+        {"unset",
+         S::unset(),
+         true,
+         160,
+         {L::glassFill, L::outline, L::topCap, L::bottomCap, L::highlight}},
+        {"blocked",
+         S::blocked(),
+         true,
+         160,
+         {L::glassFill, L::pile, L::outline, L::topCap, L::bottomCap, L::highlight}},
+        {"level-0.002",
+         withSand(0.002),
+         true,
+         160,
+         {L::glassFill, L::outline, L::topCap, L::bottomCap, L::highlight}},
+        {"level-0.0021",
+         withSand(0.0021),
+         true,
+         160,
+         {L::glassFill, L::topSand, L::pile, L::outline, L::topCap, L::bottomCap, L::highlight}},
+    };
+    return cases;
+}
+
+TEST(HourglassView, LayersFollowTheState) {
+    for (const auto& c : layerCases()) {
+        const HourglassView view{c.state, 0, c.motion, std::nullopt};
+        EXPECT_EQ(view.layers(c.height), c.expected) << c.name;
+    }
+}
+
+QImage renderFigure(const HourglassView& view, QSizeF size, double ratio, const QString& name) {
+    const QImage figure = view.image(size, ratio);
+    QImage onGround(figure.size(), QImage::Format_ARGB32);
+    onGround.fill(Ember::ground());
+    QPainter painter(&onGround);
+    painter.drawImage(0, 0, figure);
+    painter.end();
+    onGround.save(QDir(test::renderDirectory()).filePath(name + QStringLiteral(".png")));
+    return figure;
+}
+
+// Every case at the sizes the product uses: hero, widget program, indicator
+// strip, row chip and menu bar (the small ones at twice the pixel density).
+TEST(HourglassView, RendersEveryCaseAtItsSizes) {
+    const struct {
+        const char* name;
+        QSizeF size;
+        double ratio;
+    } sizes[] = {{"hero", {180, 240}, 1},
+                 {"widget", {30, 40}, 2},
+                 {"strip", {19, 23}, 2},
+                 {"chip", {12, 16}, 2},
+                 {"menubar", {13.5, 18}, 2}};
+    for (const auto& c : layerCases()) {
+        for (const auto& size : sizes) {
+            const HourglassView view{c.state, 1.3, c.motion, std::nullopt};
+            const QImage image = renderFigure(
+                view, size.size, size.ratio,
+                QStringLiteral("hourglass-%1-%2").arg(QString::fromUtf8(c.name), size.name));
+            EXPECT_GT(test::pixelsOtherThan(image, qRgba(0, 0, 0, 0)), 0) << c.name << size.name;
+        }
+    }
+}
+
+// At 120 x 160 one pixel is one design unit.
+QRgb pixelAt(const S& state, int x, int y, bool motion = true) {
+    const HourglassView view{state, 0, motion, std::nullopt};
+    return view.image({120, 160}).convertToFormat(QImage::Format_ARGB32).pixel(x, y);
+}
+
+TEST(HourglassView, DrawingShowsOnlyTheLayersItLists) {
+    // Beside the lower bulb, inside the glow's ellipse and outside the glass.
+    for (const auto& c : layerCases()) {
+        if (c.height != 160) {
+            continue;
+        }
+        const bool glows = c.state.glow.has_value();
+        EXPECT_EQ(qAlpha(pixelAt(c.state, 19, 118, c.motion)) > 0, glows) << c.name;
+    }
+    // On the highlight's stroke, in an empty upper bulb.
+    EXPECT_GT(qAlpha(pixelAt(S::doneForToday(), 35, 37)), 120);
+    EXPECT_LT(qAlpha(pixelAt(withGlass(S::doneForToday(), S::Glass::ink), 35, 37)), 40);
+    // The anchor mark's shank at the neck, in ember.
+    const QColor anchored = QColor::fromRgba(pixelAt(S::anchored(), 60, 82));
+    EXPECT_NEAR(anchored.red(), Ember::ember().red(), 6);
+    EXPECT_NEAR(anchored.green(), Ember::ember().green(), 6);
+    const QColor ink = QColor::fromRgba(pixelAt(withGlass(S::anchored(), S::Glass::ink), 60, 82));
+    EXPECT_GT(ink.green(), 150) << "the light stream, no mark";
+}
+
+TEST(HourglassView, ClockDrivenValues) {
+    S fast = S::running(0.5, true);
+    EXPECT_EQ((HourglassView{fast, 0.3, false, std::nullopt}.pulseFactor()), 0.5);
+    EXPECT_NEAR((HourglassView{fast, 0.3, true, std::nullopt}.pulseFactor()), 1, 1e-12);
+    EXPECT_EQ((HourglassView{S::anchored(), 0.3, true, std::nullopt}.pulseFactor()), 0.5);
+
+    const struct {
+        S state;
+        bool motion;
+        std::optional<double> appear;
+        double expected;
+    } outlines[] = {
+        {S::unset(), true, 0.36, 0.675},     {S::unset(), true, 0, 0.35},
+        {S::unset(), true, 0.72, 1},         {S::unset(), false, 0.36, 1},
+        {S::unset(), true, std::nullopt, 1}, {S::doneForToday(), true, 0.36, 1},
+    };
+    for (const auto& c : outlines) {
+        EXPECT_NEAR((HourglassView{c.state, 0, c.motion, c.appear}.outlineOpacity()), c.expected,
+                    1e-12);
+    }
+}
+
+TEST(HourglassView, LoneGrain) {
+    const S waiting = S::waiting(true);
+    const double landing = 143.5;
+    const double fall = 0.8196;
+    const struct {
+        double phase;
+        std::optional<SandGrain> expected;
+    } cases[] = {
+        {0, SandGrain{60, 80, 1.6, 0.128, 1}},
+        {3.2, SandGrain{60, 80, 1.6, 0.128, 1}},
+        {6.4 + fall + 0.1, SandGrain{60.35, landing - 2.4 + 0.75, 1.6, 0, 1}},
+        {fall + 0.5, SandGrain{60 + 3.5 * 0.32, landing, 1.6, 0, 1 - 0.18 / 0.35}},
+        {fall + 0.68, std::nullopt},
+        {3.19, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto grain = HourglassView{waiting, c.phase, true, std::nullopt}.loneGrain(landing);
+        ASSERT_EQ(grain.has_value(), c.expected.has_value()) << c.phase;
+        if (grain) {
+            EXPECT_NEAR(grain->x, c.expected->x, 1e-3) << c.phase;
+            EXPECT_NEAR(grain->y, c.expected->y, 1e-2) << c.phase;
+            EXPECT_EQ(grain->radius, c.expected->radius);
+            EXPECT_NEAR(grain->stretch, c.expected->stretch, 1e-9) << c.phase;
+            EXPECT_NEAR(grain->alpha, c.expected->alpha, 1e-3) << c.phase;
+        }
+    }
+    EXPECT_FALSE((HourglassView{waiting, 0, false, std::nullopt}.loneGrain(landing)));
+    EXPECT_FALSE((HourglassView{S::waiting(false), 0, true, std::nullopt}.loneGrain(landing)));
+    S running = S::running(0.5, false);
+    running.dropsGrain = true;
+    EXPECT_FALSE((HourglassView{running, 0, true, std::nullopt}.loneGrain(landing)));
+}
+
+TEST(HourglassView, GrainBands) {
+    const struct {
+        double alpha;
+        GrainBand band;
+    } cases[] = {{1, GrainBand::solid},      {0.781, GrainBand::solid}, {0.78, GrainBand::dimming},
+                 {0.53, GrainBand::dimming}, {0.52, GrainBand::faint},  {0.27, GrainBand::faint},
+                 {0.26, GrainBand::gone},    {0, GrainBand::gone}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(grainBand(c.alpha), c.band) << c.alpha;
+    }
+}
+
+TEST(HourglassColors, Tables) {
+    EXPECT_EQ(HourglassColors::fill(S::Glass::amber),
+              QColor::fromRgbF(Ember::amber().redF(), Ember::amber().greenF(),
+                               Ember::amber().blueF(), 0.12f));
+    const QGradientStops pending = HourglassColors::strokeStops(S::Glass::pending);
+    ASSERT_EQ(pending.size(), 3);
+    EXPECT_EQ(pending[1].first, 0.5);
+    EXPECT_NEAR(pending[1].second.alphaF(), 0.55, 1e-3);
+    EXPECT_EQ(HourglassColors::stops(S::Tone::ember)[2].second, QColor(0x9C, 0x35, 0x24));
+    EXPECT_EQ(HourglassColors::stops(S::Tone::grey)[1],
+              (QGradientStop{0.6, QColor(0x6A, 0x63, 0x5B)}));
+    EXPECT_EQ(HourglassColors::stops(S::Tone::sand), Ember::sandStops());
+    EXPECT_EQ(HourglassColors::cap(S::Glass::ink).rgb(), Ember::ground().rgb());
+    EXPECT_NEAR(HourglassColors::cap(S::Glass::ink).alphaF(), 0.85, 1e-3);
+    EXPECT_NEAR(HourglassColors::cap(S::Glass::pending).alphaF(), 0.35, 1e-3);
+}
+
+TEST(AnchorMark, OutlineAndFit) {
+    const QRectF ink = AnchorMark::ink();
+    EXPECT_NEAR(ink.left(), 2, 0.05);
+    EXPECT_NEAR(ink.top(), 1, 0.6);
+    EXPECT_NEAR(ink.right(), 78, 0.05);
+    EXPECT_NEAR(ink.bottom(), 87.5, 0.05);
+
+    // The hourglass's neck: limited by the width.
+    const QRectF neck = AnchorMark::fit(QRectF(48, 66, 24, 28)).boundingRect();
+    EXPECT_NEAR(neck.width(), 24, 1e-6);
+    EXPECT_NEAR(neck.height(), 24 * ink.height() / ink.width(), 1e-6);
+    EXPECT_NEAR(neck.center().x(), 60, 1e-6);
+    EXPECT_NEAR(neck.center().y(), 80, 1e-6);
+    // A square: limited by the height, equal margins either side.
+    const QRectF square = AnchorMark::fit(QRectF(0, 0, 100, 100)).boundingRect();
+    EXPECT_NEAR(square.height(), 100, 1e-6);
+    EXPECT_NEAR(square.left(), 100 - square.right(), 1e-6);
+    // Nothing to fit into: a point at the centre.
+    const QRectF point = AnchorMark::fit(QRectF(10, 20, 0, 50)).boundingRect();
+    EXPECT_NEAR(point.width(), 0, 1e-9);
+    EXPECT_NEAR(point.height(), 0, 1e-9);
+    EXPECT_NEAR(point.center().x(), 10, 1e-9);
+    EXPECT_NEAR(point.center().y(), 45, 1e-9);
+}
+
+TEST(AnchorMark, CrossingsFillSolid) {
+    const QPainterPath& mark = AnchorMark::outline();
+    const QPointF solid[] = {{40, 38}, {40, 26}, {40, 82}, {7, 50}, {73, 50}, {12, 58}, {68, 58}};
+    for (const QPointF& p : solid) {
+        EXPECT_TRUE(mark.contains(p)) << p.x() << "," << p.y();
+    }
+    // The ring is a ring, the space between the arms is open.
+    EXPECT_FALSE(mark.contains(QPointF(40, 15)));
+    EXPECT_FALSE(mark.contains(QPointF(25, 60)));
+
+    QImage image(160, 176, QImage::Format_ARGB32);
+    image.fill(Ember::ground());
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(AnchorMark::fit(QRectF(0, 0, 160, 176)), Ember::amber());
+    painter.end();
+    image.save(QDir(test::renderDirectory()).filePath(QStringLiteral("anchor-mark.png")));
+}
+
+TEST(LivingHourglass, MovingStates) {
+    const struct {
+        S state;
+        bool moving;
+    } cases[] = {{S::doneForToday(), false}, {S::usedUp(), false},
+                 {S::anchored(), false},     {S::unset(), false},
+                 {S::blocked(), false},      {S::running(0.4, false), true},
+                 {S::waiting(false), true},  {S::waiting(true), true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(LivingHourglass::moving(c.state), c.moving);
+    }
+}
+
+TEST(LivingHourglass, StillFiguresSettleAndStopTicking) {
+    ReduceMotion::instance().setOn(false);
+    LivingHourglass still(S::unset());
+    LivingHourglass running(S::running(0.5, false));
+    still.resize(90, 120);
+    running.resize(90, 120);
+    still.show();
+    running.show();
+    EXPECT_TRUE(still.ticking());
+    EXPECT_TRUE(running.ticking());
+    // The unset glass fades in from the first frame.
+    EXPECT_NEAR(still.view().outlineOpacity(), 0.35, 0.02);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !still.ticking(); }, 4000));
+    EXPECT_TRUE(still.settled());
+    EXPECT_TRUE(running.ticking());
+    EXPECT_EQ(still.view().outlineOpacity(), 1);
+
+    // One still state to another: no restart.
+    still.setState(S::usedUp());
+    EXPECT_FALSE(still.ticking());
+    // Starting to move runs at once; stopping keeps running until settled.
+    still.setState(S::waiting(false));
+    EXPECT_TRUE(still.ticking());
+    running.setState(S::usedUp());
+    EXPECT_TRUE(running.ticking());
+    EXPECT_FALSE(running.settled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !running.ticking(); }, 4000));
+    EXPECT_TRUE(still.ticking());
+
+    running.hide();
+    EXPECT_FALSE(running.ticking());
+}
+
+TEST(LivingHourglass, ReduceMotionNeverTicks) {
+    ReduceMotion::instance().setOn(true);
+    LivingHourglass figure(S::running(0.5, true));
+    figure.resize(90, 120);
+    figure.show();
+    EXPECT_FALSE(figure.ticking());
+    EXPECT_FALSE(figure.view().motion);
+    EXPECT_EQ(figure.view().layers(120),
+              (std::vector<L>{L::glow, L::glassFill, L::topSand, L::stream, L::pile, L::outline,
+                              L::topCap, L::bottomCap, L::highlight}));
+    ReduceMotion::instance().setOn(false);
+    EXPECT_TRUE(figure.ticking());
+    ReduceMotion::instance().setOn(true);
+    EXPECT_FALSE(figure.ticking());
+    ReduceMotion::instance().setOn(false);
+}
+
+}  // namespace
+}  // namespace kestrova
