@@ -1,0 +1,45 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+
+#include "core/foundation/Date.h"
+#include "core/link/AnchorRecord.h"
+
+namespace kestrova {
+
+class JsonReader;
+using OrderedJson = nlohmann::ordered_json;
+
+// One device on the link, under "kestrova.device." + its identifier.
+struct LinkedDevice {
+    static constexpr std::string_view keyPrefix = "kestrova.device.";
+
+    std::string id;
+    std::string name;
+    AnchorRecord::Platform platform = AnchorRecord::Platform::mac;
+    Date enrolledAt;
+    Date lastSeen;
+    bool canRelease = false;
+
+    // All six members are required.
+    static LinkedDevice fromJson(const JsonReader& reader);
+    OrderedJson toJson() const;
+    friend bool operator==(const LinkedDevice&, const LinkedDevice&) = default;
+};
+
+// The mark that takes a device off the link, under "kestrova.revoke." + the
+// revoked device's identifier.
+struct Revocation {
+    static constexpr std::string_view keyPrefix = "kestrova.revoke.";
+
+    std::string by;
+    Date at;
+
+    static Revocation fromJson(const JsonReader& reader);
+    OrderedJson toJson() const;
+    friend bool operator==(const Revocation&, const Revocation&) = default;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "platform/CloudKeyValueStore.h"
+#include "platform/DefaultsStore.h"
+
+namespace kestrova {
+
+// What the link's operations work against: the shared suite, the cloud store and
+// the diagnostic log's writer.
+struct LinkContext {
+    DefaultsStore& suite;
+    CloudKeyValueStore& cloud;
+    std::function<void(std::string_view)> log;
+};
+
+namespace LinkKeys {
+inline constexpr std::string_view deviceID = "kestrova.device.v1";
+inline constexpr std::string_view lastHeard = "kestrova.sync.lastHeard";
+inline constexpr std::string_view phoneSeen = "kestrova.sync.phoneSeen";
+inline constexpr std::string_view enrolled = "kestrova.link.enrolled";
+inline constexpr std::string_view name = "kestrova.link.name";
+inline constexpr std::string_view decided = "kestrova.link.decided";
+inline constexpr std::string_view watermarks = "kestrova.link.watermarks";
+inline constexpr std::string_view declined = "kestrova.link.declined";
+inline constexpr std::string_view addsPrefix = "kestrova.adds.";
+}  // namespace LinkKeys
+
+}  // namespace kestrova

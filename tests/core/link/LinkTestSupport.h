@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/foundation/Date.h"
+#include "core/link/AnchorCloud.h"
+#include "core/link/LinkContext.h"
+#include "platform/memory/MemoryDefaultsStore.h"
+
+namespace kestrova::test {
+
+inline Date at(const char* text) {
+    return *Iso8601::parse(text);
+}
+
+// One device: its own suite and log, on a given cloud store.
+struct LinkDevice {
+    explicit LinkDevice(std::unique_ptr<CloudKeyValueStore> store, std::string id = {})
+        : cloud(std::move(store)) {
+        if (!id.empty())
+            suite.set(LinkKeys::deviceID, id);
+    }
+    MemoryDefaultsStore suite;
+    std::unique_ptr<CloudKeyValueStore> cloud;
+    std::vector<std::string> logs;
+    LinkContext link{suite, *cloud, [this](std::string_view line) { logs.emplace_back(line); }};
+};
+
+}  // namespace kestrova::test

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "TestSupport.h"
+#include "platform/linux/FolderCloudKeyValueStore.h"
+#include "platform/memory/MemoryCloud.h"
+
+namespace kestrova {
+namespace {
+
+using test::TemporaryFolder;
+
+// Two devices on one account, for either backend.
+struct Pair {
+    std::function<void()> keepAlive;
+    std::unique_ptr<CloudKeyValueStore> first;
+    std::unique_ptr<CloudKeyValueStore> second;
+};
+
+struct Backend {
+    const char* name;
+    std::function<Pair(const std::filesystem::path&)> make;
+};
+
+const Backend backends[] = {
+    {"memory",
+     [](const std::filesystem::path&) {
+         auto cloud = std::make_shared<MemoryCloud>();
+         return Pair{[cloud] {}, cloud->device(), cloud->device()};
+     }},
+    {"folder",
+     [](const std::filesystem::path& folder) {
+         return Pair{[] {}, std::make_unique<FolderCloudKeyValueStore>(folder),
+                     std::make_unique<FolderCloudKeyValueStore>(folder)};
+     }},
+};
+
+TEST(CloudKeyValueStore, TypedValuesPrefixesAndChangesOnEveryBackend) {
+    for (const auto& backend : backends) {
+        SCOPED_TRACE(backend.name);
+        TemporaryFolder folder;
+        auto pair = backend.make(folder.path() / "cloud");
+        auto& a = *pair.first;
+        auto& b = *pair.second;
+        EXPECT_TRUE(a.isAvailable());
+
+        const std::pair<const char*, CloudValue> values[] = {
+            {"kestrova.anchor.v1", Bytes{'{', '}', '\n', 0}},
+            {"kestrova.text", std::string("line\nnext")},
+            {"kestrova.flag", true},
+            {"kestrova.count", std::int64_t{-42}},
+            {"kestrova.ratio", 0.1},
+        };
+        for (const auto& [key, value] : values)
+            EXPECT_TRUE(a.set(key, value));
+        for (const auto& [key, value] : values)
+            EXPECT_EQ(b.value(key), value) << key;
+        EXPECT_EQ(b.data("kestrova.text"), std::nullopt);  // another type reads as absent
+        EXPECT_EQ(b.string("kestrova.never"), std::nullopt);
+
+        EXPECT_TRUE(a.set("kestrova.device.B", std::int64_t{1}));
+        EXPECT_TRUE(a.set("kestrova.device.A", std::int64_t{1}));
+        EXPECT_TRUE(a.set("x.kestrova.device.C", std::int64_t{1}));
+        EXPECT_EQ(b.keys("kestrova.device."),
+                  (std::vector<std::string>{"kestrova.device.A", "kestrova.device.B"}));
+
+        // The writer is not told of its own writes; the other device is.
+        EXPECT_TRUE(a.takeChanges().empty());
+        auto seen = b.takeChanges();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front().reason, std::int64_t{0});
+        EXPECT_TRUE(b.remove("kestrova.flag"));
+        EXPECT_TRUE(b.remove("kestrova.flag"));  // already gone
+        EXPECT_EQ(a.value("kestrova.flag"), std::nullopt);
+        auto removed = a.takeChanges();
+        ASSERT_EQ(removed.size(), 1u);
+        EXPECT_EQ(removed[0].keys, std::vector<std::string>{"kestrova.flag"});
+    }
+}
+
+TEST(MemoryCloud, AccountChangeAvailabilityAndFailingWrites) {
+    MemoryCloud cloud;
+    auto a = cloud.device();
+    a->set("kestrova.k", true);
+    cloud.changeAccount();
+    auto changes = a->takeChanges();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].reason, std::int64_t{3});
+    EXPECT_EQ(a->value("kestrova.k"), std::nullopt);
+
+    cloud.setFailingWrites(true);
+    EXPECT_FALSE(a->set("kestrova.k", true));
+    EXPECT_EQ(a->value("kestrova.k"), std::nullopt);
+    cloud.setAvailable(false);
+    EXPECT_FALSE(a->isAvailable());
+    EXPECT_FALSE(a->synchronize());
+}
+
+TEST(FolderCloudKeyValueStore, KeysNeverLeaveTheFolder) {
+    TemporaryFolder folder;
+    auto root = folder.path() / "cloud";
+    FolderCloudKeyValueStore store(root);
+    const char* keys[] = {"../escape",   "..",      ".",    "a/b",
+                          "/etc/passwd", ".hidden", "k%41", "späce key"};
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        auto name = FolderCloudKeyValueStore::fileName(key);
+        EXPECT_EQ(name.find('/'), std::string::npos);
+        EXPECT_NE(name.front(), '.');
+        EXPECT_EQ(FolderCloudKeyValueStore::keyFromFileName(name), std::string(key));
+        EXPECT_TRUE(store.set(key, std::string(key)));
+        EXPECT_EQ(store.string(key), std::string(key));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "escape.value"));
+    EXPECT_EQ(store.allKeys().size(), std::size(keys));
+}
+
+TEST(FolderCloudKeyValueStore, IgnoresFilesOtherToolsLeave) {
+    TemporaryFolder folder;
+    FolderCloudKeyValueStore store(folder.path());
+    store.set("kestrova.device.A", std::int64_t{1});
+    const char* strays[] = {
+        ".kestrova.device.B.value.XyZ12a",         // our own temporary file
+        ".syncthing.kestrova.device.C.value.tmp",  // sync tool temporary file
+        "kestrova.device.A.sync-conflict-20261214-101010-ABCDEFG.value",
+        "kestrova.device.A (conflicted copy 2026-12-14).value",
+        "kestrova.device.D.value~",
+        "kestrova.device.e%2fx.value",  // not the form this store writes
+        "notes.txt",
+    };
+    for (const char* stray : strays)
+        std::ofstream(folder.path() / stray) << "integer\n1";
+    EXPECT_EQ(store.keys("kestrova."), std::vector<std::string>{"kestrova.device.A"});
+}
+
+TEST(FolderCloudKeyValueStore, AccountChangeAndAvailability) {
+    TemporaryFolder folder;
+    auto root = folder.path() / "cloud";
+    FolderCloudKeyValueStore store(root);
+    ASSERT_TRUE(std::filesystem::exists(root / FolderCloudKeyValueStore::markerName));
+    store.set("kestrova.k", true);
+    EXPECT_TRUE(store.takeChanges().empty());
+
+    // Another account's folder synced in place of this one.
+    std::ofstream(root / FolderCloudKeyValueStore::markerName) << "another account";
+    auto changes = store.takeChanges();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].reason, std::int64_t{3});
+    EXPECT_EQ(changes[0].keys, std::vector<std::string>{"kestrova.k"});
+
+    std::filesystem::remove_all(root);
+    EXPECT_FALSE(store.isAvailable());
+    EXPECT_FALSE(store.set("kestrova.k", true));
+    EXPECT_FALSE(store.synchronize());
+}
+
+}  // namespace
+}  // namespace kestrova
