@@ -6,24 +6,12 @@
 
 #include "core/foundation/Calendar.h"
 #include "core/policy/AnchorSchedules.h"
+#include "ScheduleFixtures.h"
 
 namespace kestrova {
 namespace {
 
-const Calendar newYork("America/New_York", "en_US");
-
-// A wall-clock reading in New York (the first one when it repeats).
-Date at(int year, int month, int day, int hour, int minute) {
-    return *newYork.date({year, month, day, hour, minute, 0, 0});
-}
-Date utc(const char* text) {
-    return *Iso8601::parse(text);
-}
-
-AnchorSchedule schedule(std::int64_t minute, Weekdays days,
-                        std::optional<std::int64_t> lift = std::nullopt) {
-    return {Uuid{}, minute, days, lift};
-}
+using namespace schedule_fixtures;
 
 // 2026-12-13 is a Sunday, 2026-12-14 a Monday. Clocks go forward on 2026-03-08 at 02:00
 // and back on 2026-11-01 at 02:00.
