@@ -185,5 +185,24 @@ TEST(Notifier, PostsUnlessMuted) {
     EXPECT_TRUE(logged.empty());
 }
 
+TEST(Notifier, RepliesAtOnceAndLogsOnlyARejectedPost) {
+    MemoryNotificationCenter center;
+    Strings logged;
+    const LogLine log = [&](const std::string& line) { logged.push_back(line); };
+    Notifier::reply(center, log, "focus-refused", "Anchor not dropped", "Link a phone first.");
+    ASSERT_EQ(ids(center.delivered()), (Strings{"focus-refused"}));
+    const auto notice = center.delivered()[0];
+    EXPECT_EQ(notice.title, "Anchor not dropped");
+    EXPECT_EQ(notice.body, "Link a phone first.");
+    EXPECT_EQ(notice.categoryIdentifier, "");
+    EXPECT_TRUE(notice.defaultSound);
+    EXPECT_EQ(notice.trigger, std::nullopt);
+    EXPECT_TRUE(logged.empty());
+
+    center.failAdds("Notifications are not allowed");
+    Notifier::reply(center, log, "anchor-refused", "Anchor not dropped", "Already down.");
+    EXPECT_EQ(logged, Strings{"notification failed: Notifications are not allowed"});
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -224,6 +224,15 @@ void post(NotificationCenter& center, const DefaultsStore& preferences, const Lo
     center.add(request(id, kind, title, body), logFailure(log));
 }
 
+void reply(NotificationCenter& center, const LogLine& log, const std::string& id,
+           const std::string& title, const std::string& body) {
+    NotificationRequest made;
+    made.identifier = id;
+    made.title = title;
+    made.body = body;
+    center.add(made, logFailure(log));
+}
+
 }  // namespace Notifier
 
 }  // namespace kestrova

@@ -66,6 +66,10 @@ void post(NotificationCenter& center, const DefaultsStore& preferences, const Lo
           const std::string& id, NotificationKind kind, const std::string& title,
           const std::string& body);
 
+// Answers a refused request at once: default sound, no category, never muted.
+void reply(NotificationCenter& center, const LogLine& log, const std::string& id,
+           const std::string& title, const std::string& body);
+
 }  // namespace Notifier
 
 }  // namespace kestrova
