@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <iterator>
@@ -74,23 +72,14 @@ TEST_F(SharedSuiteTest, TwoProcessesLoggingTogetherLoseNoLine) {
         {SharedStore::applicationIdentifier(), "mac"},
         {SharedStore::widgetIdentifier(), "widgets"}};
 
-    std::vector<pid_t> children;
+    std::vector<std::vector<std::string>> commands;
     for (const auto& [identifier, tag] : processes) {
         std::vector<std::string> arguments = {KESTROVA_STORE_LOGGER, groupFile().string(),
                                               identifier, std::to_string(perThread)};
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_t child = 0;
-        ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-        children.push_back(child);
+        commands.push_back(std::move(arguments));
     }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
+    for (int status : test::runTogether(commands))
+        EXPECT_TRUE(test::exitedCleanly(status)) << "status " << status;
 
     const auto lines = SqliteDefaultsStore(groupFile()).stringList("kestrova.log.v1");
     ASSERT_TRUE(lines);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <fstream>
@@ -138,23 +136,14 @@ TEST_F(SqliteDefaultsStoreTest, TwoProcessesAppendingToOneKeyLoseNothing) {
     // The file exists, in WAL mode, before both start.
     ASSERT_TRUE(SqliteDefaultsStore(file_).isOpen());
 
-    std::vector<pid_t> children;
+    std::vector<std::vector<std::string>> commands;
     for (std::string tag : {"first", "second"}) {
         std::vector<std::string> arguments = {KESTROVA_DEFAULTS_APPENDER, file_.string(), key, tag,
                                               std::to_string(appends)};
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_t child = 0;
-        ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-        children.push_back(child);
+        commands.push_back(std::move(arguments));
     }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
+    for (int status : test::runTogether(commands))
+        EXPECT_TRUE(test::exitedCleanly(status)) << "status " << status;
 
     const auto list = SqliteDefaultsStore(file_).stringList(key);
     ASSERT_TRUE(list);

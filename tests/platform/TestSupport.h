@@ -1,14 +1,45 @@
 #pragma once
 
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace kestrova::test {
+
+// Starts every command at once and waits for all of them; gives each one's wait
+// status, or -1 when it could not be started or waited for.
+inline std::vector<int> runTogether(std::vector<std::vector<std::string>> commands) {
+    std::vector<pid_t> children;
+    for (auto& arguments : commands) {
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_t child = 0;
+        children.push_back(
+            posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? child : -1);
+    }
+    std::vector<int> statuses;
+    for (pid_t child : children) {
+        int status = -1;
+        if (child <= 0 || waitpid(child, &status, 0) != child)
+            status = -1;
+        statuses.push_back(status);
+    }
+    return statuses;
+}
+
+// A wait status of a process that ran to the end and exited with 0.
+inline bool exitedCleanly(int status) {
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // A fresh folder under the temporary directory, removed with everything in it.
 class TemporaryFolder {
