@@ -95,7 +95,7 @@ void encode(benchmark::State& run) {
 void parseOnly(benchmark::State& run) {
     const std::string text = sampleState(int(run.range(0))).encode();
     for (auto _ : run) {
-        benchmark::DoNotOptimize(parseJson(text));
+        benchmark::DoNotOptimize(JsonDocument::parse(text));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/foundation/Json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -70,52 +71,6 @@ std::string dumpChecked(const Value& value) {
     }
 }
 
-// Where `target` sits inside `root`, as a member path after `rootPath`. Walks the
-// document with its own stack, since a document may nest deeper than the call stack.
-std::string locate(const Json& root, const Json* target, const std::string& rootPath) {
-    struct Frame {
-        const Json* node;
-        Json::const_iterator current;
-        std::size_t index;
-    };
-    std::vector<Frame> stack;
-    if (&root != target && root.is_structured() && !root.empty()) {
-        stack.push_back({&root, root.cbegin(), 0});
-    }
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.current == top.node->cend()) {
-            stack.pop_back();
-            if (!stack.empty()) {
-                ++stack.back().current;
-                ++stack.back().index;
-            }
-            continue;
-        }
-        const Json& member = *top.current;
-        if (&member == target) {
-            break;
-        }
-        if (member.is_structured() && !member.empty()) {
-            stack.push_back({&member, member.cbegin(), 0});
-            continue;
-        }
-        ++top.current;
-        ++top.index;
-    }
-    std::string path = rootPath;
-    for (const Frame& frame : stack) {
-        if (frame.node->is_object()) {
-            path = childPath(path, frame.current.key());
-        } else {
-            path += '[';
-            path += std::to_string(frame.index);
-            path += ']';
-        }
-    }
-    return path;
-}
-
 // A double holds every integer up to 2^53 exactly; past that a float member may
 // already have been rounded by the parser, so it cannot be taken as an integer.
 constexpr double largestExactInteger = 9007199254740992.0;
@@ -143,16 +98,46 @@ std::string dumpSortedJson(const OrderedJson& value) {
     return dumpChecked(Json(value));
 }
 
-JsonReader::JsonReader(const Json& value, std::string path)
-    : value_(&value),
-      root_(&value),
-      rootPath_(path.empty() ? nullptr : std::make_shared<const std::string>(std::move(path))) {}
+JsonReader::JsonReader(const JsonDocument& document, std::string path)
+    : document_(&document),
+      origin_(path.empty()
+                  ? nullptr
+                  : std::make_shared<const Origin>(Origin{std::move(path), std::nullopt})) {}
 
+JsonReader::JsonReader(const Json& value, std::string path) {
+    auto origin = std::make_shared<Origin>(Origin{std::move(path), JsonDocument::from(value)});
+    document_ = &*origin->copy;
+    origin_ = std::move(origin);
+}
+
+JsonReader::JsonReader(const JsonReader& parent, std::uint32_t index)
+    : document_(parent.document_), index_(index), origin_(parent.origin_) {}
+
+// Walks down from the root to the value, naming each step.
 const std::string& JsonReader::path() const {
-    if (!path_) {
-        static const std::string none;
-        path_ = locate(*root_, value_, rootPath_ ? *rootPath_ : none);
+    if (path_) {
+        return *path_;
     }
+    std::string path = origin_ ? origin_->rootPath : std::string();
+    std::uint32_t at = 0;
+    while (at != index_) {
+        const JsonDocument::Node& container = document_->node(at);
+        const bool isObject = container.kind == JsonDocument::Kind::object;
+        std::uint32_t child = at + 1;
+        std::size_t position = 0;
+        for (;;) {
+            const std::uint32_t value = isObject ? child + 1 : child;
+            if (index_ < document_->node(value).end) {
+                path = isObject ? childPath(path, document_->text(document_->node(child)))
+                                : path + "[" + std::to_string(position) + "]";
+                at = value;
+                break;
+            }
+            child = document_->node(value).end;
+            ++position;
+        }
+    }
+    path_ = std::move(path);
     return *path_;
 }
 
@@ -160,20 +145,64 @@ void JsonReader::fail(const std::string& message) const {
     throw DecodingError(path(), message);
 }
 
-namespace {
-
-std::string kindMismatch(std::string_view expected, const Json& value) {
-    return std::string("expected ") + std::string(expected) + ", found " + value.type_name();
+bool JsonReader::isObject() const {
+    return node().kind == JsonDocument::Kind::object;
 }
 
-}  // namespace
+bool JsonReader::isArray() const {
+    return node().kind == JsonDocument::Kind::array;
+}
+
+bool JsonReader::isNumber() const {
+    const auto kind = node().kind;
+    return kind == JsonDocument::Kind::integer || kind == JsonDocument::Kind::unsignedInteger ||
+           kind == JsonDocument::Kind::floating;
+}
+
+std::string_view JsonReader::typeName() const {
+    switch (node().kind) {
+        case JsonDocument::Kind::null:
+            return "null";
+        case JsonDocument::Kind::boolean:
+            return "boolean";
+        case JsonDocument::Kind::string:
+            return "string";
+        case JsonDocument::Kind::array:
+            return "array";
+        case JsonDocument::Kind::object:
+            return "object";
+        default:
+            return "number";
+    }
+}
+
+void JsonReader::expect(JsonDocument::Kind kind, std::string_view expected) const {
+    if (node().kind != kind) {
+        fail(std::string("expected ") + std::string(expected) + ", found " +
+             std::string(typeName()));
+    }
+}
+
+std::string_view JsonReader::textValue() const {
+    expect(JsonDocument::Kind::string, "a text");
+    return document_->text(node());
+}
+
+std::uint32_t JsonReader::find(std::string_view key) const {
+    expect(JsonDocument::Kind::object, "an object");
+    std::uint32_t found = 0;
+    const std::uint32_t end = node().end;
+    for (std::uint32_t name = index_ + 1; name < end; name = document_->node(name + 1).end) {
+        if (document_->text(document_->node(name)) == key) {
+            found = name + 1;
+        }
+    }
+    return found;
+}
 
 bool JsonReader::has(std::string_view key) const {
-    if (!value_->is_object()) {
-        fail(kindMismatch("an object", *value_));
-    }
-    const auto found = value_->find(key);
-    return found != value_->end() && !found->is_null();
+    const std::uint32_t found = find(key);
+    return found != 0 && document_->node(found).kind != JsonDocument::Kind::null;
 }
 
 JsonReader JsonReader::required(std::string_view key) const {
@@ -185,67 +214,64 @@ JsonReader JsonReader::required(std::string_view key) const {
 }
 
 std::optional<JsonReader> JsonReader::optional(std::string_view key) const {
-    if (!value_->is_object()) {
-        fail(kindMismatch("an object", *value_));
-    }
-    const auto found = value_->find(key);
-    if (found == value_->end() || found->is_null()) {
+    const std::uint32_t found = find(key);
+    if (found == 0 || document_->node(found).kind == JsonDocument::Kind::null) {
         return std::nullopt;
     }
-    return inner(*found);
+    return JsonReader(*this, found);
 }
 
 std::int64_t JsonReader::integer() const {
-    switch (value_->type()) {
-        case Json::value_t::number_integer:
-            return value_->get<std::int64_t>();
-        case Json::value_t::number_unsigned: {
-            const auto value = value_->get<std::uint64_t>();
-            if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    const JsonDocument::Node& value = node();
+    switch (value.kind) {
+        case JsonDocument::Kind::integer:
+            return value.integer;
+        case JsonDocument::Kind::unsignedInteger:
+            if (value.unsignedInteger >
+                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
                 fail("integer out of range");
             }
-            return static_cast<std::int64_t>(value);
-        }
-        case Json::value_t::number_float: {
+            return static_cast<std::int64_t>(value.unsignedInteger);
+        case JsonDocument::Kind::floating:
             // Another writer may spell an integer as 2.0 or 1e2; such a number reads
             // when it is exactly a whole number that a double holds exactly.
-            const double value = value_->get<double>();
-            if (!std::isfinite(value) || std::fabs(value) > largestExactInteger) {
+            if (!std::isfinite(value.floating) || std::fabs(value.floating) > largestExactInteger) {
                 fail("integer out of range");
             }
-            if (value != std::trunc(value)) {
+            if (value.floating != std::trunc(value.floating)) {
                 fail("expected an integer, found a fraction");
             }
-            return static_cast<std::int64_t>(value);
-        }
+            return static_cast<std::int64_t>(value.floating);
         default:
-            fail(kindMismatch("an integer", *value_));
+            fail("expected an integer, found " + std::string(typeName()));
     }
 }
 
 double JsonReader::number() const {
-    if (!value_->is_number()) {
-        fail(kindMismatch("a number", *value_));
+    const JsonDocument::Node& value = node();
+    switch (value.kind) {
+        case JsonDocument::Kind::integer:
+            return double(value.integer);
+        case JsonDocument::Kind::unsignedInteger:
+            return double(value.unsignedInteger);
+        case JsonDocument::Kind::floating:
+            return value.floating;
+        default:
+            fail("expected a number, found " + std::string(typeName()));
     }
-    return value_->get<double>();
 }
 
 bool JsonReader::boolean() const {
-    if (!value_->is_boolean()) {
-        fail(kindMismatch("a Boolean", *value_));
-    }
-    return value_->get<bool>();
+    expect(JsonDocument::Kind::boolean, "a Boolean");
+    return node().boolean;
 }
 
 std::string JsonReader::string() const {
-    if (!value_->is_string()) {
-        fail(kindMismatch("a text", *value_));
-    }
-    return value_->get<std::string>();
+    return std::string(textValue());
 }
 
 Date JsonReader::date() const {
-    const auto date = Iso8601::parse(string());
+    const auto date = Iso8601::parse(textValue());
     if (!date) {
         fail("expected an ISO 8601 date such as 2026-12-14T13:14:19Z");
     }
@@ -253,7 +279,7 @@ Date JsonReader::date() const {
 }
 
 Uuid JsonReader::uuid() const {
-    const auto id = Uuid::parse(string());
+    const auto id = Uuid::parse(textValue());
     if (!id) {
         fail("expected an identifier");
     }
@@ -261,7 +287,7 @@ Uuid JsonReader::uuid() const {
 }
 
 Bytes JsonReader::bytes() const {
-    auto decoded = Base64::decode(string());
+    auto decoded = Base64::decode(textValue());
     if (!decoded) {
         fail("expected base64 text");
     }
@@ -269,55 +295,68 @@ Bytes JsonReader::bytes() const {
 }
 
 std::vector<JsonReader> JsonReader::array() const {
-    if (!value_->is_array()) {
-        fail(kindMismatch("an array", *value_));
-    }
+    expect(JsonDocument::Kind::array, "an array");
     std::vector<JsonReader> elements;
-    elements.reserve(value_->size());
-    for (const Json& element : *value_) {
-        elements.push_back(inner(element));
+    elements.reserve(node().count);
+    for (std::uint32_t i = index_ + 1; i < node().end; i = document_->node(i).end) {
+        elements.push_back(JsonReader(*this, i));
     }
     return elements;
 }
 
 std::vector<std::pair<std::string, JsonReader>> JsonReader::object() const {
-    if (!value_->is_object()) {
-        fail(kindMismatch("an object", *value_));
+    expect(JsonDocument::Kind::object, "an object");
+    struct Member {
+        std::string_view key;
+        std::uint32_t value;
+    };
+    std::vector<Member> members;
+    members.reserve(node().count);
+    for (std::uint32_t name = index_ + 1; name < node().end; name = document_->node(name + 1).end) {
+        members.push_back({document_->text(document_->node(name)), name + 1});
     }
-    std::vector<std::pair<std::string, JsonReader>> members;
-    members.reserve(value_->size());
-    for (auto member = value_->cbegin(); member != value_->cend(); ++member) {
-        members.emplace_back(member.key(), inner(member.value()));
+    // Written documents keep their maps in key order already; a stable sort keeps the
+    // members of a repeated name in written order, so the last of each run is read.
+    const auto byKey = [](const Member& a, const Member& b) { return a.key < b.key; };
+    if (!std::is_sorted(members.begin(), members.end(), byKey)) {
+        std::stable_sort(members.begin(), members.end(), byKey);
     }
-    return members;
+    std::vector<std::pair<std::string, JsonReader>> result;
+    result.reserve(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i + 1 < members.size() && members[i + 1].key == members[i].key) {
+            continue;
+        }
+        result.emplace_back(std::string(members[i].key), JsonReader(*this, members[i].value));
+    }
+    return result;
 }
 
 std::pair<std::string, JsonReader> JsonReader::singleKey() const {
-    if (!value_->is_object()) {
-        fail(kindMismatch("an object", *value_));
+    expect(JsonDocument::Kind::object, "an object");
+    // One name written twice is still one member.
+    const std::uint32_t first = index_ + 1;
+    std::uint32_t last = 0;
+    for (std::uint32_t name = first; name < node().end; name = document_->node(name + 1).end) {
+        if (document_->text(document_->node(name)) != document_->text(document_->node(first))) {
+            fail("Invalid number of keys found, expected one.");
+        }
+        last = name;
     }
-    if (value_->size() != 1) {
+    if (last == 0) {
         fail("Invalid number of keys found, expected one.");
     }
-    const auto member = value_->begin();
-    return {member.key(), inner(member.value())};
+    return {std::string(document_->text(document_->node(last))), JsonReader(*this, last + 1)};
 }
 
 std::size_t JsonReader::rawText(const std::vector<std::string_view>& cases) const {
-    const std::string text = string();
+    const std::string_view text = textValue();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         if (cases[i] == text) {
             return i;
         }
     }
     fail("unknown value " + jsonQuoted(text));
-}
-
-JsonReader JsonReader::inner(const Json& value) const {
-    JsonReader reader(*root_);
-    reader.value_ = &value;
-    reader.rootPath_ = rootPath_;
-    return reader;
 }
 
 namespace JsonWrite {

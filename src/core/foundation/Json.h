@@ -12,6 +12,7 @@
 
 #include "core/foundation/Base64.h"
 #include "core/foundation/Date.h"
+#include "core/foundation/JsonDocument.h"
 #include "core/foundation/Uuid.h"
 
 namespace kestrova {
@@ -40,8 +41,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Parses JSON text. Malformed text throws DecodingError. When an object names
-// the same member twice, the last value is read.
+// Parses JSON text into a value to change or compare; documents only read go through
+// JsonDocument. Malformed text throws DecodingError. When an object names the same
+// member twice, the last value is kept.
 Json parseJson(std::string_view text);
 
 // Writes compact JSON: no indentation, "/" not escaped, UTF-8 kept as is.
@@ -54,15 +56,23 @@ std::string dumpSortedJson(const OrderedJson& value);
 // every failure can say where it happened. Throws DecodingError on any misfit.
 class JsonReader {
 public:
-    // The reader points into `value`, which must outlive it; a temporary would not.
+    // The reader points into `document`, which must outlive it; a temporary would not.
+    explicit JsonReader(const JsonDocument& document, std::string path = {});
+    JsonReader(const JsonDocument&& document, std::string path = {}) = delete;
+    // Reads a copy of a value built in memory, which the reader keeps.
     explicit JsonReader(const Json& value, std::string path = {});
-    JsonReader(const Json&& value, std::string path = {}) = delete;
 
-    const Json& value() const { return *value_; }
     const std::string& path() const;
     [[noreturn]] void fail(const std::string& message) const;
 
-    // Object members. A member whose value is null counts as missing.
+    bool isObject() const;
+    bool isArray() const;
+    bool isNumber() const;
+    // The kind of value as failures name it: "object", "string", "number"...
+    std::string_view typeName() const;
+
+    // Object members. A member whose value is null counts as missing; when a name is
+    // written twice, the last value is the one read.
     bool has(std::string_view key) const;
     JsonReader required(std::string_view key) const;
     std::optional<JsonReader> optional(std::string_view key) const;
@@ -90,13 +100,26 @@ public:
     std::size_t rawText(const std::vector<std::string_view>& cases) const;
 
 private:
-    JsonReader inner(const Json& value) const;
+    // What a reader started from a root keeps alive: the path given for the root and,
+    // for a value built in memory, the document copied from it.
+    struct Origin {
+        std::string rootPath;
+        std::optional<JsonDocument> copy;
+    };
 
-    // The path is worked out only when asked for (failures are rare, members many):
-    // every reader remembers the document it started from and finds its value there.
-    const Json* value_;
-    const Json* root_;
-    std::shared_ptr<const std::string> rootPath_;
+    JsonReader(const JsonReader& parent, std::uint32_t index);
+    const JsonDocument::Node& node() const { return document_->node(index_); }
+    void expect(JsonDocument::Kind kind, std::string_view expected) const;
+    std::string_view textValue() const;
+    // The member named `key`, the last when written twice; 0 when there is none.
+    std::uint32_t find(std::string_view key) const;
+
+    const JsonDocument* document_;
+    std::uint32_t index_ = 0;
+    // Null when the root had no path and the document is the caller's, so a reader
+    // is copied without touching a reference count.
+    std::shared_ptr<const Origin> origin_;
+    // The path is worked out only when asked for (failures are rare, members many).
     mutable std::optional<std::string> path_;
 };
 

@@ -18,9 +18,9 @@ std::optional<T> read(const CloudKeyValueStore& store, std::string_view key) {
     if (!data)
         return std::nullopt;
     try {
-        const Json json =
-            parseJson(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
-        return T::fromJson(JsonReader(json));
+        const JsonDocument document = JsonDocument::parse(
+            std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+        return T::fromJson(JsonReader(document));
     } catch (const DecodingError&) {
         return std::nullopt;
     }

@@ -6,8 +6,8 @@
 namespace kestrova::JsonForms {
 
 void expectObject(const JsonReader& reader) {
-    if (!reader.value().is_object()) {
-        reader.fail(std::string("expected an object, found ") + reader.value().type_name());
+    if (!reader.isObject()) {
+        reader.fail("expected an object, found " + std::string(reader.typeName()));
     }
 }
 

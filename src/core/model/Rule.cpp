@@ -35,14 +35,17 @@ bool overlap(const TimeWindow& a, const TimeWindow& b) {
 std::optional<std::vector<std::int64_t>> readBudgets(const JsonReader& reader) {
     // Refuse the plain misfits without throwing: a failure works out its member path,
     // which costs a walk of the document.
-    const Json& value = reader.value();
-    if (!value.is_array() ||
-        !std::all_of(value.begin(), value.end(), [](const Json& e) { return e.is_number(); })) {
+    if (!reader.isArray()) {
+        return std::nullopt;
+    }
+    const std::vector<JsonReader> elements = reader.array();
+    if (!std::all_of(elements.begin(), elements.end(),
+                     [](const JsonReader& e) { return e.isNumber(); })) {
         return std::nullopt;
     }
     try {
         std::vector<std::int64_t> budgets;
-        for (const JsonReader& element : reader.array()) {
+        for (const JsonReader& element : elements) {
             budgets.push_back(element.integer());
         }
         if (budgets.size() != 7) {

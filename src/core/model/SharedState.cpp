@@ -6,7 +6,7 @@
 namespace kestrova {
 
 SharedState SharedState::decode(std::string_view text) {
-    const Json document = parseJson(text);
+    const JsonDocument document = JsonDocument::parse(text);
     return fromJson(JsonReader(document));
 }
 

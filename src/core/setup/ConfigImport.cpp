@@ -19,7 +19,7 @@ Refusal refusal(auto value) {
 // The version of a file that did not decode, when it says one.
 std::optional<std::int64_t> peekVersion(std::string_view bytes) {
     try {
-        const Json document = parseJson(bytes);
+        const JsonDocument document = JsonDocument::parse(bytes);
         const JsonReader reader(document);
         const auto version = reader.optional("version");
         return version ? std::optional(version->integer()) : std::nullopt;
@@ -30,7 +30,7 @@ std::optional<std::int64_t> peekVersion(std::string_view bytes) {
 
 ConfigExport decodeOrRefuse(std::string_view bytes) {
     try {
-        const Json document = parseJson(bytes);
+        const JsonDocument document = JsonDocument::parse(bytes);
         return ConfigExport::fromJson(JsonReader(document));
     } catch (const DecodingError&) {
         const auto version = peekVersion(bytes);

@@ -13,7 +13,7 @@ namespace {
 // Runs `read` on the document's "v" member and returns what it threw, or "".
 std::string failureOf(std::string_view document,
                       const std::function<void(const JsonReader&)>& read) {
-    const Json json = parseJson(document);
+    const JsonDocument json = JsonDocument::parse(document);
     try {
         read(JsonReader(json, "doc").required("v"));
     } catch (const DecodingError& error) {
@@ -49,7 +49,7 @@ TEST(JsonReader, IntegersAreWholeAndWithinSigned64Bits) {
         {"[]", std::nullopt},
     };
     for (const auto& c : cases) {
-        const Json json = parseJson(std::string("{\"v\":") + c.value + "}");
+        const JsonDocument json = JsonDocument::parse(std::string("{\"v\":") + c.value + "}");
         const JsonReader reader = JsonReader(json).required("v");
         if (c.expected) {
             EXPECT_EQ(reader.integer(), *c.expected) << c.value;
@@ -143,7 +143,7 @@ TEST(JsonReader, RootFailureIsJustTheReason) {
 }
 
 TEST(JsonReader, NullCountsAsMissingAndValuesRead) {
-    const Json json = parseJson(R"({
+    const JsonDocument json = JsonDocument::parse(R"({
         "none": null, "n": 1.5, "b": false, "s": "x/y",
         "d": "2026-12-14T13:14:19Z", "id": "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0",
         "bytes": "AAE=", "list": [1, 2], "map": {"b": 2, "a": 1},

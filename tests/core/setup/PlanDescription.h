@@ -9,7 +9,10 @@
 namespace kestrova::setuptest {
 
 inline std::string hoursAfter(Date moment, Date from) {
-    return "+" + std::to_string(std::lround(moment.secondsSince(from) / hour)) + "h";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely on "literal" + std::string&&.
+    std::string text = "+";
+    text += std::to_string(std::lround(moment.secondsSince(from) / hour));
+    return text + "h";
 }
 
 inline std::string kindName(const PendingKind& kind) {
@@ -17,10 +20,12 @@ inline std::string kindName(const PendingKind& kind) {
                            "setUtility", "unlink",       "setAnchorSchedules"};
     std::string text = names[kind.value.index()];
     if (const auto* delay = kind.as<PendingKind::SetDelay>()) {
-        text += " " + std::to_string(delay->hours);
+        text += ' ';
+        text += std::to_string(delay->hours);
     }
     if (const auto* tier = kind.as<PendingKind::SetUtility>()) {
-        text += " " + std::to_string(tier->level.rawValue());
+        text += ' ';
+        text += std::to_string(tier->level.rawValue());
     }
     return text;
 }
