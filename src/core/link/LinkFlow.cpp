@@ -91,6 +91,53 @@ Target placeholder(const TargetKind& kind, const std::map<TargetKind, std::strin
     return target;
 }
 
+// Whether the awaiting entry stays owed after this settle.
+bool settleEntry(LinkContext& link, const Config& config, const std::string& id, Half half,
+                 Date now, std::vector<SharedAddition>& questions) {
+    auto target = std::find_if(config.targets.begin(), config.targets.end(),
+                               [&](const auto& t) { return t.id.text() == id; });
+    if (target == config.targets.end())
+        return false;
+    auto decision = outgoing(link, *target, half, config, now);
+    switch (decision.kind) {
+        case Outgoing::Kind::send:
+            return !send(link, std::move(*decision.addition), now);
+        case Outgoing::Kind::ask:
+            questions.push_back(std::move(*decision.addition));
+            return true;
+        case Outgoing::Kind::nothing:
+            break;
+    }
+    return sendsAtAll(link.suite, config);
+}
+
+// Lands, offers or drops one arrival by the accept preference.
+void takeOne(LinkContext& link, SharedState& state, const SharedAddition& arriving,
+             const SharedAdditions::Installed& apps, Date now, Arrivals& arrivals) {
+    auto landing = SharedAdditions::landing(arriving, state.config, apps,
+                                            state.config.link.companionSite, now);
+    if (landing.isNothing()) {
+        SharedAdditions::markSeen(link.suite, arriving);
+        return;
+    }
+    switch (state.config.link.acceptAdditions.value()) {
+        case LinkChoice::always: {
+            auto touched = SharedAdditions::land(landing, state.config, now);
+            noteLanded(link, landing);
+            SharedAdditions::markSeen(link.suite, arriving);
+            if (!touched.empty())
+                arrivals.notes.push_back(note(landing.addition, touched, state.config));
+            return;
+        }
+        case LinkChoice::ask:
+            arrivals.offered.push_back(std::move(landing));
+            return;
+        case LinkChoice::never:
+            SharedAdditions::markSeen(link.suite, arriving);
+            return;
+    }
+}
+
 }  // namespace
 
 SharedAddition addition(const Target& target, Half half, const std::string& device, Date now) {
@@ -227,24 +274,7 @@ std::vector<SharedAddition> settleAwaiting(LinkContext& link, const Config& conf
     std::vector<SharedAddition> questions;
     // In key order, so that what is sent, and in which sequence, never depends on chance.
     for (auto entry = awaiting.begin(); entry != awaiting.end();) {
-        auto target = std::find_if(config.targets.begin(), config.targets.end(),
-                                   [&](const auto& t) { return t.id.text() == entry->first; });
-        bool keep = false;
-        if (target != config.targets.end()) {
-            auto decision = outgoing(link, *target, entry->second, config, now);
-            switch (decision.kind) {
-                case Outgoing::Kind::send:
-                    keep = !send(link, std::move(*decision.addition), now);
-                    break;
-                case Outgoing::Kind::ask:
-                    questions.push_back(std::move(*decision.addition));
-                    keep = true;
-                    break;
-                case Outgoing::Kind::nothing:
-                    keep = sendsAtAll(link.suite, config);
-                    break;
-            }
-        }
+        const bool keep = settleEntry(link, config, entry->first, entry->second, now, questions);
         entry = keep ? std::next(entry) : awaiting.erase(entry);
     }
     writeAwaiting(link.suite, awaiting);
@@ -270,30 +300,8 @@ Arrivals takeArrivals(LinkContext& link, SharedState& state, const InstalledApps
         return {};
     const auto apps = installed();
     Arrivals arrivals;
-    for (const auto& arriving : additions) {
-        auto landing = SharedAdditions::landing(arriving, state.config, apps,
-                                                state.config.link.companionSite, now);
-        if (landing.isNothing()) {
-            SharedAdditions::markSeen(link.suite, arriving);
-            continue;
-        }
-        switch (state.config.link.acceptAdditions.value()) {
-            case LinkChoice::always: {
-                auto touched = SharedAdditions::land(landing, state.config, now);
-                noteLanded(link, landing);
-                SharedAdditions::markSeen(link.suite, arriving);
-                if (!touched.empty())
-                    arrivals.notes.push_back(note(landing.addition, touched, state.config));
-                break;
-            }
-            case LinkChoice::ask:
-                arrivals.offered.push_back(std::move(landing));
-                break;
-            case LinkChoice::never:
-                SharedAdditions::markSeen(link.suite, arriving);
-                break;
-        }
-    }
+    for (const auto& arriving : additions)
+        takeOne(link, state, arriving, apps, now, arrivals);
     return arrivals;
 }
 
