@@ -258,7 +258,7 @@ std::vector<SharedAddition> anchorAdditions(LinkContext& link, const Config& con
             next = addition(*target, Half::anchor, device, now);
         } else {
             if (!named)
-                named = names();
+                named = names ? names() : std::map<TargetKind, std::string>{};
             next = addition(placeholder(kind, *named), Half::anchor, device, now);
             next.id = SharedAdditions::anchorID(next.title);
         }
@@ -298,7 +298,7 @@ Arrivals takeArrivals(LinkContext& link, SharedState& state, const InstalledApps
     const auto additions = SharedAdditions::pending(link);
     if (additions.empty())
         return {};
-    const auto apps = installed();
+    const auto apps = installed ? installed() : SharedAdditions::Installed{};
     Arrivals arrivals;
     for (const auto& arriving : additions)
         takeOne(link, state, arriving, apps, now, arrivals);

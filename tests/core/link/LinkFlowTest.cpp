@@ -317,6 +317,11 @@ TEST_F(Flow, AnchorListAdditions) {
     EXPECT_EQ(LinkFlow::anchorAdditions(mac.link, config, names, now).size(), 1u);
     EXPECT_EQ(calls, 0);
 
+    // Without a name function, a kind with no target goes by its own text.
+    config.anchor.kinds = {TargetKind::macApp("org.solo")};
+    EXPECT_EQ(titles(LinkFlow::anchorAdditions(mac.link, config, {}, now)),
+              std::vector<std::string>{"org.solo"});
+
     config.anchor.scope = AnchorProfile::Scope::everythingExcept;
     EXPECT_TRUE(LinkFlow::anchorAdditions(mac.link, config, names, now).empty());
 }
