@@ -12,6 +12,7 @@ namespace {
 
 using test::at;
 using test::LinkDevice;
+using test::titles;
 using Kind = LinkFlow::Outgoing::Kind;
 using Platform = AnchorRecord::Platform;
 
@@ -28,13 +29,6 @@ Target target(TargetKind kind, std::optional<std::string> systemName = std::null
     t.systemName = std::move(systemName);
     t.rule = std::move(rule);
     return t;
-}
-
-std::vector<std::string> titles(const std::vector<SharedAddition>& list) {
-    std::vector<std::string> found;
-    for (const auto& a : list)
-        found.push_back(a.title);
-    return found;
 }
 
 TEST(LinkFlowAddition, BuiltFromATarget) {

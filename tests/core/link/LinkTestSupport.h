@@ -7,6 +7,7 @@
 #include "core/foundation/Date.h"
 #include "core/link/AnchorCloud.h"
 #include "core/link/LinkContext.h"
+#include "core/link/SharedAddition.h"
 #include "platform/memory/MemoryDefaultsStore.h"
 
 namespace kestrova::test {
@@ -27,5 +28,13 @@ struct LinkDevice {
     std::vector<std::string> logs;
     LinkContext link{suite, *cloud, [this](std::string_view line) { logs.emplace_back(line); }};
 };
+
+// The titles of additions, in their order.
+inline std::vector<std::string> titles(const std::vector<SharedAddition>& additions) {
+    std::vector<std::string> found;
+    for (const auto& addition : additions)
+        found.push_back(addition.title);
+    return found;
+}
 
 }  // namespace kestrova::test

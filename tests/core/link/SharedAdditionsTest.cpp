@@ -11,6 +11,7 @@ namespace {
 
 using test::at;
 using test::LinkDevice;
+using test::titles;
 
 const Date now = at("2026-12-14T16:00:00Z");
 const std::string thisID = "11111111-1111-4111-8111-111111111111";
@@ -33,13 +34,6 @@ std::vector<std::int64_t> sequences(const std::vector<SharedAddition>& ring) {
     std::vector<std::int64_t> found;
     for (const auto& a : ring)
         found.push_back(a.sequence);
-    return found;
-}
-
-std::vector<std::string> titles(const std::vector<SharedAddition>& ring) {
-    std::vector<std::string> found;
-    for (const auto& a : ring)
-        found.push_back(a.title);
     return found;
 }
 
