@@ -15,6 +15,7 @@
 namespace kestrova::LinkFlow {
 namespace {
 
+using SharedAdditions::deviceName;
 using SharedAdditions::titleKey;
 using SharedAdditions::unique;
 using Awaiting = std::map<std::string, Half>;
@@ -58,18 +59,6 @@ void writeAwaiting(DefaultsStore& suite, const Awaiting& awaiting) {
 
 bool sendsAtAll(const DefaultsStore& suite, const Config& config) {
     return DeviceLink::isEnrolled(suite) && config.link.sendAdditions != LinkChoice::never;
-}
-
-std::string deviceName(AnchorRecord::Platform platform) {
-    switch (platform) {
-        case AnchorRecord::Platform::phone:
-            return "iPhone";
-        case AnchorRecord::Platform::pad:
-            return "iPad";
-        case AnchorRecord::Platform::mac:
-            return "Mac";
-    }
-    return "Mac";
 }
 
 // "<title> from <device>: <names>", safe for one log line.

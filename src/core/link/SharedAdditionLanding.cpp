@@ -12,8 +12,6 @@
 namespace kestrova::SharedAdditions {
 namespace {
 
-using Platform = AnchorRecord::Platform;
-
 bool hasApplication(const Target& target, const std::string& bundleID) {
     auto kinds = target.kinds();
     return std::any_of(kinds.begin(), kinds.end(), [&](const auto& kind) {
@@ -94,18 +92,6 @@ Target newTarget(TargetKind kind, std::optional<std::string> systemName,
     return target;
 }
 
-std::string possessive(Platform platform) {
-    switch (platform) {
-        case Platform::mac:
-            return "your Mac's";
-        case Platform::phone:
-            return "your iPhone's";
-        case Platform::pad:
-            return "your iPad's";
-    }
-    return "your Mac's";
-}
-
 }  // namespace
 
 bool Landing::isNothing() const {
@@ -120,7 +106,7 @@ std::string Landing::summary(std::string_view device) const {
     if (!hosts.empty())
         things.push_back(UtilityText::list(hosts));
     const std::string rulePhrase =
-        rule ? " It brings " + possessive(addition.platform) + " rule for it." : "";
+        rule ? " It brings your " + deviceName(addition.platform) + "'s rule for it." : "";
     std::string text = std::string(device) + " " + verb + " " + addition.title;
     if (things.empty())
         return text + "." + (joinsAnchor ? " Hold it here too?" : "") + rulePhrase;

@@ -142,6 +142,18 @@ std::string titleKey(std::string_view title) {
     return Unicode::lowercased(Unicode::trimmed(title));
 }
 
+std::string deviceName(AnchorRecord::Platform platform) {
+    switch (platform) {
+        case AnchorRecord::Platform::phone:
+            return "iPhone";
+        case AnchorRecord::Platform::pad:
+            return "iPad";
+        case AnchorRecord::Platform::mac:
+            return "Mac";
+    }
+    return "Mac";
+}
+
 Uuid anchorID(std::string_view title) {
     const auto key = titleKey(title);
     const auto first = octets(fnv1a(key, 0xcbf29ce484222325ULL));

@@ -59,6 +59,9 @@ std::string applicationID(std::string_view bundleID);
 // Trimmed of white space and line breaks, then lower-cased: how titles compare.
 std::string titleKey(std::string_view title);
 
+// What the kind of device that sent an addition is called: "Mac", "iPhone" or "iPad".
+std::string deviceName(AnchorRecord::Platform platform);
+
 // The same identifier on every device for the same title key.
 Uuid anchorID(std::string_view title);
 
