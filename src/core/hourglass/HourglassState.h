@@ -18,8 +18,8 @@ struct Summary;
 // configuration. Consumers compare states by value, so every built state uses
 // exactly the values below.
 struct HourglassState {
-    // Colour family of the glass. Nothing here builds `ink`: the menu bar sets
-    // it on a copy for a light menu bar.
+    // Colour family of the glass. Nothing here builds `ink`: the tray icon sets
+    // it on a copy for a light panel.
     enum class Glass { cream, amber, dim, grey, pending, ink };
     // Colour of sand or pile.
     enum class Tone { sand, amber, ember, grey };

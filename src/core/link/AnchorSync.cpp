@@ -51,21 +51,22 @@ std::string LinkStatus::headline(const Calendar& calendar) const {
 }
 
 std::string LinkStatus::detail(Date, const Calendar& calendar) const {
-    const std::string other = platform == Platform::phone ? "Mac" : "iPhone";
+    const std::string other = platform == Platform::phone ? "computer" : "iPhone";
     if (!cloudAvailable)
-        return "Kestrova cannot reach iCloud, so nothing can cross between this device and your " +
+        return "Kestrova cannot reach the sync folder, so nothing can cross between this device "
+               "and your " +
                other + ".";
     if (!enrolled)
         return "This device is not on the link, so the Anchor stops here. Link it under Settings > "
                "Devices.";
     if (!record)
-        return "iCloud is reachable, but neither device has written the Anchor yet. Drop the "
-               "anchor on either one and it will appear here.";
+        return "The sync folder is reachable, but neither device has written the Anchor yet. "
+               "Drop the anchor on either one and it will appear here.";
     const std::string kind = record->isAnchored ? "a drop" : "a release";
     const std::string written = TimeFormat::clock(record->writtenAt, calendar);
     if (CloudForms::sameDevice(record->writer, thisDevice)) {
-        std::string start =
-            "The last thing in iCloud is " + kind + " this device wrote at " + written + ". ";
+        std::string start = "The last thing in the sync folder is " + kind +
+                            " this device wrote at " + written + ". ";
         if (!lastHeard)
             return start + "Your " + other +
                    " has not written since, so there is nothing yet to prove it is hearing you.";

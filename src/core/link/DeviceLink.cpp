@@ -141,7 +141,7 @@ bool decideGrandfathering(LinkContext& link, Date now) {
     if (!grandfathers(AnchorSync::lastHeard(link.suite),
                       link.suite.boolean(LinkKeys::phoneSeen).value_or(false)))
         return false;
-    if (!enroll(link, link.suite.string(LinkKeys::name).value_or("Mac"), now))
+    if (!enroll(link, link.suite.string(LinkKeys::name).value_or(link.defaultName()), now))
         return false;
     link.log("link: this device was already linked, and stays on the link");
     return true;
@@ -152,7 +152,7 @@ bool enroll(LinkContext& link, const std::string& name, Date now) {
     auto found = roster(link.cloud).device(id);
     auto given = trimmed(name);
     LinkedDevice record{id,
-                        given.empty() ? "Mac" : given,
+                        given.empty() ? link.defaultName() : given,
                         AnchorRecord::Platform::mac,
                         found ? found->enrolledAt : now,
                         now,
@@ -215,23 +215,23 @@ std::vector<Step> steps(AnchorRecord::Platform platform) {
     using Platform = AnchorRecord::Platform;
     const std::string d = platform == Platform::phone ? "this iPhone"
                           : platform == Platform::pad ? "this iPad"
-                                                      : "this Mac";
+                                                      : "this computer";
     std::string release = platform == Platform::phone
                               ? "Scanning your tag on this iPhone releases it everywhere."
                               : "Only an iPhone's tag releases it — " + d +
                                     " has no reader, so the link needs an iPhone on it before " +
                                     d + " will drop.";
     return {
-        {"It rides on your iCloud",
-         "Kestrova keeps a few small records in the key-value store under your own Apple Account. "
-         "There is no Kestrova server and no account of ours; Apple carries it, and it works with "
-         "the devices apart."},
+        {"It rides on your sync folder",
+         "Kestrova keeps a few small records in your own sync folder; whoever can read that folder "
+         "can read them. There is no Kestrova server and no account of ours; your sync tool "
+         "carries them, and it works with the devices apart."},
         {"The Anchor crosses",
          "Drop the anchor on any linked device and every linked device locks. " + release},
         {"Names cross, never rules",
          "When you add something here, the other devices can be told its name — Firefox, "
-         "www.mozilla.org — and each one blocks what it can find. Your rules, your list and "
-         "Apple's Screen Time tokens never leave " +
+         "www.mozilla.org — and each one blocks what it can find. Your rules and your list "
+         "never leave " +
              d + "."},
         {"You choose what travels",
          "Whether " + d +

@@ -1,19 +1,31 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
+#include "core/foundation/Unicode.h"
 #include "platform/CloudKeyValueStore.h"
 #include "platform/DefaultsStore.h"
 
 namespace kestrova {
 
-// What the link's operations work against: the shared suite, the cloud store and
-// the diagnostic log's writer.
+// What the link's operations work against: the shared suite, the cloud store,
+// the diagnostic log's writer and the machine's host name (read by the program,
+// empty when it has none).
 struct LinkContext {
+    static constexpr std::string_view fallbackName = "Computer";
+
     DefaultsStore& suite;
     CloudKeyValueStore& cloud;
     std::function<void(std::string_view)> log;
+    std::string hostName = {};
+
+    // What this device is called on the link when no name is given or stored.
+    std::string defaultName() const {
+        auto name = Unicode::trimmed(hostName);
+        return name.empty() ? std::string(fallbackName) : name;
+    }
 };
 
 namespace LinkKeys {

@@ -106,7 +106,7 @@ std::string Landing::summary(std::string_view device) const {
     if (!hosts.empty())
         things.push_back(UtilityText::list(hosts));
     const std::string rulePhrase =
-        rule ? " It brings your " + deviceName(addition.platform) + "'s rule for it." : "";
+        rule ? " It brings your " + deviceKind(addition.platform) + "'s rule for it." : "";
     std::string text = std::string(device) + " " + verb + " " + addition.title;
     if (things.empty())
         return text + "." + (joinsAnchor ? " Hold it here too?" : "") + rulePhrase;

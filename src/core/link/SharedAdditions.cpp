@@ -48,7 +48,8 @@ bool publish(LinkContext& link, const SharedAddition& addition, Date now) {
         return false;
     }
     if (DeviceLink::isEnrolled(link.suite))
-        DeviceLink::enroll(link, link.suite.string(LinkKeys::name).value_or("Mac"), now);
+        DeviceLink::enroll(link, link.suite.string(LinkKeys::name).value_or(link.defaultName()),
+                           now);
     link.log("link: published " + publishedLine(addition));
     return true;
 }
@@ -152,6 +153,10 @@ std::string deviceName(AnchorRecord::Platform platform) {
             return "Mac";
     }
     return "Mac";
+}
+
+std::string deviceKind(AnchorRecord::Platform platform) {
+    return platform == AnchorRecord::Platform::mac ? "computer" : deviceName(platform);
 }
 
 Uuid anchorID(std::string_view title) {

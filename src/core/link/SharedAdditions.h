@@ -59,8 +59,11 @@ std::string applicationID(std::string_view bundleID);
 // Trimmed of white space and line breaks, then lower-cased: how titles compare.
 std::string titleKey(std::string_view title);
 
-// What the kind of device that sent an addition is called: "Mac", "iPhone" or "iPad".
+// What the diagnostic log calls the kind of device that sent an addition: "Mac",
+// "iPhone" or "iPad", as the other devices' logs do.
 std::string deviceName(AnchorRecord::Platform platform);
+// The same kind as the user reads it: "computer", "iPhone" or "iPad".
+std::string deviceKind(AnchorRecord::Platform platform);
 
 // The same identifier on every device for the same title key.
 Uuid anchorID(std::string_view title);

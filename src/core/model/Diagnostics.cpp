@@ -10,10 +10,10 @@ Diagnostics Diagnostics::macSummary(const MacReading& reading) {
         return {"Kestrova cannot read " + *reading.unreadable, Level::problem};
     }
     if (!reading.hasAppGroup) {
-        return {"The App Group is missing", Level::problem};
+        return {"The shared store is missing", Level::problem};
     }
     if (reading.filter == FilterState::waiting) {
-        return {"The web filter is waiting on System Settings", Level::attention};
+        return {"The web filter is waiting for your password", Level::attention};
     }
     if (!reading.notificationsAllowed) {
         return {"Notifications are off", Level::attention};

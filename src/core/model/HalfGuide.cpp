@@ -12,8 +12,8 @@ HalfGuide HalfGuide::macRules(const Config& config, bool finished) {
         Half::rules,
         {
             {"Pick the apps that eat your day",
-             "Any app on this Mac, and websites by name. The + button offers both.",
-             "A website is held in Safari and the Chromium browsers straight away, and "
+             "Any app on this computer, and websites by name. The + button offers both.",
+             "A website is held in Firefox and the Chromium browsers straight away, and "
              "everywhere else once the web filter is on.",
              {},
              hasTarget},
@@ -41,15 +41,15 @@ HalfGuide HalfGuide::macAnchor(const Config& config, bool finished, bool hasKey)
     return HalfGuide{
         Half::anchor,
         {
-            {"Link this Mac and your iPhone",
-             "This Mac has no tag reader, so an iPhone's tag is the only key. Put both on the "
-             "link under Settings > Devices, and a drop here locks there too.",
-             "The link rides on your own iCloud. Each device is asked before it joins, and any "
-             "can be taken off \u2014 except while the anchor is down.",
+            {"Link this computer and your iPhone",
+             "This computer has no tag reader, so an iPhone's tag is the only key. Put both on "
+             "the link under Settings > Devices, and a drop here locks there too.",
+             "The link rides on your own sync folder. Each device is asked before it joins, and "
+             "any can be taken off \u2014 except while the anchor is down.",
              {},
              hasKey},
             {"Choose what it holds",
-             "A list you lock, or every app on this Mac with a few left open.",
+             "A list you lock, or every app on this computer with a few left open.",
              "No delay applies to the Anchor. Dropping it only ever takes things away.",
              {},
              chosen},

@@ -22,15 +22,15 @@ std::string_view DropRefusal::message() const {
         case nothingChosen:
             return "Choose what the anchor holds first.";
         case noLinkedPhone:
-            return "No iPhone is on the link with this Mac. Only an iPhone's tag can release an "
-                   "anchor dropped here, so Kestrova will not lock this Mac until one is \u2014 "
-                   "link both under Settings > Devices, then Drop anchor.";
+            return "No iPhone is on the link with this computer. Only an iPhone's tag can release "
+                   "an anchor dropped here, so Kestrova will not lock this computer until one is "
+                   "\u2014 link both under Settings > Devices, then Drop anchor.";
         case noCloud:
-            return "Kestrova cannot reach iCloud, so the Anchor stops at this Mac. Your iPhone's "
-                   "tag is the only thing that can release an anchor dropped here, and it cannot "
-                   "reach this Mac \u2014 so Kestrova will not drop one until iCloud is back. Turn "
-                   "on iCloud Drive in System Settings > your name > iCloud \u2014 the Anchor "
-                   "travels on it.";
+            return "Kestrova cannot reach the sync folder, so the Anchor stops at this computer. "
+                   "Your iPhone's tag is the only thing that can release an anchor dropped here, "
+                   "and it cannot reach this computer \u2014 so Kestrova will not drop one until "
+                   "the sync folder is back. Choose a sync folder under Settings > Devices \u2014 "
+                   "the Anchor travels on it.";
     }
     return {};
 }

@@ -17,8 +17,8 @@ class SystemClock;
 
 namespace Policy {
 
-// The whole configuration at one moment, as the menu bar, the widget, the status
-// intent and the home view show it. Names are display names in configuration order.
+// The whole configuration at one moment, as the tray icon, the widget, the status
+// command and the home view show it. Names are display names in configuration order.
 struct Summary {
     std::vector<std::string> openNames;  // open inside a window of their rule
     // Of the open target whose window ends first (ties: the earlier target):

@@ -89,8 +89,8 @@ std::string UsageHistory::rangeLine() const {
     if (n == 0)
         return "Nothing measured yet.";
     if (n == 1)
-        return "Today, on this Mac.";
-    return "The last " + std::to_string(n) + " days, on this Mac.";
+        return "Today, on this computer.";
+    return "The last " + std::to_string(n) + " days, on this computer.";
 }
 
 std::int64_t UsageHistory::minutes(int overLast, Date upTo, const Calendar& calendar) const {

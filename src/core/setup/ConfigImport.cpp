@@ -69,7 +69,7 @@ std::string Refusal::message() const {
                 return std::string(
                     "This setup came from an iPhone. Screen Time names an app with a token that "
                     "means nothing off the phone that issued it, so there is nothing in this "
-                    "file for a Mac to look up. Export from the Mac you want to copy.");
+                    "file for a computer to look up. Export from the computer you want to copy.");
             },
             [](const Unreadable&) {
                 return std::string(

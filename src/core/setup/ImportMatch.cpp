@@ -39,7 +39,7 @@ ImportResolution resolve(const ExportedTarget& entry, const Config& config) {
     using Kind = ExportedTarget::Kind;
     if (entry.kind == Kind::category) {
         return ImportResolution::skipped(
-            "Categories are a Screen Time idea; the Mac has no such thing.");
+            "Categories are a Screen Time idea; the computer has no such thing.");
     }
     const auto identifier = Unicode::trimmed(entry.identifier.value_or(""));
     if (identifier.empty()) {

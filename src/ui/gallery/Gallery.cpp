@@ -309,7 +309,7 @@ QWidget* hourglassStatesGrid() {
     return grid;
 }
 
-// The sizes the product draws it at: menu bar (and on a light bar, ink without
+// The sizes the product draws it at: tray icon (and on a light panel, ink without
 // glow), a row's chip, the indicator strip, the widget program.
 QWidget* hourglassSizes() {
     const HourglassState running = HourglassState::running(0.62, false);

@@ -227,24 +227,25 @@ TEST(AnchorSyncStatus, HeadlineAndDetail) {
     };
     const Case cases[] = {
         {false, true, theirs, heard, Platform::mac, false, "Not linked",
-         "Kestrova cannot reach iCloud, so nothing can cross between this device and your iPhone."},
+         "Kestrova cannot reach the sync folder, so nothing can cross between this device and "
+         "your iPhone."},
         {true, false, theirs, heard, Platform::mac, false, "Off the link",
          "This device is not on the link, so the Anchor stops here. Link it under Settings > "
          "Devices."},
         {true, true, std::nullopt, heard, Platform::mac, false, "Nothing shared yet",
-         "iCloud is reachable, but neither device has written the Anchor yet. Drop the anchor on "
-         "either one and it will appear here."},
+         "The sync folder is reachable, but neither device has written the Anchor yet. Drop the "
+         "anchor on either one and it will appear here."},
         {true, true, own, std::nullopt, Platform::mac, false, "Waiting to hear back",
-         "The last thing in iCloud is a drop this device wrote at " + nine +
+         "The last thing in the sync folder is a drop this device wrote at " + nine +
              ". Your iPhone has not written since, so there is nothing yet to prove it is hearing "
              "you."},
         {true, true, own, heard, Platform::mac, true, "Linked · last heard " + eleven,
-         "The last thing in iCloud is a drop this device wrote at " + nine +
+         "The last thing in the sync folder is a drop this device wrote at " + nine +
              ". Your iPhone was last read here at " + eleven + "."},
         {true, true, theirs, std::nullopt, Platform::mac, true, "Linked",
          "Your iPhone wrote a release at " + ten + ", and this device has it."},
         {true, true, theirs, heard, Platform::phone, true, "Linked",
-         "Your Mac wrote a release at " + ten + ", and this device has it. Last read here at " +
+         "Your computer wrote a release at " + ten + ", and this device has it. Last read here at " +
              eleven + "."},
     };
     for (const auto& c : cases) {

@@ -92,7 +92,7 @@ TEST(DeviceLinkMembership, EnrolLeaveAndRevoke) {
     const auto first = at("2026-12-01T00:00:00Z");
 
     ASSERT_TRUE(DeviceLink::enroll(mac.link, " \n ", first));
-    EXPECT_EQ(mac.suite.string("kestrova.link.name"), "Mac");
+    EXPECT_EQ(mac.suite.string("kestrova.link.name"), "Computer");
     EXPECT_EQ(mac.suite.boolean("kestrova.link.enrolled"), true);
     ASSERT_TRUE(DeviceLink::enroll(mac.link, "Desk", now));
     auto me = DeviceLink::roster(*mac.cloud).device(thisID);
@@ -194,6 +194,39 @@ TEST(DeviceLinkMembership, GrandfatheringIsDecidedOnce) {
     }
 }
 
+// Without a name of its own a device goes by the host name the program hands in,
+// whether it joins by hand or stays on by an old link.
+TEST(DeviceLinkMembership, AnUnnamedDeviceGoesByItsHostName) {
+    struct Case {
+        const char* hostName;
+        const char* stored;  // the name in the suite; none when null
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"studio-pc", nullptr, "studio-pc"},
+        {" \tdesk\n", nullptr, "desk"},
+        {"", nullptr, "Computer"},
+        {" \n", nullptr, "Computer"},
+        {"studio-pc", "Desk", "Desk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.hostName) + " / " + (c.stored ? c.stored : "none"));
+        MemoryCloud cloud;
+        LinkDevice typed{cloud.device(), thisID};
+        typed.link.hostName = c.hostName;
+        ASSERT_TRUE(DeviceLink::enroll(typed.link, c.stored ? c.stored : "  ", now));
+        EXPECT_EQ(DeviceLink::roster(*typed.cloud).device(thisID)->name, c.expected);
+
+        LinkDevice old{cloud.device(), "22222222-2222-4222-8222-222222222222"};
+        old.link.hostName = c.hostName;
+        old.suite.set("kestrova.sync.phoneSeen", true);
+        if (c.stored)
+            old.suite.set("kestrova.link.name", std::string(c.stored));
+        ASSERT_TRUE(DeviceLink::decideGrandfathering(old.link, now));
+        EXPECT_EQ(old.suite.string("kestrova.link.name"), c.expected);
+    }
+}
+
 TEST(DeviceLinkSuite, WatermarksDeclinedAndSteps) {
     MemoryDefaultsStore suite;
     suite.set("kestrova.link.watermarks",
@@ -212,8 +245,17 @@ TEST(DeviceLinkSuite, WatermarksDeclinedAndSteps) {
     ASSERT_EQ(mac.size(), 4u);
     EXPECT_EQ(mac[1].detail,
               "Drop the anchor on any linked device and every linked device locks. Only an "
-              "iPhone's tag releases it — this Mac has no reader, so the link needs an iPhone on "
-              "it before this Mac will drop.");
+              "iPhone's tag releases it — this computer has no reader, so the link needs an "
+              "iPhone on it before this computer will drop.");
+    EXPECT_EQ(mac[0].title, "It rides on your sync folder");
+    EXPECT_EQ(mac[0].detail,
+              "Kestrova keeps a few small records in your own sync folder; whoever can read that "
+              "folder can read them. There is no Kestrova server and no account of ours; your sync "
+              "tool carries them, and it works with the devices apart.");
+    EXPECT_EQ(mac[2].detail,
+              "When you add something here, the other devices can be told its name — Firefox, "
+              "www.mozilla.org — and each one blocks what it can find. Your rules and your list "
+              "never leave this computer.");
     EXPECT_EQ(DeviceLink::steps(Platform::phone)[1].detail,
               "Drop the anchor on any linked device and every linked device locks. Scanning your "
               "tag on this iPhone releases it everywhere.");

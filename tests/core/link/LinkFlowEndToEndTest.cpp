@@ -63,7 +63,7 @@ TEST_F(TwoDevices, AnAdditionArrivesAsAnOfferAndLandsWhenAccepted) {
     const auto& offer = arrivals.offered[0];
     EXPECT_EQ(offer.summary(senderName(offer)),
               "Studio added Chess. Block the Chess Board app and chess.com here? It brings your "
-              "Mac's rule for it.");
+              "computer's rule for it.");
     EXPECT_TRUE(stateB.config.targets.empty());
 
     // The user accepts: the model lands it, marks it seen and notes the landing.

@@ -82,7 +82,7 @@ TEST(LandingSummary, Sentences) {
     hold.joinsAnchor = false;
     news.platform = Platform::mac;
     hold.addition = news;
-    EXPECT_EQ(hold.summary("Desk"), "Desk anchored news.com. It brings your Mac's rule for it.");
+    EXPECT_EQ(hold.summary("Desk"), "Desk anchored news.com. It brings your computer's rule for it.");
     EXPECT_FALSE(hold.isNothing());
     hold.rule.reset();
     EXPECT_TRUE(hold.isNothing());

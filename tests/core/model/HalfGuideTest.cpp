@@ -39,7 +39,7 @@ TEST(HalfGuide, RulesStepsTickOffFromTheConfiguration) {
         {"nothing yet",
          HalfGuide::macRules(empty, false),
          {false, false, false},
-         "A website is held in Safari and the Chromium browsers straight away, and everywhere "
+         "A website is held in Firefox and the Chromium browsers straight away, and everywhere "
          "else once the web filter is on."},
         {"a target without a rule",
          HalfGuide::macRules(added, false),
@@ -53,7 +53,7 @@ TEST(HalfGuide, RulesStepsTickOffFromTheConfiguration) {
         {"finished early",
          HalfGuide::macRules(empty, true),
          {false, false, true},
-         "A website is held in Safari and the Chromium browsers straight away, and everywhere "
+         "A website is held in Firefox and the Chromium browsers straight away, and everywhere "
          "else once the web filter is on."},
         {"all done", HalfGuide::macRules(ruled, true), {true, true, true}, std::nullopt},
     };
@@ -102,9 +102,9 @@ TEST(HalfGuide, AnchorStepsFollowTheScope) {
         EXPECT_EQ(c.guide.steps[2].detail, c.dropDetail);
     }
     const HalfGuide guide = HalfGuide::macAnchor(chosenEmpty, false, false);
-    EXPECT_EQ(guide.steps[0].title, "Link this Mac and your iPhone");
+    EXPECT_EQ(guide.steps[0].title, "Link this computer and your iPhone");
     EXPECT_EQ(guide.footnote(),
-              "The link rides on your own iCloud. Each device is asked before it joins, and any "
+              "The link rides on your own sync folder. Each device is asked before it joins, and any "
               "can be taken off \u2014 except while the anchor is down.");
     EXPECT_EQ(HalfGuide::macAnchor(everything, true, true).footnote(), std::nullopt);
 }
@@ -134,10 +134,10 @@ TEST(Diagnostics, ReportsTheFirstProblemInOrder) {
         Level level;
     };
     const Case cases[] = {
-        {Filter::off, "Safari", false, false, "The web filter is switched off", Level::problem},
+        {Filter::off, "Firefox", false, false, "The web filter is switched off", Level::problem},
         {Filter::waiting, "Chrome", true, false, "Kestrova cannot read Chrome", Level::problem},
-        {Filter::on, nullptr, false, false, "The App Group is missing", Level::problem},
-        {Filter::waiting, nullptr, true, false, "The web filter is waiting on System Settings",
+        {Filter::on, nullptr, false, false, "The shared store is missing", Level::problem},
+        {Filter::waiting, nullptr, true, false, "The web filter is waiting for your password",
          Level::attention},
         {Filter::on, nullptr, true, false, "Notifications are off", Level::attention},
         {Filter::notInstalled, nullptr, true, false, "Notifications are off", Level::attention},

@@ -31,14 +31,15 @@ TEST(DropRefusal, RefusalsInTheirTestOrder) {
     EXPECT_EQ(R(R::alreadyAnchored).message(), "Already anchored.");
     EXPECT_EQ(R(R::nothingChosen).message(), "Choose what the anchor holds first.");
     EXPECT_EQ(R(R::noLinkedPhone).message(),
-              "No iPhone is on the link with this Mac. Only an iPhone's tag can release an anchor "
-              "dropped here, so Kestrova will not lock this Mac until one is — link both under "
-              "Settings > Devices, then Drop anchor.");
+              "No iPhone is on the link with this computer. Only an iPhone's tag can release an "
+              "anchor dropped here, so Kestrova will not lock this computer until one is — link "
+              "both under Settings > Devices, then Drop anchor.");
     EXPECT_EQ(R(R::noCloud).message(),
-              "Kestrova cannot reach iCloud, so the Anchor stops at this Mac. Your iPhone's tag "
-              "is the only thing that can release an anchor dropped here, and it cannot reach "
-              "this Mac — so Kestrova will not drop one until iCloud is back. Turn on iCloud "
-              "Drive in System Settings > your name > iCloud — the Anchor travels on it.");
+              "Kestrova cannot reach the sync folder, so the Anchor stops at this computer. Your "
+              "iPhone's tag is the only thing that can release an anchor dropped here, and it "
+              "cannot reach this computer — so Kestrova will not drop one until the sync folder "
+              "is back. Choose a sync folder under Settings > Devices — the Anchor travels on "
+              "it.");
 }
 
 }  // namespace

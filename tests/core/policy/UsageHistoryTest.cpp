@@ -73,12 +73,12 @@ TEST(UsageHistory, SumsAndRange) {
     const Date now = at(utc, 2026, 3, 20, 12, 0);  // a Friday
     UsageHistory history;
     history.days["2026-03-20"] = {{uuid(1), 90}, {uuid(2), 45}};
-    EXPECT_EQ(history.rangeLine(), "Today, on this Mac.");
+    EXPECT_EQ(history.rangeLine(), "Today, on this computer.");
     history.days["2026-03-14"] = {{uuid(1), 600}};   // seven days back: inside
     history.days["2026-03-13"] = {{uuid(1), 6000}};  // eight days back: outside
     history.days["2026-03-12"] = {};
     EXPECT_EQ(history.recordedDays(), 3);
-    EXPECT_EQ(history.rangeLine(), "The last 3 days, on this Mac.");
+    EXPECT_EQ(history.rangeLine(), "The last 3 days, on this computer.");
     EXPECT_EQ(history.totalMinutes(), (90 + 45 + 600 + 6000) / 60);
     EXPECT_EQ(history.minutes(7, now, utc), (90 + 45 + 600) / 60);
     EXPECT_EQ(history.minutes(1, now, utc), 2);

@@ -100,8 +100,8 @@ TEST(ConfigImportRead, saysWhyInTheSystemsWords) {
          "than not reading it."},
         {Refusal{Refusal::WrongPlatform{ConfigExport::Platform::iOS}},
          "This setup came from an iPhone. Screen Time names an app with a token that means "
-         "nothing off the phone that issued it, so there is nothing in this file for a Mac to "
-         "look up. Export from the Mac you want to copy."},
+         "nothing off the phone that issued it, so there is nothing in this file for a computer "
+         "to look up. Export from the computer you want to copy."},
         {Refusal{Refusal::Unreadable{}},
          "This is not a Kestrova setup file, or it has been edited into something Kestrova "
          "cannot read."},

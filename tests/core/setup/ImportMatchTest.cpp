@@ -36,7 +36,7 @@ TEST(ImportMatch, resolvesEachEntryAgainstTheConfiguration) {
         {"category, even with a valid identifier",
          {entry(Kind::category, "example.org")},
          {ImportResolution::skipped(
-             "Categories are a Screen Time idea; the Mac has no such thing.")}},
+             "Categories are a Screen Time idea; the computer has no such thing.")}},
         {"blank identifier",
          {entry(Kind::app, " \n"), ExportedTarget{}},
          {ImportResolution::skipped("The file does not say which one this is."),
