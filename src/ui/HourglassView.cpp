@@ -10,6 +10,7 @@
 #include "ui/AnchorMark.h"
 #include "ui/Ember.h"
 #include "ui/HourglassColors.h"
+#include "ui/SandAnimation.h"
 
 namespace kestrova {
 
@@ -387,7 +388,9 @@ QImage HourglassView::image(QSizeF size, double devicePixelRatio) const {
 }
 
 HourglassWidget::HourglassWidget(HourglassView view, QWidget* parent)
-    : QWidget(parent), view_(std::move(view)) {
+    : QWidget(parent),
+      view_(std::move(view)),
+      sand_(new SandAnimation(SandLevels::of(view_.state), this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -396,12 +399,23 @@ HourglassWidget::HourglassWidget(HourglassView view, QWidget* parent)
 
 void HourglassWidget::setView(const HourglassView& view) {
     view_ = view;
+    sand_->moveTo(SandLevels::of(view_.state));
     update();
+}
+
+HourglassView HourglassWidget::view() const {
+    HourglassView shown = view_;
+    shown.state = sand_->shown().applied(shown.state);
+    return shown;
+}
+
+QVariantAnimation& HourglassWidget::levelAnimation() {
+    return sand_->animation();
 }
 
 void HourglassWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    view_.paint(painter, QRectF(rect()));
+    view().paint(painter, QRectF(rect()));
 }
 
 }  // namespace kestrova

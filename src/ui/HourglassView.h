@@ -12,6 +12,8 @@
 #include "core/hourglass/HourglassState.h"
 #include "core/hourglass/SandGrain.h"
 
+class QVariantAnimation;
+
 namespace kestrova {
 
 // The fixed parts of the glass, in design units.
@@ -74,12 +76,17 @@ struct HourglassView {
     std::optional<SandGrain> loneGrain(double landing) const;
 };
 
-// A still figure in a widget, for strips, chips and sample sheets.
+class SandAnimation;
+
+// A still figure in a widget, for strips, chips and sample sheets. A new sand
+// level pours in (see SandAnimation).
 class HourglassWidget : public QWidget {
 public:
     explicit HourglassWidget(HourglassView view = {}, QWidget* parent = nullptr);
     void setView(const HourglassView& view);
-    const HourglassView& view() const { return view_; }
+    // What the next paint draws: the view given, at the levels on screen.
+    HourglassView view() const;
+    QVariantAnimation& levelAnimation();
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width * 4 / 3; }
 
@@ -88,6 +95,7 @@ protected:
 
 private:
     HourglassView view_;
+    SandAnimation* sand_;
 };
 
 }  // namespace kestrova

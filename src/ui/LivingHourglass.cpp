@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "ui/ReduceMotion.h"
+#include "ui/SandAnimation.h"
 
 namespace kestrova {
 
@@ -22,7 +23,10 @@ double seconds(const QDateTime& from, const QDateTime& to) {
 }  // namespace
 
 LivingHourglass::LivingHourglass(HourglassState state, QWidget* parent)
-    : QWidget(parent), state_(std::move(state)), frameDate_(QDateTime::currentDateTimeUtc()) {
+    : QWidget(parent),
+      state_(std::move(state)),
+      frameDate_(QDateTime::currentDateTimeUtc()),
+      sand_(new SandAnimation(SandLevels::of(state_), this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -57,16 +61,21 @@ void LivingHourglass::setState(const HourglassState& state) {
     if (isVisible() && moving(state_) != wasMoving) {
         restartSettling();
     }
+    sand_->moveTo(SandLevels::of(state_));
     update();
 }
 
 HourglassView LivingHourglass::view() const {
-    HourglassView view{state_, seconds(clockEpoch(), frameDate_), !ReduceMotion::isOn(),
-                       std::nullopt};
+    HourglassView view{sand_->shown().applied(state_), seconds(clockEpoch(), frameDate_),
+                       !ReduceMotion::isOn(), std::nullopt};
     if (appearedAt_) {
         view.appearSeconds = seconds(*appearedAt_, frameDate_);
     }
     return view;
+}
+
+QVariantAnimation& LivingHourglass::levelAnimation() {
+    return sand_->animation();
 }
 
 void LivingHourglass::paintEvent(QPaintEvent*) {

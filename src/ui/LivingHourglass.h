@@ -10,6 +10,8 @@
 
 namespace kestrova {
 
+class SandAnimation;
+
 // The animated figure: advances the drawing's clock at up to 30 frames a
 // second while anything moves, and stops ticking once a still figure has had
 // its time to finish (or at once under reduce motion), so an idle hourglass
@@ -29,8 +31,9 @@ public:
     bool settled() const { return settled_; }
     bool paused() const;
     bool ticking() const { return ticker_.isActive(); }
-    // What the next paint draws.
+    // What the next paint draws; a new sand level pours in (see SandAnimation).
     HourglassView view() const;
+    QVariantAnimation& levelAnimation();
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width * 4 / 3; }
@@ -51,6 +54,7 @@ private:
     QDateTime frameDate_;  // the date of the last frame drawn
     QTimer ticker_;
     QTimer settle_;
+    SandAnimation* sand_;
 };
 
 }  // namespace kestrova

@@ -2,18 +2,23 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QVariantAnimation>
 #include <QtTest/QTest>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "TestSupport.h"
 #include "core/hourglass/HourglassGeometry.h"
+#include "core/hourglass/SandLevels.h"
 #include "ui/AnchorMark.h"
 #include "ui/Ember.h"
 #include "ui/HourglassColors.h"
 #include "ui/HourglassView.h"
 #include "ui/LivingHourglass.h"
 #include "ui/ReduceMotion.h"
+#include "ui/SandAnimation.h"
 
 namespace kestrova {
 namespace {
@@ -376,6 +381,113 @@ TEST(LivingHourglass, ReduceMotionNeverTicks) {
     ReduceMotion::instance().setOn(true);
     EXPECT_FALSE(figure.ticking());
     ReduceMotion::instance().setOn(false);
+}
+
+// One kind of figure as the test drives it: built showing a state, then given another.
+struct FigureDriver {
+    std::unique_ptr<QWidget> widget;
+    std::function<void(const S&)> setState;
+    std::function<HourglassView()> view;
+    std::function<QVariantAnimation&()> animation;
+};
+
+FigureDriver livingFigure(const S& state) {
+    auto* figure = new LivingHourglass(state);
+    return {std::unique_ptr<QWidget>(figure), [figure](const S& next) { figure->setState(next); },
+            [figure] { return figure->view(); },
+            [figure]() -> QVariantAnimation& { return figure->levelAnimation(); }};
+}
+
+FigureDriver stillFigure(const S& state) {
+    auto* figure = new HourglassWidget(HourglassView{state, 0, true, std::nullopt});
+    return {std::unique_ptr<QWidget>(figure),
+            [figure](const S& next) {
+                figure->setView(HourglassView{next, 0, true, std::nullopt});
+            },
+            [figure] { return figure->view(); },
+            [figure]() -> QVariantAnimation& { return figure->levelAnimation(); }};
+}
+
+TEST(HourglassFigures, NewLevelsPourInUnlessMotionIsReduced) {
+    const S before = S::running(0.8, false);
+    const S after = S::running(0.2, true);
+    const SandLevels from = SandLevels::of(before);
+    const SandLevels to = SandLevels::of(after);
+    const int duration = SandAnimation::durationMs();
+    const struct {
+        const char* name;
+        bool reduceMotion;
+        bool onScreen;
+        bool pours;
+    } cases[] = {
+        {"on screen", false, true, true},
+        {"reduce motion", true, true, false},
+        {"off screen", false, false, false},
+    };
+    const struct {
+        const char* name;
+        FigureDriver (*make)(const S&);
+    } kinds[] = {{"living", &livingFigure}, {"still", &stillFigure}};
+    for (const auto& kind : kinds) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + c.name);
+            ReduceMotion::instance().setOn(c.reduceMotion);
+            FigureDriver figure = kind.make(before);
+            figure.widget->resize(90, 120);
+            if (c.onScreen) {
+                figure.widget->show();
+            }
+            figure.setState(after);
+            // Everything but the levels changes at once.
+            EXPECT_EQ(figure.view().state.glass, after.glass);
+            QVariantAnimation& animation = figure.animation();
+            if (!c.pours) {
+                EXPECT_EQ(animation.state(), QAbstractAnimation::Stopped);
+                EXPECT_EQ(SandLevels::of(figure.view().state), to);
+                continue;
+            }
+            EXPECT_EQ(animation.state(), QAbstractAnimation::Running);
+            EXPECT_EQ(animation.duration(), duration);
+            animation.pause();
+            animation.setCurrentTime(0);
+            EXPECT_EQ(SandLevels::of(figure.view().state), from);
+            // A quarter of the way in time is most of the way in sand: the spring leads.
+            animation.setCurrentTime(duration / 4);
+            const SandLevels early = SandLevels::of(figure.view().state);
+            const double progress = SandLevels::spring.progress(
+                double(duration / 4) / duration * SandLevels::spring.settlingSeconds());
+            EXPECT_NEAR(early.sand, from.sand + (to.sand - from.sand) * progress, 1e-3);
+            EXPECT_NEAR(early.mound, from.mound + (to.mound - from.mound) * progress, 1e-3);
+            EXPECT_LT(early.sand, from.sand);
+            EXPECT_GT(early.sand, to.sand);
+            EXPECT_GT(progress, 0.5);
+
+            // Turning reduce motion on mid-way lands the sand at once.
+            ReduceMotion::instance().setOn(true);
+            EXPECT_EQ(animation.state(), QAbstractAnimation::Stopped);
+            EXPECT_EQ(SandLevels::of(figure.view().state), to);
+        }
+    }
+    ReduceMotion::instance().setOn(false);
+}
+
+TEST(HourglassFigures, PouringEndsExactlyOnTheNewLevels) {
+    ReduceMotion::instance().setOn(false);
+    LivingHourglass figure(S::waiting(false));
+    figure.resize(90, 120);
+    figure.show();
+    figure.setState(S::running(0.3, false));
+    QVariantAnimation& animation = figure.levelAnimation();
+    animation.pause();
+    animation.setCurrentTime(SandAnimation::durationMs() / 2);
+    // A new state mid-way pours on from where the sand is.
+    const SandLevels midway = SandLevels::of(figure.view().state);
+    figure.setState(S::running(0.6, false));
+    EXPECT_EQ(animation.state(), QAbstractAnimation::Running);
+    EXPECT_EQ(SandLevels::of(figure.view().state), midway);
+    animation.setCurrentTime(animation.duration());
+    EXPECT_EQ(animation.state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(SandLevels::of(figure.view().state), SandLevels::of(S::running(0.6, false)));
 }
 
 }  // namespace

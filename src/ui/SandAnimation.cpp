@@ -1,0 +1,71 @@
+#include "ui/SandAnimation.h"
+
+#include <QWidget>
+#include <cmath>
+
+#include "ui/ReduceMotion.h"
+
+namespace kestrova {
+
+namespace {
+
+// Qt's easing curves take a plain function, so the spring is fixed here; the
+// animation runs for the spring's settling time, which maps onto progress 0...1.
+qreal springEase(qreal progress) {
+    if (progress >= 1) {
+        return 1;
+    }
+    return SandLevels::spring.progress(progress * SandLevels::spring.settlingSeconds());
+}
+
+}  // namespace
+
+int SandAnimation::durationMs() {
+    static const int ms = int(std::lround(SandLevels::spring.settlingSeconds() * 1000));
+    return ms;
+}
+
+SandAnimation::SandAnimation(SandLevels start, QWidget* figure)
+    : QObject(figure), figure_(figure), from_(start), target_(start), shown_(start) {
+    QEasingCurve curve;
+    curve.setCustomType(&springEase);
+    animation_.setEasingCurve(curve);
+    animation_.setDuration(durationMs());
+    animation_.setStartValue(0.0);
+    animation_.setEndValue(1.0);
+    connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        shown_ = SandLevels::between(from_, target_, value.toDouble());
+        figure_->update();
+    });
+    connect(&animation_, &QAbstractAnimation::finished, this, [this] { land(); });
+    connect(&ReduceMotion::instance(), &ReduceMotion::changed, this, [this](bool on) {
+        if (on && animation_.state() != QAbstractAnimation::Stopped) {
+            animation_.stop();
+            land();
+        }
+    });
+}
+
+void SandAnimation::moveTo(SandLevels target) {
+    if (target == target_) {
+        return;
+    }
+    target_ = target;
+    if (ReduceMotion::isOn() || !figure_->isVisible()) {
+        animation_.stop();
+        land();
+        return;
+    }
+    // A change mid-way pours on from wherever the sand is now.
+    from_ = shown_;
+    animation_.stop();
+    animation_.start();
+}
+
+void SandAnimation::land() {
+    from_ = target_;
+    shown_ = target_;
+    figure_->update();
+}
+
+}  // namespace kestrova
