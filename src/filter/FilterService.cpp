@@ -111,8 +111,9 @@ struct FilterService::Parts {
                   reports.post(FilterProtocol::Blocked{report.host, report.app});
               },
               log}),
-          link(PeerPolicy{options.uid, options.application},
-               [this](const std::string& payload) { return answer(payload); }, log) {}
+          link(
+              PeerPolicy{options.uid, options.application},
+              [this](const std::string& payload) { return answer(payload); }, log) {}
 
     // On the link's thread: once the service runs, the store is the link's alone.
     std::optional<std::string> answer(const std::string& payload) {

@@ -36,6 +36,34 @@ bool socketAddress(const std::filesystem::path& path, sockaddr_un& address) {
     return true;
 }
 
+// Binds and listens at `path`, the file `owner`'s with mode 0600 from the moment it is
+// there: it is made in a fresh folder only its maker can enter and then moved into place,
+// which also replaces a previous run's socket in one step.
+bool bindOwned(int socket, const std::filesystem::path& path, uid_t owner, std::string& error) {
+    std::string folder = (path.parent_path() / ".linkXXXXXX").string();
+    const auto inside = [&folder] { return std::filesystem::path(folder) / "s"; };
+    sockaddr_un address{};
+    if (!socketAddress(path, address) || !socketAddress(inside(), address)) {
+        error = path.string() + ": path too long for a socket";
+        return false;
+    }
+    if (mkdtemp(folder.data()) == nullptr) {
+        error = path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    socketAddress(inside(), address);  // the folder's name is known now
+    const bool bound = bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       chmod(inside().c_str(), 0600) == 0 &&
+                       chown(inside().c_str(), owner, static_cast<gid_t>(-1)) == 0 &&
+                       ::listen(socket, 16) == 0 && rename(inside().c_str(), path.c_str()) == 0;
+    if (!bound) {
+        error = path.string() + ": " + std::strerror(errno);
+        unlink(inside().c_str());
+    }
+    rmdir(folder.c_str());
+    return bound;
+}
+
 }  // namespace
 
 LinkServer::Settings LinkServer::defaults() {
@@ -67,35 +95,11 @@ bool LinkServer::listen(const std::filesystem::path& path, uid_t owner, std::str
     path_ = path;
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
-    // Bound where nobody else can reach it, so it is never open to others, not even between
-    // bind and chmod; the rename then replaces a previous run's socket in one step.
-    std::string folder = (path.parent_path() / ".linkXXXXXX").string();
-    const auto inside = [&folder] { return std::filesystem::path(folder) / "s"; };
-    sockaddr_un address{};
-    if (!socketAddress(path, address) || !socketAddress(inside(), address)) {
-        error = path.string() + ": path too long for a socket";
-        return false;
-    }
-    if (mkdtemp(folder.data()) == nullptr) {
-        error = path.string() + ": " + std::strerror(errno);
-        return false;
-    }
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
     listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    socketAddress(inside(), address);
-    const bool ready =
-        epoll_ >= 0 && listener_ >= 0 &&
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        chmod(inside().c_str(), 0600) == 0 && chown(inside().c_str(), owner, static_cast<gid_t>(-1)) == 0 &&
-        ::listen(listener_, 16) == 0 && rename(inside().c_str(), path.c_str()) == 0;
-    const int failure = errno;
-    unlink(inside().c_str());
-    rmdir(folder.c_str());
-    if (!ready) {
-        error = path.string() + ": " + std::strerror(failure);
-        if (listener_ >= 0) {
-            close(listener_);
-            listener_ = -1;
+    if (epoll_ < 0 || listener_ < 0 || !bindOwned(listener_, path, owner, error)) {
+        if (error.empty()) {
+            error = path.string() + ": " + std::strerror(errno);
         }
         return false;
     }
@@ -327,8 +331,9 @@ void LinkServer::expire() {
         if (!due || now < *due) {
             continue;
         }
-        late.emplace_back(fd, (peer.frameSince ? "a frame unfinished after " : "no greeting after ") +
-                                  inSeconds(settings_.frameTimeout));
+        late.emplace_back(fd,
+                          (peer.frameSince ? "a frame unfinished after " : "no greeting after ") +
+                              inSeconds(settings_.frameTimeout));
     }
     for (const auto& [fd, why] : late) {
         drop(fd, why);

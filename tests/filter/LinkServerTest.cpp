@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -372,7 +372,8 @@ TEST_F(LinkServerTest, TheLargestRulesArriveAndLargerAreRefusedNotLost) {
     FilterRules largest{{}, Date::fromSeconds(253402300799.0), INT64_MAX};
     for (std::size_t i = 0; i < FilterProtocol::maxRulesHosts; ++i) {
         const std::string number = std::to_string(100000 + i) + ".";
-        largest.hosts.push_back(number + std::string(FilterProtocol::maxHostLength - number.size() - 4, 'a') + ".com");
+        largest.hosts.push_back(
+            number + std::string(FilterProtocol::maxHostLength - number.size() - 4, 'a') + ".com");
     }
     const std::string rules = Configuration::payload(Configuration::SetRules{largest});
     ASSERT_LE(rules.size(), FilterProtocol::maxFrameSize);
@@ -408,7 +409,8 @@ TEST_F(LinkServerTest, TheLargestRulesArriveAndLargerAreRefusedNotLost) {
         EXPECT_EQ(server->peers(), testCase.closed ? 1u : 2u) << testCase.what;
         write(other, *FilterProtocol::encode(Hello{}));
         pump();
-        EXPECT_EQ(read(other), (std::vector<std::string>{FilterProtocol::payload(HelloReply{true})}))
+        EXPECT_EQ(read(other),
+                  (std::vector<std::string>{FilterProtocol::payload(HelloReply{true})}))
             << testCase.what;
     }
 }

@@ -1,10 +1,10 @@
-#include "filter/Mailbox.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
 
 #include <numeric>
 #include <thread>
+
+#include "filter/Mailbox.h"
 
 namespace kestrova {
 namespace {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "core/filter/FilterConfigurationMessage.h"
-
 #include "core/filter/FilterProtocol.h"
 
 namespace kestrova {

@@ -89,7 +89,9 @@ TEST(FilterProtocol, DecoderStopsAtABrokenLength) {
     const std::string hello = payload(Hello{});
     const Case cases[] = {
         {"zero length", *encode(Hello{}) + header(0) + *encode(Hello{}), {hello}, false},
-        {"one past the maximum", *encode(Hello{}) + header(65) + std::string(65, 'x'), {hello},
+        {"one past the maximum",
+         *encode(Hello{}) + header(65) + std::string(65, 'x'),
+         {hello},
          true},
         {"huge length", header(0xFFFFFFFF) + std::string(100, 'x'), {}, true},
     };
