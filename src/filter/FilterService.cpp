@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -10,11 +11,13 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 
 #include "core/filter/FilterConfigurationMessage.h"
 #include "filter/FilterDaemon.h"
 #include "filter/Firewall.h"
 #include "filter/LinkServer.h"
+#include "filter/Mailbox.h"
 #include "filter/PacketQueue.h"
 #include "filter/ProcessIdentity.h"
 #include "filter/RulesStore.h"
@@ -65,8 +68,33 @@ bool openQueue(PacketQueue& queue, std::uint16_t number, std::string& error) {
     }
 }
 
+// The message link's own thread: however many peers connect, refuse, stall or flood, the
+// packet verdicts never wait on them. Ends when `stop` turns readable.
+void serveLink(LinkServer& link, Mailbox<FilterProtocol::Blocked>& reports, int stop) {
+    FileDescriptor poller(epoll_create1(EPOLL_CLOEXEC));
+    for (const int fd : {link.fd(), reports.fd(), stop}) {
+        epoll_event event{EPOLLIN, {.fd = fd}};
+        epoll_ctl(poller.get(), EPOLL_CTL_ADD, fd, &event);
+    }
+    std::array<epoll_event, 4> events{};
+    for (;;) {
+        const int count = epoll_wait(poller.get(), events.data(), events.size(), link.timeout());
+        for (int i = 0; i < count; ++i) {
+            if (events[static_cast<std::size_t>(i)].data.fd == stop) {
+                return;
+            }
+        }
+        link.process();
+        for (const auto& report : reports.take()) {
+            link.broadcast(report);
+        }
+    }
+}
+
 }  // namespace
 
+// The packet path (queue, daemon) runs on the service's thread and the message link on its
+// own; rules cross from the link to the daemon and reports back through a mailbox each.
 struct FilterService::Parts {
     explicit Parts(const Options& options)
         : firewall(options.queue),
@@ -80,14 +108,14 @@ struct FilterService::Parts {
                   return identity.application(key, uid);
               },
               [this](const FilterReport& report) {
-                  link->broadcast(FilterProtocol::Blocked{report.host, report.app});
+                  reports.post(FilterProtocol::Blocked{report.host, report.app});
               },
-              log}) {
-        link = std::make_unique<LinkServer>(
-            PeerPolicy{options.uid, options.application},
-            [this](const std::string& payload) { return answer(payload); }, log);
-    }
+              log}),
+          link(
+              PeerPolicy{options.uid, options.application},
+              [this](const std::string& payload) { return answer(payload); }, log) {}
 
+    // On the link's thread: once the service runs, the store is the link's alone.
     std::optional<std::string> answer(const std::string& payload) {
         namespace Configuration = FilterConfigurationMessage;
         const auto message = Configuration::decode(payload);
@@ -101,7 +129,7 @@ struct FilterService::Parts {
                 log("storing the rules failed: " + error);
             }
             if (stored) {
-                daemon.applyRules(*set->rules);
+                rules.post(*set->rules);
             }
             return Configuration::payload(Configuration::RulesReply{stored});
         }
@@ -115,8 +143,11 @@ struct FilterService::Parts {
     Firewall firewall;
     RulesStore store;
     ProcessIdentity identity;
+    // Only the newest rules matter; reports beyond the backlog are let go, never waited for.
+    Mailbox<FilterRules> rules{1};
+    Mailbox<FilterProtocol::Blocked> reports{1024};
     FilterDaemon daemon;
-    std::unique_ptr<LinkServer> link;
+    LinkServer link;
 };
 
 FilterService::FilterService(Options options)
@@ -139,7 +170,8 @@ int FilterService::run(std::string& error) {
 
     parts.daemon.applyRules(parts.store.load().value_or(FilterRules::empty()));
     if (!openQueue(parts.queue, options_.queue, error) ||
-        !parts.link->listen(options_.socket, error)) {
+        // Nobody but root may reach a socket no user is configured for.
+        !parts.link.listen(options_.socket, options_.uid.value_or(0), error)) {
         return 1;
     }
     const FirewallBackend backend =
@@ -153,8 +185,11 @@ int FilterService::run(std::string& error) {
         (backend == FirewallBackend::nftables ? "nftables" : "iptables") + ", queue " +
         std::to_string(options_.queue) + ")");
 
+    FileDescriptor stopLink(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    std::thread linkThread(serveLink, std::ref(parts.link), std::ref(parts.reports),
+                           stopLink.get());
     FileDescriptor poller(epoll_create1(EPOLL_CLOEXEC));
-    for (const int fd : {parts.queue.fd(), parts.link->fd(), signalFd.get(), timer.get()}) {
+    for (const int fd : {parts.queue.fd(), parts.rules.fd(), signalFd.get(), timer.get()}) {
         epoll_event event{EPOLLIN, {.fd = fd}};
         epoll_ctl(poller.get(), EPOLL_CTL_ADD, fd, &event);
     }
@@ -169,8 +204,10 @@ int FilterService::run(std::string& error) {
                     parts.daemon.handle(packet.id, packet.mark, packet.uid, packet.bytes,
                                         FilterDaemon::Clock::now());
                 });
-            } else if (fd == parts.link->fd()) {
-                parts.link->process();
+            } else if (fd == parts.rules.fd()) {
+                for (const auto& rules : parts.rules.take()) {
+                    parts.daemon.applyRules(rules);
+                }
             } else if (fd == timer.get()) {
                 std::uint64_t expirations = 0;
                 [[maybe_unused]] auto ignored = read(timer.get(), &expirations, sizeof expirations);
@@ -183,6 +220,9 @@ int FilterService::run(std::string& error) {
             }
         }
     }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto written = write(stopLink.get(), &one, sizeof one);
+    linkThread.join();
     // Rules first, so nothing new is queued while the held packets go.
     parts.firewall.remove();
     parts.daemon.stop();

@@ -8,7 +8,8 @@
 namespace kestrova {
 
 // The running daemon: the queue, the firewall rules, the message link and the stored rules
-// around one FilterDaemon, on one thread, until SIGTERM or SIGINT.
+// around one FilterDaemon, until SIGTERM or SIGINT. Packets are judged on the calling
+// thread; the message link and the stored rules have a thread of their own.
 class FilterService {
 public:
     explicit FilterService(Options options);

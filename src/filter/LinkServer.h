@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "core/filter/FilterProtocol.h"
+#include "filter/LogThrottle.h"
 #include "filter/PeerCheck.h"
 
 namespace kestrova {
@@ -15,27 +18,47 @@ namespace kestrova {
 // The daemon's end of the message link: a Unix socket that admits only the installed
 // application of the configured user, answers its greeting, hands its other messages to
 // the daemon and sends it the reports. Nothing a peer does can stall the daemon: every
-// socket is non-blocking, every buffer bounded, and a peer that reads too slowly or sends
-// a broken frame is dropped.
+// socket is non-blocking, every buffer bounded, a peer that reads too slowly, sends a
+// broken frame or takes too long over one is dropped, and the log hears of refused and
+// dropped peers at most once per interval. Used from one thread only.
 class LinkServer {
 public:
     // Answers one payload with a payload to send back, or none.
     using Handler = std::function<std::optional<std::string>(const std::string& payload)>;
     using Log = std::function<void(const std::string& line)>;
+    using Clock = std::chrono::steady_clock;
+
+    struct Settings {
+        // A frame must be whole this long after its first byte, and a peer that has not
+        // greeted must send something at least this often.
+        Clock::duration frameTimeout;
+        // At most one line about refused peers, and one about dropped peers, per interval.
+        Clock::duration logInterval;
+        std::function<Clock::time_point()> now;
+    };
+    // 5 s to finish a frame, a line per kind every 10 s, the steady clock.
+    static Settings defaults();
 
     static constexpr std::size_t maxPeers = 16;
-    static constexpr std::size_t maxPending = 1 << 20;  // unsent bytes per peer
+    // Unsent bytes per peer: room for the largest answer and the reports behind it.
+    static constexpr std::size_t maxPending = FilterProtocol::maxFrameSize + (1 << 20);
 
-    LinkServer(PeerPolicy policy, Handler handler, Log log);
+    LinkServer(PeerPolicy policy, Handler handler, Log log, Settings settings = defaults());
     ~LinkServer();
     LinkServer(const LinkServer&) = delete;
     LinkServer& operator=(const LinkServer&) = delete;
 
-    // Anyone may connect; the peer check decides who stays.
-    bool listen(const std::filesystem::path& path, std::string& error);
+    // Only `owner` (and root) can connect: the socket file is theirs with mode 0600 from the
+    // moment it appears at `path`, being made in a folder only its maker can enter and then
+    // moved into place. The peer check decides who of them stays.
+    bool listen(const std::filesystem::path& path, uid_t owner, std::string& error);
     // Readable when something waits to be handled by process().
     int fd() const { return epoll_; }
+    // Handles what waits, then drops the peers whose time is up.
     void process();
+    // Milliseconds until process() has a peer to drop or a log line to write though fd()
+    // stays quiet; -1 when nothing is due.
+    int timeout() const;
 
     // Sends the message to every admitted peer.
     void broadcast(const FilterProtocol::Message& message);
@@ -46,22 +69,36 @@ private:
         FilterProtocol::FrameDecoder decoder{FilterProtocol::maxFrameSize};
         std::string pending;
         bool writing = false;
+        bool greeted = false;
+        std::uint64_t order = 0;       // of admission: the oldest gives way to a newer one
+        Clock::time_point quietSince;  // admission or the last whole message
+        std::optional<Clock::time_point> frameSince;  // first byte of an unfinished frame
     };
 
     void acceptAll();
+    void admit(int fd);
     void read(int fd);
+    void receive(int fd, const std::string& payload);
+    void refuseRules(int fd);
     void send(int fd, const std::string& frame);
     void flush(int fd);
     void drop(int fd, const std::string& why);
     void watch(int fd, bool writing);
+    void expire();
+    std::optional<Clock::time_point> deadline(const Peer& peer) const;
+    void note(LogThrottle& throttle, const std::string& line);
 
     PeerPolicy policy_;
     Handler handler_;
     Log log_;
+    Settings settings_;
+    LogThrottle refusals_;
+    LogThrottle drops_;
     std::filesystem::path path_;
     int epoll_ = -1;
     int listener_ = -1;
     std::map<int, Peer> peers_;
+    std::uint64_t admitted_ = 0;
 };
 
 }  // namespace kestrova

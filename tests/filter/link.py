@@ -3,7 +3,8 @@
   link.py SOCKET hello                 greet; prints "true" when answered
   link.py SOCKET rules UNTIL VERSION HOST...   publish rules (UNTIL: seconds from now)
   link.py SOCKET listen SECONDS        print every report for that long, "host in" a line
-  link.py SOCKET garbage               send a frame longer than the link allows
+  link.py SOCKET garbage               send a frame longer than the link allows; "closed" when
+                                       the daemon closes the link (after saying it refused)
   link.py SOCKET udp ADDRESS [PORT]    (no socket use) one datagram to ADDRESS:443, from PORT
                                        when given; "echo" or "silent"
   link.py SOCKET split-hello HOST ADDRESS   (no socket use) a ClientHello for HOST to ADDRESS:443
@@ -96,7 +97,11 @@ def main():
     if verb == "split-hello":
         split_hello(*rest)
         return
-    sock = connect(path)
+    try:
+        sock = connect(path)
+    except PermissionError:  # the socket is the configured user's alone
+        print("refused")
+        return
     if verb == "hello":
         try:
             send(sock, {"hello": {}})  # a refused link may be closed already
@@ -130,9 +135,16 @@ def main():
             if "blocked" in message:
                 print(message["blocked"]["host"], message["blocked"]["in"], flush=True)
     elif verb == "garbage":
-        sock.sendall(struct.pack(">I", 0xFFFFFFF0) + b"{" * 1000)
         try:
-            print("closed" if receive(sock) is None else "answered")
+            sock.sendall(struct.pack(">I", 0xFFFFFFF0) + b"{" * 1000)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # closed already; its answer may still wait
+        try:
+            # Only a refusal of the rules may come before the link closes.
+            message = receive(sock)
+            if message == {"rulesReply": {"_0": False}}:
+                message = receive(sock)
+            print("closed" if message is None else "answered")
         except ConnectionResetError:
             print("closed")
         except socket.timeout:

@@ -9,10 +9,18 @@
 
 // The filter configuration carried over the message link, beside the greeting and the
 // reports: the application publishes its rules and reads back what the daemon stores.
-// Framed like every other message of the link.
+// Framed like every other message of the link; rules of up to FilterProtocol::maxRulesHosts
+// hosts always fit a frame, however long each host name.
+//
+// After a rules message the application reads until its answer: a rulesReply of false is a
+// refusal, and the rules stay as they were. Rules too large for a frame are answered false
+// and then the link closes (a send that fails midway may still have the answer waiting to be
+// read). A link that closes with no answer at all lost the rules: whether they were stored is
+// unknown, and readRules tells.
 //   {"rules":<configuration document>}     application -> daemon: store and apply these
 //   {"rulesReply":{"_0":true}}             daemon -> application: stored (false: unreadable
-//                                          document or a storage failure; nothing changed)
+//                                          document, a storage failure, or a frame above
+//                                          FilterProtocol::maxFrameSize; nothing changed)
 //   {"readRules":{}}                       application -> daemon: what is stored?
 //   {"storedRules":{"_0":<document>}}      daemon -> application; {"storedRules":{}} when the
 //                                          daemon holds no readable rules

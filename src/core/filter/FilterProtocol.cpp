@@ -110,6 +110,7 @@ std::vector<std::string> FrameDecoder::feed(std::span<const std::uint8_t> bytes)
             }
             if (expected_ == 0 || expected_ > maximum_) {
                 failed_ = true;
+                tooLarge_ = expected_ > maximum_;
                 header_.clear();
                 break;
             }

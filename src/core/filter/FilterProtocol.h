@@ -13,7 +13,10 @@
 //
 // A stream carries frames: a 4-byte big-endian payload length, then that many bytes of
 // compact UTF-8 JSON holding one message. A length of 0 or above the reader's maximum is a
-// broken stream: the reader stops and the connection is to be closed.
+// broken stream: the reader stops and the connection is to be closed. Both ends read with
+// maxFrameSize, which fits the largest rules (FilterConfigurationMessage.h). The daemon
+// answers a length above it with {"rulesReply":{"_0":false}} before it closes the link, so
+// the application can tell rules refused as too large from a link that was lost.
 //
 // Messages, each an object with one key naming it:
 //   {"hello":{}}                          application -> daemon, the greeting
@@ -28,8 +31,12 @@ namespace kestrova::FilterProtocol {
 std::string serviceName();
 
 constexpr std::size_t headerSize = 4;
-// Largest payload of the link. The messages are a host and an identity, so this is ample.
-constexpr std::size_t maxFrameSize = 64 * 1024;
+// The rules are the largest message: as many as maxRulesHosts host names of the longest
+// length a host name can have always fit in one frame, with room for the rest of the
+// document. Anything larger is refused, so a reader never holds more than this per link.
+constexpr std::size_t maxHostLength = 253;
+constexpr std::size_t maxRulesHosts = 10'000;
+constexpr std::size_t maxFrameSize = maxRulesHosts * (maxHostLength + 3) + 4 * 1024;
 
 struct Hello {
     friend bool operator==(const Hello&, const Hello&) = default;
@@ -66,6 +73,8 @@ public:
     std::vector<std::string> feed(std::string_view bytes);
 
     bool failed() const { return failed_; }
+    // Failed on a length above the maximum (rather than a length of 0).
+    bool tooLarge() const { return tooLarge_; }
     std::size_t buffered() const { return header_.size() + body_.size(); }
 
 private:
@@ -74,6 +83,7 @@ private:
     std::string body_;
     std::size_t expected_ = 0;  // payload length once the header is complete
     bool failed_ = false;
+    bool tooLarge_ = false;
 };
 
 }  // namespace kestrova::FilterProtocol

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/filter/FilterConfigurationMessage.h"
+#include "core/filter/FilterProtocol.h"
 
 namespace kestrova {
 namespace {
@@ -36,6 +37,27 @@ TEST(FilterConfigurationMessage, UnreadableMessages) {
          {"", "[]", "{}", "{\"hello\":{}}", "{\"readRules\":[]}", "{\"rulesReply\":{\"_0\":1}}",
           "{\"readRules\":{},\"rules\":{}}", "{\"storedRules\":{\"_0\":{\"hosts\":[]}}}"}) {
         EXPECT_EQ(Configuration::decode(payload), std::nullopt) << payload;
+    }
+}
+
+TEST(FilterConfigurationMessage, TheLargestRulesFitOneFrameEachWay) {
+    // The most hosts, each as long as a host name can be, the latest moment, the largest
+    // version: what the application publishes and reads back always crosses the link.
+    FilterRules largest{{}, Date::fromSeconds(253402300799.0), INT64_MAX};
+    for (std::size_t i = 0; i < FilterProtocol::maxRulesHosts; ++i) {
+        const std::string number = std::to_string(100000 + i) + ".";
+        largest.hosts.push_back(
+            number + std::string(FilterProtocol::maxHostLength - number.size() - 4, 'z') + ".com");
+    }
+    for (const Configuration::Message& message :
+         {Configuration::Message(Configuration::SetRules{largest}),
+          Configuration::Message(Configuration::StoredRules{largest})}) {
+        const auto frame = FilterProtocol::frame(Configuration::payload(message));
+        ASSERT_TRUE(frame);
+        FilterProtocol::FrameDecoder decoder;
+        const auto payloads = decoder.feed(*frame);
+        ASSERT_EQ(payloads.size(), 1u);
+        EXPECT_EQ(Configuration::decode(payloads[0]), message);
     }
 }
 

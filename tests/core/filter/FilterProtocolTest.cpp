@@ -84,17 +84,22 @@ TEST(FilterProtocol, DecoderStopsAtABrokenLength) {
         const char* what;
         std::string stream;
         std::vector<std::string> payloads;
+        bool tooLarge;
     };
     const std::string hello = payload(Hello{});
     const Case cases[] = {
-        {"zero length", *encode(Hello{}) + header(0) + *encode(Hello{}), {hello}},
-        {"one past the maximum", *encode(Hello{}) + header(65) + std::string(65, 'x'), {hello}},
-        {"huge length", header(0xFFFFFFFF) + std::string(100, 'x'), {}},
+        {"zero length", *encode(Hello{}) + header(0) + *encode(Hello{}), {hello}, false},
+        {"one past the maximum",
+         *encode(Hello{}) + header(65) + std::string(65, 'x'),
+         {hello},
+         true},
+        {"huge length", header(0xFFFFFFFF) + std::string(100, 'x'), {}, true},
     };
     for (const Case& c : cases) {
         FrameDecoder decoder(64);
         EXPECT_EQ(decoder.feed(c.stream), c.payloads) << c.what;
         EXPECT_TRUE(decoder.failed()) << c.what;
+        EXPECT_EQ(decoder.tooLarge(), c.tooLarge) << c.what;
         EXPECT_EQ(decoder.buffered(), 0u) << c.what;
         EXPECT_TRUE(decoder.feed(*encode(Hello{})).empty()) << c.what;
     }
