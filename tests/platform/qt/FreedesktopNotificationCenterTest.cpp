@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../TestSupport.h"
@@ -30,6 +31,11 @@
 #include "platform/qt/FreedesktopNotificationCenter.h"
 
 namespace kestrova {
+
+void PrintTo(const NotificationResponse& response, std::ostream* out) {
+    *out << response.requestIdentifier << " -> " << response.actionIdentifier;
+}
+
 namespace {
 
 using json = nlohmann::json;
@@ -393,6 +399,31 @@ TEST_F(Notifications, ActionAnswersComeOnlyFromTheServerForOurOwnNotices) {
     EXPECT_EQ(answered, (std::vector<NotificationResponse>{{"moment.two", drop}}));
     EXPECT_TRUE(center->takeResponses().empty());
     QDBusConnection::disconnectFromBus(QStringLiteral("intruder"));
+}
+
+TEST_F(Notifications, CallsFromAnotherThreadAreAnsweredOnTheCentresOwn) {
+    auto server = startServer();
+    makeCenter();
+    const auto main = std::this_thread::get_id();
+    std::vector<std::thread::id> answeredOn;
+    std::thread worker([&] {
+        center->add(request("held", "t", wall(9, 0, 0)), [&](std::optional<std::string> error) {
+            EXPECT_EQ(error, std::nullopt);
+            answeredOn.push_back(std::this_thread::get_id());
+        });
+        center->add(request("now", "from a worker"), [&](std::optional<std::string> error) {
+            EXPECT_EQ(error, std::nullopt);
+            answeredOn.push_back(std::this_thread::get_id());
+        });
+        center->pendingIdentifiers([&](Strings identifiers) {
+            EXPECT_EQ(identifiers, Strings{"held"});
+            answeredOn.push_back(std::this_thread::get_id());
+        });
+    });
+    worker.join();
+    ASSERT_TRUE(settle([&] { return answeredOn.size() == 3; }));
+    EXPECT_EQ(answeredOn, std::vector<std::thread::id>(3, main));
+    EXPECT_EQ(shownUntil(1)[0]["summary"], "from a worker");
 }
 
 TEST_F(Notifications, WithoutAnAnsweringServerNotificationsAreRefused) {
