@@ -66,8 +66,11 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(const SystemClock& 
       timer_(this),
       ownerWatcher_(new QDBusServiceWatcher(serviceName, bus_,
                                             QDBusServiceWatcher::WatchForOwnerChange, this)) {
+    const QString own = qt(std::string(BuildSettings::bundleIdentifier()));
     if (options_.desktopEntry.isEmpty())
-        options_.desktopEntry = qt(std::string(BuildSettings::bundleIdentifier()));
+        options_.desktopEntry = own;
+    if (options_.icon.isEmpty())
+        options_.icon = own;
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &FreedesktopNotificationCenter::fireDue);
@@ -295,7 +298,7 @@ QDBusMessage FreedesktopNotificationCenter::notifyMessage(const NotificationRequ
         body = body.toHtmlEscaped();
 
     QDBusMessage message = call(QStringLiteral("Notify"));
-    message << options_.applicationName << replaces << QString() << qt(request.title) << body
+    message << options_.applicationName << replaces << options_.icon << qt(request.title) << body
             << actions << hints << -1;
     return message;
 }

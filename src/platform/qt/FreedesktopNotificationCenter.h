@@ -29,8 +29,10 @@ class SystemClock;
 
 struct FreedesktopNotificationOptions {
     QString applicationName = QStringLiteral("Kestrova");
-    // The desktop entry the server files notices under; empty: the application's own.
+    // The desktop entry the server files notices under, and the icon shown with them
+    // (an icon-theme name); empty: the application's own identifier, which names both.
     QString desktopEntry;
+    QString icon;
     // How long a call may wait for the server: a name owned by a hung process would
     // otherwise keep an answer away for D-Bus's default 25 s.
     int callTimeoutMs = 2000;

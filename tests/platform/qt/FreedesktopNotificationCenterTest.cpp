@@ -216,6 +216,7 @@ TEST_F(Notifications, ImmediateRequestsCarryWhatTheServerCanShow) {
         const auto shown = shownUntil(1);
         ASSERT_EQ(shown.size(), 1U) << c.name;
         EXPECT_EQ(shown[0]["app_name"], "Kestrova") << c.name;
+        EXPECT_EQ(shown[0]["app_icon"], entry) << c.name;
         EXPECT_EQ(shown[0]["replaces_id"], 0) << c.name;
         EXPECT_EQ(shown[0]["summary"], c.request.title) << c.name;
         EXPECT_EQ(shown[0]["body"], c.body) << c.name;
