@@ -288,6 +288,10 @@ TEST_F(Notifications, HeldRequestsAreThePendingListAndMissedOnesShowOnce) {
     EXPECT_EQ(add(request("landed", "Change landed", wall(8, 2, 0))), std::nullopt);
     EXPECT_EQ(add(request("warning", "Loosening lands in an hour", wall(8, 1, 30))), std::nullopt);
     EXPECT_EQ(pending(), (Strings{"digest", "landed", "warning"}));
+    // Fields no calendar has are refused and hold nothing.
+    const DateComponents nowhen{2026, 13, 40, 25, 0, 0, 0};
+    EXPECT_NE(add(request("nowhen", "t", nowhen)), std::nullopt);
+    EXPECT_EQ(pending(), (Strings{"digest", "landed", "warning"}));
     center->removePending({"digest", "not.held"});
     EXPECT_EQ(pending(), (Strings{"landed", "warning"}));
 
