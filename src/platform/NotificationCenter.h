@@ -59,6 +59,7 @@ public:
     virtual void add(const NotificationRequest& request, AddCompletion completion) = 0;
     // The identifiers of requests whose trigger has not fired yet.
     virtual void pendingIdentifiers(PendingCompletion completion) = 0;
+    // Drops requests not shown yet; notices already shown stay.
     virtual void removePending(const std::vector<std::string>& identifiers) = 0;
     // Takes shown notices with these identifiers off the screen; pending ones stay.
     virtual void removeDelivered(const std::vector<std::string>& identifiers) = 0;
