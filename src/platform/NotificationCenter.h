@@ -38,22 +38,40 @@ struct NotificationRequest {
 
 enum class NotificationAuthorization { notDetermined, denied, authorized };
 
+// The user chose one of the actions a shown request offered.
+struct NotificationResponse {
+    std::string requestIdentifier;
+    std::string actionIdentifier;
+
+    friend bool operator==(const NotificationResponse&, const NotificationResponse&) = default;
+};
+
 // The desktop's notification service. Completions may run on another thread.
 class NotificationCenter {
 public:
     // An error's description, or none on success.
     using AddCompletion = std::function<void(std::optional<std::string> error)>;
     using PendingCompletion = std::function<void(std::vector<std::string> identifiers)>;
+    using AuthorizationCompletion = std::function<void(bool granted)>;
 
     virtual ~NotificationCenter() = default;
 
     virtual void add(const NotificationRequest& request, AddCompletion completion) = 0;
     // The identifiers of requests whose trigger has not fired yet.
     virtual void pendingIdentifiers(PendingCompletion completion) = 0;
+    // Drops requests not shown yet; notices already shown stay.
     virtual void removePending(const std::vector<std::string>& identifiers) = 0;
+    // Takes shown notices with these identifiers off the screen; pending ones stay.
+    virtual void removeDelivered(const std::vector<std::string>& identifiers) = 0;
     // Replaces every registered category.
     virtual void setCategories(const std::vector<NotificationCategory>& categories) = 0;
+    // The answer last known; notDetermined until the service was asked.
     virtual NotificationAuthorization authorization() const = 0;
+    // Asks the service whether it will show notices; a failure is a refusal.
+    virtual void requestAuthorization(AuthorizationCompletion completion) = 0;
+    // Actions chosen since the last call, oldest first. A backend says when some
+    // arrive in its own way; polling works too.
+    virtual std::vector<NotificationResponse> takeResponses() = 0;
 };
 
 }  // namespace kestrova

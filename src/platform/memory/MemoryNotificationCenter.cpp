@@ -1,6 +1,7 @@
 #include "platform/memory/MemoryNotificationCenter.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrova {
 
@@ -39,6 +40,13 @@ void MemoryNotificationCenter::removePending(const std::vector<std::string>& ide
     });
 }
 
+void MemoryNotificationCenter::removeDelivered(const std::vector<std::string>& identifiers) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(delivered_, [&](const auto& shown) {
+        return std::ranges::find(identifiers, shown.identifier) != identifiers.end();
+    });
+}
+
 void MemoryNotificationCenter::setCategories(const std::vector<NotificationCategory>& categories) {
     std::lock_guard lock(mutex_);
     categories_ = categories;
@@ -49,6 +57,23 @@ NotificationAuthorization MemoryNotificationCenter::authorization() const {
     return authorization_;
 }
 
+void MemoryNotificationCenter::requestAuthorization(AuthorizationCompletion completion) {
+    bool granted = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (authorization_ == NotificationAuthorization::notDetermined)
+            authorization_ = NotificationAuthorization::authorized;
+        granted = authorization_ == NotificationAuthorization::authorized;
+    }
+    if (completion)
+        completion(granted);
+}
+
+std::vector<NotificationResponse> MemoryNotificationCenter::takeResponses() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(responses_, {});
+}
+
 void MemoryNotificationCenter::failAdds(std::optional<std::string> error) {
     std::lock_guard lock(mutex_);
     failure_ = std::move(error);
@@ -57,6 +82,11 @@ void MemoryNotificationCenter::failAdds(std::optional<std::string> error) {
 void MemoryNotificationCenter::setAuthorization(NotificationAuthorization authorization) {
     std::lock_guard lock(mutex_);
     authorization_ = authorization;
+}
+
+void MemoryNotificationCenter::respond(NotificationResponse response) {
+    std::lock_guard lock(mutex_);
+    responses_.push_back(std::move(response));
 }
 
 std::vector<NotificationRequest> MemoryNotificationCenter::pending() const {
