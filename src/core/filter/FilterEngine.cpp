@@ -51,10 +51,11 @@ bool FilterEngine::Head::add(std::uint64_t offset, std::span<const std::uint8_t>
     segment = segment.first(std::min<std::uint64_t>(segment.size(), bufferCap - offset));
     if (offset > bytes.size()) {
         // Kept until the gap before it fills; what is held aside stays within the cap.
-        auto& kept = ahead[offset];
-        if (segment.size() > kept.size() && aheadBytes + segment.size() - kept.size() <= bufferCap) {
-            aheadBytes += segment.size() - kept.size();
-            kept.assign(segment.begin(), segment.end());
+        auto kept = ahead.find(offset);
+        const std::size_t had = kept == ahead.end() ? 0 : kept->second.size();
+        if (segment.size() > had && aheadBytes + segment.size() - had <= bufferCap) {
+            aheadBytes += segment.size() - had;
+            ahead[offset].assign(segment.begin(), segment.end());
         }
         return false;
     }
