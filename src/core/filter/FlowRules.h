@@ -58,7 +58,8 @@ using Parse = std::variant<Found, NeedMore, NotFound, Oversized>;
 namespace TLS {
 // Every host_name of the ClientHello's server_name extension. The handshake message may
 // span any number of records (empty ones, alerts and change_cipher_spec records are passed
-// over). Reads nothing beyond `bytes`, whatever they hold.
+// over). A name that is not UTF-8 is kept as it came, its ASCII letters lowered. Reads nothing
+// beyond `bytes`, whatever they hold.
 Parse serverName(std::span<const std::uint8_t> bytes);
 }  // namespace TLS
 
