@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,14 @@
 namespace kestrova {
 namespace {
 
-std::vector<std::uint8_t> chromiumHello() {
-    std::ifstream file(
-        std::string(KESTROVA_SOURCE_DIR) + "/tests/core/filter/fixtures/chromium.bin",
-        std::ios::binary);
+std::vector<std::uint8_t> fixture(const std::string& name) {
+    std::ifstream file(std::string(KESTROVA_SOURCE_DIR) + "/tests/core/filter/fixtures/" + name,
+                       std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> chromiumHello() {
+    return fixture("chromium.bin");
 }
 
 // 10,000 blocked hosts, sorted as the application publishes them; with or without the host
@@ -70,6 +74,38 @@ void BM_MatchOnly(benchmark::State& state) {
     }
 }
 
+// One flow's head fed in pieces of `state.range(0)` bytes, as a client that writes little at
+// a time sends it: 17 KB of HTTP headers before the Host line, or a 20000-byte ClientHello.
+void headInPieces(benchmark::State& state, const char* file, int port) {
+    const auto head = fixture(file);
+    const auto piece = static_cast<std::size_t>(state.range(0));
+    FilterEngine engine;
+    engine.applyRules(tenThousandHosts(true));
+    FilterFlow flow{1, FlowRules::Endpoint(std::nullopt, port, false), "app"};
+    const Date now = Date::fromSeconds(1.8e9);
+    std::span<const std::uint8_t> all(head);
+    for (auto _ : state) {
+        FilterVerdict verdict;
+        for (std::size_t at = 0; at < all.size(); at += piece) {
+            verdict = engine.handleOutboundData(
+                flow, at, all.subspan(at, std::min(piece, all.size() - at)), now);
+        }
+        if (verdict.kind != FilterVerdict::Kind::drop) {
+            state.SkipWithError("unexpected verdict");
+            break;
+        }
+    }
+}
+
+void BM_HttpHeadInPieces(benchmark::State& state) {
+    headInPieces(state, "http-17k-headers.bin", 80);
+}
+void BM_LongHelloInPieces(benchmark::State& state) {
+    headInPieces(state, "tls-padded-20k.bin", 443);
+}
+
+BENCHMARK(BM_HttpHeadInPieces)->Arg(1)->Arg(1448);
+BENCHMARK(BM_LongHelloInPieces)->Arg(1)->Arg(1448);
 BENCHMARK(BM_FlowVerdictBlocked);
 BENCHMARK(BM_FlowVerdictAllowed);
 BENCHMARK(BM_ServerNameOnly);

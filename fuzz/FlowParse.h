@@ -1,23 +1,43 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <type_traits>
 #include <variant>
 
 #include "core/filter/FlowRules.h"
 
 namespace kestrova::fuzz {
 
-// A parser's found and notFound answers are final: more bytes behind them change nothing.
-// The daemon leans on that when it stops reading a flow, so check it on a cut of the input
-// (the first byte chooses where) as well as the usual memory errors.
-template <typename Parser>
-void checkParser(const std::uint8_t* data, std::size_t size, Parser parse) {
+inline bool wellFormed(const FlowRules::Parse& parse, std::size_t size) {
+    if (const auto* found = std::get_if<FlowRules::Found>(&parse)) {
+        auto names = found->names();
+        for (auto name = names.begin(); name != names.end(); ++name) {
+            if (name->empty() || std::find(names.begin(), name, *name) != name) {
+                return false;
+            }
+        }
+    }
+    if (const auto* more = std::get_if<FlowRules::NeedMore>(&parse)) {
+        return more->atLeast > size && more->atLeast <= FlowRules::maxHeadBytes;
+    }
+    return true;
+}
+
+// A parser's final answers (found, notFound, oversized) stay whatever bytes follow, and a
+// needMore stays one for fewer bytes than it asks for. The daemon leans on both when it stops
+// reading a flow or skips a read, so check them on a cut of the input (the first byte chooses
+// where) as well as the usual memory errors. `changes`, when given, must be true whenever the
+// bytes past the cut change the answer.
+template <typename Parser, typename Changes = std::nullptr_t>
+void checkParser(const std::uint8_t* data, std::size_t size, Parser parse,
+                 Changes changes = nullptr) {
     std::span<const std::uint8_t> input(data, size);
     FlowRules::Parse whole = parse(input);
-    if (const auto* found = std::get_if<FlowRules::Found>(&whole); found && found->host.empty()) {
+    if (!wellFormed(whole, size)) {
         std::abort();
     }
     if (size == 0) {
@@ -25,7 +45,21 @@ void checkParser(const std::uint8_t* data, std::size_t size, Parser parse) {
     }
     std::size_t cut = static_cast<std::size_t>(data[0]) * size / 256;
     FlowRules::Parse start = parse(input.first(cut));
-    if (!std::holds_alternative<FlowRules::NeedMore>(start) && start != whole) {
+    if (!wellFormed(start, cut)) {
+        std::abort();
+    }
+    const auto* more = std::get_if<FlowRules::NeedMore>(&start);
+    if (!more) {
+        if (start != whole) {
+            std::abort();
+        }
+        return;
+    }
+    bool unchanged = size < more->atLeast;
+    if constexpr (!std::is_same_v<Changes, std::nullptr_t>) {
+        unchanged = unchanged || !changes(input, cut);
+    }
+    if (unchanged && !std::holds_alternative<FlowRules::NeedMore>(whole)) {
         std::abort();
     }
 }

@@ -1,5 +1,6 @@
 #include "core/filter/FilterEngine.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -43,34 +44,85 @@ FilterVerdict FilterEngine::handleNewFlow(const FilterFlow& flow, Date now) {
     return {};
 }
 
+bool FilterEngine::Head::add(std::uint64_t offset, std::span<const std::uint8_t> segment) {
+    if (offset >= bufferCap || segment.empty()) {
+        return false;
+    }
+    segment = segment.first(std::min<std::uint64_t>(segment.size(), bufferCap - offset));
+    if (offset > bytes.size()) {
+        // Kept until the gap before it fills; what is held aside stays within the cap.
+        auto kept = ahead.find(offset);
+        const std::size_t had = kept == ahead.end() ? 0 : kept->second.size();
+        if (segment.size() > had && aheadBytes + segment.size() - had <= bufferCap) {
+            aheadBytes += segment.size() - had;
+            ahead[offset].assign(segment.begin(), segment.end());
+        }
+        return false;
+    }
+    const std::size_t before = bytes.size();
+    auto append = [this](std::uint64_t at, std::span<const std::uint8_t> piece) {
+        if (std::uint64_t skip = bytes.size() - at; skip < piece.size()) {
+            bytes.insert(bytes.end(), piece.begin() + static_cast<std::ptrdiff_t>(skip),
+                         piece.end());
+        }
+    };
+    append(offset, segment);
+    while (!ahead.empty() && ahead.begin()->first <= bytes.size()) {
+        auto next = ahead.extract(ahead.begin());
+        aheadBytes -= next.mapped().size();
+        append(next.key(), next.mapped());
+    }
+    return bytes.size() > before;
+}
+
+FilterVerdict FilterEngine::waiting(const Head& head) {
+    const std::size_t wanted = std::max(head.atLeast, head.bytes.size() + peekSize);
+    return FilterVerdict::peek(std::min(wanted, bufferCap));
+}
+
 FilterVerdict FilterEngine::handleOutboundData(const FilterFlow& flow, std::uint64_t offset,
                                                std::span<const std::uint8_t> bytes, Date now) {
-    std::vector<std::uint8_t>& buffer = buffers_[flow.identifier];
-    if (offset > buffer.size()) {
-        // The bytes start after what is held; what came between is lost.
-        buffer.assign(bytes.begin(), bytes.end());
-    } else if (std::uint64_t skip = buffer.size() - offset; skip < bytes.size()) {
-        buffer.insert(buffer.end(), bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end());
-    }
     if (!active(now)) {
         forget(flow.identifier);
         return {};
     }
-    FlowRules::Parse parse = flow.endpoint.port == 443 ? FlowRules::TLS::serverName(buffer)
-                                                       : FlowRules::HTTP::host(buffer);
-    if (std::holds_alternative<FlowRules::NeedMore>(parse)) {
-        if (buffer.size() >= bufferCap) {
+    Head& head = buffers_[flow.identifier];
+    const bool grew = head.add(offset, bytes);
+    const bool tls = flow.endpoint.port == 443;
+    // Only new bytes that can change the answer are worth reading the head again for.
+    if (head.read && (!grew || head.bytes.size() < head.atLeast ||
+                      (!tls && !FlowRules::HTTP::changes(head.bytes, head.parsed)))) {
+        return waiting(head);
+    }
+    FlowRules::Parse parse =
+        tls ? FlowRules::TLS::serverName(head.bytes) : FlowRules::HTTP::host(head.bytes);
+    if (const auto* more = std::get_if<FlowRules::NeedMore>(&parse)) {
+        if (head.bytes.size() >= bufferCap) {
             forget(flow.identifier);
             return {};
         }
-        return FilterVerdict::peek(buffer.size() + peekSize);
+        head.read = true;
+        head.parsed = head.bytes.size();
+        head.atLeast = more->atLeast;
+        return waiting(head);
     }
     forget(flow.identifier);
-    const auto* found = std::get_if<FlowRules::Found>(&parse);
-    if (!found || !index_.match(found->host)) {
-        return {};
+    if (std::holds_alternative<FlowRules::Oversized>(parse)) {
+        return FilterVerdict::drop();
     }
-    return dropped(found->host, flow, now);
+    const auto* found = std::get_if<FlowRules::Found>(&parse);
+    return found ? verdictFor(*found, flow, now) : FilterVerdict::allow();
+}
+
+// Any name the flow gives that falls under an entry refuses it, reported under that name.
+FilterVerdict FilterEngine::verdictFor(const FlowRules::Found& found, const FilterFlow& flow,
+                                       Date now) {
+    for (std::string_view name : found.names()) {
+        if (index_.match(name)) {
+            return dropped(std::string(name), flow, now);
+        }
+    }
+    return {};
 }
 
 FilterVerdict FilterEngine::handleOutboundDataComplete(std::uint64_t identifier) {
@@ -88,7 +140,7 @@ void FilterEngine::stop() {
 
 std::size_t FilterEngine::buffered(std::uint64_t identifier) const {
     auto found = buffers_.find(identifier);
-    return found == buffers_.end() ? 0 : found->second.size();
+    return found == buffers_.end() ? 0 : found->second.bytes.size();
 }
 
 FilterVerdict FilterEngine::dropped(const std::string& host, const FilterFlow& flow, Date now) {
@@ -124,7 +176,23 @@ std::string FilterEngine::rulesLine(const FilterRules& rules) {
 }
 
 std::string FilterEngine::droppedLine(const FilterReport& report) {
-    return "dropped " + report.host + " for " + report.app;
+    return "dropped " + printable(report.host) + " for " + printable(report.app);
+}
+
+std::string FilterEngine::printable(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte > ' ' && byte < 0x7F && byte != '\\') {
+            result.push_back(c);
+        } else {
+            constexpr std::string_view digits = "0123456789abcdef";
+            result.append("\\x").push_back(digits[byte >> 4]);
+            result.push_back(digits[byte & 0xF]);
+        }
+    }
+    return result;
 }
 
 }  // namespace kestrova

@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +35,8 @@ struct FilterReport {
 struct FilterVerdict {
     enum class Kind {
         allow,
+        // Refuse the flow (a TCP flow is reset). Also the verdict, without a report, for a
+        // ClientHello that does not end within the bytes the filter reads.
         drop,
         // Hold the flow: pass `passBytes` of its outbound bytes, gather up to `peekBytes`
         // outbound bytes in all, and call handleOutboundData again with what arrived.
@@ -59,10 +63,24 @@ struct FilterVerdict {
 // calls. State is bounded: buffers live only while a flow is inspected (the caller must call
 // handleOutboundDataComplete or forget when a flow ends), and the report times keep only
 // hosts reported within the last reportInterval.
+//
+// How the daemon feeds a held flow:
+// - Call handleOutboundData with every outbound segment that carries payload, `offset` being
+//   the position of its first byte in the flow's outbound stream (its sequence number minus
+//   the SYN's plus one), whatever order the segments come in. Bytes already held, bytes past
+//   bufferCap and empty segments change nothing and give the same peek verdict again, so
+//   retransmissions may be fed as they come; bytes past a gap are kept until it fills.
+// - Keep holding the flow's packets while the verdict is peek: only the bytes decide. The
+//   engine never lets a flow pass because of a number of segments or the time it waited; a
+//   daemon that stops holding early lets an unread name through.
+// - A final verdict (allow or drop) forgets the flow's bytes; on a drop, refuse the flow.
+//   Call forget or handleOutboundDataComplete for a flow that ends undecided.
 class FilterEngine {
 public:
     static constexpr std::size_t peekSize = 8192;
-    static constexpr std::size_t bufferCap = 16384;
+    // The most bytes of a flow's start that are read: a ClientHello ends within them or the
+    // flow is dropped; an HTTP head that does not end within them passes.
+    static constexpr std::size_t bufferCap = FlowRules::maxHeadBytes;
     static constexpr double reportInterval = 8;  // seconds
 
     FilterEngine();
@@ -88,18 +106,37 @@ public:
     std::size_t buffered(std::uint64_t identifier) const;
     std::size_t reportedHosts() const { return reported_.size(); }
 
-    // The daemon's log lines.
+    // The daemon's log lines. A host or application that came from the network or another
+    // process is written through printable(), so it cannot forge or break a line.
     static std::string rulesLine(const FilterRules& rules);      // "rules v3: 2 host(s) until …"
     static std::string droppedLine(const FilterReport& report);  // "dropped x for y"
+    // `text` with every byte outside printable ASCII, the space and the backslash written as
+    // \xHH; host names as clients send them are left unchanged.
+    static std::string printable(std::string_view text);
 
 private:
+    // A flow's first outbound bytes, gathered by stream offset.
+    struct Head {
+        std::vector<std::uint8_t> bytes;  // from offset 0, without a gap
+        std::map<std::uint64_t, std::vector<std::uint8_t>> ahead;  // segments past a gap
+        std::size_t aheadBytes = 0;
+        bool read = false;        // parsed at least once
+        std::size_t parsed = 0;   // bytes.size() at the last parse
+        std::size_t atLeast = 0;  // no answer can come before bytes holds this many
+
+        // Whether `bytes` grew.
+        bool add(std::uint64_t offset, std::span<const std::uint8_t> segment);
+    };
+
     bool active(Date now) const;
     FilterVerdict dropped(const std::string& host, const FilterFlow& flow, Date now);
+    FilterVerdict verdictFor(const FlowRules::Found& found, const FilterFlow& flow, Date now);
+    static FilterVerdict waiting(const Head& head);
     void prune(Date now);
 
     FilterRules rules_;
     FlowRules::HostIndex index_;
-    std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> buffers_;
+    std::unordered_map<std::uint64_t, Head> buffers_;
     std::unordered_map<std::string, Date> reported_;
 };
 

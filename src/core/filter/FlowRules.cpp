@@ -4,7 +4,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 
 #include "core/foundation/Unicode.h"
 
@@ -48,32 +48,6 @@ bool isUtf8(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-// A cursor over bytes that never reads at or past `limit`.
-class Reader {
-public:
-    Reader(std::span<const std::uint8_t> bytes, std::size_t position, std::size_t limit)
-        : bytes_(bytes), position_(position), limit_(std::min(limit, bytes.size())) {}
-
-    // n bytes as UTF-8; none when they run past the limit (the position stays) or are not
-    // UTF-8 (the position moves on all the same).
-    std::optional<std::string> string(long n) {
-        if (n < 0 || position_ > limit_ || static_cast<std::size_t>(n) > limit_ - position_) {
-            return std::nullopt;
-        }
-        auto piece = bytes_.subspan(position_, static_cast<std::size_t>(n));
-        position_ += piece.size();
-        if (!isUtf8(piece)) {
-            return std::nullopt;
-        }
-        return std::string(piece.begin(), piece.end());
-    }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t position_;
-    std::size_t limit_;
-};
-
 std::size_t number16(std::span<const std::uint8_t> bytes, std::size_t at) {
     return (std::size_t{bytes[at]} << 8) | bytes[at + 1];
 }
@@ -99,7 +73,50 @@ bool fallsUnder(std::string_view host, std::string_view entry) {
            host[host.size() - entry.size() - 1] == '.';
 }
 
+// A name as it came: lower case when it is UTF-8, otherwise its ASCII letters lowered and
+// every other byte kept, so that a name a server might still take is judged all the same.
+std::string loweredName(std::span<const std::uint8_t> bytes) {
+    std::string name(bytes.begin(), bytes.end());
+    if (isUtf8(bytes)) {
+        return lowered(name);
+    }
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return name;
+}
+
+// Gathers distinct names in the order they come.
+class Names {
+public:
+    void add(std::string name) {
+        if (!name.empty() && std::find(names_.begin(), names_.end(), name) == names_.end()) {
+            names_.push_back(std::move(name));
+        }
+    }
+    Parse result() && {
+        if (names_.empty()) {
+            return NotFound{};
+        }
+        Found found{std::move(names_.front()), {}};
+        found.others.assign(std::make_move_iterator(names_.begin() + 1),
+                            std::make_move_iterator(names_.end()));
+        return found;
+    }
+
+private:
+    std::vector<std::string> names_;
+};
+
 }  // namespace
+
+std::vector<std::string_view> Found::names() const {
+    std::vector<std::string_view> all{host};
+    all.insert(all.end(), others.begin(), others.end());
+    return all;
+}
 
 Endpoint::Endpoint(const std::optional<std::string>& name, int remotePort, bool udp)
     : port(remotePort), isUDP(udp) {
@@ -114,70 +131,93 @@ namespace TLS {
 
 namespace {
 
+constexpr std::uint8_t changeCipherSpecRecord = 20;
+constexpr std::uint8_t alertRecord = 21;
 constexpr std::uint8_t handshakeRecord = 22;
 constexpr std::uint8_t clientHello = 1;
 constexpr std::size_t recordHeader = 5;
+constexpr std::size_t handshakeHeader = 4;
 
-// Gathers the handshake message from as many records as its declared length needs.
-std::variant<std::vector<std::uint8_t>, Parse> gather(std::span<const std::uint8_t> input,
-                                                      std::size_t& declared) {
+// Gathers the handshake message from as many records as its declared length needs, taking
+// from each record only what the message still lacks. Records that servers pass over
+// before a handshake (empty ones, alerts, change_cipher_spec) are skipped.
+std::variant<std::vector<std::uint8_t>, Parse> gather(std::span<const std::uint8_t> input) {
     std::vector<std::uint8_t> message;
-    std::size_t position = 0;
-    auto readRecord = [&]() -> std::optional<Parse> {
-        if (input.size() - position < recordHeader) {
-            return NeedMore{};
+    std::size_t position = 0;  // the next unread byte of the input
+    std::size_t left = 0;      // payload bytes of the current record not yet read
+    std::size_t wanted = handshakeHeader;
+    while (message.size() < wanted) {
+        // A record header may end the answer; so may the handshake header.
+        if (left == 0) {
+            if (input.size() - position < recordHeader) {
+                return NeedMore{position + recordHeader};
+            }
+            std::uint8_t type = input[position];
+            std::size_t length = number16(input, position + 3);
+            if (input[position + 1] != 3) {
+                return NotFound{};
+            }
+            position += recordHeader;
+            if (type == alertRecord || type == changeCipherSpecRecord) {
+                if (length > input.size() - position) {
+                    return NeedMore{position + length + recordHeader};
+                }
+                position += length;
+            } else if (type == handshakeRecord) {
+                left = length;
+            } else {
+                return NotFound{};
+            }
+            continue;
         }
-        if (input[position] != handshakeRecord || input[position + 1] != 3) {
-            return NotFound{};
+        std::size_t needed = std::min(left, wanted - message.size());
+        std::size_t take = std::min(needed, input.size() - position);
+        if (take == 0) {
+            std::size_t remaining = wanted - message.size();
+            return NeedMore{position + (left < remaining ? left + recordHeader : remaining)};
         }
-        std::size_t length = number16(input, position + 3);
-        if (length == 0) {
-            return NotFound{};
-        }
-        if (length > input.size() - position - recordHeader) {
-            return NeedMore{};
-        }
-        auto payload = input.subspan(position + recordHeader, length);
-        message.insert(message.end(), payload.begin(), payload.end());
-        position += recordHeader + length;
-        return std::nullopt;
-    };
-
-    do {
-        if (auto stop = readRecord()) {
-            return *stop;
-        }
-    } while (message.size() < 4);
-    if (message[0] != clientHello) {
-        return NotFound{};
-    }
-    declared = (std::size_t{message[1]} << 16) | (std::size_t{message[2]} << 8) | message[3];
-    while (message.size() < declared + 4) {
-        if (auto stop = readRecord()) {
-            return *stop;
+        auto piece = input.subspan(position, take);
+        bool headerWasMissing = message.size() < handshakeHeader;
+        message.insert(message.end(), piece.begin(), piece.end());
+        position += take;
+        left -= take;
+        if (headerWasMissing && message.size() >= handshakeHeader) {
+            if (message[0] != clientHello) {
+                return NotFound{};
+            }
+            std::size_t declared =
+                (std::size_t{message[1]} << 16) | (std::size_t{message[2]} << 8) | message[3];
+            if (recordHeader + handshakeHeader + declared > maxHeadBytes) {
+                return Oversized{};
+            }
+            wanted = handshakeHeader + declared;
         }
     }
     return message;
 }
 
-Parse serverNameEntry(std::span<const std::uint8_t> message, std::size_t limit, std::size_t x) {
-    std::size_t entry = x + 6;
-    if (entry >= limit || message[entry] != 0) {
-        return NotFound{};
+// Every host_name entry of one server_name extension, whose list starts at `entry`. Other
+// name types are passed over, as some servers do; an entry's name may run past its
+// extension but never past the message.
+void serverNameEntries(std::span<const std::uint8_t> message, std::size_t entry,
+                       std::size_t extensionEnd, Names& names) {
+    const std::size_t limit = message.size();
+    while (entry < extensionEnd && entry + 2 < limit) {
+        std::uint8_t type = message[entry];
+        std::size_t length = number16(message, entry + 1);
+        std::size_t start = entry + 3;
+        if (length > limit - start) {
+            return;
+        }
+        if (type == 0) {
+            names.add(loweredName(message.subspan(start, length)));
+        }
+        entry = start + length;
     }
-    if (entry + 1 >= limit || entry + 2 >= limit) {
-        return NotFound{};
-    }
-    auto length = static_cast<long>(number16(message, entry + 1));
-    Reader reader(message, entry + 3, limit);
-    auto name = reader.string(length);
-    if (!name || name->empty()) {
-        return NotFound{};
-    }
-    return Found{lowered(*name)};
 }
 
-Parse walk(std::span<const std::uint8_t> message, std::size_t limit) {
+Parse walk(std::span<const std::uint8_t> message) {
+    const std::size_t limit = message.size();
     if (limit < 39) {
         return NotFound{};
     }
@@ -196,30 +236,42 @@ Parse walk(std::span<const std::uint8_t> message, std::size_t limit) {
     }
     std::size_t end = std::min(limit, r + 2 + number16(message, r));
     std::size_t x = r + 2;
+    Names names;
+    // A malformed extension ends the walk but keeps the names already read: a lenient
+    // server may have taken them.
     while (end >= x + 4) {
         std::size_t type = number16(message, x);
         std::size_t next = x + 4 + number16(message, x + 2);
         if (next > end) {
-            return NotFound{};
+            break;
         }
         if (type == 0) {
-            return serverNameEntry(message, limit, x);
+            serverNameEntries(message, x + 6, next, names);
         }
         x = next;
     }
-    return NotFound{};
+    return std::move(names).result();
+}
+
+Parse serverNameWithin(std::span<const std::uint8_t> bytes) {
+    auto gathered = gather(bytes);
+    if (auto* stop = std::get_if<Parse>(&gathered)) {
+        return *stop;
+    }
+    return walk(std::get<std::vector<std::uint8_t>>(gathered));
 }
 
 }  // namespace
 
 Parse serverName(std::span<const std::uint8_t> bytes) {
-    std::size_t declared = 0;
-    auto gathered = gather(bytes, declared);
-    if (auto* stop = std::get_if<Parse>(&gathered)) {
-        return *stop;
+    Parse parse = serverNameWithin(bytes.first(std::min(bytes.size(), maxHeadBytes)));
+    if (auto* more = std::get_if<NeedMore>(&parse)) {
+        if (bytes.size() >= maxHeadBytes) {
+            return Oversized{};
+        }
+        more->atLeast = std::min(more->atLeast, maxHeadBytes);
     }
-    const auto& message = std::get<std::vector<std::uint8_t>>(gathered);
-    return walk(message, std::min(message.size(), declared + 4));
+    return parse;
 }
 
 }  // namespace TLS
@@ -228,39 +280,18 @@ namespace HTTP {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> methods = {
-    "GET", "POST", "HEAD", "PUT", "DELETE", "OPTIONS", "PATCH", "TRACE", "CONNECT"};
-constexpr std::string_view crlf = "\r\n";
-constexpr std::string_view headerEnd = "\r\n\r\n";
+// Longer than any method in use; a longer first word is not a request.
+constexpr std::size_t maxMethod = 32;
 
-bool isMethod(std::string_view text) {
-    return std::find(methods.begin(), methods.end(), text) != methods.end();
+// RFC 9110's token characters.
+bool isTokenChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-// The start of a request line whose end has not arrived: a prefix of "GET " (or another
-// method and its space), or such a method and space followed by anything.
-bool mayBeRequest(std::string_view text) {
-    for (std::string_view method : methods) {
-        std::string opening = std::string(method) + " ";
-        if (std::string_view(opening).starts_with(text) || text.starts_with(opening)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool validRequestLine(std::string_view line) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t space = line.find(' ', start);
-        parts.push_back(line.substr(start, space - start));
-        if (space == std::string_view::npos || parts.size() > 3) {
-            break;
-        }
-        start = space + 1;
-    }
-    return parts.size() == 3 && isMethod(parts[0]) && parts[2].starts_with("HTTP/1.");
+// What lenient servers take as the space between the request line's words.
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
 }
 
 // Space, tab and no-break space, the horizontal white space of ISO Latin 1.
@@ -276,6 +307,14 @@ std::string_view trimmed(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
+}
+
+// Whether `text` starts with `prefix` (written in capitals) in any letter case.
+bool startsWithCaseless(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char expected, char c) {
+               return c == expected || (c >= 'a' && c <= 'z' && c - 'a' + 'A' == expected);
+           });
 }
 
 // Lower case of ISO Latin 1 text, written as UTF-8. Latin 1's capitals all map inside it.
@@ -297,49 +336,199 @@ std::string lowerLatin1(std::string_view text) {
     return result;
 }
 
-std::optional<Parse> hostLine(std::string_view line) {
-    std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) {
+// Where the request line starts: past any empty lines (CR LF or LF) before it.
+std::size_t requestStart(std::string_view text) {
+    std::size_t position = 0;
+    while (position < text.size()) {
+        if (text[position] == '\n') {
+            position += 1;
+        } else if (text.substr(position).starts_with("\r\n")) {
+            position += 2;
+        } else {
+            break;
+        }
+    }
+    return position;
+}
+
+// The first word of an unfinished request line, and what follows it, may still make one.
+bool mayBeRequest(std::string_view start) {
+    while (!start.empty() && isSpace(start.front())) {
+        start.remove_prefix(1);
+    }
+    std::size_t method = 0;
+    while (method < start.size() && isTokenChar(start[method])) {
+        ++method;
+    }
+    if (method > maxMethod) {
+        return false;
+    }
+    return method == start.size() || (method > 0 && isSpace(start[method]));
+}
+
+// The request target of a request line: what lies between the method and the version, or
+// none when the line is not an HTTP/1.x request.
+std::optional<std::string_view> requestTarget(std::string_view line) {
+    auto isWordChar = [](char c) { return !isSpace(c); };
+    auto first = std::find_if(line.begin(), line.end(), isWordChar);
+    auto methodEnd = std::find_if(first, line.end(), isSpace);
+    auto last = std::find_if(line.rbegin(), line.rend(), isWordChar).base();
+    auto versionStart = std::find_if(std::make_reverse_iterator(last), line.rend(), isSpace).base();
+    std::string_view method(first, methodEnd);
+    std::string_view version(versionStart, last);
+    if (method.empty() || method.size() > maxMethod ||
+        !std::all_of(method.begin(), method.end(), isTokenChar) || versionStart <= methodEnd ||
+        !startsWithCaseless(version, "HTTP/1.")) {
         return std::nullopt;
     }
-    if (lowerLatin1(trimmed(line.substr(0, colon))) != "host") {
-        return std::nullopt;
+    std::string_view target(methodEnd, versionStart);
+    while (!target.empty() && isSpace(target.front())) {
+        target.remove_prefix(1);
     }
-    std::string_view value = trimmed(line.substr(colon + 1));
+    while (!target.empty() && isSpace(target.back())) {
+        target.remove_suffix(1);
+    }
+    return target;
+}
+
+// A host with its port cut off, unless it is a bracketed IPv6 literal (kept whole).
+void addHost(std::string_view value, Names& names) {
+    value = trimmed(value);
     if (!value.starts_with('[')) {
         value = value.substr(0, value.rfind(':'));
     }
-    if (value.empty()) {
+    names.add(lowerLatin1(value));
+}
+
+// The host of an absolute-form ("http://host/...") or authority-form ("host:443") target.
+void addTargetHost(std::string_view target, Names& names) {
+    if (target.empty() || target.front() == '/' || target.front() == '*') {
+        return;
+    }
+    if (std::size_t scheme = target.find("://"); scheme != std::string_view::npos) {
+        target.remove_prefix(scheme + 3);
+    }
+    std::string_view authority = target.substr(0, target.find_first_of("/?#\\"));
+    if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+        authority.remove_prefix(at + 1);
+    }
+    addHost(authority, names);
+}
+
+// Each value of a Host line; servers that join repeated headers separate them by commas.
+void addHostLine(std::string_view line, Names& names) {
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || lowerLatin1(trimmed(line.substr(0, colon))) != "host") {
+        return;
+    }
+    std::string_view value = line.substr(colon + 1);
+    while (true) {
+        std::size_t comma = value.find(',');
+        addHost(value.substr(0, comma), names);
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        value.remove_prefix(comma + 1);
+    }
+}
+
+// A header line as servers may read it: whole, and cut at each bare CR (which some take
+// for a line end).
+void addHeaderLine(std::string_view line, Names& names) {
+    addHostLine(line, names);
+    for (std::size_t cr = line.find('\r'); cr != std::string_view::npos;
+         cr = line.find('\r', cr + 1)) {
+        addHostLine(line.substr(cr + 1, line.find('\r', cr + 1) - cr - 1), names);
+    }
+}
+
+// The line from `position` up to its LF, without the LF and one CR before it; none when no
+// LF has come yet. `position` moves past the LF.
+std::optional<std::string_view> nextLine(std::string_view text, std::size_t& position) {
+    std::size_t lf = text.find('\n', position);
+    if (lf == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string_view line = text.substr(position, lf - position);
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    position = lf + 1;
+    return line;
+}
+
+Parse hostWithin(std::string_view text) {
+    const std::size_t start = requestStart(text);
+    std::size_t position = start;
+    const auto requestLine = nextLine(text, position);
+    if (!requestLine) {
+        if (mayBeRequest(text.substr(start))) {
+            return NeedMore{text.size() + 1};
+        }
         return NotFound{};
     }
-    return Found{lowerLatin1(value)};
+    const auto target = requestTarget(*requestLine);
+    if (!target) {
+        return NotFound{};
+    }
+    Names names;
+    addTargetHost(*target, names);
+    // A folded line (one that starts with white space) continues the header before it;
+    // servers that do not unfold read it as a line of its own, so both readings count.
+    std::string unfolded;
+    while (true) {
+        const auto line = nextLine(text, position);
+        if (!line) {
+            return NeedMore{text.size() + 1};
+        }
+        if (!line->empty() && (line->front() == ' ' || line->front() == '\t')) {
+            unfolded.append(" ").append(*line);
+            addHeaderLine(*line, names);
+            continue;
+        }
+        addHeaderLine(unfolded, names);
+        if (line->empty()) {
+            break;
+        }
+        unfolded = *line;
+    }
+    return std::move(names).result();
 }
 
 }  // namespace
 
 Parse host(std::span<const std::uint8_t> bytes) {
     // Every byte is one ISO Latin 1 character, so the bytes are the text.
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::size_t lineEnd = text.find(crlf);
-    if (lineEnd == std::string_view::npos) {
-        return mayBeRequest(text) ? Parse{NeedMore{}} : Parse{NotFound{}};
-    }
-    if (!validRequestLine(text.substr(0, lineEnd))) {
-        return NotFound{};
-    }
-    std::size_t blockEnd = text.find(headerEnd, lineEnd);
-    if (blockEnd == std::string_view::npos) {
-        return NeedMore{};
-    }
-    std::size_t position = lineEnd + crlf.size();
-    while (position < blockEnd) {
-        std::size_t next = std::min(text.find(crlf, position), blockEnd);
-        if (auto parse = hostLine(text.substr(position, next - position))) {
-            return *parse;
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()),
+                          std::min(bytes.size(), maxHeadBytes));
+    Parse parse = hostWithin(text);
+    if (auto* more = std::get_if<NeedMore>(&parse)) {
+        if (bytes.size() >= maxHeadBytes) {
+            return NotFound{};
         }
-        position = next + crlf.size();
+        more->atLeast = std::min(more->atLeast, maxHeadBytes);
     }
-    return NotFound{};
+    return parse;
+}
+
+bool changes(std::span<const std::uint8_t> bytes, std::size_t from) {
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.size() >= maxHeadBytes || from > text.size()) {
+        return true;
+    }
+    std::string_view before = text.substr(0, from);
+    std::size_t requestLineEnd = before.find('\n', requestStart(before));
+    if (requestLineEnd == std::string_view::npos) {
+        return true;
+    }
+    // Only an empty line can end the head: an LF after an LF, with at most a CR between.
+    for (std::size_t lf = text.find('\n', std::max(from, requestLineEnd + 1));
+         lf != std::string_view::npos; lf = text.find('\n', lf + 1)) {
+        if (text[lf - 1] == '\n' || (text[lf - 1] == '\r' && text[lf - 2] == '\n')) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace HTTP

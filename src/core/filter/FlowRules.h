@@ -25,29 +25,56 @@ struct Endpoint {
     friend bool operator==(const Endpoint&, const Endpoint&) = default;
 };
 
+// The most bytes of a flow's start that are read for its host. A ClientHello must end
+// within them; an HTTP request head that does not is given up on.
+constexpr std::size_t maxHeadBytes = 65536;
+
 // The result of reading a host from a flow's first bytes.
 struct Found {
     std::string host;  // never empty, lower-cased
+    // Every further name the same bytes give (a second Host header, the request target's
+    // host, a second server name), each never empty, lower-cased and unlike the others. A
+    // server may act on any of them, so each is judged.
+    std::vector<std::string> others;
+
+    std::vector<std::string_view> names() const;
     friend bool operator==(const Found&, const Found&) = default;
 };
 struct NeedMore {
+    // The answer stays NeedMore until the input holds at least this many bytes.
+    std::size_t atLeast = 0;
     friend bool operator==(const NeedMore&, const NeedMore&) = default;
 };
 struct NotFound {
     friend bool operator==(const NotFound&, const NotFound&) = default;
 };
-using Parse = std::variant<Found, NeedMore, NotFound>;
+// A ClientHello that does not end within maxHeadBytes. Servers take such hellos, so
+// letting the flow pass would let any name through: the flow is refused.
+struct Oversized {
+    friend bool operator==(const Oversized&, const Oversized&) = default;
+};
+using Parse = std::variant<Found, NeedMore, NotFound, Oversized>;
 
 namespace TLS {
-// The server_name of a ClientHello, which may span several TLS records. Reads nothing
+// Every host_name of the ClientHello's server_name extension. The handshake message may
+// span any number of records (empty ones, alerts and change_cipher_spec records are passed
+// over). A name that is not UTF-8 is kept as it came, its ASCII letters lowered. Reads nothing
 // beyond `bytes`, whatever they hold.
 Parse serverName(std::span<const std::uint8_t> bytes);
 }  // namespace TLS
 
 namespace HTTP {
-// The Host header of an HTTP/1.x request, without its port (a bracketed IPv6 literal is
-// kept whole).
+// Every host an HTTP/1.x request head names, read as lenient servers read it: the request
+// target's host (absolute or authority form) and each Host header's value, without its port
+// (a bracketed IPv6 literal is kept whole). Accepts bare LF line ends, leading empty lines,
+// any method token and any run of white space between the request line's words, and folded
+// header lines.
 Parse host(std::span<const std::uint8_t> bytes);
+
+// Whether `bytes` can answer otherwise than bytes.first(from), which gave NeedMore. False
+// while the request line is whole and the new bytes end no empty line, so that a head fed
+// in small pieces is not read again from its start for each of them.
+bool changes(std::span<const std::uint8_t> bytes, std::size_t from);
 }  // namespace HTTP
 
 // The first entry of `hosts` that `host` falls under: equal to it or a subdomain of it,

@@ -18,8 +18,7 @@ void PrintTo(const FilterVerdict& verdict, std::ostream* out) {
 namespace {
 
 using Kind = FilterVerdict::Kind;
-using test::bytes;
-using test::fixture;
+using namespace test;
 
 const Date now = Date::fromSeconds(1797254059);
 const FilterRules rules{{"blocked.example.com", "example.org"}, now.adding(3600), 4};
@@ -101,11 +100,11 @@ TEST(FilterEngine, ReadsHttpOnEveryPortButTls) {
     const auto http = flow(std::nullopt, 80);
     EXPECT_EQ(engine.handleOutboundData(http, 0, bytes("GET / HT"), now),
               FilterVerdict::peek(8200));
-    // Bytes that start past what is held replace it.
-    EXPECT_EQ(engine.handleOutboundData(http, 40, bytes("GET /x HTTP/1.1\r\n"), now),
-              FilterVerdict::peek(17 + 8192));
-    EXPECT_EQ(engine.buffered(1), 17u);
-    EXPECT_EQ(engine.handleOutboundData(http, 17, bytes("Host: a.example.org\r\n\r\n"), now),
+    // Bytes past a gap wait for it to fill.
+    EXPECT_EQ(engine.handleOutboundData(http, 16, bytes("Host: a.example.org\r\n\r\n"), now),
+              FilterVerdict::peek(8200));
+    EXPECT_EQ(engine.buffered(1), 8u);
+    EXPECT_EQ(engine.handleOutboundData(http, 8, bytes("TP/1.1\r\n"), now),
               report("a.example.org"));
     EXPECT_EQ(engine.handleOutboundData(flow(std::nullopt, 80, false, 2), 0,
                                         bytes("SSH-2.0-OpenSSH_9.2\r\n"), now),
@@ -113,16 +112,131 @@ TEST(FilterEngine, ReadsHttpOnEveryPortButTls) {
     EXPECT_EQ(engine.bufferedFlows(), 0u);
 }
 
-TEST(FilterEngine, GivesUpAtTheCap) {
+TEST(FilterEngine, GivesUpOnAnHttpHeadAtTheCap) {
     FilterEngine engine = engineWith(rules);
     const auto http = flow(std::nullopt, 80);
     std::string head = "GET / HTTP/1.1\r\nX: ";
     std::string almost = head + std::string(FilterEngine::bufferCap - 1 - head.size(), 'a');
     EXPECT_EQ(engine.handleOutboundData(http, 0, bytes(almost), now),
-              FilterVerdict::peek(16383 + 8192));
+              FilterVerdict::peek(FilterEngine::bufferCap));
     EXPECT_EQ(engine.handleOutboundData(http, almost.size(), bytes("a"), now),
               FilterVerdict::allow());
     EXPECT_EQ(engine.bufferedFlows(), 0u);
+}
+
+// Whatever the shape of a flow's first bytes, fed as the network cuts them, the engine holds
+// the flow until they decide, and any name they give that is listed refuses it.
+TEST(FilterEngine, DecidesOnlyOnceTheHeadIsWhole) {
+    const Bytes listed = serverName(bytes("blocked.example.com"));
+    const Bytes hello = clientHello(listed);
+    auto helloOf = [&](std::size_t size) { return clientHello(listed + padding(size - hello.size())); };
+    const FilterVerdict blocked = report("blocked.example.com");
+    struct Case {
+        const char* what;
+        int port;
+        Bytes input;
+        std::size_t segment;
+        FilterVerdict expected;
+    };
+    const Case cases[] = {
+        {"empty record first", 443, fixture("tls-empty-record-first.bin"), 1448, blocked},
+        {"alert and change_cipher_spec first", 443, fixture("tls-alert-first.bin"), 100, blocked},
+        {"a record per byte", 443, fixture("tls-one-byte-records.bin"), 1, blocked},
+        {"20000-byte hello", 443, fixture("tls-padded-20k.bin"), 1448, blocked},
+        {"60000-byte hello", 443, fragmented(helloOf(60000), 16384), 65535, blocked},
+        {"hello declared past the cap", 443, fixture("tls-declared-70k.bin"), 1448,
+         FilterVerdict::drop()},
+        {"hello in small records past the cap", 443, fragmented(helloOf(16000), 1), 1448,
+         FilterVerdict::drop()},
+        {"captured hello in two records", 443, fixture("chromium-two-records.bin"), 1,
+         report("www.blocked.example.com")},
+        {"absolute form", 80, fixture("http-absolute-form.bin"), 7, blocked},
+        {"second Host", 80, fixture("http-two-hosts.bin"), 1448, blocked},
+        {"bare LF, leading empty lines", 80, fixture("http-bare-lf.bin"), 3, blocked},
+        {"folded Host", 80, fixture("http-folded-host.bin"), 1, blocked},
+        {"17 KB of headers first", 80, fixture("http-17k-headers.bin"), 1448, blocked},
+        {"unlisted", 80, fixture("curl-http.bin"), 5, {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.input.empty()) << c.what;
+        FilterEngine engine = engineWith(rules);
+        const auto head = flow(std::nullopt, c.port);
+        std::span<const std::uint8_t> all(c.input);
+        FilterVerdict verdict;
+        for (std::size_t at = 0; at < all.size(); at += c.segment) {
+            verdict = engine.handleOutboundData(
+                head, at, all.subspan(at, std::min(c.segment, all.size() - at)), now);
+            if (verdict.kind != Kind::peek) {
+                break;
+            }
+            ASSERT_LE(verdict.peekBytes, FilterEngine::bufferCap) << c.what;
+            ASSERT_GT(verdict.peekBytes, engine.buffered(1)) << c.what;
+        }
+        EXPECT_EQ(verdict, c.expected) << c.what;
+        EXPECT_EQ(engine.bufferedFlows(), 0u) << c.what;
+    }
+}
+
+// Segments are placed by their offset; ones that bring nothing new (empty, repeated, past the
+// bytes read) change nothing, however many come.
+TEST(FilterEngine, PlacesSegmentsByOffset) {
+    const std::string request = "GET / HTTP/1.1\r\nHost: blocked.example.com\r\n\r\n";
+    auto peek = [](std::size_t held) { return FilterVerdict::peek(held + FilterEngine::peekSize); };
+    struct Step {
+        std::uint64_t offset;
+        std::string bytes;
+        int times;
+        std::size_t buffered;
+        FilterVerdict expected;
+    };
+    const Step steps[] = {
+        {0, "", 1000, 0, peek(0)},
+        {0, request.substr(0, 16), 1, 16, peek(16)},
+        {0, request.substr(0, 16), 1000, 16, peek(16)},
+        {4, request.substr(4, 6), 1000, 16, peek(16)},
+        {16, "", 1000, 16, peek(16)},
+        {30, request.substr(30), 1000, 16, peek(16)},  // past a gap: kept aside
+        {FilterEngine::bufferCap, "x", 1000, 16, peek(16)},
+        {10, request.substr(10, 12), 1, 22, peek(22)},
+        {22, request.substr(22, 8), 1, 0, report("blocked.example.com")},
+    };
+    FilterEngine engine = engineWith(rules);
+    const auto http = flow(std::nullopt, 80);
+    for (const Step& step : steps) {
+        for (int time = 0; time < step.times; ++time) {
+            ASSERT_EQ(engine.handleOutboundData(http, step.offset, bytes(step.bytes), now),
+                      step.expected)
+                << step.offset << " " << step.bytes;
+        }
+        EXPECT_EQ(engine.buffered(1), step.buffered) << step.offset << " " << step.bytes;
+    }
+}
+
+// Names come from other machines and processes: no name can break or forge a log line, and a
+// name with odd bytes is still judged.
+TEST(FilterEngine, LogLinesHoldOnlyPrintableText) {
+    FilterEngine engine = engineWith(rules);
+    const std::string forged = "x\nfilter stopped: 15";
+    const std::string listedForged = forged + ".example.org";
+    FilterVerdict verdict = engine.handleOutboundData(
+        flow(std::nullopt, 443), 0, record(clientHello(serverName(bytes(listedForged)))), now);
+    ASSERT_EQ(verdict, report(listedForged));
+    EXPECT_EQ(FilterEngine::droppedLine(*verdict.report),
+              "dropped x\\x0afilter\\x20stopped:\\x2015.example.org for org.mozilla.firefox");
+    struct Case {
+        FilterReport report;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"a.example.org", ""}, "dropped a.example.org for "},
+        {{forged, "app"}, "dropped x\\x0afilter\\x20stopped:\\x2015 for app"},
+        {{"a.test", "evil\r\ndropped b.test for app"},
+         "dropped a.test for evil\\x0d\\x0adropped\\x20b.test\\x20for\\x20app"},
+        {{"\xC3\xA4.test\\x0a", "a\x7F"}, "dropped \\xc3\\xa4.test\\x5cx0a for a\\x7f"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FilterEngine::droppedLine(c.report), c.line);
+    }
 }
 
 TEST(FilterEngine, BuffersGoWhenTheFlowEndsOrTheFilterStops) {
@@ -136,10 +250,12 @@ TEST(FilterEngine, BuffersGoWhenTheFlowEndsOrTheFilterStops) {
     engine.stop();
     EXPECT_EQ(engine.bufferedFlows(), 0u);
     EXPECT_EQ(engine.rules(), rules);
-    // A flow inspected across the stop starts again from what it brings.
+    // A flow inspected across the stop starts again: its later bytes wait for its first ones.
     EXPECT_EQ(engine.handleOutboundData(flow(std::nullopt, 443, false, 2), 100,
                                         all.subspan(100, 50), now),
-              FilterVerdict::allow());
+              FilterVerdict::peek(8192));
+    EXPECT_EQ(engine.buffered(2), 0u);
+    engine.forget(2);
     // Rules whose moment has passed let data through and hold nothing.
     EXPECT_EQ(engine.handleOutboundData(flow(std::nullopt, 443, false, 3), 0, all.first(100),
                                         rules.until),
@@ -181,7 +297,6 @@ TEST(FilterEngine, TakesNewRulesOnlyWhenTheyDiffer) {
               "rules v4: 2 host(s) until 2026-12-14 14:14:19 +0000");
     EXPECT_EQ(FilterEngine::rulesLine(FilterRules::empty()),
               "rules v0: 0 host(s) until 0001-01-01 00:00:00 +0000");
-    EXPECT_EQ(FilterEngine::droppedLine({"a.example.org", ""}), "dropped a.example.org for ");
 }
 
 }  // namespace

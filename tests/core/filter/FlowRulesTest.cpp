@@ -9,53 +9,22 @@ namespace {
 using FlowRules::Found;
 using FlowRules::NeedMore;
 using FlowRules::NotFound;
+using FlowRules::Oversized;
 using FlowRules::Parse;
-using test::bytes;
-using test::fixture;
-using Bytes = std::vector<std::uint8_t>;
+using namespace test;
 
 std::string describe(const Parse& parse) {
     if (const auto* found = std::get_if<Found>(&parse)) {
-        return "found " + found->host;
+        std::string text = "found";
+        for (std::string_view name : found->names()) {
+            text.append(" ").append(name);
+        }
+        return text;
+    }
+    if (std::holds_alternative<Oversized>(parse)) {
+        return "oversized";
     }
     return std::holds_alternative<NeedMore>(parse) ? "needMore" : "notFound";
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes u16(std::size_t value) {
-    return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-}
-
-Bytes extension(std::size_t type, const Bytes& body) {
-    return u16(type) + u16(body.size()) + body;
-}
-
-Bytes serverName(const Bytes& name, std::uint8_t nameType = 0) {
-    Bytes entry = Bytes{nameType} + u16(name.size()) + name;
-    return extension(0, u16(entry.size()) + entry);
-}
-
-// A ClientHello handshake message with an 8-byte session id, one cipher suite and no
-// compression; `declared` overrides its length field.
-Bytes clientHello(const Bytes& extensions, std::optional<std::size_t> declared = {}) {
-    Bytes body = Bytes{3, 3} + Bytes(32, 0xAB) + Bytes{8} + Bytes(8, 0x11) + u16(2) +
-                 Bytes{0x13, 0x01} + Bytes{1, 0} + u16(extensions.size()) + extensions;
-    std::size_t length = declared.value_or(body.size());
-    return Bytes{1, static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 8),
-                 static_cast<std::uint8_t>(length)} +
-           body;
-}
-
-Bytes record(const Bytes& payload, std::uint8_t type = 22, std::uint8_t major = 3) {
-    return Bytes{type, major, 1} + u16(payload.size()) + payload;
-}
-
-Bytes cut(const Bytes& value, std::size_t size) {
-    return {value.begin(), value.begin() + size};
 }
 
 TEST(FlowRules, EndpointTurnsLiteralsIntoNoName) {
@@ -123,8 +92,9 @@ TEST(FlowRules, MalformedClientHellos) {
         {"four bytes", {22, 3, 1, 2}, "needMore"},
         {"application data record", record(hello, 23), "notFound"},
         {"major version 2", record(hello, 22, 2), "notFound"},
-        {"empty record", {22, 3, 1, 0, 0}, "notFound"},
-        {"512 announced, 200 present", Bytes{22, 3, 1, 2, 0} + Bytes(200, 1), "needMore"},
+        {"empty record", {22, 3, 1, 0, 0}, "needMore"},
+        {"512 announced, 200 present", Bytes{22, 3, 1, 2, 0} + cut(clientHello({}, 508), 4) + Bytes(196, 1),
+         "needMore"},
         {"server hello", record(serverHello), "notFound"},
         {"first record shorter than the handshake header",
          record(cut(hello, 2)) + record(Bytes(hello.begin() + 2, hello.end())),
@@ -142,10 +112,12 @@ TEST(FlowRules, MalformedClientHellos) {
         {"no server_name", record(clientHello(other)), "notFound"},
         {"server_name after another extension", record(clientHello(other + serverName(name))),
          "found site.example"},
-        {"name type 1", record(clientHello(serverName(name, 1))), "notFound"},
+        {"name type 1 only", record(clientHello(serverName(name, 1))), "notFound"},
         {"upper-case name", record(clientHello(serverName(bytes("WWW.Site.EXAMPLE")))),
          "found www.site.example"},
-        {"name not UTF-8", record(clientHello(serverName({'a', 0xC3, 0x28, 'b'}))), "notFound"},
+        // A server may still take such a name; it is judged as it came.
+        {"name not UTF-8", record(clientHello(serverName({'A', 0xC3, 0x28, 'b'}))),
+         "found a\xC3(b"},
         {"empty name", record(clientHello(serverName({}))), "notFound"},
         {"name length past the message",
          record(clientHello(extension(0, u16(103) + Bytes{0} + u16(100) + bytes("abc")))),
@@ -162,6 +134,68 @@ TEST(FlowRules, MalformedClientHellos) {
     }
 }
 
+TEST(FlowRules, ClientHelloRecordsAndSize) {
+    Bytes blocked = serverName(bytes("blocked.test"));
+    Bytes hello = clientHello(blocked);
+    Bytes empty = record({});
+    Bytes alert = record({1, 0}, 21);
+    Bytes changeCipherSpec = record({1}, 20);
+    // Fills the extensions up to a ClientHello of `size` bytes in all.
+    auto helloOf = [&](std::size_t size) {
+        return clientHello(blocked + padding(size - hello.size()));
+    };
+    Bytes big = helloOf(20000);
+    Bytes largest = helloOf(FlowRules::maxHeadBytes - 4 * 5);  // four records
+    Bytes tooLarge = clientHello({}, FlowRules::maxHeadBytes - 5 - 4 + 1);
+    Bytes ofEmptyRecords;
+    for (std::size_t i = 0; i < FlowRules::maxHeadBytes / 5 + 1; ++i) {
+        ofEmptyRecords.insert(ofEmptyRecords.end(), empty.begin(), empty.end());
+    }
+    Bytes twoNames = extension(0, u16(26) + Bytes{0} + u16(5) + bytes("a.one") + Bytes{0} +
+                                      u16(12) + bytes("blocked.test") + Bytes{0} + u16(0));
+    struct Case {
+        const char* what;
+        Bytes input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"empty record first", empty + record(hello), "found blocked.test"},
+        {"empty records, an alert and change_cipher_spec first",
+         empty + alert + empty + changeCipherSpec + record(hello), "found blocked.test"},
+        {"empty records between the pieces",
+         record(cut(hello, 3)) + empty + empty + record(Bytes(hello.begin() + 3, hello.end())),
+         "found blocked.test"},
+        {"one byte a record", fragmented(hello, 1), "found blocked.test"},
+        {"one byte a record, cut", cut(fragmented(hello, 1), 6 * hello.size() - 1), "needMore"},
+        {"20000 bytes in records of 16384", fragmented(big, 16384), "found blocked.test"},
+        {"20000 bytes, second record cut", cut(fragmented(big, 16384), 19000), "needMore"},
+        {"a hello that ends on the last byte read", fragmented(largest, 16384), "found blocked.test"},
+        {"declared one byte too long", record(cut(tooLarge, 4)), "oversized"},
+        {"declared 16 MiB", record({1, 0xFF, 0xFF, 0xFF}), "oversized"},
+        {"small records past the bytes read", cut(fragmented(helloOf(20000), 1), 65536),
+         "oversized"},
+        {"nothing but empty records", ofEmptyRecords, "oversized"},
+        {"a name of another type first", record(clientHello(extension(
+                                              0, u16(12) + Bytes{1} + u16(3) + bytes("abc") +
+                                                     Bytes{0} + u16(3) + bytes("xyz")))),
+         "found xyz"},
+        {"every host_name counts, empty ones none", record(clientHello(twoNames)),
+         "found a.one blocked.test"},
+        {"a second server_name extension", record(clientHello(serverName(bytes("a.one")) + blocked)),
+         "found a.one blocked.test"},
+        {"names before a malformed extension", record(clientHello(blocked + u16(0x17) + u16(50))),
+         "found blocked.test"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe(FlowRules::TLS::serverName(c.input)), c.expected) << c.what;
+    }
+    // More bytes change nothing before the record's end and the next header.
+    Bytes records = fragmented(big, 16384);
+    EXPECT_EQ(FlowRules::TLS::serverName(cut(records, 300)), Parse{NeedMore{16394}});
+    EXPECT_EQ(FlowRules::TLS::serverName(cut(records, 16389)), Parse{NeedMore{16394}});
+    EXPECT_EQ(FlowRules::TLS::serverName(cut(records, 16394)), Parse{NeedMore{records.size()}});
+}
+
 TEST(FlowRules, HttpHost) {
     struct Case {
         std::string request;
@@ -172,10 +206,12 @@ TEST(FlowRules, HttpHost) {
         {"GE", "needMore"},
         {"OPTIONS", "needMore"},
         {"GET /ind", "needMore"},
-        {"GETX", "notFound"},
+        {"GETX", "needMore"},
+        {"GET/", "notFound"},
         {"\x16\x03\x01", "notFound"},
         {"get / HTTP/1.1\r\n\r\n", "notFound"},
         {"BREW / HTTP/1.1\r\n\r\n", "notFound"},
+        {"SSH-2.0-OpenSSH_9.2\r\n", "notFound"},
         {"GET / HTTP/2\r\n\r\n", "notFound"},
         {"GET  / HTTP/1.1\r\n\r\n", "notFound"},
         {"GET / HTTP/1.1 x\r\n\r\n", "notFound"},
@@ -186,15 +222,104 @@ TEST(FlowRules, HttpHost) {
          "a.example\xA0\r\n\r\n",
          "found a.example"},
         {"GET / HTTP/1.1\r\nHost: [::1]:8080\r\n\r\n", "found [::1]:8080"},
-        {"GET / HTTP/1.1\r\nHost:\r\nHost: b.example\r\n\r\n", "notFound"},
+        {"GET / HTTP/1.1\r\nHost:\r\nHost: b.example\r\n\r\n", "found b.example"},
         {"GET / HTTP/1.1\r\nHost: :80\r\n\r\n", "notFound"},
         {"GET / HTTP/1.1\r\nX-Host: a.example\r\n\r\n", "notFound"},
         {"GET / HTTP/1.1\r\nno colon here\r\nHost: b.example\r\n\r\n", "found b.example"},
         {"GET / HTTP/1.1\r\nHost: \xC4Z.example\r\n\r\n", "found \u00E4z.example"},
-        {"CONNECT a:443 HTTP/1.1\r\nHost: a.example:443\r\n\r\nbody", "found a.example"},
+        {"CONNECT a:443 HTTP/1.1\r\nHost: a.example:443\r\n\r\nbody", "found a a.example"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(describe(FlowRules::HTTP::host(bytes(c.request))), c.expected) << c.request;
+    }
+}
+
+// Every host a server may act on counts, read as lenient servers read a request head.
+TEST(FlowRules, HttpHostsAsServersReadThem) {
+    std::string pad;
+    for (int i = 0; i < 17; ++i) {
+        pad += "X-Pad-" + std::to_string(i) + ": " + std::string(1000, 'p') + "\r\n";
+    }
+    const std::string longMethod(33, 'M');
+    const std::string unended = "GET / HTTP/1.1\r\nX: " + std::string(FlowRules::maxHeadBytes, 'x');
+    struct Case {
+        const char* what;
+        std::string request;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"absolute form beside another Host",
+         "GET http://Blocked.test/x HTTP/1.1\r\nHost: other.test\r\n\r\n",
+         "found blocked.test other.test"},
+        {"absolute form with user and port", "GET HTTPS://u:p@blocked.test:8443?q HTTP/1.1\r\n\r\n",
+         "found blocked.test"},
+        {"authority form", "CONNECT blocked.test:443 HTTP/1.1\r\n\r\n", "found blocked.test"},
+        {"asterisk form", "OPTIONS * HTTP/1.1\r\nHost: a.test\r\n\r\n", "found a.test"},
+        {"two Host headers", "GET / HTTP/1.1\r\nHost: a.test\r\nHost: blocked.test\r\n\r\n",
+         "found a.test blocked.test"},
+        {"one Host header, two values", "GET / HTTP/1.1\r\nHost: a.test, blocked.test\r\n\r\n",
+         "found a.test blocked.test"},
+        {"bare LF", "GET / HTTP/1.1\nHost: blocked.test\n\n", "found blocked.test"},
+        {"LF, then CR LF", "GET / HTTP/1.1\nHost: blocked.test\r\n\n", "found blocked.test"},
+        {"bare LF, head not ended", "GET / HTTP/1.1\nHost: blocked.test\n", "needMore"},
+        {"CR LF CR, head not ended", "GET / HTTP/1.1\r\nHost: blocked.test\r\n\r", "needMore"},
+        {"leading empty lines", "\r\n\n\r\nGET / HTTP/1.1\r\nHost: blocked.test\r\n\r\n",
+         "found blocked.test"},
+        {"leading empty line alone", "\r\n", "needMore"},
+        {"two spaces after the method", "GET  / HTTP/1.1\r\nHost: blocked.test\r\n\r\n",
+         "found blocked.test"},
+        {"tab and vertical tab", "GET\t/\x0BHTTP/1.1\r\nHost: blocked.test\r\n\r\n",
+         "found blocked.test"},
+        {"lower-case method and version", "get / http/1.1\r\nHost: blocked.test\r\n\r\n",
+         "found blocked.test"},
+        {"unknown method", "BREW / HTTP/1.1\r\nHost: blocked.test\r\n\r\n", "found blocked.test"},
+        {"method of 33 characters", longMethod + " / HTTP/1.1\r\nHost: b.test\r\n\r\n",
+         "notFound"},
+        {"method of 33 characters, unended", longMethod, "notFound"},
+        {"folded Host value", "GET / HTTP/1.1\r\nHost:\r\n blocked.test\r\nX: y\r\n\r\n",
+         "found blocked.test"},
+        {"Host line folded under another", "GET / HTTP/1.1\r\nX: y\r\n\tHost: blocked.test\r\n\r\n",
+         "found blocked.test"},
+        {"bare CR before a Host line", "GET / HTTP/1.1\r\nX: y\rHost: blocked.test\r\n\r\n",
+         "found blocked.test"},
+        {"17 KB of headers first", "GET / HTTP/1.1\r\n" + pad + "Host: blocked.test\r\n\r\n",
+         "found blocked.test"},
+        {"head unended within the bytes read", unended, "notFound"},
+        {"head unended one byte short of them", unended.substr(0, FlowRules::maxHeadBytes - 1),
+         "needMore"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe(FlowRules::HTTP::host(bytes(c.request))), c.expected) << c.what;
+    }
+}
+
+// A head fed a piece at a time is read again only when a piece can change the answer, and
+// then gives what reading it whole gives.
+TEST(FlowRules, HttpHeadChangesOnlyWithAnEmptyLine) {
+    struct Case {
+        std::string before;
+        std::string added;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"GE", "T / HTTP/1.1", true},
+        {"\r\n", "GET", true},
+        {"GET / HTTP/1.1", "\r\n", true},
+        {"GET / HTTP/1.1\r\n", "Host: a.test\r\n", false},
+        {"GET / HTTP/1.1\r\nHost: a.test\r\n", "X: 1\r\nY", false},
+        {"GET / HTTP/1.1\r\n", "\r\n", true},
+        {"GET / HTTP/1.1\nHost: a.test\n", "\n", true},
+        {"GET / HTTP/1.1\r\nHost: a.test\r\n", "\r", false},
+        {"GET / HTTP/1.1\r\nHost: a.test\r\n\r", "\n", true},
+        {"GET / HTTP/1.1\r\nHost: a.test\r", "\n\r\n", true},
+    };
+    for (const Case& c : cases) {
+        Bytes whole = bytes(c.before + c.added);
+        ASSERT_EQ(describe(FlowRules::HTTP::host(bytes(c.before))), "needMore") << c.before;
+        EXPECT_EQ(FlowRules::HTTP::changes(whole, c.before.size()), c.changes) << c.before;
+        if (!c.changes) {
+            EXPECT_EQ(describe(FlowRules::HTTP::host(whole)), "needMore") << c.before;
+        }
     }
 }
 
