@@ -233,8 +233,9 @@ TEST_F(Desktop, ProtectedProcessesAreNeverSignalled) {
     }
     EXPECT_EQ(::kill(jwm, 0), 0);
     EXPECT_FALSE(display.windows(display.root(), "_NET_SUPPORTING_WM_CHECK").empty());
-    if (stranger)
+    if (stranger) {
         EXPECT_TRUE(stranger->running());
+    }
 }
 
 // Makes the next process the kernel creates get `pid`; false when this system

@@ -83,8 +83,10 @@ TEST_F(ZoneRoot, ZoneChangesAreEvents) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.change();
-        // inotify queues the event within the system call that made the change.
-        EXPECT_EQ(readable(events.eventDescriptor()), !step.expected.empty());
+        // inotify queues the event within the system call that made the change. (A
+        // change of no interest may wake the owner too, and then read as nothing.)
+        if (!step.expected.empty())
+            EXPECT_TRUE(readable(events.eventDescriptor()));
         EXPECT_EQ(events.takeEvents(), step.expected);
         EXPECT_FALSE(readable(events.eventDescriptor()));
     }

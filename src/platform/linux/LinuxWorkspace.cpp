@@ -1,7 +1,7 @@
 #include "platform/linux/LinuxWorkspace.h"
 
 #include <sys/epoll.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -23,6 +23,15 @@ constexpr std::size_t kCommLength = 15;  // the kernel cuts a process's comm to 
 bool underWayland() {
     const char* type = std::getenv("XDG_SESSION_TYPE");
     return type && std::strcmp(type, "wayland") == 0;
+}
+
+// Through syscall(): Debian 12's <sys/pidfd.h> declares these without C linkage.
+int pidfdOpen(ProcessId pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0U));
+}
+
+int pidfdSendSignal(int fd, int number) {
+    return static_cast<int>(::syscall(SYS_pidfd_send_signal, fd, number, nullptr, 0U));
 }
 
 void closeDescriptor(int& fd) {
@@ -247,7 +256,7 @@ bool LinuxWorkspace::isProtected(ProcessId pid, const ProcessStat& stat) {
 QuitResult LinuxWorkspace::signal(ProcessId pid, int number) {
     // The pidfd pins the process: once its start time matches the listing, every
     // signal through it reaches that process or none.
-    int fd = ::pidfd_open(pid, 0);
+    int fd = pidfdOpen(pid);
     if (fd < 0)
         return errno == ESRCH ? QuitResult::gone : QuitResult::failed;
     QuitResult result = QuitResult::sent;
@@ -270,9 +279,9 @@ QuitResult LinuxWorkspace::signal(ProcessId pid, int number) {
                 asked = true;
             }
         }
-        if (!asked && ::pidfd_send_signal(fd, number, nullptr, 0) != 0)
+        if (!asked && pidfdSendSignal(fd, number) != 0)
             result = errno == ESRCH ? QuitResult::gone : QuitResult::failed;
-    } else if (::pidfd_send_signal(fd, number, nullptr, 0) != 0) {
+    } else if (pidfdSendSignal(fd, number) != 0) {
         result = errno == ESRCH ? QuitResult::gone : QuitResult::failed;
     }
     ::close(fd);
