@@ -145,6 +145,10 @@ TEST_F(Desktop, FrontFollowsActivation) {
     Child betaChild({beta.string(), "--class", "Beta"});
     const auto alphaWindow = shown(*alpha);
     const auto betaWindow = shown(betaChild);
+    // Start from a known front: the window manager may have given either the focus.
+    display.activate(betaWindow);
+    ASSERT_TRUE(eventually([&] { return display.windows(display.root(), "_NET_ACTIVE_WINDOW") ==
+                                        std::vector<std::uint32_t>{betaWindow}; }));
     auto desktop = workspace();
 
     struct Step {

@@ -85,8 +85,9 @@ TEST_F(ZoneRoot, ZoneChangesAreEvents) {
         step.change();
         // inotify queues the event within the system call that made the change. (A
         // change of no interest may wake the owner too, and then read as nothing.)
-        if (!step.expected.empty())
+        if (!step.expected.empty()) {
             EXPECT_TRUE(readable(events.eventDescriptor()));
+        }
         EXPECT_EQ(events.takeEvents(), step.expected);
         EXPECT_FALSE(readable(events.eventDescriptor()));
     }
