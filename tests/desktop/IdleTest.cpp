@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "../platform/TestSupport.h"
 #include "DesktopSupport.h"
 #include "platform/linux/DbusIdleMonitor.h"
 #include "platform/linux/SessionIdleMonitor.h"
@@ -82,6 +83,16 @@ TEST(DesktopIdle, SessionBusAnswers) {
         eventually([&] { return (seen = monitor->idleSeconds()) == c.expected; }, 2000ms);
         EXPECT_EQ(seen, c.expected);
     }
+
+    // Under Wayland the X server sees only X11 windows' input: the compositor answers.
+    IdleService mutter({"--mutter", "4200"});
+    ASSERT_TRUE(mutter.ready());
+    test::ScopedEnvironment environment;
+    environment.set("XDG_SESSION_TYPE", "wayland");
+    SessionIdleMonitor session;
+    std::optional<double> seen;
+    eventually([&] { return (seen = session.idleSeconds()) == 4.2; }, 2000ms);
+    EXPECT_EQ(seen, 4.2);
 }
 
 }  // namespace

@@ -170,6 +170,20 @@ TEST_F(Desktop, FrontFollowsActivation) {
     }
 }
 
+// X11 sees only X11 windows under Wayland, so its answer would be a stale guess.
+TEST_F(Desktop, FrontIsUnknownUnderWayland) {
+    auto alpha = launch("org.kestrova.Alpha", {"--class", "Alpha"});
+    const auto window = shown(*alpha);
+    display.activate(window);
+    ASSERT_TRUE(eventually([&] {
+        return display.windows(display.root(), "_NET_ACTIVE_WINDOW") == std::vector<std::uint32_t>{window};
+    }));
+    EXPECT_TRUE(workspace()->frontApplication());
+    test::ScopedEnvironment environment;
+    environment.set("XDG_SESSION_TYPE", "wayland");
+    EXPECT_EQ(workspace()->frontApplication(), std::nullopt);
+}
+
 TEST_F(Desktop, LaunchIsAnEvent) {
     auto desktop = workspace();
     EXPECT_TRUE(desktop->takeEvents().empty());
