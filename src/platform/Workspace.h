@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+
+using ProcessId = std::int32_t;
+
+// One running application process. Processes of one application share its identifier.
+struct RunningApplication {
+    // The application's identity: its desktop-entry id ("org.mozilla.firefox").
+    std::optional<std::string> bundleIdentifier;
+    ProcessId processIdentifier = 0;
+    std::optional<std::string> localizedName;
+    // Seconds since boot (CLOCK_BOOTTIME) when the process started; none when the
+    // system does not say. An age is SystemClock::uptime() minus this, which no
+    // move of the wall clock disturbs.
+    std::optional<double> launchUptime;
+    // A user-facing application (shown in application menus, or owning a window),
+    // as opposed to a helper or background service.
+    bool regular = false;
+
+    friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
+};
+
+enum class WorkspaceEventKind { launched, activated };
+
+struct WorkspaceEvent {
+    WorkspaceEventKind kind = WorkspaceEventKind::launched;
+    std::optional<std::string> bundleIdentifier;
+    ProcessId processIdentifier = 0;
+
+    friend bool operator==(const WorkspaceEvent&, const WorkspaceEvent&) = default;
+};
+
+// What became of a request to quit or to force.
+enum class QuitResult {
+    sent,              // the request went out
+    protectedProcess,  // a process nothing may signal (session, desktop, ours): nothing sent
+    gone,              // not a listed process any more: it ended, or its pid now names another
+    failed,            // the system refused
+};
+
+// The user's running applications, the one in front, and requests to quit.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    // Every application process of this user, processes of one application next to
+    // each other. Quit requests are checked against the latest listing.
+    virtual std::vector<RunningApplication> runningApplications() = 0;
+    // The application in front; none when nothing is, or when the desktop does not tell.
+    virtual std::optional<RunningApplication> frontApplication() = 0;
+    // Asks a listed process to quit: a close request to its windows, else SIGTERM.
+    virtual QuitResult requestQuit(ProcessId pid) = 0;
+    // Ends a listed process at once.
+    virtual QuitResult forceQuit(ProcessId pid) = 0;
+
+    // Readable when events may be waiting; -1 when the owner must call takeEvents()
+    // on its own timer.
+    virtual int eventDescriptor() const = 0;
+    // Launches and activations seen since the last call, oldest first.
+    virtual std::vector<WorkspaceEvent> takeEvents() = 0;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,276 @@
+#include "platform/linux/AppIdentifier.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <set>
+#include <system_error>
+
+namespace kestrova {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Programs that run another one: an entry starting with them says nothing about
+// which executable its processes have.
+const std::set<std::string, std::less<>> kWrappers{
+    "sh",     "bash", "dash", "zsh",  "flatpak", "snap", "python",  "python3", "perl",
+    "ruby",   "node", "java", "gjs",  "sudo",    "pkexec", "xdg-open", "gio", "exo-open",
+    "kioclient5", "gtk-launch", "wine", "mono", "electron"};
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// systemd's unit-name escaping: "\x2d" stands for '-'.
+std::string unescapeUnit(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 2, 2)), nullptr, 16));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::optional<AppIdentity> fromAppUnit(std::string_view unit) {
+    // app[-<launcher>]-<id>-<random>.scope or app[-<launcher>]-<id>[@<random>].service;
+    // the id's own dashes are escaped, so the raw ones only separate.
+    std::string_view body;
+    if (unit.ends_with(".scope")) {
+        body = unit.substr(4, unit.size() - 4 - 6);
+        const auto dash = body.rfind('-');
+        if (dash == std::string_view::npos)
+            return std::nullopt;
+        body = body.substr(0, dash);
+    } else if (unit.ends_with(".service")) {
+        body = unit.substr(4, unit.size() - 4 - 8);
+        body = body.substr(0, body.find('@'));
+    } else {
+        return std::nullopt;
+    }
+    const auto dash = body.rfind('-');
+    const auto launcher = dash == std::string_view::npos ? std::string_view{} : body.substr(0, dash);
+    const auto id = unescapeUnit(dash == std::string_view::npos ? body : body.substr(dash + 1));
+    if (id.empty())
+        return std::nullopt;
+    return AppIdentity{id, launcher == "flatpak" ? IdentitySource::flatpak : IdentitySource::scope};
+}
+
+std::optional<AppIdentity> fromSnapUnit(std::string_view unit) {
+    // snap.<snap>.<app>-<uuid>.scope; the uuid is 36 characters.
+    constexpr std::size_t uuidPart = 37;
+    auto body = unit.substr(5, unit.size() - 5 - 6);
+    if (body.size() > uuidPart && body[body.size() - uuidPart] == '-')
+        body = body.substr(0, body.size() - uuidPart);
+    const auto dot = body.find('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == body.size())
+        return std::nullopt;
+    return AppIdentity{std::string(body.substr(0, dot)) + "_" + std::string(body.substr(dot + 1)),
+                       IdentitySource::snap};
+}
+
+// The paths a program name stands for: itself when absolute, else each match on PATH.
+std::vector<std::string> resolve(const std::string& program) {
+    std::vector<std::string> found;
+    std::error_code error;
+    auto add = [&](const fs::path& candidate) {
+        if (!fs::exists(candidate, error))
+            return;
+        found.push_back(candidate.string());
+        auto canonical = fs::canonical(candidate, error);
+        if (!error && canonical != candidate)
+            found.push_back(canonical.string());
+    };
+    if (program.starts_with('/')) {
+        add(program);
+        return found;
+    }
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (!dirs.empty()) {
+        const auto colon = dirs.find(':');
+        if (auto dir = dirs.substr(0, colon); !dir.empty())
+            add(fs::path(dir) / program);
+        dirs = colon == std::string_view::npos ? std::string_view{} : dirs.substr(colon + 1);
+    }
+    return found;
+}
+
+// The program an Exec line runs, past `env` and its assignments.
+std::string program(const std::string& exec) {
+    auto arguments = DesktopEntry::execArguments(exec);
+    std::size_t at = 0;
+    if (at < arguments.size() && fs::path(arguments[at]).filename() == "env") {
+        ++at;
+        while (at < arguments.size() &&
+               (arguments[at].find('=') != std::string::npos || arguments[at].starts_with('-')))
+            ++at;
+    }
+    return at < arguments.size() ? arguments[at] : std::string{};
+}
+
+// Of two entries claiming one program, the one a user thinks of as the application.
+bool better(const DesktopEntry& candidate, const DesktopEntry& current, const std::string& name) {
+    auto rank = [&](const DesktopEntry& entry) {
+        const auto lastPart = entry.id.substr(entry.id.rfind('.') + 1);
+        return std::tuple{!entry.shown(), lower(lastPart) != lower(name), entry.id};
+    };
+    return rank(candidate) < rank(current);
+}
+
+}  // namespace
+
+AppIdentifier::AppIdentifier(std::vector<DesktopEntry> entries, std::vector<fs::path> folders)
+    : folders_(std::move(folders)) {
+    for (auto& entry : entries) {
+        if (entry.hidden || entry.type != "Application")
+            continue;
+        auto id = entry.id;
+        entries_.emplace(std::move(id), std::move(entry));
+    }
+    for (const auto& [id, entry] : entries_)
+        index(entry);
+}
+
+AppIdentifier AppIdentifier::fromSystem() {
+    const char* lang = std::getenv("LC_ALL");
+    if (!lang || !*lang)
+        lang = std::getenv("LC_MESSAGES");
+    if (!lang || !*lang)
+        lang = std::getenv("LANG");
+    auto folders = applicationFolders();
+    auto entries = readDesktopEntries(folders, lang ? lang : "");
+    return AppIdentifier(std::move(entries), std::move(folders));
+}
+
+void AppIdentifier::offer(std::map<std::string, std::string>& map, const std::string& key,
+                          const DesktopEntry& entry) {
+    auto [it, inserted] = map.emplace(key, entry.id);
+    const auto name = fs::path(key).filename().string();
+    if (!inserted && better(entry, entries_.find(it->second)->second, name))
+        it->second = entry.id;
+}
+
+void AppIdentifier::index(const DesktopEntry& entry) {
+    for (const auto& command : {entry.tryExec, program(entry.exec)}) {
+        if (command.empty())
+            continue;
+        const auto name = fs::path(command).filename().string();
+        if (kWrappers.contains(name))
+            continue;
+        for (const auto& path : resolve(command))
+            offer(byPath_, path, entry);
+        offer(byName_, name, entry);
+    }
+    if (!entry.startupWMClass.empty())
+        offer(byWindowClass_, lower(entry.startupWMClass), entry);
+}
+
+const DesktopEntry* AppIdentifier::entry(std::string_view id) const {
+    auto it = entries_.find(id);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::optional<std::string> AppIdentifier::idForWindowClass(std::string_view windowClass) const {
+    if (windowClass.empty())
+        return std::nullopt;
+    const auto key = lower(windowClass);
+    if (auto it = byWindowClass_.find(key); it != byWindowClass_.end())
+        return it->second;
+    for (const auto& [id, entry] : entries_) {
+        if (lower(id) == key)
+            return id;
+    }
+    return std::nullopt;
+}
+
+std::optional<AppIdentity> AppIdentifier::fromCgroup(std::string_view cgroup) {
+    while (!cgroup.empty()) {
+        const auto end = cgroup.find('\n');
+        auto line = cgroup.substr(0, end);
+        cgroup = end == std::string_view::npos ? std::string_view{} : cgroup.substr(end + 1);
+        const auto colon = line.find(':', line.find(':') + 1);
+        if (colon == std::string_view::npos)
+            continue;
+        auto path = line.substr(colon + 1);
+        // The innermost unit names the application; an app may nest sub-groups below it.
+        while (!path.empty()) {
+            const auto slash = path.rfind('/');
+            const auto unit = path.substr(slash == std::string_view::npos ? 0 : slash + 1);
+            path = slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
+            std::optional<AppIdentity> found;
+            if (unit.starts_with("app-"))
+                found = fromAppUnit(unit);
+            else if (unit.starts_with("snap.") && unit.ends_with(".scope"))
+                found = fromSnapUnit(unit);
+            if (found)
+                return found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string AppIdentifier::fromLaunchedFile(const fs::path& file, const std::vector<fs::path>& folders) {
+    for (const auto& folder : folders) {
+        const auto relative = file.lexically_relative(folder);
+        if (!relative.empty() && *relative.begin() != "..") {
+            if (auto id = DesktopEntry::idFromRelativePath(relative))
+                return *id;
+        }
+    }
+    return file.stem().string();
+}
+
+std::optional<std::string> AppIdentifier::fromLaunchEnvironment(const ProcFs& proc, ProcessId pid,
+                                                                const std::string& executable) const {
+    auto file = proc.environment(pid, "GIO_LAUNCHED_DESKTOP_FILE");
+    if (!file || !file->starts_with('/') || !file->ends_with(".desktop"))
+        return std::nullopt;
+    // Everything a launched program starts inherits the variable; only the launched
+    // process and others running its executable belong to the entry.
+    if (auto launched = proc.environment(pid, "GIO_LAUNCHED_DESKTOP_FILE_PID")) {
+        const auto launchedPid = std::atoi(launched->c_str());
+        if (launchedPid != pid && proc.executable(launchedPid) != executable)
+            return std::nullopt;
+    }
+    return fromLaunchedFile(*file, folders_);
+}
+
+std::optional<std::string> AppIdentifier::fromExecutable(const std::string& executable) const {
+    if (executable.empty())
+        return std::nullopt;
+    if (auto it = byPath_.find(executable); it != byPath_.end())
+        return it->second;
+    const auto name = fs::path(executable).filename().string();
+    if (kWrappers.contains(name))
+        return std::nullopt;
+    if (auto it = byName_.find(name); it != byName_.end())
+        return it->second;
+    if (auto it = byWindowClass_.find(lower(name)); it != byWindowClass_.end())
+        return it->second;
+    return std::nullopt;
+}
+
+std::optional<AppIdentity> AppIdentifier::identify(const ProcFs& proc, ProcessId pid) const {
+    if (auto found = fromCgroup(proc.cgroup(pid)))
+        return found;
+    const auto executable = proc.executable(pid);
+    if (auto id = fromLaunchEnvironment(proc, pid, executable))
+        return AppIdentity{*id, IdentitySource::launchedDesktopFile};
+    if (auto id = proc.flatpakId(pid))
+        return AppIdentity{*id, IdentitySource::flatpak};
+    if (auto id = fromExecutable(executable))
+        return AppIdentity{*id, IdentitySource::executable};
+    return std::nullopt;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,230 @@
+#include "platform/linux/DesktopEntry.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+namespace kestrova {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSuffix = ".desktop";
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view space = " \t\r";
+    const auto first = text.find_first_not_of(space);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+// The escapes a string value may carry: \s \n \t \r \\.
+std::string unescaped(std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        switch (value[++i]) {
+            case 's': out += ' '; break;
+            case 'n': out += '\n'; break;
+            case 't': out += '\t'; break;
+            case 'r': out += '\r'; break;
+            case '\\': out += '\\'; break;
+            default: out += '\\'; out += value[i]; break;
+        }
+    }
+    return out;
+}
+
+// Name[…] keys to try for a locale, best first: lang_COUNTRY@MOD, lang_COUNTRY,
+// lang@MOD, lang.
+std::vector<std::string> localeKeys(std::string_view locale) {
+    locale = locale.substr(0, locale.find('.'));
+    std::string modifier;
+    if (auto at = locale.find('@'); at != std::string_view::npos) {
+        modifier = std::string(locale.substr(at));
+        locale = locale.substr(0, at);
+    }
+    const std::string full(locale);
+    const std::string lang(locale.substr(0, locale.find('_')));
+    std::vector<std::string> keys;
+    for (const std::string& key : {full + modifier, full, lang + modifier, lang}) {
+        if (!key.empty() && key != "C" && key != "POSIX" &&
+            std::find(keys.begin(), keys.end(), key) == keys.end())
+            keys.push_back(key);
+    }
+    return keys;
+}
+
+const std::set<std::string_view> kFieldCodes{"f", "F", "u", "U", "d", "D", "n", "N",
+                                             "i", "c", "k", "v", "m"};
+
+}  // namespace
+
+std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text, std::string id,
+                                                std::string_view locale) {
+    DesktopEntry entry;
+    entry.id = std::move(id);
+    const auto wanted = localeKeys(locale);
+    std::size_t nameRank = wanted.size() + 1;  // lower is better; the plain Name ranks last
+    bool inGroup = false;
+    bool found = false;
+    std::istringstream lines{std::string(text)};
+    std::string raw;
+    while (std::getline(lines, raw)) {
+        const auto line = trimmed(raw);
+        if (line.empty() || line.front() == '#')
+            continue;
+        if (line.front() == '[') {
+            inGroup = line == "[Desktop Entry]";
+            found = found || inGroup;
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (!inGroup || equals == std::string_view::npos)
+            continue;
+        const auto key = trimmed(line.substr(0, equals));
+        const auto value = unescaped(trimmed(line.substr(equals + 1)));
+        if (key == "Type") {
+            entry.type = value;
+        } else if (key == "Exec") {
+            entry.exec = value;
+        } else if (key == "TryExec") {
+            entry.tryExec = value;
+        } else if (key == "StartupWMClass") {
+            entry.startupWMClass = value;
+        } else if (key == "Icon") {
+            entry.icon = value;
+        } else if (key == "NoDisplay") {
+            entry.noDisplay = value == "true";
+        } else if (key == "Hidden") {
+            entry.hidden = value == "true";
+        } else if (key == "Name" && nameRank > wanted.size()) {
+            entry.name = value;
+            nameRank = wanted.size();
+        } else if (key.starts_with("Name[") && key.ends_with("]")) {
+            const auto tag = key.substr(5, key.size() - 6);
+            for (std::size_t rank = 0; rank < wanted.size() && rank < nameRank; ++rank) {
+                if (wanted[rank] == tag) {
+                    entry.name = value;
+                    nameRank = rank;
+                }
+            }
+        }
+    }
+    if (!found)
+        return std::nullopt;
+    return entry;
+}
+
+std::vector<std::string> DesktopEntry::execArguments(std::string_view exec) {
+    std::vector<std::string> arguments;
+    std::string current;
+    bool inArgument = false;
+    bool quoted = false;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        const char c = exec[i];
+        if (quoted) {
+            if (c == '"') {
+                quoted = false;
+            } else if (c == '\\' && i + 1 < exec.size()) {
+                current += exec[++i];
+            } else {
+                current += c;
+            }
+            continue;
+        }
+        if (c == ' ' || c == '\t') {
+            if (inArgument)
+                arguments.push_back(std::exchange(current, {}));
+            inArgument = false;
+            continue;
+        }
+        inArgument = true;
+        if (c == '"') {
+            quoted = true;
+        } else if (c == '%' && i + 1 < exec.size()) {
+            const char code = exec[++i];
+            if (code == '%')
+                current += '%';
+            else if (!kFieldCodes.contains(std::string_view(&code, 1)))
+                current += std::string{'%', code};
+        } else {
+            current += c;
+        }
+    }
+    if (inArgument)
+        arguments.push_back(std::move(current));
+    // A field code standing alone leaves an empty argument behind; drop it.
+    std::erase_if(arguments, [](const std::string& argument) { return argument.empty(); });
+    return arguments;
+}
+
+std::optional<std::string> DesktopEntry::idFromRelativePath(const fs::path& relative) {
+    std::string text = relative.generic_string();
+    if (!text.ends_with(kSuffix) || text.size() == kSuffix.size())
+        return std::nullopt;
+    text.resize(text.size() - kSuffix.size());
+    for (char& c : text) {
+        if (c == '/')
+            c = '-';
+    }
+    return text;
+}
+
+std::vector<fs::path> applicationFolders() {
+    std::vector<fs::path> folders;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (dataHome && *dataHome == '/')
+        folders.emplace_back(fs::path(dataHome) / "applications");
+    else if (home && *home)
+        folders.emplace_back(fs::path(home) / ".local/share/applications");
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    std::string_view dirs = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
+    while (!dirs.empty()) {
+        const auto colon = dirs.find(':');
+        const auto dir = dirs.substr(0, colon);
+        if (dir.starts_with('/'))
+            folders.emplace_back(fs::path(dir) / "applications");
+        dirs = colon == std::string_view::npos ? std::string_view{} : dirs.substr(colon + 1);
+    }
+    return folders;
+}
+
+std::vector<DesktopEntry> readDesktopEntries(const std::vector<fs::path>& folders,
+                                             std::string_view locale) {
+    std::vector<DesktopEntry> entries;
+    std::set<std::string> seen;
+    for (const auto& folder : folders) {
+        std::error_code error;
+        fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
+                                            error);
+        for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            if (!it->is_regular_file(error))
+                continue;
+            auto id = DesktopEntry::idFromRelativePath(it->path().lexically_relative(folder));
+            if (!id || seen.contains(*id))
+                continue;
+            std::ifstream in(it->path());
+            std::ostringstream text;
+            text << in.rdbuf();
+            auto entry = DesktopEntry::parse(text.str(), *id, locale);
+            if (!entry)
+                continue;
+            seen.insert(*id);
+            entry->path = it->path();
+            entries.push_back(std::move(*entry));
+        }
+    }
+    return entries;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrova {
+
+// The [Desktop Entry] group of an XDG .desktop file: the fields an application's
+// identity, name and program are read from.
+struct DesktopEntry {
+    std::string id;  // the file's desktop-file id: "org.gnome.Terminal", "kde4-okular"
+    std::filesystem::path path;
+    std::string type;
+    std::string name;  // in the given locale when the entry has it
+    std::string exec;
+    std::string tryExec;
+    std::string startupWMClass;
+    std::string icon;
+    bool noDisplay = false;
+    bool hidden = false;
+
+    // Whether application menus list it.
+    bool shown() const { return type == "Application" && !noDisplay && !hidden; }
+
+    // None when the text has no [Desktop Entry] group. `locale` is a POSIX-style
+    // name ("de_DE", "sr@latin"); "" reads the untranslated name.
+    static std::optional<DesktopEntry> parse(std::string_view text, std::string id,
+                                             std::string_view locale = "");
+    // An Exec value as arguments: quoting undone, field codes (%f, %U, …) dropped.
+    static std::vector<std::string> execArguments(std::string_view exec);
+    // The desktop-file id of a file at `relative` under an applications folder:
+    // "kde4/okular.desktop" → "kde4-okular"; none for a name not ending in .desktop.
+    static std::optional<std::string> idFromRelativePath(const std::filesystem::path& relative);
+};
+
+// $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS, with their defaults.
+std::vector<std::filesystem::path> applicationFolders();
+
+// Every entry under the folders, earlier folders first; an id found in an earlier
+// folder hides the same id later (a Hidden=true copy included, so it stays hidden).
+std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::filesystem::path>& folders,
+                                             std::string_view locale = "");
+
+}  // namespace kestrova

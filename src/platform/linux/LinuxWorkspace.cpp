@@ -1,0 +1,331 @@
+#include "platform/linux/LinuxWorkspace.h"
+
+#include <sys/epoll.h>
+#include <sys/syscall.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/linux/X11Desktop.h"
+
+namespace kestrova {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kCommLength = 15;  // the kernel cuts a process's comm to this
+
+bool underWayland() {
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    return type && std::strcmp(type, "wayland") == 0;
+}
+
+// Through syscall(): Debian 12's <sys/pidfd.h> declares these without C linkage.
+int pidfdOpen(ProcessId pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0U));
+}
+
+int pidfdSendSignal(int fd, int number) {
+    return static_cast<int>(::syscall(SYS_pidfd_send_signal, fd, number, nullptr, 0U));
+}
+
+void closeDescriptor(int& fd) {
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+const std::set<std::string>& LinuxWorkspace::protectedNames() {
+    static const std::set<std::string> names{
+        // display servers
+        "Xorg", "X", "Xwayland", "Xvfb", "Xephyr", "Xnest", "Xvnc",
+        // window managers and compositors
+        "mutter", "kwin_x11", "kwin_wayland", "xfwm4", "openbox", "i3", "sway", "marco",
+        "metacity", "muffin", "fluxbox", "icewm", "awesome", "bspwm", "herbstluftwm", "weston",
+        "labwc", "wayfire", "Hyprland", "river", "compiz", "enlightenment", "fvwm", "fvwm3",
+        "dwm", "xmonad", "jwm", "xcompmgr", "picom", "compton", "gala", "budgie-wm", "cage",
+        // shells, sessions and panels
+        "gnome-shell", "gnome-session-binary", "gnome-session", "gnome-session-ctl",
+        "plasmashell", "ksmserver", "kded5", "kded6", "startplasma-x11", "startplasma-wayland",
+        "plasma_session", "xfce4-session", "xfce4-panel", "xfdesktop", "xfsettingsd", "lxsession",
+        "lxpanel", "lxqt-panel", "lxqt-session", "mate-session", "mate-panel", "cinnamon",
+        "cinnamon-session", "budgie-panel", "waybar", "polybar", "tint2", "swaybg", "lemonbar",
+        // screen lockers
+        "gnome-screensaver", "xscreensaver", "light-locker", "i3lock", "swaylock", "xss-lock",
+        "kscreenlocker_greet", "xfce4-screensaver", "cinnamon-screensaver", "mate-screensaver",
+        "xsecurelock", "slock", "swayidle", "xautolock",
+        // polkit agents
+        "polkit-gnome-authentication-agent-1", "polkit-kde-authentication-agent-1", "lxpolkit",
+        "polkit-mate-authentication-agent-1", "xfce-polkit", "lxqt-policykit-agent", "polkitd",
+        // buses, login and init
+        "dbus-daemon", "dbus-broker", "dbus-broker-launch", "systemd", "systemd-logind",
+        "(sd-pam)", "init", "gdm", "gdm3", "gdm-x-session", "gdm-wayland-session", "sddm",
+        "lightdm", "login", "sshd",
+        // ours
+        "kestrova", "kestrova-widget", "kestrova-filter", "kestrova-browser-host"};
+    return names;
+}
+
+bool LinuxWorkspace::isProtectedName(const std::string& executableName, const std::string& comm) {
+    const auto& names = protectedNames();
+    if (names.contains(executableName) || names.contains(comm))
+        return true;
+    if (comm.size() < kCommLength)
+        return false;
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        return name.size() > kCommLength && name.compare(0, kCommLength, comm) == 0;
+    });
+}
+
+LinuxWorkspace::LinuxWorkspace(AppIdentifier identifier)
+    : identifier_(std::move(identifier)), uid_(::geteuid()), x11_(X11Desktop::connect()) {
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (timer_ >= 0) {
+        const itimerspec everySecond{{1, 0}, {1, 0}};
+        ::timerfd_settime(timer_, 0, &everySecond, nullptr);
+    }
+    for (int fd : {timer_, x11_ ? x11_->eventDescriptor() : -1}) {
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = fd;
+        if (epoll_ >= 0 && fd >= 0)
+            ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
+    }
+    // What runs now was not launched while we watched.
+    processes_ = scan();
+    for (const auto& [pid, process] : processes_) {
+        if (process.identity)
+            runningIds_.insert(process.identity->id);
+    }
+    lastFront_ = front();
+}
+
+LinuxWorkspace::~LinuxWorkspace() {
+    closeDescriptor(epoll_);
+    closeDescriptor(timer_);
+}
+
+std::map<ProcessId, LinuxWorkspace::Process> LinuxWorkspace::scan() {
+    std::map<ProcessId, Process> now;
+    for (ProcessId pid : proc_.pids()) {
+        auto stat = proc_.stat(pid);
+        if (!stat)
+            continue;
+        // The same process as before keeps its identity; an exec changes the comm.
+        if (auto it = processes_.find(pid); it != processes_.end() &&
+                                            it->second.startTicks == stat->startTicks &&
+                                            it->second.comm == stat->comm) {
+            now.emplace(pid, it->second);
+            continue;
+        }
+        Process process{stat->startTicks, std::nullopt, stat->comm};
+        auto uids = proc_.uids(pid);
+        if (uids && uids->first == uid_)
+            process.identity = identifier_.identify(proc_, pid);
+        now.emplace(pid, std::move(process));
+    }
+    return now;
+}
+
+std::set<ProcessId> LinuxWorkspace::windowOwners() {
+    std::set<ProcessId> owners;
+    if (!x11_)
+        return owners;
+    for (auto window : x11_->clientWindows()) {
+        if (auto pid = x11_->windowProcess(window))
+            owners.insert(*pid);
+    }
+    return owners;
+}
+
+std::optional<RunningApplication> LinuxWorkspace::describe(ProcessId pid, const Process& process,
+                                                           const std::set<ProcessId>& owners) const {
+    if (!process.identity)
+        return std::nullopt;
+    RunningApplication app;
+    app.bundleIdentifier = process.identity->id;
+    app.processIdentifier = pid;
+    const DesktopEntry* entry = identifier_.entry(process.identity->id);
+    if (entry && !entry->name.empty())
+        app.localizedName = entry->name;
+    else if (!process.comm.empty())
+        app.localizedName = process.comm;
+    app.launchUptime = static_cast<double>(process.startTicks) / ProcFs::ticksPerSecond();
+    app.regular = (entry && entry->shown()) || owners.contains(pid);
+    return app;
+}
+
+std::vector<RunningApplication> LinuxWorkspace::runningApplications() {
+    processes_ = scan();
+    const auto owners = windowOwners();
+    std::vector<RunningApplication> apps;
+    listed_.clear();
+    for (const auto& [pid, process] : processes_) {
+        if (auto app = describe(pid, process, owners)) {
+            apps.push_back(std::move(*app));
+            listed_[pid] = process.startTicks;
+        }
+    }
+    std::stable_sort(apps.begin(), apps.end(), [](const auto& a, const auto& b) {
+        return a.bundleIdentifier < b.bundleIdentifier;
+    });
+    return apps;
+}
+
+std::optional<std::pair<std::optional<std::string>, ProcessId>> LinuxWorkspace::front() {
+    if (!x11_ || underWayland())
+        return std::nullopt;
+    auto window = x11_->activeWindow();
+    if (!window)
+        return std::nullopt;
+    const auto pid = x11_->windowProcess(*window);
+    const auto classId = identifier_.idForWindowClass(x11_->windowClass(*window));
+    // A sandboxed window names a pid of its sandbox; its class names the application.
+    if (classId) {
+        for (const auto& [candidate, process] : processes_) {
+            if (process.identity && process.identity->id == *classId &&
+                process.identity->source == IdentitySource::flatpak)
+                return std::pair{classId, candidate};
+        }
+    }
+    if (!pid)
+        return std::pair{classId, ProcessId{0}};
+    auto stat = proc_.stat(*pid);
+    if (!stat)
+        return std::pair{classId, *pid};
+    auto it = processes_.find(*pid);
+    if (it == processes_.end() || it->second.startTicks != stat->startTicks ||
+        it->second.comm != stat->comm) {
+        Process process{stat->startTicks, identifier_.identify(proc_, *pid), stat->comm};
+        it = processes_.insert_or_assign(*pid, std::move(process)).first;
+    }
+    if (it->second.identity)
+        return std::pair{std::optional<std::string>(it->second.identity->id), *pid};
+    return std::pair{classId, *pid};
+}
+
+std::optional<RunningApplication> LinuxWorkspace::frontApplication() {
+    auto found = front();
+    if (!found)
+        return std::nullopt;
+    RunningApplication app;
+    app.bundleIdentifier = found->first;
+    app.processIdentifier = found->second;
+    app.regular = true;
+    if (auto it = processes_.find(found->second); it != processes_.end()) {
+        app.launchUptime = static_cast<double>(it->second.startTicks) / ProcFs::ticksPerSecond();
+        app.localizedName = it->second.comm;
+    }
+    if (found->first) {
+        if (const DesktopEntry* entry = identifier_.entry(*found->first); entry && !entry->name.empty())
+            app.localizedName = entry->name;
+    }
+    return app;
+}
+
+bool LinuxWorkspace::isProtected(ProcessId pid, const ProcessStat& stat) {
+    if (pid <= 1 || pid == ::getpid())
+        return true;
+    auto uids = proc_.uids(pid);
+    if (!uids || uids->first != uid_ || uids->second != uid_)
+        return true;
+    // The session's leader and everything above it, and everything above us.
+    for (ProcessId start : {static_cast<ProcessId>(::getsid(0)), static_cast<ProcessId>(::getppid())}) {
+        for (ProcessId at = start; at > 0;) {
+            if (at == pid)
+                return true;
+            auto above = proc_.stat(at);
+            if (!above || above->parent == at)
+                break;
+            at = above->parent;
+        }
+    }
+    if (isProtectedName(fs::path(proc_.executable(pid)).filename().string(), stat.comm))
+        return true;
+    return x11_ && x11_->desktopProcesses().contains(pid);
+}
+
+QuitResult LinuxWorkspace::signal(ProcessId pid, int number) {
+    // The pidfd pins the process: once its start time matches the listing, every
+    // signal through it reaches that process or none.
+    int fd = pidfdOpen(pid);
+    if (fd < 0)
+        return errno == ESRCH ? QuitResult::gone : QuitResult::failed;
+    QuitResult result = QuitResult::sent;
+    auto stat = proc_.stat(pid);
+    auto listed = listed_.find(pid);
+    if (!stat) {
+        result = QuitResult::gone;
+    } else if (isProtected(pid, *stat)) {
+        result = QuitResult::protectedProcess;
+    } else if (listed == listed_.end() || listed->second != stat->startTicks) {
+        result = QuitResult::gone;
+    } else if (number == SIGTERM && x11_) {
+        // A close request lets the application ask to save; a SIGTERM on top would
+        // end most of them before the user could answer. Window-less processes get
+        // the SIGTERM.
+        bool asked = false;
+        for (auto window : x11_->clientWindows()) {
+            if (x11_->windowProcess(window) == pid) {
+                x11_->requestClose(window);
+                asked = true;
+            }
+        }
+        if (!asked && pidfdSendSignal(fd, number) != 0)
+            result = errno == ESRCH ? QuitResult::gone : QuitResult::failed;
+    } else if (pidfdSendSignal(fd, number) != 0) {
+        result = errno == ESRCH ? QuitResult::gone : QuitResult::failed;
+    }
+    ::close(fd);
+    return result;
+}
+
+QuitResult LinuxWorkspace::requestQuit(ProcessId pid) {
+    return signal(pid, SIGTERM);
+}
+
+QuitResult LinuxWorkspace::forceQuit(ProcessId pid) {
+    return signal(pid, SIGKILL);
+}
+
+int LinuxWorkspace::eventDescriptor() const {
+    return epoll_;
+}
+
+std::vector<WorkspaceEvent> LinuxWorkspace::takeEvents() {
+    std::vector<WorkspaceEvent> events;
+    if (timer_ >= 0) {
+        std::uint64_t expirations = 0;
+        [[maybe_unused]] auto ignored = ::read(timer_, &expirations, sizeof expirations);
+    }
+    processes_ = scan();
+    std::map<std::string, ProcessId> running;
+    for (const auto& [pid, process] : processes_) {
+        if (process.identity)
+            running.emplace(process.identity->id, pid);  // the first pid of each
+    }
+    for (const auto& [id, pid] : running) {
+        if (!runningIds_.contains(id))
+            events.push_back({WorkspaceEventKind::launched, id, pid});
+    }
+    runningIds_.clear();
+    for (const auto& [id, pid] : running)
+        runningIds_.insert(id);
+    if (x11_ && x11_->takeActiveWindowChange()) {
+        auto now = front();
+        if (now && now != lastFront_)
+            events.push_back({WorkspaceEventKind::activated, now->first, now->second});
+        lastFront_ = now;
+    }
+    return events;
+}
+
+}  // namespace kestrova

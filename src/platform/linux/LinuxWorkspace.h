@@ -1,0 +1,77 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Workspace.h"
+#include "platform/linux/AppIdentifier.h"
+#include "platform/linux/ProcFs.h"
+
+namespace kestrova {
+
+class X11Desktop;
+
+// The user's applications from /proc, grouped by desktop-entry identity; the front
+// application and activations from the X11 window manager's _NET_ACTIVE_WINDOW;
+// launches from a /proc scan at every takeEvents() (the descriptor also wakes
+// once a second for it). Signals go through pidfds after the start time read at
+// listing is checked again, so a reused pid is never hit. Processes of the
+// session and the desktop, other users' and our own are never signalled.
+class LinuxWorkspace final : public Workspace {
+public:
+    // Without a display (or under Wayland, where X11 sees only some windows) the
+    // front is unknown and no activations are reported.
+    explicit LinuxWorkspace(AppIdentifier identifier);
+    ~LinuxWorkspace() override;
+    LinuxWorkspace(const LinuxWorkspace&) = delete;
+    LinuxWorkspace& operator=(const LinuxWorkspace&) = delete;
+
+    std::vector<RunningApplication> runningApplications() override;
+    std::optional<RunningApplication> frontApplication() override;
+    QuitResult requestQuit(ProcessId pid) override;
+    QuitResult forceQuit(ProcessId pid) override;
+    int eventDescriptor() const override;
+    std::vector<WorkspaceEvent> takeEvents() override;
+
+    // Executable names never signalled: display servers, window managers,
+    // compositors, shells and panels, screen lockers, polkit agents, buses, systemd
+    // and this product's own programs.
+    static const std::set<std::string>& protectedNames();
+    // Whether a process of this name is one of them; `comm` may be cut to 15 bytes.
+    static bool isProtectedName(const std::string& executableName, const std::string& comm);
+
+private:
+    struct Process {
+        std::uint64_t startTicks = 0;
+        std::optional<AppIdentity> identity;
+        std::string comm;
+    };
+    // Identities of this user's processes now, kept from scan to scan.
+    std::map<ProcessId, Process> scan();
+    std::optional<RunningApplication> describe(ProcessId pid, const Process& process,
+                                               const std::set<ProcessId>& windowOwners) const;
+    std::set<ProcessId> windowOwners();
+    bool isProtected(ProcessId pid, const ProcessStat& stat);
+    QuitResult signal(ProcessId pid, int number);
+    std::optional<std::pair<std::optional<std::string>, ProcessId>> front();
+
+    AppIdentifier identifier_;
+    ProcFs proc_;
+    uid_t uid_;
+    std::map<ProcessId, Process> processes_;
+    std::map<ProcessId, std::uint64_t> listed_;  // start ticks as last listed
+    std::set<std::string> runningIds_;
+    std::optional<std::pair<std::optional<std::string>, ProcessId>> lastFront_;
+    std::unique_ptr<X11Desktop> x11_;
+    int epoll_ = -1;
+    int timer_ = -1;
+};
+
+}  // namespace kestrova

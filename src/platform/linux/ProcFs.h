@@ -1,0 +1,54 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Workspace.h"
+
+namespace kestrova {
+
+// The fields of /proc/PID/stat a workspace needs.
+struct ProcessStat {
+    ProcessId pid = 0;
+    std::string comm;
+    ProcessId parent = 0;
+    ProcessId session = 0;
+    // Clock ticks after boot (CLOCK_BOOTTIME) when the process started; with the
+    // pid it names one process for good, since a reused pid starts later.
+    std::uint64_t startTicks = 0;
+
+    // None for text that is not a stat line.
+    static std::optional<ProcessStat> parse(std::string_view line);
+};
+
+// Reads processes under a /proc root (a folder of the same shape in tests).
+class ProcFs {
+public:
+    explicit ProcFs(std::filesystem::path root = "/proc");
+
+    std::vector<ProcessId> pids() const;
+    std::optional<ProcessStat> stat(ProcessId pid) const;
+    // Real and effective uid; none when the process is gone.
+    std::optional<std::pair<uid_t, uid_t>> uids(ProcessId pid) const;
+    std::string cgroup(ProcessId pid) const;
+    std::optional<std::string> environment(ProcessId pid, std::string_view name) const;
+    // The executable's path ("" when it cannot be read; " (deleted)" dropped).
+    std::string executable(ProcessId pid) const;
+    std::vector<std::string> commandLine(ProcessId pid) const;
+    // The Flatpak application id from the sandbox's /.flatpak-info.
+    std::optional<std::string> flatpakId(ProcessId pid) const;
+
+    static double ticksPerSecond();
+
+private:
+    std::filesystem::path path(ProcessId pid, std::string_view name) const;
+    std::filesystem::path root_;
+};
+
+}  // namespace kestrova

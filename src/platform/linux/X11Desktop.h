@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Workspace.h"
+
+struct xcb_connection_t;
+
+namespace kestrova {
+
+// The EWMH view of an X11 desktop: the active window, the managed windows, their
+// owners and classes, and close requests. Errors (a window that vanished) are plain
+// missing answers. Two connections: one only waits for changes of the active
+// window, so its descriptor is readable exactly when one is queued.
+class X11Desktop {
+public:
+    using Window = std::uint32_t;
+
+    // None when no X server can be reached.
+    static std::unique_ptr<X11Desktop> connect();
+    ~X11Desktop();
+    X11Desktop(const X11Desktop&) = delete;
+    X11Desktop& operator=(const X11Desktop&) = delete;
+
+    int eventDescriptor() const;
+    // Drains the queued events; whether the active window may have changed.
+    bool takeActiveWindowChange();
+
+    std::optional<Window> activeWindow();
+    std::vector<Window> clientWindows();
+    std::optional<ProcessId> windowProcess(Window window);
+    // The class part of WM_CLASS ("Firefox"), else the instance part; "" without one.
+    std::string windowClass(Window window);
+    // Asks the window manager to close the window, as a user's click on its close button.
+    void requestClose(Window window);
+    // Processes of the desktop itself: the window manager and owners of panels and
+    // desktop windows.
+    std::set<ProcessId> desktopProcesses();
+
+private:
+    struct Atoms;
+    X11Desktop(xcb_connection_t* queries, xcb_connection_t* events, Window root);
+    std::vector<std::uint32_t> cardinals(Window window, std::uint32_t property, std::uint32_t type);
+
+    xcb_connection_t* queries_;
+    xcb_connection_t* events_;
+    Window root_;
+    std::unique_ptr<Atoms> atoms_;
+};
+
+}  // namespace kestrova

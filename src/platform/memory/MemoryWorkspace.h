@@ -1,0 +1,61 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "platform/Workspace.h"
+
+namespace kestrova {
+
+// A scripted desktop: the test sets the running applications and the front,
+// queues events, and reads back every request. A quit or force of a process that
+// is not running answers `gone`; of a protected one, `protectedProcess`.
+class MemoryWorkspace final : public Workspace {
+public:
+    struct Request {
+        enum class Kind { quit, force } kind;
+        ProcessId pid;
+        friend bool operator==(const Request&, const Request&) = default;
+    };
+
+    MemoryWorkspace();
+    ~MemoryWorkspace() override;
+    MemoryWorkspace(const MemoryWorkspace&) = delete;
+    MemoryWorkspace& operator=(const MemoryWorkspace&) = delete;
+
+    std::vector<RunningApplication> runningApplications() override;
+    std::optional<RunningApplication> frontApplication() override;
+    QuitResult requestQuit(ProcessId pid) override;
+    QuitResult forceQuit(ProcessId pid) override;
+    // An eventfd, readable while queued events wait.
+    int eventDescriptor() const override { return eventFd_; }
+    std::vector<WorkspaceEvent> takeEvents() override;
+
+    void setRunning(std::vector<RunningApplication> apps);
+    void setFront(std::optional<RunningApplication> front);
+    void queue(WorkspaceEvent event);
+    void setProtected(std::set<ProcessId> pids);
+    // While set, processes that are asked to quit end at once (leave the running list).
+    void setQuitsWhenAsked(bool quits);
+    // A failing system: every request answers `failed` and changes nothing.
+    void setFailing(bool failing);
+
+    // Every request made, in order, those refused included.
+    const std::vector<Request>& requests() const { return requests_; }
+
+private:
+    QuitResult handle(Request request);
+
+    std::vector<RunningApplication> running_;
+    std::optional<RunningApplication> front_;
+    std::vector<WorkspaceEvent> events_;
+    std::set<ProcessId> protected_;
+    std::vector<Request> requests_;
+    bool quitsWhenAsked_ = false;
+    bool failing_ = false;
+    int eventFd_ = -1;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,99 @@
+// A small X11 client for the desktop tests: one window with _NET_WM_PID and
+// WM_CLASS, closing on WM_DELETE_WINDOW.
+//   kestrova_test_window [--class NAME] [--ignore-term] [--ignore-close] [--no-window]
+// Prints "ready <window>" once its window is mapped (or "ready 0" without one).
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
+    auto* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string windowClass = "KestrovaTest";
+    bool ignoreClose = false;
+    bool window = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--class" && i + 1 < argc)
+            windowClass = argv[++i];
+        else if (argument == "--ignore-term")
+            std::signal(SIGTERM, SIG_IGN);
+        else if (argument == "--ignore-close")
+            ignoreClose = true;
+        else if (argument == "--no-window")
+            window = false;
+    }
+    if (!window) {
+        std::printf("ready 0\n");
+        std::fflush(stdout);
+        for (;;)
+            pause();
+    }
+
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection))
+        return 2;
+    auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber; ++i)
+        xcb_screen_next(&roots);
+    const xcb_screen_t* screen = roots.data;
+
+    const xcb_window_t id = xcb_generate_id(connection);
+    const std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, id, screen->root, 10, 10, 240, 120, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+
+    const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, intern(connection, "_NET_WM_PID"),
+                        XCB_ATOM_CARDINAL, 32, 1, &pid);
+    std::string classValue = windowClass + '\0' + windowClass + '\0';
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(classValue.size()), classValue.data());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(windowClass.size()), windowClass.data());
+    const xcb_atom_t protocols = intern(connection, "WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = intern(connection, "WM_DELETE_WINDOW");
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, protocols, XCB_ATOM_ATOM, 32, 1,
+                        &deleteWindow);
+    xcb_map_window(connection, id);
+    xcb_flush(connection);
+
+    bool announced = false;
+    while (auto* event = xcb_wait_for_event(connection)) {
+        const auto type = event->response_type & 0x7f;
+        if (type == XCB_MAP_NOTIFY && !announced) {
+            std::printf("ready %u\n", id);
+            std::fflush(stdout);
+            announced = true;
+        } else if (type == XCB_CLIENT_MESSAGE) {
+            auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+            if (message->type == protocols && message->data.data32[0] == deleteWindow && !ignoreClose) {
+                std::free(event);
+                xcb_disconnect(connection);
+                return 0;
+            }
+        }
+        std::free(event);
+    }
+    // The server closed the connection (a window manager may do that to end a client).
+    xcb_disconnect(connection);
+    return 3;
+}

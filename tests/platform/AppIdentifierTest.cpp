@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "TestSupport.h"
+#include "platform/linux/AppIdentifier.h"
+#include "platform/linux/LinuxWorkspace.h"
+
+namespace kestrova {
+namespace {
+
+namespace fs = std::filesystem;
+using Source = IdentitySource;
+
+TEST(AppIdentifier, FromCgroup) {
+    const std::string user = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/";
+    const std::vector<std::pair<std::string, std::optional<AppIdentity>>> cases{
+        {user + "app-gnome-org.gnome.Calculator-4242.scope\n",
+         AppIdentity{"org.gnome.Calculator", Source::scope}},
+        {user + "app-gnome-gnome\\x2dcalculator-99.scope\n", AppIdentity{"gnome-calculator", Source::scope}},
+        {user + "app-org.kde.dolphin@a1b2c3.service\n", AppIdentity{"org.kde.dolphin", Source::scope}},
+        {user + "app-org.kde.konsole-1f2e.scope\n", AppIdentity{"org.kde.konsole", Source::scope}},
+        {user + "app-flatpak-org.mozilla.firefox-12.scope\n",
+         AppIdentity{"org.mozilla.firefox", Source::flatpak}},
+        {user + "snap.firefox.firefox-0c2e2c56-6f4e-4c8a-9b37-2b0fd2a5c3e1.scope\n",
+         AppIdentity{"firefox_firefox", Source::snap}},
+        {user + "app-gnome-code-77.scope/renderer\n", AppIdentity{"code", Source::scope}},
+        // cgroup v1 lines: the named systemd hierarchy carries the unit.
+        {"12:pids:/\n1:name=systemd:" + user.substr(3) + "app-gnome-org.gnome.Maps-5.scope\n0::/\n",
+         AppIdentity{"org.gnome.Maps", Source::scope}},
+        {user + "vte-spawn-8d1c.scope\n", std::nullopt},
+        {"0::/user.slice/user-1000.slice/user@1000.service/session.slice/"
+         "org.gnome.Shell@x11.service\n",
+         std::nullopt},
+        {user + "app-gnome\\x2dsession\\x2dmanager.slice\n", std::nullopt},
+        {"0::/\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [cgroup, expected] : cases)
+        EXPECT_EQ(AppIdentifier::fromCgroup(cgroup), expected) << cgroup;
+}
+
+// A stand-in for /proc with the files identification reads.
+class FakeProc {
+public:
+    FakeProc() : root_(folder_.path() / "proc") {}
+
+    const fs::path& root() const { return root_; }
+    const fs::path& base() const { return folder_.path(); }
+
+    void process(ProcessId pid, const std::string& exe, const std::string& cgroup = "0::/\n",
+                 const std::vector<std::string>& environment = {}) {
+        const auto dir = root_ / std::to_string(pid);
+        fs::create_directories(dir);
+        fs::create_symlink(exe, dir / "exe");
+        std::ofstream(dir / "cgroup") << cgroup;
+        std::ofstream environ(dir / "environ", std::ios::binary);
+        for (const auto& item : environment)
+            environ << item << '\0';
+        fs::create_symlink(folder_.path() / "host", dir / "root");
+    }
+
+    void sandbox(ProcessId pid, const std::string& info) {
+        const auto dir = folder_.path() / ("sandbox" + std::to_string(pid));
+        fs::create_directories(dir);
+        std::ofstream(dir / ".flatpak-info") << info;
+        fs::remove(root_ / std::to_string(pid) / "root");
+        fs::create_symlink(dir, root_ / std::to_string(pid) / "root");
+    }
+
+private:
+    test::TemporaryFolder folder_;
+    fs::path root_;
+};
+
+TEST(AppIdentifier, IdentifiesProcesses) {
+    FakeProc proc;
+    const auto apps = proc.base() / "applications";
+    const auto bin = proc.base() / "bin";
+    fs::create_directories(apps);
+    fs::create_directories(bin);
+    for (const char* program : {"editor-bin", "mail"})
+        std::ofstream(bin / program) << "";
+    auto entry = [&](const std::string& id, const std::string& body) {
+        fs::create_directories((apps / id).parent_path());
+        std::ofstream(apps / (id + ".desktop")) << "[Desktop Entry]\nType=Application\nName=" << id
+                                                << "\n"
+                                                << body;
+    };
+    entry("org.example.Editor", "Exec=" + (bin / "editor-bin").string() + " %F\n");
+    entry("editor-helper", "NoDisplay=true\nExec=" + (bin / "editor-bin").string() + " --helper\n");
+    entry("org.example.Tool", "Exec=env LANG=C tool --x\n");
+    entry("org.example.Chat", "Exec=/opt/chat/launcher\nStartupWMClass=ChatApp\n");
+    entry("org.example.Script", "Exec=python3 /opt/script.py\n");
+    entry("org.example.Mail", "TryExec=mail\nExec=mail-wrapper\n");
+    entry("org.example.Old", "Hidden=true\nExec=/opt/old/old\n");
+    entry("sub/org.example.Nested", "Exec=nested\n");
+    const std::string launched = "GIO_LAUNCHED_DESKTOP_FILE=" + (apps / "org.example.Tool.desktop").string();
+
+    struct Case {
+        const char* name;
+        ProcessId pid;
+        std::string exe;
+        std::string cgroup;
+        std::vector<std::string> environment;
+        std::optional<AppIdentity> expected;
+    };
+    const std::vector<Case> cases{
+        {"the scope wins", 10, (bin / "editor-bin").string(),
+         "0::/app.slice/app-gnome-org.gnome.Maps-1.scope\n", {launched}, AppIdentity{"org.gnome.Maps", Source::scope}},
+        {"launched from an entry", 11, "/usr/bin/whatever", "0::/\n",
+         {launched, "GIO_LAUNCHED_DESKTOP_FILE_PID=11"},
+         AppIdentity{"org.example.Tool", Source::launchedDesktopFile}},
+        {"an entry in a sub-folder", 12, "/usr/bin/whatever", "0::/\n",
+         {"GIO_LAUNCHED_DESKTOP_FILE=" + (apps / "sub/org.example.Nested.desktop").string()},
+         AppIdentity{"sub-org.example.Nested", Source::launchedDesktopFile}},
+        {"inherited by another program", 13, (bin / "editor-bin").string(), "0::/\n",
+         {launched, "GIO_LAUNCHED_DESKTOP_FILE_PID=11"},
+         AppIdentity{"org.example.Editor", Source::executable}},
+        {"inherited by the same program", 14, "/usr/bin/whatever", "0::/\n",
+         {launched, "GIO_LAUNCHED_DESKTOP_FILE_PID=11"},
+         AppIdentity{"org.example.Tool", Source::launchedDesktopFile}},
+        {"exact executable, shown entry preferred", 20, (bin / "editor-bin").string(), "0::/\n", {},
+         AppIdentity{"org.example.Editor", Source::executable}},
+        {"program name past env", 21, "/usr/local/bin/tool", "0::/\n", {},
+         AppIdentity{"org.example.Tool", Source::executable}},
+        {"TryExec", 22, (bin / "mail").string(), "0::/\n", {},
+         AppIdentity{"org.example.Mail", Source::executable}},
+        {"StartupWMClass against the file name", 23, "/opt/chat/bin/chatapp", "0::/\n", {},
+         AppIdentity{"org.example.Chat", Source::executable}},
+        {"an interpreter says nothing", 24, "/usr/bin/python3", "0::/\n", {}, std::nullopt},
+        {"a hidden entry is no application", 25, "/opt/old/old", "0::/\n", {}, std::nullopt},
+        {"unknown", 26, "/usr/bin/bash", "0::/\n", {}, std::nullopt},
+        {"a deleted executable", 27, (bin / "mail").string() + " (deleted)", "0::/\n", {},
+         AppIdentity{"org.example.Mail", Source::executable}},
+        {"a Flatpak sandbox", 30, "/app/bin/sandboxed", "0::/\n", {},
+         AppIdentity{"org.example.Sandboxed", Source::flatpak}},
+    };
+    for (const Case& c : cases)
+        proc.process(c.pid, c.exe, c.cgroup, c.environment);
+    proc.sandbox(30, "[Application]\nname=org.example.Sandboxed\nruntime=x\n");
+
+    ProcFs procFs(proc.root());
+    const AppIdentifier identifier(readDesktopEntries({apps}), {apps});
+    for (const Case& c : cases)
+        EXPECT_EQ(identifier.identify(procFs, c.pid), c.expected) << c.name;
+    EXPECT_EQ(identifier.identify(procFs, 99), std::nullopt) << "no such process";
+
+    EXPECT_EQ(identifier.idForWindowClass("chatapp"), "org.example.Chat");
+    EXPECT_EQ(identifier.idForWindowClass("org.example.editor"), "org.example.Editor");
+    EXPECT_EQ(identifier.idForWindowClass("Nobody"), std::nullopt);
+    EXPECT_EQ(identifier.idForWindowClass(""), std::nullopt);
+}
+
+TEST(ProcessStat, Parsing) {
+    // Fields from 3 on: state ppid pgrp session tty tpgid flags minflt cminflt majflt
+    // cmajflt utime stime cutime cstime priority nice threads itrealvalue starttime …
+    const std::string tail = " 0 0 0 0 0 0 0 0 0 0 0 20 0 1 0 987654 1000 200";
+    auto stat = ProcessStat::parse("4242 (a) b (c)) S 17 4242 4200" + tail);
+    ASSERT_TRUE(stat);
+    EXPECT_EQ(stat->pid, 4242);
+    EXPECT_EQ(stat->comm, "a) b (c)");
+    EXPECT_EQ(stat->parent, 17);
+    EXPECT_EQ(stat->session, 4200);
+    EXPECT_EQ(stat->startTicks, 987654U);
+    for (const char* broken : {"", "4242 (x) S 1 2", "x (y) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20",
+                               "4242 x S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20"})
+        EXPECT_FALSE(ProcessStat::parse(broken)) << broken;
+}
+
+TEST(LinuxWorkspace, ProtectedNames) {
+    const std::vector<std::tuple<std::string, std::string, bool>> cases{
+        {"gnome-shell", "gnome-shell", true},
+        {"", "Xwayland", true},
+        {"polkit-gnome-authentication-agent-1", "polkit-gnome-au", true},
+        {"", "polkit-gnome-au", true},  // only the cut comm is readable
+        {"jwm", "jwm", true},
+        {"kestrova-widget", "kestrova-widget", true},
+        {"dbus-broker-launch", "dbus-broker-lau", true},
+        {"firefox-esr", "firefox-esr", false},
+        {"", "kestrova-other", false},
+        {"systemd-resolved", "systemd-resolve", false},
+    };
+    for (const auto& [exe, comm, expected] : cases)
+        EXPECT_EQ(LinuxWorkspace::isProtectedName(exe, comm), expected) << exe << " / " << comm;
+}
+
+}  // namespace
+}  // namespace kestrova
