@@ -81,7 +81,7 @@ double HeroIndicator::featuredness(const Uuid& page) const {
     return 0;
 }
 
-std::vector<QRectF> HeroIndicator::slots() const {
+std::vector<QRectF> HeroIndicator::slotRects() const {
     const FigureRect bounds{0, IndicatorStrip::topInset, double(width()),
                             double(height()) - IndicatorStrip::topInset -
                                 IndicatorStrip::bottomInset};
@@ -93,7 +93,7 @@ std::vector<QRectF> HeroIndicator::slots() const {
 }
 
 QRectF HeroIndicator::glassRect(std::size_t index) const {
-    const std::vector<QRectF> all = slots();
+    const std::vector<QRectF> all = slotRects();
     if (index >= all.size()) {
         return {};
     }
@@ -140,7 +140,7 @@ void HeroIndicator::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return QWidget::mouseReleaseEvent(event);
     }
-    const std::vector<QRectF> all = slots();
+    const std::vector<QRectF> all = slotRects();
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (all[i].contains(event->position())) {
             const Uuid page = pages_[i];

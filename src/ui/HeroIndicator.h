@@ -35,7 +35,7 @@ public:
     HourglassState glassOf(const Uuid& page) const;
 
     // Where each page's slot is, and the glass drawn in it now.
-    std::vector<QRectF> slots() const;
+    std::vector<QRectF> slotRects() const;
     QRectF glassRect(std::size_t index) const;
     double glassOpacity(std::size_t index) const;
 

@@ -249,10 +249,10 @@ TEST(KitHeroIndicatorWidget, SlotsCentredGlassesByStateAndATapFeaturesItsPage) {
     EXPECT_EQ(strip.sizeHint(), QSize(75, 31));
     render(strip, {200, 0}, QStringLiteral("hero-indicator-none"));
     EXPECT_EQ(strip.height(), 31);  // 2 above, one slot, 6 below
-    const auto slots = strip.slots();
-    ASSERT_EQ(slots.size(), 3u);
-    EXPECT_EQ(slots[0], QRectF(62.5, 2, 19, 23));
-    EXPECT_EQ(slots[2], QRectF(118.5, 2, 19, 23));
+    const auto placed = strip.slotRects();
+    ASSERT_EQ(placed.size(), 3u);
+    EXPECT_EQ(placed[0], QRectF(62.5, 2, 19, 23));
+    EXPECT_EQ(placed[2], QRectF(118.5, 2, 19, 23));
     EXPECT_EQ(strip.glassOf(pages[2]), HourglassState::unset());
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_DOUBLE_EQ(strip.glassRect(i).height(), 15);
@@ -277,7 +277,7 @@ TEST(KitHeroIndicatorWidget, SlotsCentredGlassesByStateAndATapFeaturesItsPage) {
     strip.setPages(many);
     render(strip, {200, 0}, QStringLiteral("hero-indicator-crowded"));
     EXPECT_EQ(strip.height(), int(std::ceil(2 + 23 * 200.0 / 228 + 6)));
-    for (const QRectF& slot : strip.slots()) {
+    for (const QRectF& slot : strip.slotRects()) {
         EXPECT_TRUE(inside(slot, strip));
     }
 }

@@ -1,6 +1,12 @@
 #include "core/kit/RowCopy.h"
 
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
+#include <memory>
 
 #include "core/foundation/Calendar.h"
 #include "core/policy/TimeFormat.h"
@@ -23,6 +29,23 @@ bool sameBudgetEveryDay(const Rule& rule) {
     }
     return std::all_of(budgets->begin(), budgets->end(),
                        [&](std::int64_t minutes) { return minutes == budgets->front(); });
+}
+
+// The date abbreviated and the time shortened, in the calendar's locale and zone.
+std::string dateAndTime(Date moment, const Calendar& calendar) {
+    const icu::Locale locale(calendar.localeIdentifier().c_str());
+    const std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
+    if (!format) {
+        return Iso8601::format(moment);
+    }
+    format->adoptTimeZone(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZoneIdentifier())));
+    icu::UnicodeString text;
+    format->format(moment.secondsSince1970 * 1000.0, text);
+    std::string utf8;
+    text.toUTF8String(utf8);
+    return utf8;
 }
 
 }  // namespace
@@ -60,7 +83,7 @@ std::string detail(const Target& target, const TargetStatus& status, Date now,
 }
 
 std::string pendingLine(const PendingChange& change, const Calendar& calendar) {
-    return "Change pending" + separator + TimeFormat::dateTime(change.effectiveAt, calendar);
+    return "Change pending" + separator + dateAndTime(change.effectiveAt, calendar);
 }
 
 }  // namespace kestrova::RowCopy

@@ -33,7 +33,6 @@ enum class Style : char {
     monthDay = 'd',      // "Dec 14"
     hour = 'h',          // "9 AM"; "09 Uhr"
     hourMinute = 'm',    // "9:30 AM"; "09:30"
-    dateTime = 'D',      // "Dec 17, 2026, 3:00 PM"
 };
 
 // Minutes of the day are wall-clock readings, so they are formatted as the same reading
@@ -62,10 +61,6 @@ std::unique_ptr<icu::DateFormat> makeFormat(Style style, const icu::Locale& loca
         return std::unique_ptr<icu::DateFormat>(
             icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
     }
-    if (style == Style::dateTime) {
-        return std::unique_ptr<icu::DateFormat>(icu::DateFormat::createDateTimeInstance(
-            icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
-    }
     const char* skeleton = "";
     switch (style) {
         case Style::weekdayWide:
@@ -82,7 +77,6 @@ std::unique_ptr<icu::DateFormat> makeFormat(Style style, const icu::Locale& loca
             break;
         case Style::hourMinute:
         case Style::time:
-        case Style::dateTime:
             skeleton = "jm";
             break;
     }
@@ -273,10 +267,6 @@ std::string clock(Date date, const Calendar& calendar) {
 
 std::string day(Date date, const Calendar& calendar) {
     return format(Style::monthDay, date, calendar);
-}
-
-std::string dateTime(Date date, const Calendar& calendar) {
-    return format(Style::dateTime, date, calendar);
 }
 
 std::string weekdayName(std::int64_t daysAhead, bool abbreviated, Date from,

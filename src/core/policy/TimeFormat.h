@@ -32,8 +32,6 @@ std::string span(const TimeWindow& window, const Calendar& calendar);
 std::string clock(Date date, const Calendar& calendar);
 // The abbreviated month and day of an instant ("Dec 14").
 std::string day(Date date, const Calendar& calendar);
-// An instant with its date abbreviated and its time shortened ("Dec 17, 2026, 3:00 PM").
-std::string dateTime(Date date, const Calendar& calendar);
 // The weekday name of the day `daysAhead` days after `from`.
 std::string weekdayName(std::int64_t daysAhead, bool abbreviated, Date from,
                         const Calendar& calendar);
