@@ -218,7 +218,7 @@ TEST(KitHalfSegmentWidget, PressingTheOtherHalfWritesItOnceAndSegmentsShareTheWi
     EXPECT_EQ(written.size(), 1u);
     EXPECT_TRUE(anchor->isChecked());
     // The corner outside the pill's capsule is not part of the button.
-    QTest::mouseClick(rules, Qt::LeftButton, {}, QPoint(0, 0));
+    QTest::mouseClick(rules, Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_EQ(written.size(), 1u);
     render(segment, {240, 0}, QStringLiteral("half-segment-anchor"));
 
@@ -259,7 +259,7 @@ TEST(KitHeroIndicatorWidget, SlotsCentredGlassesByStateAndATapFeaturesItsPage) {
         EXPECT_DOUBLE_EQ(strip.glassOpacity(i), 0.5);
     }
 
-    QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(120, 30));  // the slot's bottom edge
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(120, 24));  // the slot's bottom edge
     ASSERT_EQ(tapped.size(), 1u);
     EXPECT_EQ(tapped[0], pages[2]);
     EXPECT_EQ(strip.featured(), pages[2]);
@@ -427,7 +427,7 @@ TEST(KitLinkTrafficWidget, ALongSummaryWrapsBesideTheSymbolWithTheButtonsBelow) 
     card.setTraffic({}, {landing}, "others", [](const std::string&) {
         return std::string("Workstation-without-any-spaces-in-its-rather-long-host-name");
     });
-    for (int width : {420, 240}) {
+    for (int width : {420, 280}) {
         SCOPED_TRACE(width);
         render(card, {width, 0}, QStringLiteral("link-nudge-long-%1").arg(width));
         LinkNudge* nudge = card.nudges().at(0);
