@@ -119,7 +119,10 @@ public:
         return int(std::ceil(std::max(block(width).height(), symbolSize + 1)));
     }
     QSize sizeHint() const override { return {320, heightForWidth(320)}; }
-    QSize minimumSizeHint() const override { return {int(textX()) + 40, heightForWidth(80)}; }
+    // Layouts ask heightForWidth() for the height at the width they give.
+    QSize minimumSizeHint() const override {
+        return {int(textX()) + 40, int(std::ceil(symbolSize + 1))};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {

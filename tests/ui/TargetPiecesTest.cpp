@@ -439,6 +439,9 @@ TEST(KitLinkTrafficWidget, ALongSummaryWrapsBesideTheSymbolWithTheButtonsBelow) 
         EXPECT_LT(symbol.top(), text.top() + symbol.height());  // beside the first line
         EXPECT_DOUBLE_EQ(text.left() - symbol.right(), 9);
         EXPECT_GE(nudge->primaryButton()->y(), text.bottom() + 12 - 0.01);
+        // No empty space between the sentence and the buttons, or below them.
+        EXPECT_LE(nudge->primaryButton()->y(), text.bottom() + 12 + 1);
+        EXPECT_LE(nudge->height() - nudge->primaryButton()->geometry().bottom(), 11 + 2);
         EXPECT_EQ(nudge->primaryButton()->x(), 12);
         expectChildrenInside(*nudge);
     }
