@@ -14,6 +14,7 @@ namespace {
 // same outline as its plain one.
 constexpr std::array entries{
     Entry{"anchor", "anchor.svg"},
+    Entry{"app", "app-window.svg"},
     Entry{"app.dashed", "square-dashed.svg"},
     Entry{"arrow.clockwise", "rotate-cw.svg"},
     Entry{"arrow.down", "arrow-down.svg"},

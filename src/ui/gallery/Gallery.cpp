@@ -367,7 +367,7 @@ QWidget* entryWidget(const Entry& entry) {
 }  // namespace
 
 std::vector<Entry> entries() {
-    return {
+    std::vector<Entry> all = {
         {QStringLiteral("Palette"), palette},
         {QStringLiteral("Ramps"), ramps},
         {QStringLiteral("Type"), type},
@@ -381,6 +381,10 @@ std::vector<Entry> entries() {
         {QStringLiteral("Hourglass sizes"), hourglassSizes},
         {QStringLiteral("Anchor mark"), anchorMarks},
     };
+    for (Entry& entry : targetPieceEntries()) {
+        all.push_back(std::move(entry));
+    }
+    return all;
 }
 
 QWidget* makePage(int columns) {

@@ -16,6 +16,8 @@ struct Entry {
 
 // Every specimen, in the order shown. To show a new component, add an entry.
 std::vector<Entry> entries();
+// The pieces target lists, the hero, sheets and link cards share.
+std::vector<Entry> targetPieceEntries();
 
 // The page of specimens, laid out in columns on a transparent background.
 QWidget* makePage(int columns = 2);

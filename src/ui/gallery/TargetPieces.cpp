@@ -1,0 +1,307 @@
+// Specimens of the pieces the target lists, the hero, sheets and link cards share.
+#include <QGridLayout>
+#include <QLabel>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+#include "core/foundation/Calendar.h"
+#include "core/kit/RowCopy.h"
+#include "ui/ClockBanner.h"
+#include "ui/DayBar.h"
+#include "ui/Ember.h"
+#include "ui/EmberCard.h"
+#include "ui/EmberFont.h"
+#include "ui/HalfSegment.h"
+#include "ui/HeroIndicator.h"
+#include "ui/KindTile.h"
+#include "ui/LinkTrafficCard.h"
+#include "ui/StatusChip.h"
+#include "ui/gallery/Gallery.h"
+
+namespace kestrova::Gallery {
+
+namespace {
+
+// Every specimen is shown at one fixed moment: Monday 14 December 2026, 10:00 in New
+// York, so the page reads the same on every run.
+const Calendar& calendar() {
+    static const Calendar newYork("America/New_York", "en_US");
+    return newYork;
+}
+Date now() {
+    return *Iso8601::parse("2026-12-14T15:00:00Z");
+}
+
+QLabel* caption(const QString& text, const QColor& color = Ember::muted(), double size = 11) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(EmberFont::font(EmberFont::emberBody(size, EmberFont::BodyWeight::medium)));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QWidget* stack(const std::vector<QWidget*>& children, int spacing = 8) {
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* child : children) {
+        layout->addWidget(child);
+    }
+    return holder;
+}
+
+// Stands for the catalogue of installed applications: one application with an icon
+// the theme may have, one the theme surely lacks.
+std::optional<AppIdentity> sampleApps(const QString& appId) {
+    if (appId == QLatin1String("gvim")) {
+        return AppIdentity{QStringLiteral("GVim"), QStringLiteral("gvim")};
+    }
+    if (appId == QLatin1String("org.example.Notes")) {
+        return AppIdentity{QStringLiteral("Notes"), QStringLiteral("org.example.no-such-icon")};
+    }
+    return std::nullopt;
+}
+
+QWidget* kindTiles() {
+    auto* grid = new QWidget;
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(14);
+    layout->setVerticalSpacing(4);
+    const std::pair<TargetKind, const char*> kinds[] = {
+        {TargetKind::host("video.example"), "website"},
+        {TargetKind::macApp("gvim"), "app icon"},
+        {TargetKind::macApp("org.example.Notes"), "no icon"},
+        {TargetKind::macApp("org.example.Gone"), "not installed"},
+    };
+    int column = 0;
+    for (const auto& [kind, name] : kinds) {
+        auto* sizes = new QWidget;
+        auto* row = new QHBoxLayout(sizes);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        for (double size : {24.0, 40.0}) {
+            row->addWidget(new KindTile(kind, size, sampleApps), 0, Qt::AlignBottom);
+        }
+        layout->addWidget(sizes, 0, column);
+        layout->addWidget(caption(QString::fromLatin1(name)), 1, column);
+        ++column;
+    }
+    return grid;
+}
+
+struct ChipSample {
+    const char* name;
+    TargetStatus status;
+    HourglassState glass;
+    bool allDay;
+};
+
+std::vector<ChipSample> chipSamples() {
+    return {
+        {"open", TargetStatus::open(1050), HourglassState::running(0.62, false), false},
+        {"open all day", TargetStatus::open(1440), HourglassState::running(0.8, false), true},
+        {"open past midnight", TargetStatus::open(1500), HourglassState::running(0.3, true), false},
+        {"closed, tomorrow", TargetStatus::closed({480, 1}), HourglassState::waiting(true), false},
+        {"closed, at midnight", TargetStatus::closed({0, 1}), HourglassState::waiting(false), false},
+        {"closed, in 3 days", TargetStatus::closed({480, 3}), HourglassState::waiting(false), false},
+        {"used up", TargetStatus::exhausted(NextOpen{540, 2}), HourglassState::usedUp(), false},
+        {"used up for good", TargetStatus::exhausted(std::nullopt), HourglassState::usedUp(), false},
+        {"anchored", TargetStatus::anchored(), HourglassState::anchored(), false},
+        {"unconfigured", TargetStatus::unconfigured(), HourglassState::unset(), false},
+        {"blocked all day", TargetStatus::blockedAllDay(), HourglassState::blocked(), false},
+    };
+}
+
+QWidget* statusChips() {
+    auto* grid = new QWidget;
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(10);
+    layout->setVerticalSpacing(6);
+    int index = 0;
+    for (const ChipSample& sample : chipSamples()) {
+        const int row = index % 6;
+        const int column = (index / 6) * 2;
+        layout->addWidget(caption(QString::fromLatin1(sample.name)), row, column);
+        layout->addWidget(
+            new StatusChip(sample.status, sample.glass, sample.allDay, now(), calendar()), row,
+            column + 1, Qt::AlignLeft);
+        ++index;
+    }
+    return grid;
+}
+
+Target sampleTarget(TargetKind kind, std::string name, std::optional<Rule> rule) {
+    Target target;
+    target.id = Uuid::random();
+    target.kind = std::move(kind);
+    target.nickname = std::move(name);
+    target.rule = std::move(rule);
+    return target;
+}
+
+// A target row as lists build it: tile, name over today's rule, chip.
+QWidget* targetRow(const Target& target, const TargetStatus& status, const HourglassState& glass) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(10);
+    layout->addWidget(new KindTile(target.kind, 32, sampleApps));
+    auto* name = caption(QString::fromStdString(target.displayName()), Ember::cream(), 13);
+    auto* detail = caption(
+        QString::fromStdString(RowCopy::detail(target, status, now(), calendar())), Ember::muted());
+    layout->addWidget(stack({name, detail}, 2), 1);
+    layout->addWidget(new StatusChip(status, glass, false, now(), calendar()));
+    return row;
+}
+
+QWidget* rowTexts() {
+    const Rule office{{{540, 1020, Weekdays::everyDay}}, 120, std::nullopt};
+    const Rule weekdays{{{540, 720, Weekdays::workdays}, {780, 1020, Weekdays::workdays}},
+                        45,
+                        std::nullopt};
+    std::vector<std::int64_t> uneven(7, 60);
+    uneven[1] = 0;
+    const Rule restMonday{{{1200, 1440, Weekdays::everyDay}}, 60, uneven};
+    auto* frame = new EmberCard;
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(0);
+    column->addWidget(targetRow(sampleTarget(TargetKind::host("video.example"), "Video", office),
+                                TargetStatus::open(1020), HourglassState::running(0.5, false)));
+    column->addWidget(targetRow(sampleTarget(TargetKind::macApp("gvim"), "Editor", weekdays),
+                                TargetStatus::exhausted(NextOpen{540, 1}),
+                                HourglassState::usedUp()));
+    column->addWidget(
+        targetRow(sampleTarget(TargetKind::macApp("org.example.Gone"), "Games", restMonday),
+                  TargetStatus::closed({1200, 1}), HourglassState::waiting(false)));
+    column->addWidget(targetRow(
+        sampleTarget(TargetKind::host("feed.example"), "Feed", std::nullopt),
+        TargetStatus::unconfigured(), HourglassState::unset()));
+    const PendingChange change{Uuid::random(), PendingKind::removeTarget(Uuid::random()), now(),
+                               *Iso8601::parse("2026-12-17T20:00:00Z")};
+    auto* pending =
+        caption(QString::fromStdString(RowCopy::pendingLine(change, calendar())), Ember::pending());
+    pending->setContentsMargins(12, 4, 12, 8);
+    column->addWidget(pending);
+    return frame;
+}
+
+QWidget* halfSegments() {
+    auto* rules = new HalfSegment(Half::rules);
+    auto* anchor = new HalfSegment(Half::anchor);
+    for (HalfSegment* segment : {rules, anchor}) {
+        segment->setFixedWidth(220);
+    }
+    return stack({rules, anchor});
+}
+
+QWidget* heroIndicators() {
+    std::vector<QWidget*> strips;
+    const auto add = [&](int count, std::optional<int> featured, int width, const char* name) {
+        std::vector<Uuid> pages;
+        std::unordered_map<Uuid, HourglassState> glasses;
+        const HourglassState states[] = {HourglassState::running(0.6, false),
+                                         HourglassState::waiting(true), HourglassState::usedUp(),
+                                         HourglassState::anchored()};
+        for (int i = 0; i < count; ++i) {
+            pages.push_back(Uuid::random());
+            if (i % 5 != 4) {  // every fifth page has no glass: the unset state
+                glasses[pages.back()] = states[i % 4];
+            }
+        }
+        auto* strip = new HeroIndicator;
+        strip->setPages(pages);
+        strip->setGlasses(glasses);
+        if (featured) {
+            strip->setFeatured(pages[std::size_t(*featured)]);
+        }
+        strip->setFixedWidth(width);
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(strip);
+        layout->addWidget(caption(QString::fromLatin1(name)));
+        layout->addStretch(1);
+        strips.push_back(row);
+    };
+    add(3, 1, 200, "3 pages, second featured");
+    add(10, 0, 200, "10 pages: gaps close");
+    add(12, 11, 200, "12 pages: glasses shrink");
+    add(4, std::nullopt, 200, "none featured");
+    return stack(strips, 2);
+}
+
+QWidget* clockBanners() {
+    using namespace ClockBannerText;
+    const Date day = now();
+    return stack({
+        new ClockBanner(Drift{2 * 3600 + 7 * 60}, day, calendar()),
+        new ClockBanner(Drift{-720}, day, calendar()),
+        new ClockBanner(Drift{0}, day, calendar()),
+        new ClockBanner(Zone{"Europe/Berlin", *Iso8601::parse("2026-12-15T14:00:00Z")}, day,
+                        calendar()),
+        new ClockBanner(Zone{"Mars/Olympus_Mons", *Iso8601::parse("2026-12-17T14:00:00Z")}, day,
+                        calendar()),
+    });
+}
+
+QWidget* dayBars() {
+    const std::pair<std::vector<TimeWindow>, const char*> samples[] = {
+        {{}, "no windows"},
+        {{{540, 720}, {780, 1020}}, "two windows"},
+        {{{1200, 1440}, {0, 60}, {600, 609}}, "to midnight, early, 9 minutes"},
+        {{{600, 900}, {540, 720}}, "overlapping"},
+    };
+    std::vector<QWidget*> bars;
+    for (const auto& [spans, name] : samples) {
+        bars.push_back(caption(QString::fromLatin1(name)));
+        bars.push_back(new DayBar(spans, calendar()));
+    }
+    return stack(bars, 4);
+}
+
+QWidget* linkTraffic() {
+    SharedAdditions::Landing video;
+    video.addition.id = Uuid::random();
+    video.addition.title = "Video";
+    video.addition.origin = "DESK";
+    video.hosts = {"video.example", "clips.example"};
+    SharedAdditions::Landing feed;
+    feed.addition.id = Uuid::random();
+    feed.addition.title = "Feed";
+    feed.addition.half = Half::anchor;
+    feed.addition.origin = "PHONE";
+    SharedAddition chess;
+    chess.id = Uuid::random();
+    chess.title = "Chess";
+    chess.rule = Rule{{{540, 1020, Weekdays::everyDay}}, 60, std::nullopt};
+    auto* card = new LinkTrafficCard({});
+    card->setTraffic({chess}, {video, feed}, "your other devices", [](const std::string& id) {
+        return id == "DESK" ? std::string("Desk computer") : std::string("Phone");
+    });
+    auto* empty = new LinkTrafficCard({});
+    empty->setTraffic({}, {}, "your other devices", {});
+    return stack({card, empty, caption(QStringLiteral("Nothing waiting: the card takes no space"))});
+}
+
+}  // namespace
+
+std::vector<Entry> targetPieceEntries() {
+    return {
+        {QStringLiteral("Kind tiles"), kindTiles},
+        {QStringLiteral("Status chips"), statusChips},
+        {QStringLiteral("Row texts"), rowTexts},
+        {QStringLiteral("Half segment"), halfSegments},
+        {QStringLiteral("Hero indicator"), heroIndicators},
+        {QStringLiteral("Clock banner"), clockBanners},
+        {QStringLiteral("Day bar"), dayBars},
+        {QStringLiteral("Link traffic"), linkTraffic},
+    };
+}
+
+}  // namespace kestrova::Gallery

@@ -1,0 +1,451 @@
+// The kit's pieces for target rows, the hero, sheets and link cards, as widgets:
+// sizes, hit areas, in-place updates and what each hands its caller.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+
+#include "TestSupport.h"
+#include "core/foundation/Calendar.h"
+#include "ui/ClockBanner.h"
+#include "ui/DayBar.h"
+#include "ui/Ember.h"
+#include "ui/HalfSegment.h"
+#include "ui/HeroIndicator.h"
+#include "ui/KindTile.h"
+#include "ui/LinkNudge.h"
+#include "ui/LinkTrafficCard.h"
+#include "ui/ReduceMotion.h"
+#include "ui/StatusChip.h"
+
+namespace kestrova {
+namespace {
+
+const Calendar newYork("America/New_York", "en_US");
+// Monday 14 December 2026, 10:00 in New York.
+const Date monday = *Iso8601::parse("2026-12-14T15:00:00Z");
+
+class MotionGuard {
+public:
+    explicit MotionGuard(bool on) : saved_(ReduceMotion::isOn()) {
+        ReduceMotion::instance().setOn(on);
+    }
+    ~MotionGuard() { ReduceMotion::instance().setOn(saved_); }
+
+private:
+    bool saved_;
+};
+
+// Lays the widget out at `size` (its own size hint when empty; its height for the
+// width when the height is 0), draws it over the ground colour and keeps the picture.
+QImage render(QWidget& widget, QSize size, const QString& name) {
+    if (!size.isValid()) {
+        size = widget.sizeHint();
+    } else if (size.height() == 0) {
+        size.setHeight(widget.hasHeightForWidth() ? widget.heightForWidth(size.width())
+                                                  : widget.sizeHint().height());
+    }
+    widget.resize(size);
+    widget.show();
+    QApplication::processEvents();
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(Ember::ground());
+    widget.render(&image);
+    image.save(QDir(test::renderDirectory()).filePath(name + QStringLiteral(".png")));
+    return image;
+}
+
+// Every child widget lies inside its parent: nothing is cut off at an edge.
+void expectChildrenInside(const QWidget& widget) {
+    for (const QWidget* child : widget.findChildren<QWidget*>()) {
+        if (child->isVisible()) {
+            EXPECT_TRUE(QRect(QPoint(0, 0), child->parentWidget()->size())
+                            .contains(child->geometry()))
+                << child->metaObject()->className();
+        }
+    }
+}
+
+bool inside(const QRectF& inner, const QWidget& widget) {
+    return QRectF(widget.rect()).adjusted(-0.01, -0.01, 0.01, 0.01).contains(inner);
+}
+
+struct ChipCase {
+    const char* name;
+    TargetStatus status;
+    HourglassState glass;
+    bool allDay;
+    QColor color;
+};
+
+TEST(KitStatusChipWidget, EveryStatusDrawsItsWholeTextAtItsOwnSize) {
+    const ChipCase cases[] = {
+        {"open", TargetStatus::open(720), HourglassState::running(0.5, false), false,
+         Ember::moss()},
+        {"open-all-day", TargetStatus::open(720), HourglassState::running(0.5, false), true,
+         Ember::moss()},
+        {"closed-weekday", TargetStatus::closed({480, 3}), HourglassState::waiting(true), false,
+         Ember::muted()},
+        {"closed-midnight", TargetStatus::closed({0, 1}), HourglassState::waiting(false), false,
+         Ember::muted()},
+        {"used-up", TargetStatus::exhausted(std::nullopt), HourglassState::usedUp(), false,
+         Ember::muted()},
+        {"blocked", TargetStatus::blockedAllDay(), HourglassState::blocked(), false,
+         Ember::muted()},
+        {"anchored", TargetStatus::anchored(), HourglassState::anchored(), false, Ember::ember()},
+        {"unconfigured", TargetStatus::unconfigured(), HourglassState::unset(), false,
+         Ember::pending()},
+    };
+    for (const ChipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatusChip chip(c.status, c.glass, c.allDay, monday, newYork);
+        const QImage image = render(chip, {}, QStringLiteral("chip-") + QLatin1String(c.name));
+        EXPECT_EQ(chip.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        EXPECT_EQ(StatusChip::color(chip.face().tone), c.color);
+        EXPECT_EQ(chip.glassRect().size(), QSizeF(12, 16));
+        EXPECT_TRUE(inside(chip.glassRect(), chip));
+        EXPECT_GT(test::pixelsOtherThan(image, Ember::ground().rgba()), 20);
+        if (chip.text().isEmpty()) {
+            EXPECT_EQ(chip.width(), 12);  // the glass alone
+            EXPECT_TRUE(chip.textRect().isEmpty());
+        } else {
+            EXPECT_DOUBLE_EQ(chip.textRect().left() - chip.glassRect().right(), 5);
+            EXPECT_TRUE(inside(chip.textRect(), chip)) << chip.text().toStdString();
+        }
+    }
+}
+
+TEST(KitStatusChipWidget, ATickUpdatesTheSameChipAndItsSize) {
+    StatusChip chip(TargetStatus::closed({480, 1}), HourglassState::waiting(false), false, monday,
+                    newYork);
+    chip.resize(chip.sizeHint());
+    const int timeWidth = chip.sizeHint().width();
+    chip.setStatus(TargetStatus::exhausted(std::nullopt), HourglassState::usedUp(), false, monday,
+                   newYork);
+    EXPECT_EQ(chip.sizeHint().width(), 12);
+    EXPECT_EQ(chip.glass(), HourglassState::usedUp());
+    chip.setStatus(TargetStatus::closed({480, 1}), HourglassState::waiting(false), false, monday,
+                   newYork);
+    EXPECT_EQ(chip.sizeHint().width(), timeWidth);
+    EXPECT_EQ(chip.accessibleName(), chip.text());
+}
+
+TEST(KitKindTileWidget, FaceFromTheCatalogueLookedUpOncePerKind) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString iconPath = folder.filePath(QStringLiteral("video.png"));
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(QColor(40, 120, 220));
+    ASSERT_TRUE(picture.save(iconPath));
+    int lookups = 0;
+    const AppLookup catalogue = [&](const QString& id) -> std::optional<AppIdentity> {
+        ++lookups;
+        if (id == QLatin1String("org.example.video")) {
+            return AppIdentity{QStringLiteral("Video"), iconPath};
+        }
+        if (id == QLatin1String("org.example.plain")) {
+            return AppIdentity{QStringLiteral("Plain"), QStringLiteral("org.example.no-such-icon")};
+        }
+        return std::nullopt;
+    };
+    struct Case {
+        const char* name;
+        TargetKind kind;
+        bool showsIcon;
+        const char* symbol;
+    };
+    const Case cases[] = {
+        {"host", TargetKind::host("video.example"), false, "globe"},
+        {"app", TargetKind::macApp("org.example.video"), true, ""},
+        {"app-without-icon", TargetKind::macApp("org.example.plain"), false, "app"},
+        {"app-not-installed", TargetKind::macApp("org.example.gone"), false, "app.dashed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KindTile tile(c.kind, 40, catalogue);
+        const QImage image = render(tile, {}, QStringLiteral("kind-tile-") + QLatin1String(c.name));
+        EXPECT_EQ(tile.size(), QSize(40, 40));
+        EXPECT_EQ(tile.face().showsIcon, c.showsIcon);
+        EXPECT_EQ(tile.face().symbol, c.symbol);
+        EXPECT_GT(test::pixelsOtherThan(image, Ember::ground().rgba()), 100);
+        if (c.showsIcon) {
+            // The icon fills the frame with no tile around it.
+            EXPECT_EQ(QColor(image.pixel(20, 20)).rgb(), QColor(40, 120, 220).rgb());
+        }
+    }
+    lookups = 0;
+    KindTile tile(TargetKind::macApp("org.example.video"), 24, catalogue);
+    for (int i = 0; i < 3; ++i) {
+        render(tile, {}, QStringLiteral("kind-tile-repaint"));
+        tile.repaint();
+    }
+    tile.setKind(TargetKind::macApp("org.example.video"));
+    EXPECT_EQ(lookups, 1);
+    tile.setKind(TargetKind::host("video.example"));
+    EXPECT_EQ(tile.face().symbol, "globe");
+    EXPECT_EQ(lookups, 1);  // a website asks nothing
+}
+
+TEST(KitHalfSegmentWidget, PressingTheOtherHalfWritesItOnceAndSegmentsShareTheWidth) {
+    const MotionGuard still(true);
+    std::vector<Half> written;
+    HalfSegment segment(Half::rules, [&](Half half) { written.push_back(half); });
+    render(segment, {240, 0}, QStringLiteral("half-segment-rules"));
+    QAbstractButton* rules = segment.segment(Half::rules);
+    QAbstractButton* anchor = segment.segment(Half::anchor);
+    EXPECT_EQ(rules->text(), QStringLiteral("Rules"));
+    EXPECT_EQ(anchor->text(), QStringLiteral("Anchor"));
+    EXPECT_EQ(anchor->accessibleName(), QStringLiteral("Anchor"));
+    EXPECT_EQ(rules->width(), anchor->width());
+    EXPECT_EQ(rules->geometry().left(), 3);
+    EXPECT_EQ(anchor->geometry().left() - rules->geometry().right() - 1, 2);
+    EXPECT_EQ(segment.height(), rules->height() + 6);
+    EXPECT_TRUE(rules->isChecked());
+    EXPECT_DOUBLE_EQ(segment.selection(Half::rules), 1);
+
+    QTest::mouseClick(anchor, Qt::LeftButton);
+    EXPECT_EQ(written, std::vector<Half>{Half::anchor});
+    EXPECT_EQ(segment.half(), Half::anchor);
+    EXPECT_TRUE(anchor->isChecked());
+    EXPECT_FALSE(rules->isChecked());
+    EXPECT_DOUBLE_EQ(segment.selection(Half::anchor), 1);
+    EXPECT_DOUBLE_EQ(segment.selection(Half::rules), 0);
+    QTest::mouseClick(anchor, Qt::LeftButton);
+    EXPECT_EQ(written.size(), 1u);
+    EXPECT_TRUE(anchor->isChecked());
+    // The corner outside the pill's capsule is not part of the button.
+    QTest::mouseClick(rules, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(written.size(), 1u);
+    render(segment, {240, 0}, QStringLiteral("half-segment-anchor"));
+
+    segment.setHalf(Half::rules);  // the caller's own change: shown at once
+    EXPECT_EQ(written.size(), 1u);
+    EXPECT_TRUE(rules->isChecked());
+    EXPECT_DOUBLE_EQ(segment.selection(Half::rules), 1);
+}
+
+TEST(KitHalfSegmentWidget, ThePillFadesAcrossWhenMotionIsOn) {
+    const MotionGuard moving(false);
+    HalfSegment segment(Half::rules);
+    render(segment, {240, 0}, QStringLiteral("half-segment-moving"));
+    QTest::mouseClick(segment.segment(Half::anchor), Qt::LeftButton);
+    EXPECT_LT(segment.selection(Half::anchor), 1);
+    EXPECT_DOUBLE_EQ(segment.selection(Half::anchor) + segment.selection(Half::rules), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return segment.selection(Half::anchor) == 1; }, 2000));
+    EXPECT_DOUBLE_EQ(segment.selection(Half::rules), 0);
+}
+
+TEST(KitHeroIndicatorWidget, SlotsCentredGlassesByStateAndATapFeaturesItsPage) {
+    const MotionGuard still(true);
+    const std::vector<Uuid> pages = {Uuid::random(), Uuid::random(), Uuid::random()};
+    std::vector<Uuid> tapped;
+    HeroIndicator strip([&](const Uuid& page) { tapped.push_back(page); });
+    strip.setPages(pages);
+    strip.setGlasses({{pages[0], HourglassState::usedUp()}, {pages[1], HourglassState::anchored()}});
+    EXPECT_EQ(strip.sizeHint(), QSize(75, 31));
+    render(strip, {200, 0}, QStringLiteral("hero-indicator-none"));
+    EXPECT_EQ(strip.height(), 31);  // 2 above, one slot, 6 below
+    const auto placed = strip.slotRects();
+    ASSERT_EQ(placed.size(), 3u);
+    EXPECT_EQ(placed[0], QRectF(62.5, 2, 19, 23));
+    EXPECT_EQ(placed[2], QRectF(118.5, 2, 19, 23));
+    EXPECT_EQ(strip.glassOf(pages[2]), HourglassState::unset());
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(strip.glassRect(i).height(), 15);
+        EXPECT_DOUBLE_EQ(strip.glassOpacity(i), 0.5);
+    }
+
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(120, 24));  // the slot's bottom edge
+    ASSERT_EQ(tapped.size(), 1u);
+    EXPECT_EQ(tapped[0], pages[2]);
+    EXPECT_EQ(strip.featured(), pages[2]);
+    EXPECT_DOUBLE_EQ(strip.glassRect(2).height(), 20.25);
+    EXPECT_DOUBLE_EQ(strip.glassOpacity(2), 1);
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(88, 12));  // the gap between slots
+    EXPECT_EQ(tapped.size(), 1u);
+    render(strip, {200, 0}, QStringLiteral("hero-indicator-featured"));
+
+    // Twelve pages in 200 points: smaller slots, a shorter strip, still one line.
+    std::vector<Uuid> many;
+    for (int i = 0; i < 12; ++i) {
+        many.push_back(Uuid::random());
+    }
+    strip.setPages(many);
+    render(strip, {200, 0}, QStringLiteral("hero-indicator-crowded"));
+    EXPECT_EQ(strip.height(), int(std::ceil(2 + 23 * 200.0 / 228 + 6)));
+    for (const QRectF& slot : strip.slotRects()) {
+        EXPECT_TRUE(inside(slot, strip));
+    }
+}
+
+TEST(KitHeroIndicatorWidget, AFeaturedChangeGrowsTheNewGlassOverTime) {
+    const MotionGuard moving(false);
+    const std::vector<Uuid> pages = {Uuid::random(), Uuid::random()};
+    HeroIndicator strip;
+    strip.setPages(pages);
+    render(strip, {120, 0}, QStringLiteral("hero-indicator-moving"));
+    strip.setFeatured(pages[1]);
+    EXPECT_LT(strip.glassRect(1).height(), 20.25);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strip.glassRect(1).height() == 20.25; }, 2000));
+}
+
+TEST(KitClockBannerWidget, TheSentenceWrapsAndIsNeverCut) {
+    using namespace ClockBannerText;
+    const Zone held{"America/Argentina/ComodRivadavia", monday.adding(3 * 86400)};
+    ClockBanner banner(held, monday, newYork);
+    EXPECT_EQ(banner.text().toStdString(), text(held, monday, newYork));
+    int previous = 0;
+    for (int width : {520, 300, 160}) {
+        SCOPED_TRACE(width);
+        render(banner, {width, 0}, QStringLiteral("clock-banner-zone-%1").arg(width));
+        const auto placed = banner.geometry(width);
+        EXPECT_TRUE(inside(placed.text, banner));
+        EXPECT_TRUE(inside(placed.symbol, banner));
+        EXPECT_DOUBLE_EQ(placed.text.left(), 12 + 13 + 8);
+        EXPECT_GE(banner.height() - placed.text.bottom(), 10 - 0.01);
+        EXPECT_GT(banner.height(), previous);  // narrower: more lines
+        previous = banner.height();
+    }
+    banner.setReason(Drift{-720}, monday, newYork);
+    EXPECT_EQ(banner.symbol(), "clock.badge.exclamationmark");
+    EXPECT_EQ(banner.text(),
+              QStringLiteral("Your clock is 12 min behind. Kestrova is keeping its own time until "
+                             "it is back."));
+    render(banner, {360, 0}, QStringLiteral("clock-banner-drift"));
+}
+
+TEST(KitDayBarWidget, FixedHeightReadableValueAndLabelsThatShrinkButStay) {
+    DayBar bar({{540, 1020}, {1200, 1440}}, newYork);
+    const QImage image = render(bar, {300, 0}, QStringLiteral("day-bar"));
+    EXPECT_EQ(bar.height(), 42);
+    EXPECT_EQ(bar.accessibleName(), QStringLiteral("Hours"));
+    EXPECT_EQ(bar.accessibleValue(),
+              QStringLiteral("9:00\u202fAM\u20135:00\u202fPM, 8:00\u202fPM\u2013midnight"));
+    EXPECT_EQ(bar.labels()[1], QStringLiteral("12\u202fPM"));
+    // The amber of a stretch at 12:00, and none before 9:00.
+    const QColor noon(image.pixel(150, 13));
+    EXPECT_GT(noon.red(), 200);
+    EXPECT_GT(noon.red() - noon.blue(), 100);
+    const QColor early(image.pixel(60, 13));
+    EXPECT_LT(early.red(), 60);
+
+    bar.setSpans({}, newYork);
+    EXPECT_EQ(bar.accessibleValue(), QStringLiteral("No windows"));
+    const double fullSize = bar.labelFont(bar.labels()[1], 200).pointSizeF();
+    const double tight = bar.labelFont(bar.labels()[1], 10).pointSizeF();
+    EXPECT_NEAR(tight, fullSize * 0.7, 0.01);
+    render(bar, {120, 0}, QStringLiteral("day-bar-narrow"));
+}
+
+SharedAdditions::Landing arrival(std::string title, std::string origin) {
+    SharedAdditions::Landing landing;
+    landing.addition.id = Uuid::random();
+    landing.addition.title = std::move(title);
+    landing.addition.origin = std::move(origin);
+    return landing;
+}
+
+SharedAddition outgoing(std::string title) {
+    SharedAddition addition;
+    addition.id = Uuid::random();
+    addition.title = std::move(title);
+    return addition;
+}
+
+TEST(KitLinkTrafficWidget, NothingWaitingTakesNoSpace) {
+    QWidget holder;
+    auto* column = new QVBoxLayout(&holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* card = new LinkTrafficCard({});
+    card->setTraffic({}, {}, "your other devices", {});
+    auto* below = new QWidget;
+    below->setFixedHeight(20);
+    column->addWidget(card);
+    column->addWidget(below);
+    column->addStretch(1);
+    holder.resize(300, 200);
+    holder.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_EQ(below->y(), 0);
+}
+
+TEST(KitLinkTrafficWidget, ArrivalAboveOutgoingAndEachPressReachesOnlyItsClosure) {
+    std::vector<std::string> calls;
+    LinkTrafficCard::Actions actions;
+    actions.onSend = [&](const SharedAddition& a) { calls.push_back("send " + a.title); };
+    actions.onDeclineSend = [&](const SharedAddition& a) { calls.push_back("keep " + a.title); };
+    actions.onAccept = [&](const SharedAdditions::Landing& l) {
+        calls.push_back("accept " + l.addition.title);
+    };
+    actions.onDeclineArrival = [&](const SharedAdditions::Landing& l) {
+        calls.push_back("decline " + l.addition.title);
+    };
+    LinkTrafficCard card(actions);
+    const auto video = arrival("Video", "D1");
+    const auto chess = outgoing("Chess");
+    card.setTraffic({chess}, {video}, "your other devices",
+                    [](const std::string&) { return std::string("Desk"); });
+    render(card, {360, 0}, QStringLiteral("link-traffic"));
+    const auto nudges = card.nudges();
+    ASSERT_EQ(nudges.size(), 2u);
+    EXPECT_EQ(nudges[0]->text(), QStringLiteral("Desk added Video."));
+    EXPECT_EQ(nudges[0]->symbol(), QStringLiteral("arrow.down.to.line"));
+    EXPECT_EQ(nudges[1]->symbol(), QStringLiteral("arrow.up.to.line"));
+    EXPECT_EQ(nudges[0]->primaryButton()->text(), QStringLiteral("Block it here"));
+    EXPECT_EQ(nudges[1]->primaryButton()->text(), QStringLiteral("Send it"));
+    EXPECT_EQ(nudges[1]->dismissButton()->text(), QStringLiteral("Not this time"));
+    EXPECT_EQ(nudges[1]->y() - (nudges[0]->y() + nudges[0]->height()), 8);
+    expectChildrenInside(card);
+
+    QTest::mouseClick(nudges[0]->dismissButton(), Qt::LeftButton);
+    QTest::mouseClick(nudges[1]->dismissButton(), Qt::LeftButton);
+    QTest::mouseClick(nudges[0]->primaryButton(), Qt::LeftButton);
+    // The padding of a button takes the press too.
+    QTest::mouseClick(nudges[1]->primaryButton(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(calls, (std::vector<std::string>{"decline Video", "keep Chess", "accept Video",
+                                               "send Chess"}));
+
+    // Answered: the arrival goes, the outgoing nudge stays the same widget.
+    card.setTraffic({chess}, {}, "your Desk", {});
+    QApplication::processEvents();
+    ASSERT_EQ(card.nudges().size(), 1u);
+    EXPECT_EQ(card.nudges()[0], nudges[1]);
+    EXPECT_TRUE(card.nudges()[0]->text().startsWith(QStringLiteral("Send Chess to your Desk?")));
+}
+
+TEST(KitLinkTrafficWidget, ALongSummaryWrapsBesideTheSymbolWithTheButtonsBelow) {
+    auto landing = arrival("A very long title that a linked device sent along", "D");
+    landing.hosts = {"video.example", "clips.example", "shorts.example", "live.example"};
+    landing.rule = Rule{{}, 60, std::nullopt};
+    LinkTrafficCard card({});
+    card.setTraffic({}, {landing}, "others", [](const std::string&) {
+        return std::string("Workstation-without-any-spaces-in-its-rather-long-host-name");
+    });
+    for (int width : {420, 280}) {
+        SCOPED_TRACE(width);
+        render(card, {width, 0}, QStringLiteral("link-nudge-long-%1").arg(width));
+        LinkNudge* nudge = card.nudges().at(0);
+        EXPECT_EQ(nudge->width(), width);  // a long name never widens the card
+        const QRectF text = nudge->textRect();
+        const QRectF symbol = nudge->symbolRect();
+        EXPECT_GT(text.height(), 3 * symbol.height());  // several lines
+        EXPECT_LE(text.right(), width - 12 + 0.01);
+        EXPECT_LT(symbol.top(), text.top() + symbol.height());  // beside the first line
+        EXPECT_DOUBLE_EQ(text.left() - symbol.right(), 9);
+        EXPECT_GE(nudge->primaryButton()->y(), text.bottom() + 12 - 0.01);
+        // No empty space between the sentence and the buttons, or below them.
+        EXPECT_LE(nudge->primaryButton()->y(), text.bottom() + 12 + 1);
+        EXPECT_LE(nudge->height() - nudge->primaryButton()->geometry().bottom(), 11 + 2);
+        EXPECT_EQ(nudge->primaryButton()->x(), 12);
+        expectChildrenInside(*nudge);
+    }
+}
+
+}  // namespace
+}  // namespace kestrova
