@@ -1,6 +1,7 @@
 """The far side of the filter test: HTTPS on 443, HTTP on 80 and a UDP echo on 443, on
 every address of the namespace it runs in. Each server answers with the host it was asked for."""
 import http.server
+import resource
 import socket
 import socketserver
 import ssl
@@ -9,7 +10,8 @@ import threading
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
-    timeout = 5
+    timeout = 30  # a client may wait 25 s before its first byte
+    protocol_version = "HTTP/1.1"  # keep-alive, as browsers use it
 
     def do_GET(self):
         body = ("hello " + (self.headers.get("Host") or "") + "\n").encode()
@@ -26,6 +28,7 @@ class DualStackServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
     address_family = socket.AF_INET6
     daemon_threads = True
     allow_reuse_address = True
+    request_queue_size = 4096  # a crowd of connections at once
 
 
 def udp_echo():
@@ -37,6 +40,9 @@ def udp_echo():
 
 
 def main(cert, key):
+    # A crowd of clients at once: one descriptor each.
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
     plain = DualStackServer(("::", 80), Handler)
     secure = DualStackServer(("::", 443), Handler)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
