@@ -71,6 +71,12 @@ void FilterDaemon::handle(std::uint32_t id, std::uint32_t mark, std::optional<ui
     }
     const FlowKey& key = packet->key;
     auto found = flows_.find(key);
+    if (found != flows_.end() && !sameConnection(found->second, *packet)) {
+        // A new connection on the ports of one decided a moment ago: judged anew.
+        const Entry old{now_, key, found->second.identifier};
+        retire(old);
+        found = flows_.end();
+    }
     if (found == flows_.end()) {
         if (!key.isUDP() && packet->payload.empty()) {
             ports_.accept(id, std::nullopt);  // nothing to read yet
@@ -105,6 +111,20 @@ void FilterDaemon::handle(std::uint32_t id, std::uint32_t mark, std::optional<ui
         // its window before an acknowledgement.
         ports_.accept(id, std::nullopt);
     }
+}
+
+// Whether a segment belongs to the stream already seen under its key: a new connection's
+// numbers start anywhere, far from the few bytes a flow is read for.
+bool FilterDaemon::sameConnection(const Flow& flow, const Packet& packet) {
+    if (packet.key.isUDP() || !flow.verdict || !flow.firstSequence) {
+        return true;
+    }
+    if (packet.syn) {
+        return false;
+    }
+    const auto offset = static_cast<std::int32_t>(packet.sequence - *flow.firstSequence);
+    return offset >= -static_cast<std::int32_t>(maxFlowBytes) &&
+           offset <= 2 * static_cast<std::int32_t>(maxFlowBytes);
 }
 
 FilterDaemon::Flow& FilterDaemon::open(const FlowKey& key, std::optional<uid_t> uid) {

@@ -18,13 +18,15 @@
 namespace kestrova {
 
 // The verdicts of queued packets. Each new flow's outbound bytes are gathered by their place
-// in the stream (retransmissions add nothing); while hosts are blocked, the flow's packets are
-// held until the engine decides from those bytes, and let go with the flow's verdict in their
-// mark (the firewall saves it to the connection and resets blocked flows). Time never lets an
-// undecided flow through: one that waits too long, or whose room is needed, is reset. While
-// nothing is blocked, flows pass at once and their host is still read, so that rules arriving
-// later also end connections opened before them. Everything with a side effect comes in
-// through the constructor, so tests drive it with plain packets.
+// in the stream (retransmissions and bare segments add nothing). While hosts are blocked the
+// engine decides from those bytes: segments that leave the host unread pass, since the
+// receiver can do nothing with a request or a ClientHello short of its end, and the segment
+// that completes it goes with the verdict in its mark (the firewall saves it to the
+// connection and resets blocked flows). Time never lets an undecided flow through: one that
+// stays undecided too long, or whose room is needed, is reset. While nothing is blocked,
+// flows pass and their host is still read, so that rules arriving later also end the
+// connections opened before them. Everything with a side effect comes in through the
+// constructor, so tests drive it with plain packets.
 class FilterDaemon {
 public:
     using Clock = std::chrono::steady_clock;
@@ -114,6 +116,7 @@ private:
     };
 
     Flow& open(const FlowKey& key, std::optional<uid_t> uid);
+    static bool sameConnection(const Flow& flow, const Packet& packet);
     void passDecided(Flow& flow, std::uint32_t id, std::uint32_t mark);
     enum class Gathered { added, nothingNew, gap };
     // Adds the packet's bytes that are new to the flow's stream.

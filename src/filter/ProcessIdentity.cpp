@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -333,24 +334,31 @@ std::optional<pid_t> ProcessIdentity::processOfSocket(std::uint64_t inode,
                                                       std::optional<uid_t> uid) const {
     const std::string wanted = "socket:[" + std::to_string(inode) + "]";
     std::error_code error;
-    std::size_t scanned = 0;
+    std::vector<pid_t> pids;
     for (const auto& entry : fs::directory_iterator(proc_, error)) {
         const std::string name = entry.path().filename();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
+            pids.push_back(static_cast<pid_t>(std::stol(name)));
         }
+    }
+    // The newest first: a client that just connected is found before long-running ones
+    // exhaust the scan.
+    std::sort(pids.rbegin(), pids.rend());
+    std::size_t scanned = 0;
+    for (const pid_t pid : pids) {
+        const fs::path process = proc_ / std::to_string(pid);
         struct stat info {};
-        if (uid && (stat(entry.path().c_str(), &info) != 0 || info.st_uid != *uid)) {
+        if (uid && (stat(process.c_str(), &info) != 0 || info.st_uid != *uid)) {
             continue;
         }
         std::error_code fdError;
-        for (const auto& fd : fs::directory_iterator(entry.path() / "fd", fdError)) {
+        for (const auto& fd : fs::directory_iterator(process / "fd", fdError)) {
             if (++scanned > scanLimit_) {
                 return std::nullopt;
             }
             std::error_code linkError;
             if (fs::read_symlink(fd.path(), linkError).native() == wanted) {
-                return static_cast<pid_t>(std::stol(name));
+                return pid;
             }
         }
     }

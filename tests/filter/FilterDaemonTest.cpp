@@ -266,6 +266,17 @@ TEST_F(FilterDaemonTest, LaterPacketsOfADecidedFlowGetItsVerdict) {
     EXPECT_EQ(reports.size(), 1u);
 }
 
+// Ports are reused: a new connection on the ports of one refused a moment ago is judged
+// by its own bytes.
+TEST_F(FilterDaemonTest, ANewConnectionOnTheSamePortsIsJudgedAnew) {
+    block({"blocked.example.com"});
+    send(1, test::tcp({}, 1000, test::captured("curl-openssl.bin")));  // blocked.example.com
+    send(2, test::tcp({}, 1000, test::captured("curl-openssl.bin")));  // its retransmission
+    send(3, test::tcp({}, 3'000'000'000u, test::captured("curl-http.bin")));  // another one
+    answer();
+    EXPECT_EQ(accepted, (std::vector<Accepted>{{1, blocked}, {2, blocked}, {3, allowed}}));
+}
+
 TEST_F(FilterDaemonTest, ARefusalWhoseProgramStaysUnknownIsReportedWithoutIt) {
     block({"blocked.example.com"});
     send(1, test::tcp({}, 1, test::captured("curl-openssl.bin")));

@@ -53,7 +53,7 @@ check() {  # check NAME EXPECTED ACTUAL
     fi
 }
 
-# --- the network: 10.213.77.0/30 and fd77:213::/64, only inside the two namespaces
+# --- the network: 10.213.77.0/30, 10.213.77.6 and fd77:213::/64, only inside the two namespaces
 ip netns add "$near"
 ip netns add "$far"
 ip link add "kfn$id" type veth peer name "kff$id"
@@ -68,6 +68,9 @@ for ns in "$near" "$far"; do
 done
 ip -n "$near" link set "kfn$id" up
 ip -n "$far" link set "kff$id" up
+# A second far address for a crowd of connections, served by one thread.
+ip -n "$far" addr add 10.213.77.6/32 dev "kff$id"
+ip -n "$near" route add 10.213.77.6/32 dev "kfn$id"
 
 # --- servers on the far side, with a certificate made now
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
@@ -198,7 +201,8 @@ check "the log holds no raw control character" 0 "$(grep -c $'\x1b' "$work/daemo
 check "the log names it escaped" 1 \
     "$(grep -cF 'dropped evil\x1B.blocked.test for' "$work/daemon.log" || true)"
 check "crowd: held partial ClientHellos, then their ends, none answered" 0 \
-    "$(tricks crowd 4500 blocked.test 10.213.77.2)"
+    "$(tricks crowd 4500 blocked.test 10.213.77.6)"
+check "a crowd to an allowed host is answered" 50 "$(tricks crowd 50 allowed.test 10.213.77.6)"
 check "a blocked host is still refused after the crowd" refused "$(fetch https blocked.test)"
 check "an allowed host still passes after the crowd" pass "$(fetch https allowed.test)"
 check "a flood of udp to 443 gets no echo" 0 "$(tricks udp-flood 100000 10.213.77.2)"
@@ -210,13 +214,13 @@ for name in "${!tried[@]}"; do
     check "trick: $name" "$expected" "$(cat "${tried[$name]}")"
 done
 
-# Every report so far went out before now: 8 s on, a refusal is reported again.
+# A host refused once: 8 s on, a refusal is reported again.
+fetch https again.blocked.test >/dev/null
 last=$(now_ms)
 wait_ms=$((last + 8200 - $(now_ms)))
 ((wait_ms > 0)) && sleep "$((wait_ms / 1000)).$(printf %03d $((wait_ms % 1000)))"
-before=$(reports blocked.test)
-fetch https blocked.test >/dev/null
-check "reported again after 8 s" $((before + 1)) "$(reports blocked.test)"
+fetch https again.blocked.test >/dev/null
+check "reported again after 8 s" 2 "$(reports again.blocked.test)"
 kill "$listener" 2>/dev/null || true
 
 # --- rules must count up
