@@ -278,39 +278,54 @@ void connectAndSend(const Bytes& hello) {
     close(fd);
 }
 
-// Accepts every queued packet with the allowed mark, and does nothing else.
+// Accepts every queued packet with the allowed mark, and does nothing else: a process of its
+// own, as the daemon is.
 struct TrivialProgram {
-    PacketQueue queue;
-    std::atomic<bool> stopping{false};
-    std::thread thread;
+    pid_t pid = -1;
 
     bool start(std::string& error) {
-        if (!queue.open(7399, error)) {
+        int ready[2];
+        if (pipe(ready) != 0) {
+            error = "pipe";
             return false;
         }
-        thread = std::thread([this] {
-            if (getenv("KESTROVA_BENCH_NORMAL_SCHEDULING") == nullptr) {
-                const sched_param priority{1};
-                pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
-            }
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            PacketQueue queue;
+            std::string failure;
+            const char answer = queue.open(7399, failure) ? '1' : '0';
+            [[maybe_unused]] const auto written = write(ready[1], &answer, 1);
             pollfd waiting{queue.fd(), POLLIN, 0};
-            while (!stopping) {
-                if (poll(&waiting, 1, 50) > 0) {
-                    queue.receive([this](const QueuedPacket& packet) {
+            for (;;) {
+                if (poll(&waiting, 1, -1) > 0) {
+                    queue.receive([&queue](const QueuedPacket& packet) {
                         queue.accept(packet.id,
                                      VerdictMark::apply(packet.mark, VerdictMark::allowed));
                     });
                 }
             }
-        });
+        }
+        close(ready[1]);
+        char answer = '0';
+        const bool opened = pid > 0 && read(ready[0], &answer, 1) == 1 && answer == '1';
+        close(ready[0]);
+        if (!opened) {
+            error = "the trivial program could not open the queue";
+            return false;
+        }
+        if (getenv("KESTROVA_BENCH_NORMAL_SCHEDULING") == nullptr) {
+            const sched_param priority{1};
+            sched_setscheduler(pid, SCHED_FIFO, &priority);
+        }
         return true;
     }
     void stop() {
-        stopping = true;
-        if (thread.joinable()) {
-            thread.join();
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
         }
-        queue.close();
     }
 };
 
