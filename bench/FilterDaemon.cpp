@@ -4,11 +4,13 @@
 // packet and the ClientHello, decide, let it go), in process.
 // FirstData (root only): a new TCP connection to port 443 on loopback, its ClientHello and
 // the server's first byte back, in a network namespace of this process's own: /0 without
-// any filter, /2 with the daemon's firewall rules but nobody on the queue (they pass), /1
-// with the real daemon. /1 - /0 is the latency the filter adds to a new connection's first
-// packet; /1 - /2 the daemon's share of it. The daemon runs at the real-time priority its
-// unit gives it; KESTROVA_BENCH_NORMAL_SCHEDULING=1 runs it as an ordinary process. Counters give
-// the daemon's resident memory at rest (after start and rules) and after the run.
+// any filter, /2 with the daemon's firewall rules and a trivial program on the queue that
+// accepts every packet with the allowed mark, /1 with the real daemon. /1 - /0 is mostly the
+// queue's round trip through user space, which any program on the queue pays; /1 against /2
+// (the ratio to read) is what the daemon's own work adds. The daemon and the trivial program
+// run at the real-time priority the unit gives the daemon; KESTROVA_BENCH_NORMAL_SCHEDULING=1
+// runs them as ordinary. Counters give the daemon's resident memory at rest (after start and
+// rules), after the run, and with 8000 connections holding half a ClientHello each.
 #include "filter/FilterDaemon.h"
 
 #include <arpa/inet.h>
@@ -16,6 +18,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -37,6 +41,7 @@
 #include "core/filter/FilterProtocol.h"
 #include "filter/Command.h"
 #include "filter/Firewall.h"
+#include "filter/PacketQueue.h"
 
 extern char** environ;
 
@@ -76,8 +81,8 @@ void DecideFirstPacket(benchmark::State& state) {
     std::size_t accepted = 0;
     FilterDaemon daemon(FilterDaemon::Ports{
         [&accepted](std::uint32_t, std::optional<std::uint32_t>) { ++accepted; },
-        [now] { return now; }, [](const FlowKey&, std::optional<uid_t>) { return std::string(); },
-        [](const FilterReport&) {}, [](const std::string&) {}});
+        [now] { return now; }, nullptr, [](const FilterReport&) {}, [](const std::string&) {},
+        [](const FlowKey&, std::uint32_t) {}});
     std::vector<std::string> hosts;
     for (int i = 0; i < 200; ++i) {
         hosts.push_back("site" + std::to_string(i) + ".example.org");
@@ -273,6 +278,84 @@ void connectAndSend(const Bytes& hello) {
     close(fd);
 }
 
+// Accepts every queued packet with the allowed mark, and does nothing else: a process of its
+// own, as the daemon is.
+struct TrivialProgram {
+    pid_t pid = -1;
+
+    bool start(std::string& error) {
+        int ready[2];
+        if (pipe(ready) != 0) {
+            error = "pipe";
+            return false;
+        }
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            PacketQueue queue;
+            std::string failure;
+            const char answer = queue.open(7399, failure) ? '1' : '0';
+            [[maybe_unused]] const auto written = write(ready[1], &answer, 1);
+            pollfd waiting{queue.fd(), POLLIN, 0};
+            for (;;) {
+                if (poll(&waiting, 1, -1) > 0) {
+                    queue.receive([&queue](const QueuedPacket& packet) {
+                        queue.accept(packet.id,
+                                     VerdictMark::apply(packet.mark, VerdictMark::allowed));
+                    });
+                }
+            }
+        }
+        close(ready[1]);
+        char answer = '0';
+        const bool opened = pid > 0 && read(ready[0], &answer, 1) == 1 && answer == '1';
+        close(ready[0]);
+        if (!opened) {
+            error = "the trivial program could not open the queue";
+            return false;
+        }
+        if (getenv("KESTROVA_BENCH_NORMAL_SCHEDULING") == nullptr) {
+            const sched_param priority{1};
+            sched_setscheduler(pid, SCHED_FIFO, &priority);
+        }
+        return true;
+    }
+    void stop() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+};
+
+// Connections that each sent half a ClientHello and wait; closed when it goes.
+struct HalfOpen {
+    std::vector<int> sockets;
+    explicit HalfOpen(const Bytes& hello, int count) {
+        for (int i = 0; i < count; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            const linger reset{1, 0};
+            setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(443);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                close(fd);
+                continue;
+            }
+            send(fd, hello.data(), hello.size() / 2, 0);
+            sockets.push_back(fd);
+        }
+    }
+    ~HalfOpen() {
+        for (const int fd : sockets) {
+            close(fd);
+        }
+    }
+};
+
 void FirstData(benchmark::State& state) {
     Loopback& net = loopback();
     if (!net.ready) {
@@ -282,7 +365,11 @@ void FirstData(benchmark::State& state) {
     Daemon daemon;
     std::string error;
     Firewall rulesAlone(7399);
-    if (state.range(0) == 2 && !rulesAlone.install(FirewallBackend::iptables, error)) {
+    TrivialProgram trivial;
+    if (state.range(0) == 2 && (!rulesAlone.install(FirewallBackend::iptables, error) ||
+                                !trivial.start(error))) {
+        trivial.stop();
+        rulesAlone.remove();
         state.SkipWithError(error.c_str());
         return;
     }
@@ -301,11 +388,17 @@ void FirstData(benchmark::State& state) {
     }
     if (daemon.pid > 0) {
         state.counters["daemon_rss_kB_after"] = static_cast<double>(residentKilobytes(daemon.pid));
+        const HalfOpen crowd(hello, 8000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        state.counters["half_open_connections"] = static_cast<double>(crowd.sockets.size());
+        state.counters["daemon_rss_kB_8000_undecided"] =
+            static_cast<double>(residentKilobytes(daemon.pid));
     }
     daemon.stop();
+    trivial.stop();
     rulesAlone.remove();
 }
-// 0: no filter; 1: the daemon and its rules; 2: its rules with nobody on the queue.
+// 0: no filter; 1: the daemon and its rules; 2: its rules with a trivial program on the queue.
 BENCHMARK(FirstData)->Arg(0)->Arg(2)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,19 +1,55 @@
 #include "filter/FilterDaemon.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "filter/Firewall.h"
 
 namespace kestrova {
 
+namespace {
+
+struct Reading {
+    enum class State { found, needMore, notFound };
+    State state = State::notFound;
+    std::vector<std::string> hosts;
+};
+
+// The hosts a flow's first bytes name. The one place that reads the parser's answers.
+Reading readHosts(std::span<const std::uint8_t> bytes, int port) {
+    const FlowRules::Parse parse =
+        port == 443 ? FlowRules::TLS::serverName(bytes) : FlowRules::HTTP::host(bytes);
+    if (const auto* found = std::get_if<FlowRules::Found>(&parse)) {
+        std::vector<std::string> hosts{found->host};
+        hosts.insert(hosts.end(), found->others.begin(), found->others.end());
+        return {Reading::State::found, std::move(hosts)};
+    }
+    if (std::holds_alternative<FlowRules::NeedMore>(parse)) {
+        return {Reading::State::needMore, {}};
+    }
+    return {};
+}
+
+bool isStream(const FlowKey& key) {
+    return !key.isUDP() && (key.destinationPort == 80 || key.destinationPort == 443);
+}
+
+}  // namespace
+
 FilterDaemon::FilterDaemon(Ports ports) : ports_(std::move(ports)) {}
 
 bool FilterDaemon::applyRules(const FilterRules& rules) {
+    const bool wasBlocking = blocking(ports_.now());
     if (!engine_.applyRules(rules)) {
         return false;
     }
+    index_ = FlowRules::HostIndex(rules.hosts);
     ports_.log(FilterEngine::rulesLine(rules));
-    // Verdicts of the old rules no longer hold: a decided flow is judged again if another
-    // of its packets comes.
-    std::erase_if(flows_, [](const auto& entry) { return entry.second.verdict.has_value(); });
+    if (blocking(ports_.now())) {
+        refuseRemembered();
+    } else if (wasBlocking) {
+        unholdAll();
+    }
     return true;
 }
 
@@ -29,85 +65,295 @@ FilterFlow FilterDaemon::engineFlow(const FlowKey& key, const Flow& flow) const 
 
 void FilterDaemon::handle(std::uint32_t id, std::uint32_t mark, std::optional<uid_t> uid,
                           std::span<const std::uint8_t> bytes, Clock::time_point at) {
+    now_ = at;
     const auto packet = parsePacket(bytes);
     if (!packet) {
         ports_.accept(id, std::nullopt);
         return;
     }
-    auto found = flows_.find(packet->key);
+    const FlowKey& key = packet->key;
+    auto found = flows_.find(key);
+    if (found != flows_.end() && !sameConnection(found->second, *packet)) {
+        // A new connection on the ports of one decided a moment ago: judged anew.
+        const Entry old{now_, key, found->second.identifier};
+        retire(old);
+        found = flows_.end();
+    }
     if (found == flows_.end()) {
-        if (!packet->key.isUDP() && packet->payload.empty()) {
+        if (!key.isUDP() && packet->payload.empty()) {
             ports_.accept(id, std::nullopt);  // nothing to read yet
             return;
         }
-        makeRoom();
-        Flow flow;
-        flow.identifier = nextIdentifier_++;
-        flow.started = at;
-        flow.uid = uid;
-        found = flows_.emplace(packet->key, std::move(flow)).first;
-        Flow& created = found->second;
-        order_.push_back({at, packet->key, created.identifier});
-        const FilterVerdict verdict =
-            engine_.handleNewFlow(engineFlow(packet->key, created), ports_.now());
-        if (verdict.kind != FilterVerdict::Kind::peek || packet->key.isUDP()) {
-            created.held.push_back({id, mark});
-            decide(packet->key, created, verdict);
+        Flow& flow = open(key, uid);
+        if (!isStream(key)) {
+            hold(flow, id, mark);
+            decide(key, flow, engine_.handleNewFlow(engineFlow(key, flow), ports_.now()));
             return;
         }
-        held_.push_back({at, packet->key, created.identifier});
+        undecided_.push_back({at, key, flow.identifier});
+        found = flows_.find(key);
     }
     Flow& flow = found->second;
     if (flow.verdict) {
-        if (*flow.verdict == VerdictMark::blocked && !blocking(ports_.now())) {
-            flow.verdict = VerdictMark::allowed;  // the rules' moment has passed
-        }
-        ports_.accept(id, VerdictMark::apply(mark, *flow.verdict));
+        passDecided(flow, id, mark);
         return;
     }
-    flow.held.push_back({id, mark});
-    if (packet->payload.empty()) {
-        if (packet->finOrReset) {
-            decide(packet->key, flow, FilterVerdict{});
-        }
+    if (gather(flow, *packet) == Gathered::gap) {
+        hold(flow, id, mark);  // goes with the verdict, once the missing bytes have come
+        keepWithinBudget();
         return;
+    }
+    read(key, flow);
+    if (flow.verdict) {
+        passDecided(flow, id, mark);
+    } else {
+        // Bytes that leave the host unread pass: the receiver cannot act on a request or a
+        // ClientHello without its last byte, and the packet bringing that byte waits for
+        // the verdict. Holding them all would stall the sender, which sends no more than
+        // its window before an acknowledgement.
+        ports_.accept(id, std::nullopt);
+    }
+}
+
+// Whether a segment belongs to the stream already seen under its key: a new connection's
+// numbers start anywhere, far from the few bytes a flow is read for.
+bool FilterDaemon::sameConnection(const Flow& flow, const Packet& packet) {
+    if (packet.key.isUDP() || !flow.verdict || !flow.firstSequence) {
+        return true;
+    }
+    if (packet.syn) {
+        return false;
+    }
+    const auto offset = static_cast<std::int32_t>(packet.sequence - *flow.firstSequence);
+    return offset >= -static_cast<std::int32_t>(maxFlowBytes) &&
+           offset <= 2 * static_cast<std::int32_t>(maxFlowBytes);
+}
+
+FilterDaemon::Flow& FilterDaemon::open(const FlowKey& key, std::optional<uid_t> uid) {
+    makeRoom();
+    Flow flow;
+    flow.identifier = nextIdentifier_++;
+    flow.uid = uid;
+    return flows_.emplace(key, std::move(flow)).first->second;
+}
+
+void FilterDaemon::passDecided(Flow& flow, std::uint32_t id, std::uint32_t mark) {
+    if (flow.awaiting) {
+        hold(flow, id, mark);  // goes with the others once the refusal is reported
+        return;
+    }
+    if (*flow.verdict == VerdictMark::blocked && !blocking(ports_.now())) {
+        flow.verdict = VerdictMark::allowed;  // the rules' moment has passed
+    }
+    ports_.accept(id, VerdictMark::apply(mark, *flow.verdict));
+}
+
+FilterDaemon::Gathered FilterDaemon::gather(Flow& flow, const Packet& packet) {
+    const auto payload = packet.payload;
+    if (payload.empty()) {
+        return Gathered::nothingNew;
     }
     // Data on a SYN (TCP Fast Open) starts one past its sequence number.
-    const std::uint32_t sequence = packet->syn ? packet->sequence + 1 : packet->sequence;
+    const std::uint32_t sequence = packet.syn ? packet.sequence + 1 : packet.sequence;
     if (!flow.firstSequence) {
         flow.firstSequence = sequence;
     }
+    std::vector<std::uint8_t>& bytes = flow.bytes;
+    const std::size_t before = bytes.size();
     const auto offset = static_cast<std::int32_t>(sequence - *flow.firstSequence);
-    if (offset < 0 || flow.held.size() > maxHeldPackets) {
-        decide(packet->key, flow, FilterVerdict{});  // out of the stream's start: let it be
+    if (offset < 0) {
+        // Bytes from before the first we saw (that segment never reached us): the stream
+        // starts here, and the engine reads it again from its start.
+        const auto ahead = static_cast<std::size_t>(-static_cast<std::int64_t>(offset));
+        std::vector<std::uint8_t> stream(payload.begin(), payload.end());
+        if (ahead <= payload.size() && payload.size() - ahead < bytes.size()) {
+            stream.insert(stream.end(),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(payload.size() - ahead),
+                          bytes.end());
+        }
+        bytes = std::move(stream);
+        flow.firstSequence = sequence;
+        engine_.forget(flow.identifier);
+        flow.fed = 0;
+    } else if (static_cast<std::size_t>(offset) > bytes.size()) {
+        return Gathered::gap;
+    } else if (const std::size_t skip = bytes.size() - static_cast<std::size_t>(offset);
+               skip < payload.size()) {
+        bytes.insert(bytes.end(), payload.begin() + static_cast<std::ptrdiff_t>(skip),
+                     payload.end());
+    }
+    if (bytes.size() > maxFlowBytes) {
+        bytes.resize(maxFlowBytes);
+    }
+    bufferedCount_ = bufferedCount_ - before + bytes.size();
+    return bytes.size() != before ? Gathered::added : Gathered::nothingNew;
+}
+
+// While hosts are blocked the engine decides; otherwise the flow passes and only its host
+// is read, to judge it again should rules come.
+void FilterDaemon::read(const FlowKey& key, Flow& flow) {
+    if (!blocking(ports_.now())) {
+        engine_.forget(flow.identifier);
+        flow.fed = 0;
+        Reading reading = readHosts(flow.bytes, key.destinationPort);
+        if (reading.state != Reading::State::needMore || flow.bytes.size() >= maxFlowBytes) {
+            decide(key, flow, FilterVerdict::allow(), std::move(reading.hosts));
+        }
         return;
     }
-    const FilterVerdict verdict = engine_.handleOutboundData(engineFlow(packet->key, flow),
-                                                             static_cast<std::uint64_t>(offset),
-                                                             packet->payload, ports_.now());
-    if (verdict.kind != FilterVerdict::Kind::peek) {
-        decide(packet->key, flow, verdict);
+    if (flow.fed < flow.bytes.size()) {
+        const auto fresh = std::span<const std::uint8_t>(flow.bytes).subspan(flow.fed);
+        const FilterVerdict verdict =
+            engine_.handleOutboundData(engineFlow(key, flow), flow.fed, fresh, ports_.now());
+        flow.fed = flow.bytes.size();
+        if (verdict.kind != FilterVerdict::Kind::peek) {
+            decide(key, flow, verdict);
+            return;
+        }
+    }
+    if (flow.bytes.size() >= maxFlowBytes) {
+        reset(key, flow);  // more than any first message holds, and still no answer
     }
 }
 
-void FilterDaemon::decide(const FlowKey& key, Flow& flow, const FilterVerdict& verdict) {
+void FilterDaemon::decide(const FlowKey& key, Flow& flow, const FilterVerdict& verdict,
+                          std::optional<std::vector<std::string>> hosts) {
     engine_.forget(flow.identifier);
-    const bool blocked = verdict.kind == FilterVerdict::Kind::drop;
-    if (verdict.report) {
-        FilterReport report = *verdict.report;
-        report.app = ports_.application(key, flow.uid);
-        ports_.log(FilterEngine::droppedLine(report));
-        ports_.report(report);
+    const bool allowed = verdict.kind == FilterVerdict::Kind::allow;
+    if (allowed && key.isUDP()) {
+        remember(key, flow, {});
+    } else if (allowed) {
+        remember(key, flow,
+                 hosts ? std::move(*hosts) : readHosts(flow.bytes, key.destinationPort).hosts);
     }
-    release(flow, blocked ? VerdictMark::blocked : VerdictMark::allowed);
+    dropBytes(flow);
+    flow.verdict = allowed ? VerdictMark::allowed : VerdictMark::blocked;
+    order_.push_back({now_, key, flow.identifier});
+    if (verdict.report) {
+        // Its packets wait for the program's name, so the socket is still there to be found.
+        flow.awaiting = *verdict.report;
+        awaiting_.push_back({now_, key, flow.identifier});
+        if (ports_.identify) {
+            ports_.identify({flow.identifier, key, flow.uid});
+            return;
+        }
+        finishReport(awaiting_.size() - 1, "");
+        return;
+    }
+    release(flow, *flow.verdict);
+}
+
+void FilterDaemon::identified(std::uint64_t flow, const std::string& app) {
+    for (std::size_t i = 0; i < awaiting_.size(); ++i) {
+        if (awaiting_[i].identifier == flow) {
+            finishReport(i, app);
+            return;
+        }
+    }
+}
+
+void FilterDaemon::finishReport(std::size_t index, const std::string& app) {
+    const Entry entry = awaiting_[index];
+    awaiting_.erase(awaiting_.begin() + static_cast<std::ptrdiff_t>(index));
+    Flow* flow = lookup(entry);
+    if (flow == nullptr || !flow->awaiting) {
+        return;
+    }
+    FilterReport report = std::move(*flow->awaiting);
+    flow->awaiting.reset();
+    report.app = app;
+    ports_.log(FilterEngine::droppedLine({loggable(report.host), loggable(report.app)}));
+    ports_.report(report);
+    release(*flow, *flow->verdict);
+}
+
+void FilterDaemon::reset(const FlowKey& key, Flow& flow) {
+    engine_.forget(flow.identifier);
+    dropBytes(flow);
+    flow.verdict = VerdictMark::blocked;
+    order_.push_back({now_, key, flow.identifier});
+    if (flow.held.empty()) {
+        ports_.markConnection(key, VerdictMark::blocked);  // refused at its next packet
+    }
+    release(flow, VerdictMark::blocked);
+}
+
+void FilterDaemon::hold(Flow& flow, std::uint32_t id, std::uint32_t mark) {
+    flow.held.push_back({id, mark});
+    ++heldCount_;
 }
 
 void FilterDaemon::release(Flow& flow, std::uint32_t verdict) {
-    flow.verdict = verdict;
     for (const auto& held : flow.held) {
         ports_.accept(held.id, VerdictMark::apply(held.mark, verdict));
     }
+    heldCount_ -= flow.held.size();
     flow.held.clear();
+}
+
+void FilterDaemon::unhold(Flow& flow) {
+    for (const auto& held : flow.held) {
+        ports_.accept(held.id, std::nullopt);
+    }
+    heldCount_ -= flow.held.size();
+    flow.held.clear();
+}
+
+// Nothing is blocked any more: held flows go on, still read for their host.
+void FilterDaemon::unholdAll() {
+    for (const auto& entry : undecided_) {
+        if (Flow* flow = lookup(entry); flow && !flow->verdict) {
+            unhold(*flow);
+            engine_.forget(flow->identifier);
+            flow->fed = 0;
+        }
+    }
+}
+
+void FilterDaemon::dropBytes(Flow& flow) {
+    bufferedCount_ -= flow.bytes.size();
+    flow.bytes.clear();
+    flow.bytes.shrink_to_fit();
+    flow.fed = 0;
+}
+
+void FilterDaemon::remember(const FlowKey& key, const Flow& flow, std::vector<std::string> hosts) {
+    if (!key.isUDP() && hosts.empty()) {
+        return;  // no name to judge it by later
+    }
+    remembered_.insert_or_assign(key, Remembered{flow.identifier, std::move(hosts)});
+    rememberedOrder_.push_back({now_, key, flow.identifier});
+    while (rememberedOrder_.size() > maxRemembered) {
+        const Entry& oldest = rememberedOrder_.front();
+        const auto found = remembered_.find(oldest.key);
+        if (found != remembered_.end() && found->second.identifier == oldest.identifier) {
+            remembered_.erase(found);
+        }
+        rememberedOrder_.pop_front();
+    }
+}
+
+// Connections allowed under earlier rules that these rules refuse: datagrams to 443 and
+// streams whose host is now blocked.
+void FilterDaemon::refuseRemembered() {
+    std::erase_if(remembered_, [this](const auto& entry) {
+        const auto& [key, remembered] = entry;
+        const bool refused =
+            key.isUDP() ? key.destinationPort == 443
+                        : std::any_of(remembered.hosts.begin(), remembered.hosts.end(),
+                                      [this](const std::string& host) {
+                                          return index_.match(host).has_value();
+                                      });
+        if (!refused) {
+            return false;
+        }
+        ports_.markConnection(key, VerdictMark::blocked);
+        if (auto flow = flows_.find(key);
+            flow != flows_.end() && flow->second.identifier == remembered.identifier) {
+            flow->second.verdict = VerdictMark::blocked;
+        }
+        return true;
+    });
 }
 
 FilterDaemon::Flow* FilterDaemon::lookup(const Entry& entry) {
@@ -118,54 +364,111 @@ FilterDaemon::Flow* FilterDaemon::lookup(const Entry& entry) {
     return &found->second;
 }
 
+// Forgets a flow; one still undecided is refused, never let through.
 void FilterDaemon::retire(const Entry& entry) {
-    if (Flow* flow = lookup(entry)) {
-        if (!flow->verdict) {
-            decide(entry.key, *flow, FilterVerdict{});
-        }
-        flows_.erase(entry.key);
+    Flow* flow = lookup(entry);
+    if (flow == nullptr) {
+        return;
     }
+    if (flow->awaiting) {
+        identified(flow->identifier, "");
+    }
+    if (!flow->verdict) {
+        if (flow->held.empty() && !blocking(ports_.now())) {
+            dropBytes(*flow);  // passing already, as everything does now
+        } else {
+            reset(entry.key, *flow);
+        }
+    }
+    flows_.erase(entry.key);
 }
 
 void FilterDaemon::expire(Clock::time_point at) {
-    while (!held_.empty() && at - held_.front().started >= holdLimit) {
-        if (Flow* flow = lookup(held_.front()); flow && !flow->verdict) {
-            decide(held_.front().key, *flow, FilterVerdict{});
+    now_ = at;
+    while (!undecided_.empty()) {
+        const Entry& oldest = undecided_.front();
+        Flow* flow = lookup(oldest);
+        if (flow != nullptr && !flow->verdict) {
+            if (at - oldest.started < undecidedLimit) {
+                break;
+            }
+            retire(oldest);
         }
-        held_.pop_front();
+        undecided_.pop_front();
+    }
+    while (!awaiting_.empty() && at - awaiting_.front().started >= identifyLimit) {
+        finishReport(0, "");
+    }
+    if (!blocking(ports_.now()) && heldCount_ > 0) {
+        unholdAll();  // the rules' moment has passed
     }
     while (!order_.empty() && at - order_.front().started >= decidedLimit) {
-        retire(order_.front());
+        if (Flow* flow = lookup(order_.front()); flow && flow->verdict && !flow->awaiting) {
+            flows_.erase(order_.front().key);
+        }
         order_.pop_front();
     }
 }
 
-// The oldest flows give way; an undecided one passes.
+// The oldest decided flows give way first, then the oldest undecided, which are reset.
 void FilterDaemon::makeRoom() {
-    while (flows_.size() >= maxFlows && !order_.empty()) {
-        retire(order_.front());
-        order_.pop_front();
+    while (flows_.size() >= maxFlows) {
+        std::deque<Entry>& from = order_.empty() ? undecided_ : order_;
+        if (from.empty()) {
+            return;
+        }
+        const Entry oldest = from.front();
+        from.pop_front();
+        retire(oldest);
+    }
+}
+
+void FilterDaemon::keepWithinBudget() {
+    while ((heldCount_ > maxHeldPackets || bufferedCount_ > maxBufferedBytes) &&
+           !undecided_.empty()) {
+        const Entry oldest = undecided_.front();
+        undecided_.pop_front();
+        if (Flow* flow = lookup(oldest); flow && !flow->verdict) {
+            reset(oldest.key, *flow);
+        }
     }
 }
 
 void FilterDaemon::stop() {
     for (auto& [key, flow] : flows_) {
-        for (const auto& held : flow.held) {
-            ports_.accept(held.id, std::nullopt);
-        }
+        unhold(flow);
     }
     flows_.clear();
     order_.clear();
-    held_.clear();
+    undecided_.clear();
+    awaiting_.clear();
+    remembered_.clear();
+    rememberedOrder_.clear();
+    heldCount_ = 0;
+    bufferedCount_ = 0;
     engine_.stop();
 }
 
-std::size_t FilterDaemon::heldPackets() const {
-    std::size_t count = 0;
-    for (const auto& [key, flow] : flows_) {
-        count += flow.held.size();
+std::string FilterDaemon::loggable(std::string_view text) {
+    constexpr std::size_t longest = 253;
+    std::string result;
+    for (const char c : text.substr(0, longest)) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || c == '.' || c == '-' || c == '_' ||
+                           c == ':' || c == '[' || c == ']';
+        if (plain) {
+            result += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            result += escaped;
+        }
     }
-    return count;
+    if (text.size() > longest) {
+        result += "...";
+    }
+    return result;
 }
 
 }  // namespace kestrova

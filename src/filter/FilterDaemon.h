@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -16,32 +17,56 @@
 
 namespace kestrova {
 
-// The verdicts of queued packets: each flow's first outbound packets are fed to the engine,
-// held while it asks for more bytes, and let go with the flow's verdict in their mark (the
-// firewall saves it to the connection and refuses blocked flows). Everything with a side
-// effect comes in through the constructor, so tests drive it with plain packets.
+// The verdicts of queued packets. Each new flow's outbound bytes are gathered by their place
+// in the stream (retransmissions and bare segments add nothing). While hosts are blocked the
+// engine decides from those bytes: segments that leave the host unread pass, since the
+// receiver can do nothing with a request or a ClientHello short of its end, and the segment
+// that completes it goes with the verdict in its mark (the firewall saves it to the
+// connection and resets blocked flows). Time never lets an undecided flow through: one that
+// stays undecided too long, or whose room is needed, is reset. While nothing is blocked,
+// flows pass and their host is still read, so that rules arriving later also end the
+// connections opened before them. Everything with a side effect comes in through the
+// constructor, so tests drive it with plain packets.
 class FilterDaemon {
 public:
     using Clock = std::chrono::steady_clock;
+    // A refused flow whose asking program is being looked up (off the packet thread).
+    struct Identification {
+        std::uint64_t flow = 0;  // hand back to identified()
+        FlowKey key;
+        std::optional<uid_t> uid;
+    };
     struct Ports {
         // Lets a queued packet go, with this mark when there is one.
         std::function<void(std::uint32_t id, std::optional<std::uint32_t> mark)> accept;
         std::function<Date()> now;
-        // The desktop-entry id of the flow's process ("" when unknown).
-        std::function<std::string(const FlowKey&, std::optional<uid_t>)> application;
+        // Starts looking up who opened a refused flow; the answer comes through identified().
+        std::function<void(const Identification&)> identify;
         std::function<void(const FilterReport&)> report;
         std::function<void(const std::string&)> log;
+        // Gives a live connection a new verdict (the firewall acts on it from its next packet).
+        std::function<void(const FlowKey&, std::uint32_t verdict)> markConnection;
     };
 
-    // A flow's packets are held at most this long; then it passes, as at the byte cap.
-    static constexpr auto holdLimit = std::chrono::seconds(1);
+    // An undecided flow held this long is reset.
+    static constexpr auto undecidedLimit = std::chrono::seconds(30);
+    // A refused flow waits at most this long for its program to be known.
+    static constexpr auto identifyLimit = std::chrono::seconds(2);
     // Decided flows are remembered this long for packets queued before the mark was saved.
     static constexpr auto decidedLimit = std::chrono::seconds(2);
-    static constexpr std::size_t maxFlows = 8192;
-    static constexpr std::size_t maxHeldPackets = 64;
+    // The most outbound bytes read from one flow: a ClientHello may declare up to 64 KiB.
+    static constexpr std::size_t maxFlowBytes = 65536 + 5;
+    static constexpr std::size_t maxFlows = 16384;
+    static constexpr std::size_t maxHeldPackets = 32768;
+    static constexpr std::size_t maxBufferedBytes = 16 << 20;
+    // Allowed flows whose host is kept, to judge them again when the rules change.
+    static constexpr std::size_t maxRemembered = 16384;
+    // Room the kernel's queue needs: every held packet plus a burst on its way to us.
+    static constexpr std::uint32_t queueLength = 2 * maxHeldPackets;
 
     explicit FilterDaemon(Ports ports);
 
+    // New rules; live connections allowed earlier to a host they now block are refused.
     bool applyRules(const FilterRules& rules);
     const FilterRules& rules() const { return engine_.rules(); }
     // Whether the rules block anything at this moment.
@@ -49,13 +74,21 @@ public:
 
     void handle(std::uint32_t id, std::uint32_t mark, std::optional<uid_t> uid,
                 std::span<const std::uint8_t> bytes, Clock::time_point at);
-    // Lets held flows go once they have waited too long and forgets old decided flows.
+    // The program behind a refused flow: reports it and lets its packets go.
+    void identified(std::uint64_t flow, const std::string& app);
+    // Resets flows undecided too long, reports refusals whose program stayed unknown, and
+    // forgets old decided flows.
     void expire(Clock::time_point at);
     // Lets every held packet go unmarked and forgets every flow.
     void stop();
 
     std::size_t flows() const { return flows_.size(); }
-    std::size_t heldPackets() const;
+    std::size_t heldPackets() const { return heldCount_; }
+    std::size_t bufferedBytes() const { return bufferedCount_; }
+    std::size_t remembered() const { return remembered_.size(); }
+
+    // Text safe to log: host-name characters as they are, anything else escaped.
+    static std::string loggable(std::string_view text);
 
 private:
     struct Held {
@@ -64,34 +97,63 @@ private:
     };
     struct Flow {
         std::uint64_t identifier = 0;
-        Clock::time_point started;
         std::optional<std::uint32_t> verdict;  // the verdict mark bits, once decided
+        std::optional<FilterReport> awaiting;  // a refusal waiting for its program
         std::optional<std::uint32_t> firstSequence;
+        std::vector<std::uint8_t> bytes;  // the outbound stream from its first byte
+        std::size_t fed = 0;              // how much of it the engine has seen
         std::vector<Held> held;
         std::optional<uid_t> uid;
     };
-
     struct Entry {
         Clock::time_point started;
         FlowKey key;
         std::uint64_t identifier;
     };
+    struct Remembered {
+        std::uint64_t identifier;
+        std::vector<std::string> hosts;  // empty for a datagram flow
+    };
 
-    void decide(const FlowKey& key, Flow& flow, const FilterVerdict& verdict);
+    Flow& open(const FlowKey& key, std::optional<uid_t> uid);
+    static bool sameConnection(const Flow& flow, const Packet& packet);
+    void passDecided(Flow& flow, std::uint32_t id, std::uint32_t mark);
+    enum class Gathered { added, nothingNew, gap };
+    // Adds the packet's bytes that are new to the flow's stream.
+    Gathered gather(Flow& flow, const Packet& packet);
+    void read(const FlowKey& key, Flow& flow);
+    // `hosts`: what the flow's bytes name, when already read.
+    void decide(const FlowKey& key, Flow& flow, const FilterVerdict& verdict,
+                std::optional<std::vector<std::string>> hosts = std::nullopt);
+    void finishReport(std::size_t awaitingIndex, const std::string& app);
+    void reset(const FlowKey& key, Flow& flow);
     void release(Flow& flow, std::uint32_t verdict);
+    void hold(Flow& flow, std::uint32_t id, std::uint32_t mark);
+    void unhold(Flow& flow);
+    void unholdAll();
+    void dropBytes(Flow& flow);
+    void remember(const FlowKey& key, const Flow& flow, std::vector<std::string> hosts);
+    void refuseRemembered();
     Flow* lookup(const Entry& entry);
-    // Lets the flow go (when undecided) and forgets it.
     void retire(const Entry& entry);
     void makeRoom();
+    void keepWithinBudget();
     FilterFlow engineFlow(const FlowKey& key, const Flow& flow) const;
 
     Ports ports_;
     FilterEngine engine_;
+    FlowRules::HostIndex index_;
     std::unordered_map<FlowKey, Flow, FlowKeyHash> flows_;
     // Flows in the order they came, oldest first, so expiry never walks the whole table.
     std::deque<Entry> order_;
-    std::deque<Entry> held_;  // flows that were held for more bytes
+    std::deque<Entry> undecided_;  // stream flows, oldest first, until decided
+    std::deque<Entry> awaiting_;   // refusals waiting for their program
+    std::unordered_map<FlowKey, Remembered, FlowKeyHash> remembered_;
+    std::deque<Entry> rememberedOrder_;
+    std::size_t heldCount_ = 0;
+    std::size_t bufferedCount_ = 0;
     std::uint64_t nextIdentifier_ = 1;
+    Clock::time_point now_{};  // of the packet or tick at hand
 };
 
 }  // namespace kestrova

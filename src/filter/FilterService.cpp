@@ -14,8 +14,10 @@
 #include <thread>
 
 #include "core/filter/FilterConfigurationMessage.h"
+#include "filter/ConnectionMarks.h"
 #include "filter/FilterDaemon.h"
 #include "filter/Firewall.h"
+#include "filter/IdentityWorker.h"
 #include "filter/LinkServer.h"
 #include "filter/Mailbox.h"
 #include "filter/PacketQueue.h"
@@ -104,13 +106,15 @@ struct FilterService::Parts {
                   queue.accept(id, mark);
               },
               wallClock,
-              [this](const FlowKey& key, std::optional<uid_t> uid) {
-                  return identity.application(key, uid);
-              },
+              [this](const FilterDaemon::Identification& question) { identity.ask(question); },
               [this](const FilterReport& report) {
                   reports.post(FilterProtocol::Blocked{report.host, report.app});
               },
-              log}),
+              log,
+              [this](const FlowKey& key, std::uint32_t verdict) {
+                  std::string error;
+                  marks.setVerdict(key, verdict, error);  // a connection gone meanwhile
+              }}),
           link(
               PeerPolicy{options.uid, options.application},
               [this](const std::string& payload) { return answer(payload); }, log) {}
@@ -123,6 +127,13 @@ struct FilterService::Parts {
             return std::nullopt;
         }
         if (const auto* set = std::get_if<Configuration::SetRules>(&*message)) {
+            // Each publication counts up from the stored one: an older one never comes back.
+            const auto kept = store.load();
+            if (set->rules && kept && set->rules->version <= kept->version) {
+                log("rules v" + std::to_string(set->rules->version) + " refused: not above v" +
+                    std::to_string(kept->version));
+                return Configuration::payload(Configuration::RulesReply{false});
+            }
             std::string error;
             const bool stored = set->rules && store.save(*set->rules, error);
             if (!error.empty()) {
@@ -142,7 +153,8 @@ struct FilterService::Parts {
     PacketQueue queue;
     Firewall firewall;
     RulesStore store;
-    ProcessIdentity identity;
+    IdentityWorker identity;
+    ConnectionMarks marks;
     // Only the newest rules matter; reports beyond the backlog are let go, never waited for.
     Mailbox<FilterRules> rules{1};
     Mailbox<FilterProtocol::Blocked> reports{1024};
@@ -169,7 +181,7 @@ int FilterService::run(std::string& error) {
     timerfd_settime(timer.get(), 0, &interval, nullptr);
 
     parts.daemon.applyRules(parts.store.load().value_or(FilterRules::empty()));
-    if (!openQueue(parts.queue, options_.queue, error) ||
+    if (!openQueue(parts.queue, options_.queue, error) || !parts.marks.open(error) ||
         // Nobody but root may reach a socket no user is configured for.
         !parts.link.listen(options_.socket, options_.uid.value_or(0), error)) {
         return 1;
@@ -181,15 +193,17 @@ int FilterService::run(std::string& error) {
     if (!parts.firewall.install(backend, error)) {
         return 1;
     }
-    log(std::string("filter started (") +
+    log("filter started");
+    log(std::string("firewall: ") +
         (backend == FirewallBackend::nftables ? "nftables" : "iptables") + ", queue " +
-        std::to_string(options_.queue) + ")");
+        std::to_string(options_.queue));
 
     FileDescriptor stopLink(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     std::thread linkThread(serveLink, std::ref(parts.link), std::ref(parts.reports),
                            stopLink.get());
     FileDescriptor poller(epoll_create1(EPOLL_CLOEXEC));
-    for (const int fd : {parts.queue.fd(), parts.rules.fd(), signalFd.get(), timer.get()}) {
+    for (const int fd : {parts.queue.fd(), parts.rules.fd(), signalFd.get(), timer.get(),
+                         parts.identity.fd()}) {
         epoll_event event{EPOLLIN, {.fd = fd}};
         epoll_ctl(poller.get(), EPOLL_CTL_ADD, fd, &event);
     }
@@ -208,6 +222,10 @@ int FilterService::run(std::string& error) {
                 for (const auto& rules : parts.rules.take()) {
                     parts.daemon.applyRules(rules);
                 }
+            } else if (fd == parts.identity.fd()) {
+                parts.identity.take([&parts](std::uint64_t flow, const std::string& app) {
+                    parts.daemon.identified(flow, app);
+                });
             } else if (fd == timer.get()) {
                 std::uint64_t expirations = 0;
                 [[maybe_unused]] auto ignored = read(timer.get(), &expirations, sizeof expirations);

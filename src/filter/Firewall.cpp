@@ -68,17 +68,17 @@ std::string payloadRule(int family, int offset, int queue) {
 
 std::string mangle(int family, int queue) {
     const std::string mask = hex(VerdictMark::mask);
-    const std::string early =
-        format("-m connbytes --connbytes 0:{} --connbytes-dir original --connbytes-mode packets",
-               inspectedPackets);
     std::string text = format("*mangle\n:{} - [0:0]\n:{} - [0:0]\n", chain, dataChain);
     text += format("-I OUTPUT 1 -j {}\n", chain);
+    // A new connection may reuse the ports of one refused a moment ago, whose conntrack entry
+    // lingers: it starts unjudged.
+    text += format("-A {} -p tcp -m tcp --syn -j CONNMARK --set-xmark 0x0/{}\n", chain, mask);
     text += format("-A {} -j CONNMARK --restore-mark --nfmask {} --ctmask {}\n", chain, mask, mask);
     text += format("-A {} -m mark ! --mark 0x0/{} -j RETURN\n", chain, mask);
-    text += format("-A {} -p udp -m udp --dport 443 {} {}\n", chain, early, queueTarget(queue));
+    text += format("-A {} -p udp -m udp --dport 443 {}\n", chain, queueTarget(queue));
     // Only segments with payload reach the daemon, never a bare SYN or acknowledgement (a SYN
     // may carry data: TCP Fast Open).
-    text += format("-A {} -p tcp -m multiport --dports 80,443 {} -j {}\n", chain, early, dataChain);
+    text += format("-A {} -p tcp -m multiport --dports 80,443 -j {}\n", chain, dataChain);
     if (family == 4) {
         text += format("-A {} -m u32 ! --u32 \"0>>24=0x45\" {}\n", dataChain, queueTarget(queue));
     } else {
@@ -171,16 +171,16 @@ std::string nftables(int queue) {
     const std::string mask = hex(VerdictMark::mask);
     const std::string keep = hex(~VerdictMark::mask);
     const std::string queued = format("queue num {} bypass", queue);
-    const std::string early = format("ct original packets <= {}", inspectedPackets);
     std::string text = format("table inet {} {{\n", table);
     text += "  chain restore {\n    type route hook output priority mangle; policy accept;\n";
+    text += format("    tcp flags & (syn | ack) == syn ct mark set ct mark & {}\n", keep);
     for (const std::uint32_t verdict : {VerdictMark::allowed, VerdictMark::blocked}) {
         text += format("    ct mark & {} == {} meta mark set meta mark & {} | {}\n", mask,
                        hex(verdict), keep, hex(verdict));
     }
     text += format("    meta mark & {} != 0 return\n", mask);
-    text += format("    udp dport 443 {} {}\n", early, queued);
-    text += format("    tcp dport {{ 80, 443 }} {} jump data\n", early);
+    text += format("    udp dport 443 {}\n", queued);
+    text += "    tcp dport { 80, 443 } jump data\n";
     text += "  }\n  chain data {\n";
     text += format("    meta nfproto ipv4 ip hdrlength != 5 {}\n", queued);
     text += format("    meta nfproto ipv6 ip6 nexthdr != tcp {}\n", queued);

@@ -20,16 +20,18 @@ constexpr std::uint32_t apply(std::uint32_t mark, std::uint32_t verdict) {
 enum class FirewallBackend { nftables, iptables };
 
 // The rule texts, free of side effects. Outbound TCP 80/443 segments with payload and
-// UDP 443 datagrams of flows without a verdict, among their first packets, go to the queue
-// (or pass when nobody listens); a verdict in the packet mark is saved to the connection,
-// and blocked flows are refused: TCP with a reset so clients fail at once, UDP dropped.
+// UDP 443 datagrams of flows without a verdict go to the queue (or pass while no daemon is
+// bound to it: a stopped or crashed daemon must not cut the machine off the web); a verdict
+// in the packet mark is saved to the connection, and blocked flows are refused: TCP with a
+// reset so clients fail at once, UDP dropped. No packet or byte count lets a flow skip the
+// queue: the kernel's counters include segments without payload (keep-alive probes), so any
+// such limit could be used up without sending a byte; the daemon gives every flow it sees a
+// verdict instead.
 namespace FirewallRules {
 
 constexpr std::string_view chain = "KESTROVA-FILTER";
 constexpr std::string_view dataChain = "KESTROVA-FILTER-DATA";
 constexpr std::string_view table = "kestrova_filter";
-// Packets of one direction after which a flow without a verdict is left alone.
-constexpr int inspectedPackets = 20;
 
 // An iptables-restore --noflush script for one family (4 or 6).
 std::string iptables(int family, int queue);

@@ -99,8 +99,9 @@ bool PacketQueue::configure(std::uint16_t number, std::string& error) {
     }
     message = nfq_nlmsg_put(buffer_.data(), NFQNL_MSG_CONFIG, number);
     nfq_nlmsg_cfg_put_params(message, NFQNL_COPY_PACKET, 0xFFFF);
-    nfq_nlmsg_cfg_put_qmaxlen(message, 4096);
-    const std::uint32_t flags = NFQA_CFG_F_FAIL_OPEN | NFQA_CFG_F_GSO | NFQA_CFG_F_UID_GID;
+    nfq_nlmsg_cfg_put_qmaxlen(message, maxLength);
+    // No fail-open: a packet the queue cannot take is dropped, and TCP sends it again.
+    const std::uint32_t flags = NFQA_CFG_F_GSO | NFQA_CFG_F_UID_GID;
     mnl_attr_put_u32(message, NFQA_CFG_FLAGS, htonl(flags));
     mnl_attr_put_u32(message, NFQA_CFG_MASK, htonl(flags));
     if (!send(message)) {

@@ -20,10 +20,13 @@ struct QueuedPacket {
     std::span<const std::uint8_t> bytes;  // the IP packet
 };
 
-// One netfilter queue, read without blocking. Packets the queue cannot hold pass (fail
-// open), so a busy daemon slows nobody down to a halt.
+// One netfilter queue, read without blocking. Packets the queue cannot hold are dropped
+// (never passed unread): the sender's retransmission comes back once there is room.
 class PacketQueue {
 public:
+    // Packets the kernel keeps waiting for a verdict at most.
+    static constexpr std::uint32_t maxLength = 65536;
+
     PacketQueue() = default;
     ~PacketQueue();
     PacketQueue(const PacketQueue&) = delete;

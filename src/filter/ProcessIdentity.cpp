@@ -1,8 +1,15 @@
 #include "filter/ProcessIdentity.h"
 
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -245,8 +252,53 @@ std::vector<std::string> executablesOfDesktopEntry(std::string_view entry) {
 
 }  // namespace ProcessFacts
 
-ProcessIdentity::ProcessIdentity(fs::path proc, std::vector<fs::path> desktopFolders)
-    : proc_(std::move(proc)), desktopFolders_(std::move(desktopFolders)) {}
+std::optional<SocketOwner> askSocketOwner(const FlowKey& key) {
+    const int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    const timeval wait{0, 200'000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } question{};
+    question.header.nlmsg_len = sizeof question;
+    question.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    question.header.nlmsg_flags = NLM_F_REQUEST;
+    question.request.sdiag_family = key.family == 4 ? AF_INET : AF_INET6;
+    question.request.sdiag_protocol = key.protocol;
+    question.request.idiag_states = ~0u;
+    question.request.id.idiag_sport = htons(key.sourcePort);
+    question.request.id.idiag_dport = htons(key.destinationPort);
+    const std::size_t size = key.family == 4 ? 4 : 16;
+    std::memcpy(question.request.id.idiag_src, key.source.data(), size);
+    std::memcpy(question.request.id.idiag_dst, key.destination.data(), size);
+    question.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    question.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    std::optional<SocketOwner> owner;
+    if (sendto(fd, &question, sizeof question, 0, reinterpret_cast<sockaddr*>(&kernel),
+               sizeof kernel) == static_cast<ssize_t>(sizeof question)) {
+        alignas(nlmsghdr) char answer[8192];
+        const ssize_t n = recv(fd, answer, sizeof answer, 0);
+        const auto* header = reinterpret_cast<const nlmsghdr*>(answer);
+        if (n >= static_cast<ssize_t>(sizeof(nlmsghdr) + sizeof(inet_diag_msg)) &&
+            header->nlmsg_type == SOCK_DIAG_BY_FAMILY) {
+            const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+            if (found->idiag_inode != 0) {
+                owner = SocketOwner{found->idiag_inode, found->idiag_uid};
+            }
+        }
+    }
+    close(fd);
+    return owner;
+}
+
+ProcessIdentity::ProcessIdentity(fs::path proc, std::vector<fs::path> desktopFolders,
+                                 std::size_t scanLimit)
+    : proc_(std::move(proc)), desktopFolders_(std::move(desktopFolders)), scanLimit_(scanLimit) {}
 
 std::vector<fs::path> ProcessIdentity::defaultFolders() {
     return {"/usr/share/applications", "/usr/local/share/applications",
@@ -254,7 +306,16 @@ std::vector<fs::path> ProcessIdentity::defaultFolders() {
 }
 
 std::string ProcessIdentity::application(const FlowKey& key, std::optional<uid_t> uid) {
-    const auto inode = socketInode(key);
+    std::optional<std::uint64_t> inode;
+    if (proc_ == "/proc") {
+        if (const auto owner = askSocketOwner(key)) {
+            inode = owner->inode;
+            uid = uid.value_or(owner->uid);
+        }
+    }
+    if (!inode) {
+        inode = socketInode(key);
+    }
     if (!inode) {
         return "";
     }
@@ -273,20 +334,31 @@ std::optional<pid_t> ProcessIdentity::processOfSocket(std::uint64_t inode,
                                                       std::optional<uid_t> uid) const {
     const std::string wanted = "socket:[" + std::to_string(inode) + "]";
     std::error_code error;
+    std::vector<pid_t> pids;
     for (const auto& entry : fs::directory_iterator(proc_, error)) {
         const std::string name = entry.path().filename();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
+            pids.push_back(static_cast<pid_t>(std::stol(name)));
         }
+    }
+    // The newest first: a client that just connected is found before long-running ones
+    // exhaust the scan.
+    std::sort(pids.rbegin(), pids.rend());
+    std::size_t scanned = 0;
+    for (const pid_t pid : pids) {
+        const fs::path process = proc_ / std::to_string(pid);
         struct stat info {};
-        if (uid && (stat(entry.path().c_str(), &info) != 0 || info.st_uid != *uid)) {
+        if (uid && (stat(process.c_str(), &info) != 0 || info.st_uid != *uid)) {
             continue;
         }
         std::error_code fdError;
-        for (const auto& fd : fs::directory_iterator(entry.path() / "fd", fdError)) {
+        for (const auto& fd : fs::directory_iterator(process / "fd", fdError)) {
+            if (++scanned > scanLimit_) {
+                return std::nullopt;
+            }
             std::error_code linkError;
             if (fs::read_symlink(fd.path(), linkError).native() == wanted) {
-                return static_cast<pid_t>(std::stol(name));
+                return pid;
             }
         }
     }

@@ -15,13 +15,20 @@
 
 namespace kestrova {
 
-// Finds the application behind a local socket: the socket's inode in /proc/net, the process
-// holding it, and that process's desktop-entry id. Best effort: "" when anything is unknown.
+// Finds the application behind a local socket: the socket's inode (from the kernel's socket
+// diagnostics, or /proc/net), the process holding it, and that process's desktop-entry id.
+// Best effort: "" when anything is unknown. Slow with many open files: keep it off the
+// packet thread.
 class ProcessIdentity {
 public:
+    // Open descriptors looked at per question at most: a user with thousands of open files
+    // in many processes must not make a question take seconds.
+    static constexpr std::size_t defaultScanLimit = 50000;
+
     // `proc` is the proc file system's root; tests point it at a fixture.
     explicit ProcessIdentity(std::filesystem::path proc = "/proc",
-                             std::vector<std::filesystem::path> desktopFolders = defaultFolders());
+                             std::vector<std::filesystem::path> desktopFolders = defaultFolders(),
+                             std::size_t scanLimit = defaultScanLimit);
 
     // The desktop-entry id of the process of `uid` that owns the flow's socket.
     std::string application(const FlowKey& key, std::optional<uid_t> uid);
@@ -38,11 +45,19 @@ private:
 
     std::filesystem::path proc_;
     std::vector<std::filesystem::path> desktopFolders_;
+    std::size_t scanLimit_;
     // executable name -> desktop-entry id
     std::unordered_map<std::string, std::string> desktopIndex_;
     std::chrono::steady_clock::time_point indexedAt_{};
     bool indexed_ = false;
 };
+
+// The inode and owner of the local socket of a flow, asked of the kernel (sock_diag).
+struct SocketOwner {
+    std::uint64_t inode = 0;
+    uid_t uid = 0;
+};
+std::optional<SocketOwner> askSocketOwner(const FlowKey& key);
 
 // The readers, free of the file system.
 namespace ProcessFacts {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Packets.h"
 #include "filter/FilterDaemon.h"
 #include "filter/Firewall.h"
@@ -24,53 +26,131 @@ const std::uint32_t blocked = VerdictMark::apply(otherBits, VerdictMark::blocked
 class FilterDaemonTest : public testing::Test {
 protected:
     FilterDaemonTest()
-        : daemon_(
-              FilterDaemon::Ports{[this](std::uint32_t id, std::optional<std::uint32_t> mark) {
-                                      accepted.push_back({id, mark});
-                                  },
-                                  [this] { return clock; },
-                                  [this](const FlowKey& key, std::optional<uid_t> uid) {
-                                      asked.emplace_back(key, uid);
-                                      return std::string("org.example.Browser");
-                                  },
-                                  [this](const FilterReport& report) { reports.push_back(report); },
-                                  [this](const std::string& line) { logs.push_back(line); }}) {}
+        : daemon_(FilterDaemon::Ports{
+              [this](std::uint32_t id, std::optional<std::uint32_t> mark) {
+                  accepted.push_back({id, mark});
+              },
+              [this] { return clock; },
+              [this](const FilterDaemon::Identification& question) { asked.push_back(question); },
+              [this](const FilterReport& report) { reports.push_back(report); },
+              [this](const std::string& line) { logs.push_back(line); },
+              [this](const FlowKey& key, std::uint32_t verdict) {
+                  marked.emplace_back(key.destinationText() + " " +
+                                      std::to_string(key.sourcePort),
+                                      verdict);
+              }}) {}
 
     void block(std::vector<std::string> hosts, double untilFromNow = 600) {
-        daemon_.applyRules({std::move(hosts), clock.adding(untilFromNow), 1});
+        daemon_.applyRules({std::move(hosts), clock.adding(untilFromNow), ++version});
     }
     void send(std::uint32_t id, const Bytes& packet, FilterDaemon::Clock::time_point at = start) {
         daemon_.handle(id, otherBits, 1000, packet, at);
     }
+    // The program lookup answers every question asked so far.
+    void answer(const std::string& app = "org.example.Browser") {
+        for (const auto& question : asked) {
+            daemon_.identified(question.flow, app);
+        }
+    }
 
     static inline const FilterDaemon::Clock::time_point start{};
     Date clock = now;
+    std::int64_t version = 0;
     FilterDaemon daemon_;
     std::vector<Accepted> accepted;
-    std::vector<std::pair<FlowKey, std::optional<uid_t>>> asked;
+    std::vector<FilterDaemon::Identification> asked;
     std::vector<FilterReport> reports;
     std::vector<std::string> logs;
+    std::vector<std::pair<std::string, std::uint32_t>> marked;
 };
 
-TEST_F(FilterDaemonTest, HoldsAClientHelloSplitOverSegmentsUntilItIsWhole) {
+TEST_F(FilterDaemonTest, TheSegmentThatCompletesAClientHelloWaitsForTheVerdict) {
     block({"blocked.example.com"});
     const Bytes hello = test::captured("chromium.bin");  // 2027 bytes, www.blocked.example.com
     const std::uint32_t first = 0xFFFFFF00;              // the sequence wraps inside the hello
     const Endpoints ends;
     send(1, test::tcp(ends, first, Bytes(hello.begin(), hello.begin() + 700)));
     send(2, test::tcp(ends, first + 700, Bytes(hello.begin() + 700, hello.begin() + 1400)));
-    EXPECT_TRUE(accepted.empty());
-    EXPECT_EQ(daemon_.heldPackets(), 2u);
-
     send(3, test::tcp(ends, first + 1400, Bytes(hello.begin() + 1400, hello.end())));
+    // The receiver cannot answer a ClientHello without its end: the rest passed.
+    EXPECT_EQ(accepted, (std::vector<Accepted>{{1, std::nullopt}, {2, std::nullopt}}));
+    EXPECT_EQ(daemon_.heldPackets(), 1u);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].key.destinationText(), "10.213.77.2:443");
+    EXPECT_EQ(asked[0].uid, 1000u);
 
-    EXPECT_EQ(accepted, (std::vector<Accepted>{{1, blocked}, {2, blocked}, {3, blocked}}));
+    answer();
+
+    EXPECT_EQ(accepted.back(), (Accepted{3, blocked}));
     EXPECT_EQ(reports,
               (std::vector<FilterReport>{{"www.blocked.example.com", "org.example.Browser"}}));
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].first.destinationText(), "10.213.77.2:443");
-    EXPECT_EQ(asked[0].second, 1000u);
     EXPECT_EQ(logs.back(), "dropped www.blocked.example.com for org.example.Browser");
+    EXPECT_EQ(daemon_.heldPackets(), 0u);
+    EXPECT_EQ(daemon_.bufferedBytes(), 0u);
+}
+
+// However the bytes are cut, repeated or reordered on the way, no byte that lets the host be
+// read passes before the verdict, and the verdict is the same.
+TEST_F(FilterDaemonTest, StreamsCutAnyWayGetTheSameVerdict) {
+    const Bytes hello = test::captured("chromium.bin");
+    struct Piece {
+        std::size_t from, to;
+    };
+    auto pieces = [&](std::size_t size) {
+        std::vector<Piece> list;
+        for (std::size_t at = 0; at < hello.size(); at += size) {
+            list.push_back({at, std::min(hello.size(), at + size)});
+        }
+        return list;
+    };
+    auto twice = [](std::vector<Piece> list) {
+        std::vector<Piece> doubled;
+        for (const auto& piece : list) {
+            doubled.push_back(piece);
+            doubled.push_back(piece);  // a retransmission
+        }
+        return doubled;
+    };
+    const std::vector<std::pair<std::string, std::vector<Piece>>> cuts{
+        {"one write", pieces(hello.size())},
+        {"1-byte writes", pieces(1)},
+        {"5-byte writes", pieces(5)},
+        {"every segment sent twice", twice(pieces(300))},
+        {"a retransmission that joins earlier segments", {{0, 10}, {10, 20}, {0, 500}, {500, 2027}}},
+        {"a segment after a gap, then the gap", {{0, 100}, {1000, 2027}, {100, 1000}, {1000, 2027}}},
+    };
+    std::uint16_t port = 42000;
+    for (const std::string host : {"blocked.example.com", "other.example.com"}) {
+        const bool refused = host == "blocked.example.com";
+        for (const auto& [name, cut] : cuts) {
+            SCOPED_TRACE(host + ": " + name);
+            block({host});
+            accepted.clear();
+            asked.clear();
+            Endpoints ends;
+            ends.sourcePort = ++port;
+            std::uint32_t id = 0;
+            for (const auto& piece : cut) {
+                send(++id, test::tcp(ends, 1000 + static_cast<std::uint32_t>(piece.from),
+                                     Bytes(hello.begin() + static_cast<std::ptrdiff_t>(piece.from),
+                                           hello.begin() + static_cast<std::ptrdiff_t>(piece.to))));
+            }
+            answer();
+            // The packet that completed the stream, and any after it, carry the verdict.
+            ASSERT_EQ(accepted.size(), cut.size());
+            const auto withVerdict = std::count_if(accepted.begin(), accepted.end(),
+                                              [](const Accepted& a) { return a.mark.has_value(); });
+            EXPECT_GE(withVerdict, 1);
+            for (const auto& each : accepted) {
+                if (each.mark) {
+                    EXPECT_EQ(*each.mark, refused ? blocked : allowed) << each.id;
+                }
+            }
+            EXPECT_EQ(asked.size(), refused ? 1u : 0u);
+            clock = clock.adding(FilterEngine::reportInterval);
+        }
+    }
+    EXPECT_EQ(daemon_.heldPackets(), 0u);
 }
 
 TEST_F(FilterDaemonTest, ReadsDataCarriedOnASyn) {
@@ -78,7 +158,8 @@ TEST_F(FilterDaemonTest, ReadsDataCarriedOnASyn) {
     const Bytes hello = test::captured("chromium.bin");
     send(1, test::tcp({}, 5000, Bytes(hello.begin(), hello.begin() + 1000), 0x02));
     send(2, test::tcp({}, 5001 + 1000, Bytes(hello.begin() + 1000, hello.end())));
-    EXPECT_EQ(accepted, (std::vector<Accepted>{{1, blocked}, {2, blocked}}));
+    answer();
+    EXPECT_EQ(accepted, (std::vector<Accepted>{{1, std::nullopt}, {2, blocked}}));
 }
 
 TEST_F(FilterDaemonTest, FirstPacketVerdicts) {
@@ -158,6 +239,8 @@ TEST_F(FilterDaemonTest, FirstPacketVerdicts) {
         const std::size_t transport = (packet[0] >> 4) == 4 ? 20 : 40;
         test::put16(packet, transport, ++port);
         send(++id, packet);
+        answer();
+        asked.clear();
         EXPECT_EQ(accepted, (std::vector<Accepted>{{id, testCase.mark}}));
         EXPECT_EQ(reports.size(), testCase.reported ? 1u : 0u);
         // Reports are once per host every 8 s: move on for the next case to report again.
@@ -178,7 +261,31 @@ TEST_F(FilterDaemonTest, LaterPacketsOfADecidedFlowGetItsVerdict) {
     const Bytes tls = test::captured("curl-openssl.bin");
     send(1, test::tcp({}, 1, tls));
     send(2, test::tcp({}, 1, tls));  // a retransmission queued before the mark was saved
+    answer();
     EXPECT_EQ(accepted, (std::vector<Accepted>{{1, blocked}, {2, blocked}}));
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+// Ports are reused: a new connection on the ports of one refused a moment ago is judged
+// by its own bytes.
+TEST_F(FilterDaemonTest, ANewConnectionOnTheSamePortsIsJudgedAnew) {
+    block({"blocked.example.com"});
+    send(1, test::tcp({}, 1000, test::captured("curl-openssl.bin")));  // blocked.example.com
+    send(2, test::tcp({}, 1000, test::captured("curl-openssl.bin")));  // its retransmission
+    send(3, test::tcp({}, 3'000'000'000u, test::captured("curl-http.bin")));  // another one
+    answer();
+    EXPECT_EQ(accepted, (std::vector<Accepted>{{1, blocked}, {2, blocked}, {3, allowed}}));
+}
+
+TEST_F(FilterDaemonTest, ARefusalWhoseProgramStaysUnknownIsReportedWithoutIt) {
+    block({"blocked.example.com"});
+    send(1, test::tcp({}, 1, test::captured("curl-openssl.bin")));
+    daemon_.expire(start + FilterDaemon::identifyLimit - std::chrono::milliseconds(1));
+    EXPECT_TRUE(accepted.empty());
+    daemon_.expire(start + FilterDaemon::identifyLimit);
+    EXPECT_EQ(accepted, (std::vector<Accepted>{{1, blocked}}));
+    EXPECT_EQ(reports, (std::vector<FilterReport>{{"blocked.example.com", ""}}));
+    answer();  // too late: nothing more happens
     EXPECT_EQ(reports.size(), 1u);
 }
 
@@ -196,37 +303,127 @@ TEST_F(FilterDaemonTest, ARefusedFlowIsJudgedAgainUnderNewRulesOrOnceTheyLapse) 
               (std::vector<Accepted>{{1, blocked}, {2, blocked}, {3, allowed}, {4, allowed}}));
 }
 
-TEST_F(FilterDaemonTest, AHeldFlowPassesOnceItHasWaitedTooLong) {
+// Time never lets an undecided flow through: it is reset.
+TEST_F(FilterDaemonTest, AFlowUndecidedTooLongIsReset) {
     block({"blocked.example.com"});
     const Bytes hello = test::captured("chromium.bin");
-    send(1, test::tcp({}, 1, Bytes(hello.begin(), hello.begin() + 500)));
-    daemon_.expire(start + FilterDaemon::holdLimit - std::chrono::milliseconds(1));
-    EXPECT_TRUE(accepted.empty());
-    daemon_.expire(start + FilterDaemon::holdLimit);
-    EXPECT_EQ(accepted, (std::vector<Accepted>{{1, allowed}}));
-    daemon_.expire(start + FilterDaemon::holdLimit + FilterDaemon::decidedLimit);
+    send(1, test::tcp({}, 1, Bytes(hello.begin(), hello.begin() + 1)));
+    send(2, test::tcp({}, 1000, Bytes(hello.begin() + 999, hello.begin() + 1200)));  // after a gap
+    EXPECT_EQ(accepted, (std::vector<Accepted>{{1, std::nullopt}}));
+    daemon_.expire(start + FilterDaemon::undecidedLimit - std::chrono::milliseconds(1));
+    EXPECT_EQ(accepted.size(), 1u);
+    daemon_.expire(start + FilterDaemon::undecidedLimit);
+    EXPECT_EQ(accepted, (std::vector<Accepted>{{1, std::nullopt}, {2, blocked}}));
     EXPECT_EQ(daemon_.flows(), 0u);
+    EXPECT_EQ(daemon_.bufferedBytes(), 0u);
 }
 
-TEST_F(FilterDaemonTest, AFlowEndingWhileHeldPasses) {
+TEST_F(FilterDaemonTest, WhenTheTableIsFullTheOldestUndecidedFlowIsReset) {
     block({"blocked.example.com"});
-    const Bytes hello = test::captured("chromium.bin");
-    send(1, test::tcp({}, 1, Bytes(hello.begin(), hello.begin() + 500)));
-    send(2, test::tcp({}, 501, {}, 0x11));  // FIN
-    EXPECT_EQ(accepted, (std::vector<Accepted>{{1, allowed}, {2, allowed}}));
+    const Bytes part(100, 0x16);
+    Bytes start5{0x16, 0x03, 0x01, 0x02, 0x00};  // a record of 512 bytes, begun
+    Endpoints ends;
+    for (std::size_t i = 0; i <= FilterDaemon::maxFlows; ++i) {
+        ends.sourcePort = static_cast<std::uint16_t>(10000 + i / 4);
+        ends.source = "10.213.77." + std::to_string(10 + i % 4);
+        send(static_cast<std::uint32_t>(i), test::tcp(ends, 1, start5));
+    }
+    EXPECT_EQ(daemon_.flows(), FilterDaemon::maxFlows);
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked[0], (std::pair<std::string, std::uint32_t>{"10.213.77.2:443 10000",
+                                                                VerdictMark::blocked}));
+    for (const auto& each : accepted) {
+        EXPECT_EQ(each.mark, std::nullopt);  // nothing was let through with a verdict
+    }
+}
+
+// Rules that start blocking a host end the connections allowed to it before them.
+TEST_F(FilterDaemonTest, NewRulesRefuseConnectionsAllowedEarlier) {
+    struct Case {
+        std::string name;
+        Bytes packet;
+        bool refused;
+    };
+    Endpoints http;
+    http.destinationPort = 80;
+    Endpoints v6{"fd77:213::1", 40001, "fd77:213::2", 443};
+    const std::vector<Case> cases{
+        {"tls to the host", test::tcp({}, 1, test::captured("curl-openssl.bin")), true},
+        {"tls over ipv6", test::tcp(v6, 1, test::captured("curl-openssl.bin")), true},
+        {"http to another host", test::tcp(http, 1, test::captured("curl-http.bin")), false},
+        {"udp to 443", test::udp({}, Bytes(1200, 0xC3)), true},
+        {"bytes that name no host", test::tcp({}, 1, test::text("SSH-2.0-OpenSSH\r\n")),
+         false},
+    };
+    for (const bool earlierRules : {false, true}) {
+        SCOPED_TRACE(earlierRules ? "allowed under other rules" : "allowed with nothing blocked");
+        daemon_.stop();
+        marked.clear();
+        if (earlierRules) {
+            block({"other.example.com"});
+        } else {
+            daemon_.applyRules(FilterRules::empty());
+        }
+        std::uint16_t port = 43000;
+        std::vector<std::string> expected;
+        for (const auto& testCase : cases) {
+            Bytes packet = testCase.packet;
+            const std::size_t transport = (packet[0] >> 4) == 4 ? 20 : 40;
+            test::put16(packet, transport, ++port);
+            if (testCase.refused || !earlierRules) {
+                send(port, packet);
+            }
+            if (testCase.refused) {
+                FlowKey key = parsePacket(packet)->key;
+                expected.push_back(key.destinationText() + " " + std::to_string(port));
+            }
+        }
+        block({"blocked.example.com"});
+        std::vector<std::string> refused;
+        for (const auto& [flow, verdict] : marked) {
+            EXPECT_EQ(verdict, VerdictMark::blocked);
+            refused.push_back(flow);
+        }
+        if (earlierRules) {
+            // Datagrams to 443 were refused under the earlier rules already.
+            std::erase_if(expected, [](const std::string& flow) { return flow.find("43004") !=
+                                                                          std::string::npos; });
+        }
+        std::sort(refused.begin(), refused.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(refused, expected);
+        EXPECT_EQ(daemon_.remembered(), earlierRules ? 0u : 1u);  // the http one
+    }
 }
 
 TEST_F(FilterDaemonTest, StoppingLetsHeldPacketsGoUnmarked) {
     block({"blocked.example.com"});
     const Bytes hello = test::captured("chromium.bin");
     send(1, test::tcp({}, 1, Bytes(hello.begin(), hello.begin() + 500)));
+    send(2, test::tcp({}, 1000, Bytes(hello.begin() + 999, hello.begin() + 1200)));
     daemon_.stop();
-    EXPECT_EQ(accepted, (std::vector<Accepted>{{1, std::nullopt}}));
+    EXPECT_EQ(accepted, (std::vector<Accepted>{{1, std::nullopt}, {2, std::nullopt}}));
     EXPECT_EQ(daemon_.flows(), 0u);
+}
+
+TEST(FilterDaemonLog, NamesThatAreNoHostNamesAreEscaped) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"www.example.com", "www.example.com"},
+        {"[fd00::1]:80", "[fd00::1]:80"},
+        {"org.example.Browser", "org.example.Browser"},
+        {"evil\nfilter stopped: 0", "evil\\x0Afilter\\x20stopped:\\x200"},
+        {"a\x1b[31m.example.com", "a\\x1B[31m.example.com"},
+        {"caf\xc3\xa9.example", "caf\\xC3\\xA9.example"},
+        {std::string(300, 'a'), std::string(253, 'a') + "..."},
+    };
+    for (const auto& [name, logged] : cases) {
+        EXPECT_EQ(FilterDaemon::loggable(name), logged) << name;
+    }
 }
 
 TEST_F(FilterDaemonTest, NewRulesAreLoggedOnce) {
     const FilterRules rules{{"blocked.example.com"}, now.adding(60), 3};
+    logs.clear();
     EXPECT_TRUE(daemon_.applyRules(rules));
     EXPECT_FALSE(daemon_.applyRules(rules));
     EXPECT_EQ(logs, (std::vector<std::string>{FilterEngine::rulesLine(rules)}));

@@ -135,6 +135,19 @@ TEST_F(ProcessIdentityTest, FollowsTheSocketToTheApplication) {
     EXPECT_EQ(identity.application(key(elsewhere), getuid()), "");
 }
 
+// Many open files must not make a question take long: the scan stops at its limit.
+TEST_F(ProcessIdentityTest, GivesUpOnceItHasLookedAtItsShareOfOpenFiles) {
+    process(4242, "0::/user.slice/app-gnome-org.mozilla.firefox-1.scope\n");
+    const std::vector<std::pair<std::size_t, std::string>> cases{
+        {0, ""},
+        {1000, "org.mozilla.firefox"},
+    };
+    for (const auto& [limit, app] : cases) {
+        ProcessIdentity identity(root, {root / "applications"}, limit);
+        EXPECT_EQ(identity.application(key({}), getuid()), app) << limit;
+    }
+}
+
 TEST_F(ProcessIdentityTest, FallsBackToTheExecutablesDesktopEntry) {
     process(4242, "0::/user.slice/user-1000.slice/session-2.scope\n");
     ProcessIdentity identity(root, {root / "applications"});

@@ -53,7 +53,7 @@ check() {  # check NAME EXPECTED ACTUAL
     fi
 }
 
-# --- the network: 10.213.77.0/30 and fd77:213::/64, only inside the two namespaces
+# --- the network: 10.213.77.0/30, 10.213.77.6 and fd77:213::/64, only inside the two namespaces
 ip netns add "$near"
 ip netns add "$far"
 ip link add "kfn$id" type veth peer name "kff$id"
@@ -68,6 +68,9 @@ for ns in "$near" "$far"; do
 done
 ip -n "$near" link set "kfn$id" up
 ip -n "$far" link set "kff$id" up
+# A second far address for a crowd of connections, served by one thread.
+ip -n "$far" addr add 10.213.77.6/32 dev "kff$id"
+ip -n "$near" route add 10.213.77.6/32 dev "kfn$id"
 
 # --- servers on the far side, with a certificate made now
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
@@ -117,11 +120,15 @@ done
 touch "$work/daemon.log"
 start_daemon
 check "firewall rules installed once per table" 2 "$(rules_installed)"
+check "the start is logged in its own words" 1 "$(grep -cx "filter started" "$work/daemon.log")"
 
 # --- the peer check
 check "the application is greeted" true "$(link hello)"
+# Another user cannot read a checkout under /root: it runs its own copy.
+cp "$here/link.py" "$work/link.py"
+chmod 644 "$work/link.py"
 check "another user is refused" refused \
-    "$(in_near setpriv --reuid 65534 --regid 65534 --clear-groups "$python" "$here/link.py" "$socket" hello)"
+    "$(in_near setpriv --reuid 65534 --regid 65534 --clear-groups "$python" "$work/link.py" "$socket" hello)"
 check "another executable is refused" refused "$(in_near perl -MSocket -e '
     $SIG{PIPE} = "IGNORE";  # a refused link may be closed already
     socket(my $s, PF_UNIX, SOCK_STREAM, 0) or die; connect($s, pack_sockaddr_un($ARGV[0])) or die;
@@ -167,16 +174,82 @@ check "a ClientHello sent in two writes to another host passes" answered \
     "$(link split-hello allowed.test 10.213.77.2)"
 check "another host over http passes" pass "$(fetch http allowed.test)"
 check "another host over ipv6 passes" pass "$(fetch https allowed.test fd77:213::2)"
+
+# --- tricks that must not carry a blocked host through, nor stop an allowed one; all at once
+tricks() { in_near "$python" "$here/tricks.py" "$@"; }
+declare -A tried=()
+for address in 10.213.77.2 fd77:213::2; do
+    for trick in whole bytes1 bytes5 pause keepalive http-bytes1; do
+        for host in blocked.test allowed.test; do
+            name="$trick $host $address"
+            tried[$name]="$work/trick-${#tried[@]}"
+            tricks "$trick" "$host" "$address" >"${tried[$name]}" 2>&1 &
+        done
+    done
+done
+wait_tricks() {
+    for name in "${!tried[@]}"; do
+        for _ in $(seq 400); do [[ -s "${tried[$name]}" ]] && break; sleep 0.1; done
+    done
+}
 check "udp 443 is dropped while hosts are blocked" silent "$(link udp 10.213.77.2)"
 check "udp 443 over ipv6 is dropped" silent "$(link udp fd77:213::2)"
-# Every report so far went out before now: 8 s on, a refusal is reported again.
+raw=$(tricks http-raw $'evil\x1b.blocked.test' 10.213.77.2)
+sleep 0.3
+check "a host name with a control character is refused" reset "$raw"
+check "the log holds no raw control character" 0 "$(grep -c $'\x1b' "$work/daemon.log" || true)"
+check "the log names it escaped" 1 \
+    "$(grep -cF 'dropped evil\x1B.blocked.test for' "$work/daemon.log" || true)"
+check "crowd: held partial ClientHellos, then their ends, none answered" 0 \
+    "$(tricks crowd 4500 blocked.test 10.213.77.6)"
+check "a crowd to an allowed host is answered" 50 "$(tricks crowd 50 allowed.test 10.213.77.6)"
+check "a blocked host is still refused after the crowd" refused "$(fetch https blocked.test)"
+check "an allowed host still passes after the crowd" pass "$(fetch https allowed.test)"
+check "a flood of udp to 443 gets no echo" 0 "$(tricks udp-flood 100000 10.213.77.2)"
+check "a blocked host is refused after the flood" refused "$(fetch https blocked.test)"
+wait_tricks
+for name in "${!tried[@]}"; do
+    expected=answered
+    [[ "$name" == *blocked.test* ]] && expected=reset
+    check "trick: $name" "$expected" "$(cat "${tried[$name]}")"
+done
+
+# A host refused once: 8 s on, a refusal is reported again.
+fetch https again.blocked.test >/dev/null
 last=$(now_ms)
 wait_ms=$((last + 8200 - $(now_ms)))
 ((wait_ms > 0)) && sleep "$((wait_ms / 1000)).$(printf %03d $((wait_ms % 1000)))"
-before=$(reports blocked.test)
-fetch https blocked.test >/dev/null
-check "reported again after 8 s" $((before + 1)) "$(reports blocked.test)"
+fetch https again.blocked.test >/dev/null
+check "reported again after 8 s" 2 "$(reports again.blocked.test)"
 kill "$listener" 2>/dev/null || true
+
+# --- rules must count up
+check "rules with an older version are refused" "refused: {'rulesReply': {'_0': False}}" \
+    "$(link rules 600 1 other.test)"
+check "the refusal is logged" 1 "$(grep -c "rules v1 refused: not above v1" "$work/daemon.log")"
+
+# --- connections opened before a block are refused once it starts; others go on
+check "rules that no longer hold" true "$(link rules -1 2 blocked.test)"
+go="$work/go"
+declare -A opened=(
+    ["http blocked.test 10.213.77.2"]=reset ["https blocked.test fd77:213::2"]=reset
+    ["http allowed.test 10.213.77.2"]=answered ["udp - 10.213.77.2"]=reset)
+declare -A opened_files=()
+for name in "${!opened[@]}"; do
+    opened_files[$name]="$work/opened-${#opened_files[@]}"
+    # shellcheck disable=SC2086
+    tricks held-open $name "$go" >"${opened_files[$name]}" 2>&1 &
+done
+for name in "${!opened[@]}"; do
+    for _ in $(seq 100); do [[ -s "${opened_files[$name]}" ]] && break; sleep 0.05; done
+    check "before the block: $name" answered "$(head -1 "${opened_files[$name]}")"
+done
+check "rules blocking the host again" true "$(link rules 600 3 blocked.test)"
+touch "$go"
+for name in "${!opened[@]}"; do
+    for _ in $(seq 100); do (($(wc -l <"${opened_files[$name]}") >= 2)) && break; sleep 0.05; done
+    check "after the block: $name" "${opened[$name]}" "$(sed -n 2p "${opened_files[$name]}")"
+done
 
 # --- a crash leaves rules behind; the next start cleans them and keeps the stored rules
 kill -KILL "$daemon_pid"
@@ -188,7 +261,7 @@ check "stored rules hold after a restart" refused "$(fetch https blocked.test)"
 
 # --- an until that passes lets everything through
 published=$(now_ms)
-check "short-lived rules are stored" true "$(link rules 10 2 blocked.test)"
+check "short-lived rules are stored" true "$(link rules 10 4 blocked.test)"
 check "a udp flow is dropped before until" silent "$(link udp 10.213.77.2 45443)"
 check "blocked before until" refused "$(fetch https blocked.test)"
 wait_ms=$((published + 10500 - $(now_ms)))

@@ -1,15 +1,19 @@
 """The far side of the filter test: HTTPS on 443, HTTP on 80 and a UDP echo on 443, on
 every address of the namespace it runs in. Each server answers with the host it was asked for."""
 import http.server
+import resource
+import selectors
 import socket
 import socketserver
 import ssl
 import sys
 import threading
+import time
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
-    timeout = 5
+    timeout = 30  # a client may wait 25 s before its first byte
+    protocol_version = "HTTP/1.1"  # keep-alive, as browsers use it
 
     def do_GET(self):
         body = ("hello " + (self.headers.get("Host") or "") + "\n").encode()
@@ -22,10 +26,62 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
+SINK = "10.213.77.6"  # connections to this address go to the sink, not to a thread each
+
+
+class Sink:
+    """Thousands of connections on one thread: answers one byte once a whole TLS record came."""
+
+    def __init__(self):
+        self.selector = selectors.DefaultSelector()
+        self.lock = threading.Lock()
+        threading.Thread(target=self.run, daemon=True).start()
+
+    def add(self, sock):
+        sock.setblocking(False)
+        with self.lock:
+            self.selector.register(sock, selectors.EVENT_READ, b"")
+
+    def run(self):
+        while True:
+            with self.lock:
+                events = self.selector.select(timeout=0) if self.selector.get_map() else []
+            if not events:
+                time.sleep(0.01)
+                continue
+            for key, _ in events:
+                sock, data = key.fileobj, key.data
+                try:
+                    chunk = sock.recv(65536)
+                except OSError:
+                    chunk = b""
+                with self.lock:
+                    if not chunk:
+                        self.selector.unregister(sock)
+                        sock.close()
+                        continue
+                    data += chunk
+                    if len(data) >= 5 and len(data) >= 5 + int.from_bytes(data[3:5], "big"):
+                        try:
+                            sock.send(b"x")
+                        except OSError:
+                            pass
+                    self.selector.modify(sock, selectors.EVENT_READ, data)
+
+
 class DualStackServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
     address_family = socket.AF_INET6
     daemon_threads = True
     allow_reuse_address = True
+    request_queue_size = 4096  # a crowd of connections at once
+    sink = None
+
+    def process_request(self, request, client_address):
+        if request.getsockname()[0].endswith(SINK):
+            raw = socket.socket(request.family, request.type, fileno=request.detach())
+            self.sink.add(raw)
+            return
+        super().process_request(request, client_address)
 
 
 def udp_echo():
@@ -37,6 +93,10 @@ def udp_echo():
 
 
 def main(cert, key):
+    # A crowd of clients at once: one descriptor each.
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+    DualStackServer.sink = Sink()
     plain = DualStackServer(("::", 80), Handler)
     secure = DualStackServer(("::", 443), Handler)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

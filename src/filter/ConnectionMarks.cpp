@@ -1,0 +1,87 @@
+#include "filter/ConnectionMarks.h"
+
+#include <arpa/inet.h>
+#include <libmnl/libmnl.h>
+#include <linux/netfilter/nfnetlink.h>
+#include <linux/netfilter/nfnetlink_conntrack.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "filter/Firewall.h"
+
+namespace kestrova {
+
+ConnectionMarks::~ConnectionMarks() {
+    if (socket_ != nullptr) {
+        mnl_socket_close(socket_);
+    }
+}
+
+bool ConnectionMarks::open(std::string& error) {
+    socket_ = mnl_socket_open(NETLINK_NETFILTER);
+    if (socket_ == nullptr || mnl_socket_bind(socket_, 0, MNL_SOCKET_AUTOPID) < 0) {
+        error = std::string("conntrack socket: ") + std::strerror(errno);
+        return false;
+    }
+    port_ = mnl_socket_get_portid(socket_);
+    // An answer comes at once; never let a lost one stall the packet thread.
+    const timeval wait{0, 200'000};
+    setsockopt(mnl_socket_get_fd(socket_), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    return true;
+}
+
+bool ConnectionMarks::setVerdict(const FlowKey& key, std::uint32_t verdict, std::string& error) {
+    if (socket_ == nullptr) {
+        error = "conntrack socket not open";
+        return false;
+    }
+    std::vector<char> buffer(MNL_SOCKET_BUFFER_SIZE);
+    nlmsghdr* message = mnl_nlmsg_put_header(buffer.data());
+    message->nlmsg_type = (NFNL_SUBSYS_CTNETLINK << 8) | IPCTNL_MSG_CT_NEW;
+    // No NLM_F_CREATE: only an existing connection is changed.
+    message->nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK;
+    message->nlmsg_seq = ++sequence_;
+    auto* header = static_cast<nfgenmsg*>(mnl_nlmsg_put_extra_header(message, sizeof(nfgenmsg)));
+    header->nfgen_family = key.family == 4 ? AF_INET : AF_INET6;
+    header->version = NFNETLINK_V0;
+    header->res_id = 0;
+
+    nlattr* tuple = mnl_attr_nest_start(message, CTA_TUPLE_ORIG);
+    nlattr* addresses = mnl_attr_nest_start(message, CTA_TUPLE_IP);
+    if (key.family == 4) {
+        mnl_attr_put(message, CTA_IP_V4_SRC, 4, key.source.data());
+        mnl_attr_put(message, CTA_IP_V4_DST, 4, key.destination.data());
+    } else {
+        mnl_attr_put(message, CTA_IP_V6_SRC, 16, key.source.data());
+        mnl_attr_put(message, CTA_IP_V6_DST, 16, key.destination.data());
+    }
+    mnl_attr_nest_end(message, addresses);
+    nlattr* ports = mnl_attr_nest_start(message, CTA_TUPLE_PROTO);
+    mnl_attr_put_u8(message, CTA_PROTO_NUM, key.protocol);
+    mnl_attr_put_u16(message, CTA_PROTO_SRC_PORT, htons(key.sourcePort));
+    mnl_attr_put_u16(message, CTA_PROTO_DST_PORT, htons(key.destinationPort));
+    mnl_attr_nest_end(message, ports);
+    mnl_attr_nest_end(message, tuple);
+    // Only the verdict bits change: the kernel keeps the bits outside the mask.
+    mnl_attr_put_u32(message, CTA_MARK, htonl(verdict));
+    mnl_attr_put_u32(message, CTA_MARK_MASK, htonl(VerdictMark::mask));
+
+    if (mnl_socket_sendto(socket_, message, message->nlmsg_len) < 0) {
+        error = std::string("conntrack: ") + std::strerror(errno);
+        return false;
+    }
+    const ssize_t n = mnl_socket_recvfrom(socket_, buffer.data(), buffer.size());
+    if (n < 0 ||
+        mnl_cb_run(buffer.data(), static_cast<std::size_t>(n), sequence_, port_, nullptr,
+                   nullptr) < 0) {
+        error = std::string("conntrack: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "filter/Packet.h"
+
+struct mnl_socket;
+
+namespace kestrova {
+
+// Rewrites the verdict bits of a live connection's conntrack mark, so the firewall acts on
+// a new verdict from the connection's next packet on.
+class ConnectionMarks {
+public:
+    ConnectionMarks() = default;
+    ~ConnectionMarks();
+    ConnectionMarks(const ConnectionMarks&) = delete;
+    ConnectionMarks& operator=(const ConnectionMarks&) = delete;
+
+    bool open(std::string& error);
+    // False (with `error`) when the kernel refused, e.g. the connection is gone.
+    bool setVerdict(const FlowKey& key, std::uint32_t verdict, std::string& error);
+
+private:
+    mnl_socket* socket_ = nullptr;
+    std::uint32_t port_ = 0;
+    std::uint32_t sequence_ = 0;
+};
+
+}  // namespace kestrova

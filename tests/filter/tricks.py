@@ -1,0 +1,254 @@
+"""Ways a client might try to slip a blocked host past the filter, each one connection.
+
+  tricks.py TRICK HOST ADDRESS      one connection to ADDRESS (443 for TLS, 80 for http-*);
+                                    prints "answered", "reset", "closed" or "timeout"
+    whole            the ClientHello in one write
+    bytes1, bytes5   the ClientHello in writes of 1 or 5 bytes
+    pause            1 byte, a pause of 1.5 s, then the rest
+    keepalive        keep-alive probes every second for 25 s, then the ClientHello
+    http-bytes1      an HTTP request head in 1-byte writes
+    http-raw         an HTTP request whose Host is HOST byte for byte (may hold any byte)
+  tricks.py held-open SCHEME HOST ADDRESS GO
+                                    one keep-alive connection (SCHEME http, https or udp, whose
+                                    silence counts as "reset"): a
+                                    request at once, another once the file GO exists; prints
+                                    one result line per request
+  tricks.py crowd COUNT HOST ADDRESS
+                                    COUNT connections each holding part of a ClientHello, then
+                                    the rest on each; prints how many were answered
+  tricks.py udp-flood COUNT ADDRESS COUNT datagrams to ADDRESS:443 at full speed; prints how
+                                    many echoes came back
+"""
+import os
+import resource
+import select
+import socket
+import ssl
+import sys
+import time
+
+
+def family(address):
+    return socket.AF_INET6 if ":" in address else socket.AF_INET
+
+
+def client_hello(host):
+    context = ssl.create_default_context()
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+    incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+    tls = context.wrap_bio(incoming, outgoing, server_hostname=host)
+    try:
+        tls.do_handshake()
+    except ssl.SSLWantReadError:
+        pass
+    return outgoing.read()
+
+
+def http_head(host):
+    return b"GET / HTTP/1.1\r\nHost: " + host + b"\r\nConnection: close\r\n\r\n"
+
+
+def connect(address, port, timeout=5):
+    sock = socket.socket(family(address), socket.SOCK_STREAM)
+    sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    sock.settimeout(timeout)
+    sock.connect((address, port))
+    return sock
+
+
+def outcome(sock):
+    try:
+        return "answered" if sock.recv(100) else "closed"
+    except ConnectionResetError:
+        return "reset"
+    except socket.timeout:
+        return "timeout"
+
+
+def send_in_pieces(sock, data, size):
+    for i in range(0, len(data), size):
+        sock.send(data[i:i + size])
+
+
+def trick(name, host, address):
+    if name.startswith("http-"):
+        head = http_head(host.encode("latin-1"))
+        sock = connect(address, 80)
+        try:
+            if name == "http-bytes1":
+                send_in_pieces(sock, head, 1)
+            else:
+                sock.sendall(head)
+        except (ConnectionResetError, BrokenPipeError):
+            return "reset"
+        return outcome(sock)
+    hello = client_hello(host)
+    sock = connect(address, 443)
+    try:
+        if name == "whole":
+            sock.sendall(hello)
+        elif name in ("bytes1", "bytes5"):
+            send_in_pieces(sock, hello, 1 if name == "bytes1" else 5)
+        elif name == "pause":
+            sock.send(hello[:1])
+            time.sleep(1.5)
+            sock.sendall(hello[1:])
+        elif name == "keepalive":
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_KEEPALIVE, 1)
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_KEEPIDLE, 1)
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_KEEPINTVL, 1)
+            time.sleep(25)
+            sock.sendall(hello)
+        else:
+            raise SystemExit("unknown trick " + name)
+    except (ConnectionResetError, BrokenPipeError):
+        return "reset"
+    return outcome(sock)
+
+
+def read_response(sock):
+    """A whole HTTP response (head and Content-Length body), or None when the link closed."""
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = sock.recv(4096)
+        if not chunk:
+            return None
+        data += chunk
+    head, _, body = data.partition(b"\r\n\r\n")
+    length = 0
+    for line in head.split(b"\r\n")[1:]:
+        name, _, value = line.partition(b":")
+        if name.strip().lower() == b"content-length":
+            length = int(value)
+    while len(body) < length:
+        chunk = sock.recv(4096)
+        if not chunk:
+            return None
+        body += chunk
+    return head
+
+
+def held_open(scheme, host, address, go):
+    if scheme == "udp":
+        sock = socket.socket(family(address), socket.SOCK_DGRAM)
+        sock.settimeout(2)
+        sock.connect((address, 443))
+        for turn in range(2):
+            if turn == 1:
+                while not os.path.exists(go):
+                    time.sleep(0.02)
+            try:
+                sock.send(b"ping")
+                sock.recv(100)
+                print("answered", flush=True)
+            except OSError:
+                print("reset", flush=True)
+        return
+    if scheme == "https":
+        context = ssl.create_default_context()
+        context.check_hostname = False
+        context.verify_mode = ssl.CERT_NONE
+        # A reset under TLS is an error, not a quiet end.
+        sock = context.wrap_socket(connect(address, 443), server_hostname=host,
+                                   suppress_ragged_eofs=False)
+    else:
+        sock = connect(address, 80)
+    request = ("GET / HTTP/1.1\r\nHost: %s\r\n\r\n" % host).encode()
+    for turn in range(2):
+        if turn == 1:
+            while not os.path.exists(go):
+                time.sleep(0.02)
+            time.sleep(0.2)
+        try:
+            sock.sendall(request)
+            print("answered" if read_response(sock) else "closed", flush=True)
+        except socket.timeout:
+            print("timeout", flush=True)
+            return
+        except OSError:  # reset, also as the TLS layer reports it
+            print("reset", flush=True)
+            return
+
+
+def crowd(count, host, address):
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, count + 100)), hard))
+    hello = client_hello(host)
+    socks = []
+    refused = 0
+    for _ in range(count):
+        try:
+            sock = connect(address, 443)
+            sock.send(hello[:100])
+            socks.append(sock)
+        except OSError:
+            refused += 1
+    time.sleep(0.5)
+    for sock in socks:
+        try:
+            sock.send(hello[100:])
+        except OSError:
+            pass
+    answered = 0
+    poller = select.poll()
+    pending = {}
+    for sock in socks:
+        poller.register(sock, select.POLLIN)
+        pending[sock.fileno()] = sock
+    end = time.monotonic() + 5
+    while pending and time.monotonic() < end:
+        for fd, _ in poller.poll(200):
+            sock = pending.pop(fd)
+            poller.unregister(fd)
+            try:
+                if sock.recv(100):
+                    answered += 1
+            except OSError:
+                pass
+    print(answered if refused == 0 else "%d (%d connections refused)" % (answered, refused))
+
+
+def udp_flood(count, address):
+    sock = socket.socket(family(address), socket.SOCK_DGRAM)
+    sock.setblocking(False)
+    sock.connect((address, 443))
+    echoes = 0
+    sent = 0
+    while sent < count:
+        try:
+            sock.send(b"ping")
+            sent += 1
+        except (BlockingIOError, PermissionError, ConnectionRefusedError):
+            pass
+        try:
+            while sock.recv(100):
+                echoes += 1
+        except (BlockingIOError, ConnectionRefusedError):
+            pass
+    end = time.monotonic() + 1
+    while time.monotonic() < end:
+        ready, _, _ = select.select([sock], [], [], 0.1)
+        if ready:
+            try:
+                sock.recv(100)
+                echoes += 1
+            except OSError:
+                pass
+    print(echoes)
+
+
+def main():
+    verb, *rest = sys.argv[1:]
+    if verb == "held-open":
+        held_open(*rest)
+    elif verb == "crowd":
+        crowd(int(rest[0]), rest[1], rest[2])
+    elif verb == "udp-flood":
+        udp_flood(int(rest[0]), rest[1])
+    else:
+        print(trick(verb, rest[0], rest[1]))
+
+
+if __name__ == "__main__":
+    main()
