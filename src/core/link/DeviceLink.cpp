@@ -36,16 +36,12 @@ std::optional<LeaveRefusal> refusal(LinkContext& link, bool anchorHoldsHere, Dat
 
 }  // namespace
 
+// A mark outlives its writer's place on the roster: it was valid when written, and only
+// the revoked device enrolling again (removing the mark, enrolling later) ends it.
 std::optional<Revocation> Roster::revocation(const std::string& id) const {
-    for (const auto& [revokedID, mark] : revoked) {
-        if (!sameDevice(revokedID, id))
-            continue;
-        bool byKnownDevice = std::any_of(devices.begin(), devices.end(), [&](const auto& device) {
-            return sameDevice(device.id, mark.by);
-        });
-        if (byKnownDevice)
+    for (const auto& [revokedID, mark] : revoked)
+        if (sameDevice(revokedID, id))
             return mark;
-    }
     return std::nullopt;
 }
 
@@ -137,12 +133,16 @@ bool grandfathers(std::optional<Date> lastHeard, bool phoneSeen) {
 bool decideGrandfathering(LinkContext& link, Date now) {
     if (link.suite.boolean(LinkKeys::decided).value_or(false))
         return false;
-    link.suite.set(LinkKeys::decided, true);
     if (!grandfathers(AnchorSync::lastHeard(link.suite),
-                      link.suite.boolean(LinkKeys::phoneSeen).value_or(false)))
+                      link.suite.boolean(LinkKeys::phoneSeen).value_or(false))) {
+        link.suite.set(LinkKeys::decided, true);
         return false;
+    }
+    // Decided only once the record is stored: a write that failed is tried again at the
+    // next launch instead of losing the device's place for good.
     if (!enroll(link, link.suite.string(LinkKeys::name).value_or(link.defaultName()), now))
         return false;
+    link.suite.set(LinkKeys::decided, true);
     link.log("link: this device was already linked, and stays on the link");
     return true;
 }

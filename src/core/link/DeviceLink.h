@@ -18,15 +18,15 @@ struct Roster {
     std::vector<LinkedDevice> devices;          // ascending key order
     std::map<std::string, Revocation> revoked;  // by the identifier in the key
 
-    // Devices not taken off by a revocation that counts, earliest enrolment first.
-    // A revocation counts when it is at least as late as the enrolment and its
-    // `by` names a device with a record here.
+    // Devices not taken off by a revocation, earliest enrolment first. A revocation
+    // takes a device off when it is at least as late as the enrolment, whether or not
+    // the device that wrote it is still here.
     std::vector<LinkedDevice> linked() const;
     std::optional<LinkedDevice> device(const std::string& id) const;
     std::vector<LinkedDevice> others(const std::string& than) const;
     std::string othersDescription(const std::string& than) const;
     bool hasKey(const std::string& besides) const;
-    // The revocation that counts against `id`, if any.
+    // The revocation stored against `id`, if any.
     std::optional<Revocation> revocation(const std::string& id) const;
 };
 
@@ -47,6 +47,7 @@ Roster roster(const CloudKeyValueStore& cloud);
 bool obeyRevocation(LinkContext& link);
 bool recordHolds(const std::optional<AnchorRecord>& record, Date now);
 bool grandfathers(std::optional<Date> lastHeard, bool phoneSeen);
+// Decided once: when the history says no, or once the enrolment is stored.
 bool decideGrandfathering(LinkContext& link, Date now);
 // Returns whether this device's record was stored; only then is it enrolled.
 bool enroll(LinkContext& link, const std::string& name, Date now);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/foundation/Calendar.h"
+#include "core/model/Saturating.h"
 #include "core/policy/AnchorSchedules.h"
 
 namespace kestrova::Policy {
@@ -72,7 +73,7 @@ std::optional<AnchorSchedule> scheduledDrop(Config& config, Date due, Date now,
         anchor.isAnchored = true;
         anchor.anchoredAt = now;
         anchor.until = lift;
-        anchor.sequence += 1;
+        anchor.sequence = Saturating::add(anchor.sequence, 1);
         return *deciding;
     }
     const std::optional<Date> until = tighterUntil(anchor.until, lift);
@@ -80,7 +81,7 @@ std::optional<AnchorSchedule> scheduledDrop(Config& config, Date due, Date now,
         return std::nullopt;
     }
     anchor.until = until;
-    anchor.sequence += 1;
+    anchor.sequence = Saturating::add(anchor.sequence, 1);
     return *deciding;
 }
 

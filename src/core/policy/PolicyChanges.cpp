@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "core/foundation/Calendar.h"
+#include "core/model/Saturating.h"
 #include "core/policy/Forgiveness.h"
 #include "core/policy/Policy.h"
 #include "core/policy/Record.h"
@@ -103,7 +104,7 @@ bool applyDuePending(SharedState& state, Date now, const Calendar& calendar) {
     std::erase_if(state.pending,
                   [&](const PendingChange& change) { return change.effectiveAt <= now; });
     DayRecord& record = state.runtime.days[calendar.dayKey(now)];
-    record.landed += std::int64_t(due.size());
+    record.landed = Saturating::add(record.landed, std::int64_t(due.size()));
     Record::prune(state.runtime.days, now, calendar);
     return true;
 }

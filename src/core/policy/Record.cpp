@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/foundation/Calendar.h"
+#include "core/model/Saturating.h"
 #include "core/policy/Policy.h"
 #include "core/policy/TimeFormat.h"
 
@@ -42,12 +43,12 @@ void charge(SharedState& state, const Span& span, const Calendar& calendar) {
             continue;
         TargetDay& entry = day.targets[target.id.text()];
         if (found->second.isOpen()) {
-            entry.openMinutes += minutes;
+            entry.openMinutes = Saturating::add(entry.openMinutes, minutes);
             continue;
         }
-        entry.shieldedMinutes += minutes;
+        entry.shieldedMinutes = Saturating::add(entry.shieldedMinutes, minutes);
         if (found->second.isAnchored())
-            entry.anchoredMinutes += minutes;
+            entry.anchoredMinutes = Saturating::add(entry.anchoredMinutes, minutes);
     }
 }
 
@@ -65,11 +66,11 @@ struct Sums {
 
 void add(Sums& sums, const DayRecord& record) {
     for (const auto& [key, day] : record.targets) {
-        sums.shielded += day.shieldedMinutes;
-        sums.anchored += day.anchoredMinutes;
+        sums.shielded = Saturating::add(sums.shielded, day.shieldedMinutes);
+        sums.anchored = Saturating::add(sums.anchored, day.anchoredMinutes);
     }
-    sums.cancelled += record.cancelled;
-    sums.landed += record.landed;
+    sums.cancelled = Saturating::add(sums.cancelled, record.cancelled);
+    sums.landed = Saturating::add(sums.landed, record.landed);
 }
 
 std::int64_t shieldedMinutes(const DayRecord* record) {
@@ -187,8 +188,8 @@ Card card(const SharedState& state, Date now, const Calendar& calendar) {
     made.shieldedMinutes = week.shielded;
     made.anchoredMinutes = week.anchored;
     for (const auto& [key, record] : days) {
-        made.cancelled += record.cancelled;
-        made.landed += record.landed;
+        made.cancelled = Saturating::add(made.cancelled, record.cancelled);
+        made.landed = Saturating::add(made.landed, record.landed);
         made.longestAnchorMinutes =
             std::max(made.longestAnchorMinutes, record.longestAnchorMinutes);
     }

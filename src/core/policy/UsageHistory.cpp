@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/foundation/Calendar.h"
+#include "core/model/Saturating.h"
 
 namespace kestrova {
 
@@ -18,7 +19,12 @@ double daySeconds(const std::map<Uuid, double>& day) {
 }
 
 std::int64_t wholeMinutes(double seconds) {
-    return std::int64_t(std::floor(seconds / 60));
+    return Saturating::roundedInteger(std::floor(seconds / 60));
+}
+
+// JSON has no form for a non-finite number: written, it would read back as null.
+double storable(double seconds) {
+    return std::isfinite(seconds) ? seconds : 0;
 }
 
 }  // namespace
@@ -120,9 +126,10 @@ UsageHistory UsageHistory::decode(const Bytes& data) {
         auto& targets = history.days[key];
         for (const auto& [idText, seconds] : day.items()) {
             const auto id = Uuid::parse(idText);
-            if (!id || !seconds.is_number())
+            // Null is how a non-finite count was once written; it counts nothing.
+            if (!id || !(seconds.is_number() || seconds.is_null()))
                 return {};
-            targets[*id] = seconds.get<double>();
+            targets[*id] = seconds.is_null() ? 0 : seconds.get<double>();
         }
     }
     return history;
@@ -133,7 +140,7 @@ Bytes UsageHistory::encode() const {
     for (const auto& [key, day] : days) {
         nlohmann::ordered_json targets = nlohmann::ordered_json::object();
         for (const auto& [id, seconds] : day)
-            targets[id.text()] = seconds;
+            targets[id.text()] = storable(seconds);
         daysJson[key] = std::move(targets);
     }
     const std::string text = nlohmann::ordered_json{{"days", std::move(daysJson)}}.dump();

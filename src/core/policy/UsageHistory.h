@@ -53,8 +53,10 @@ struct UsageHistory {
     // Over the n days ending with the moment's day.
     std::int64_t minutes(int overLast, Date upTo, const Calendar& calendar) const;
 
-    // The stored document; anything unreadable gives the empty history.
+    // The stored document; anything unreadable gives the empty history, but a null
+    // count reads as 0 seconds.
     static UsageHistory decode(const Bytes& data);
+    // A count that is not finite is written as 0 seconds.
     Bytes encode() const;
 
     friend bool operator==(const UsageHistory&, const UsageHistory&) = default;

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "core/model/ConfigLookup.h"
+#include "core/model/Saturating.h"
 #include "core/policy/Policy.h"
 #include "core/policy/Record.h"
 #include "core/setup/ConfigImport.h"
@@ -78,7 +79,8 @@ void queue(const PendingChange& change, SharedState& state, Date now, const Cale
     dropSameSubject(state.pending, change.kind);
     state.pending.push_back(change);
     auto& days = state.runtime.days;
-    days[Policy::dayKey(now, calendar)].queued += 1;
+    std::int64_t& queued = days[Policy::dayKey(now, calendar)].queued;
+    queued = Saturating::add(queued, 1);
     Record::prune(days, now, calendar);
 }
 

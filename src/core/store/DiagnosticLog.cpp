@@ -2,6 +2,7 @@
 
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -10,6 +11,38 @@
 #include <memory>
 
 namespace kestrova::DiagnosticLog {
+
+namespace {
+
+// The pattern with a two-letter year ("yy") widened to the full year ("y"); quoted
+// text stays as it is.
+icu::UnicodeString withFullYear(const icu::UnicodeString& pattern) {
+    icu::UnicodeString result;
+    bool quoted = false;
+    std::int32_t i = 0;
+    while (i < pattern.length()) {
+        const char16_t c = pattern.charAt(i);
+        if (c == u'\'') {
+            quoted = !quoted;
+        }
+        if (quoted || c != u'y') {
+            result.append(c);
+            ++i;
+            continue;
+        }
+        std::int32_t run = 0;
+        while (i + run < pattern.length() && pattern.charAt(i + run) == u'y') {
+            ++run;
+        }
+        for (std::int32_t k = 0; k < (run == 2 ? 1 : run); ++k) {
+            result.append(u'y');
+        }
+        i += run;
+    }
+    return result;
+}
+
+}  // namespace
 
 std::string processTag(const std::optional<std::string>& bundleIdentifier,
                        std::string_view bundlePrefix) {
@@ -62,6 +95,11 @@ std::string timestamp(Date moment, const std::string& zoneIdentifier,
         icu::DateFormat::kShort, icu::DateFormat::kMedium, icu::Locale(localeIdentifier.c_str())));
     if (!format) {
         return Iso8601::format(moment);
+    }
+    // The locale's short date writes two figures of the year; the log keeps all of them.
+    if (auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get())) {
+        icu::UnicodeString pattern;
+        simple->applyPattern(withFullYear(simple->toPattern(pattern)));
     }
     format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(
         icu::StringPiece(zoneIdentifier.data(), std::int32_t(zoneIdentifier.size())))));

@@ -21,7 +21,8 @@ std::string processTag(const std::optional<std::string>& bundleIdentifier,
 // become spaces (a message cannot forge further lines), malformed bytes U+FFFD.
 std::string cleaned(std::string_view message);
 
-// The moment as the locale writes a numeric date and a time with seconds, in the zone.
+// The moment as the locale writes a numeric date (the year in full) and a time with
+// seconds, in the zone.
 std::string timestamp(Date moment, const std::string& zoneIdentifier,
                       const std::string& localeIdentifier);
 

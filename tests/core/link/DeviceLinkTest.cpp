@@ -70,7 +70,7 @@ TEST_F(Roster, KeysIgnoreThisDeviceAndRevokedDevices) {
     EXPECT_FALSE(DeviceLink::roster(*store).hasKey(thisID));
 }
 
-TEST_F(Roster, IdentifiersCompareAsIdentifiersAndStrangersCannotRevoke) {
+TEST_F(Roster, IdentifiersCompareAsIdentifiersAndAMarkOutlivesItsWriter) {
     const std::string upper = "6C1F0D2E-3A4B-4C5D-9E8F-0A1B2C3D4E5F";
     const std::string lower = "6c1f0d2e-3a4b-4c5d-9e8f-0a1b2c3d4e5f";
     put(device(lower, "Phone", "2026-12-02T00:00:00Z", Platform::phone, true));
@@ -79,10 +79,17 @@ TEST_F(Roster, IdentifiersCompareAsIdentifiersAndStrangersCannotRevoke) {
     ASSERT_TRUE(roster.device(upper));
     EXPECT_EQ(roster.others(upper).size(), 1u);
 
-    revoke(upper, "99999999-9999-4999-8999-999999999999", "2026-12-10T00:00:00Z");
-    EXPECT_EQ(linkedNames(), (std::vector<std::string>{"This", "Phone"}));
-    revoke(upper, thisID, "2026-12-10T00:00:00Z");
-    EXPECT_EQ(linkedNames(), (std::vector<std::string>{"This"}));
+    const struct {
+        const char* name;
+        std::string by;
+    } writers[] = {
+        {"writer still on the link", thisID},
+        {"writer has left since", "99999999-9999-4999-8999-999999999999"},
+    };
+    for (const auto& w : writers) {
+        revoke(upper, w.by, "2026-12-10T00:00:00Z");
+        EXPECT_EQ(linkedNames(), (std::vector<std::string>{"This"})) << w.name;
+    }
 }
 
 TEST(DeviceLinkMembership, EnrolLeaveAndRevoke) {
@@ -225,6 +232,49 @@ TEST(DeviceLinkMembership, AnUnnamedDeviceGoesByItsHostName) {
         ASSERT_TRUE(DeviceLink::decideGrandfathering(old.link, now));
         EXPECT_EQ(old.suite.string("kestrova.link.name"), c.expected);
     }
+}
+
+TEST(DeviceLinkMembership, ARevokedDeviceStaysOffAfterItsRevokerLeaves) {
+    MemoryCloud cloud;
+    LinkDevice a{cloud.device(), thisID};
+    LinkDevice b{cloud.device(), "22222222-2222-4222-8222-222222222222"};
+    LinkDevice c{cloud.device(), "33333333-3333-4333-8333-333333333333"};
+    ASSERT_TRUE(DeviceLink::enroll(a.link, "A", at("2026-12-01T00:00:00Z")));
+    ASSERT_TRUE(DeviceLink::enroll(b.link, "B", at("2026-12-02T00:00:00Z")));
+    ASSERT_TRUE(DeviceLink::enroll(c.link, "C", at("2026-12-03T00:00:00Z")));
+
+    ASSERT_EQ(DeviceLink::revoke(a.link, "22222222-2222-4222-8222-222222222222", false, now),
+              std::nullopt);
+    ASSERT_EQ(DeviceLink::leave(a.link, false, now), std::nullopt);
+    EXPECT_FALSE(DeviceLink::roster(*c.cloud).device("22222222-2222-4222-8222-222222222222"));
+    EXPECT_EQ(DeviceLink::roster(*c.cloud).othersDescription(
+                  "33333333-3333-4333-8333-333333333333"),
+              "your other devices");
+    EXPECT_TRUE(DeviceLink::obeyRevocation(b.link));
+    EXPECT_FALSE(DeviceLink::isEnrolled(b.suite));
+
+    // Only the revoked device itself, joining again, ends the mark.
+    ASSERT_TRUE(DeviceLink::enroll(b.link, "B", now.adding(60)));
+    EXPECT_TRUE(DeviceLink::roster(*c.cloud).device("22222222-2222-4222-8222-222222222222"));
+}
+
+TEST(DeviceLinkMembership, GrandfatheringWaitsUntilTheEnrolmentIsStored) {
+    MemoryCloud cloud;
+    LinkDevice mac{cloud.device(), thisID};
+    mac.suite.set("kestrova.sync.phoneSeen", true);
+
+    cloud.setFailingWrites(true);
+    EXPECT_FALSE(DeviceLink::decideGrandfathering(mac.link, now));
+    EXPECT_FALSE(mac.suite.boolean("kestrova.link.decided"));
+    EXPECT_FALSE(DeviceLink::isEnrolled(mac.suite));
+    EXPECT_TRUE(mac.logs.empty());
+
+    // The next launch tries again.
+    cloud.setFailingWrites(false);
+    EXPECT_TRUE(DeviceLink::decideGrandfathering(mac.link, now));
+    EXPECT_EQ(mac.suite.boolean("kestrova.link.decided"), true);
+    EXPECT_TRUE(DeviceLink::isEnrolled(mac.suite));
+    EXPECT_TRUE(DeviceLink::roster(*mac.cloud).device(thisID));
 }
 
 TEST(DeviceLinkSuite, WatermarksDeclinedAndSteps) {

@@ -30,6 +30,11 @@ SharedAddition record(std::int64_t sequence, std::string title = "Chess",
     return a;
 }
 
+// Stored records as one ring's text.
+std::string ringText(const std::string& records) {
+    return "[" + records + "]";
+}
+
 std::vector<std::int64_t> sequences(const std::vector<SharedAddition>& ring) {
     std::vector<std::int64_t> found;
     for (const auto& a : ring)
@@ -65,24 +70,26 @@ TEST(SharedAdditionForm, OneUnreadableRecordSpoilsItsRing) {
     for (const auto& [key, value] : cases) {
         Json broken = parseJson(good);
         broken[key] = parseJson(value);
-        const std::string ring = "[" + good + "," + broken.dump() + "]";
-        ASSERT_TRUE(AnchorCloud::writeText(*store, "kestrova.adds.x", ring));
+        ASSERT_TRUE(
+            AnchorCloud::writeText(*store, "kestrova.adds.x", ringText(good + "," + broken.dump())));
         EXPECT_FALSE(AnchorCloud::read<SharedAdditionRing>(*store, "kestrova.adds.x")) << key;
     }
     Json missing = parseJson(good);
     missing.erase("origin");
-    ASSERT_TRUE(AnchorCloud::writeText(*store, "kestrova.adds.x", "[" + missing.dump() + "]"));
+    ASSERT_TRUE(AnchorCloud::writeText(*store, "kestrova.adds.x", ringText(missing.dump())));
     EXPECT_FALSE(AnchorCloud::read<SharedAdditionRing>(*store, "kestrova.adds.x"));
     Json extra = parseJson(good);
     extra["colour"] = "red";
-    ASSERT_TRUE(AnchorCloud::writeText(*store, "kestrova.adds.x", "[" + extra.dump() + "]"));
+    ASSERT_TRUE(AnchorCloud::writeText(*store, "kestrova.adds.x", ringText(extra.dump())));
     EXPECT_TRUE(AnchorCloud::read<SharedAdditionRing>(*store, "kestrova.adds.x"));
 }
 
 std::vector<SharedAddition> ringOf(std::int64_t first, std::int64_t last) {
     std::vector<SharedAddition> ring;
-    for (auto s = first; s <= last; ++s)
-        ring.push_back(record(s, "t" + std::to_string(s)));
+    for (auto s = first; s <= last; ++s) {
+        const std::string number = std::to_string(s);
+        ring.push_back(record(s, "t" + number));
+    }
     return ring;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,6 +109,17 @@ TEST(AnchorPolicy, ScheduledDropDropsOrLengthensTheAnchor) {
         std::nullopt, lifted);
     add("lifts an expired Anchor, then drops it again", expired, monday22, now, overnight,
         down(lifted, now, tuesday6, 8));
+
+    // A sequence at its limit stays there: wrapped, every remote record would be newer.
+    constexpr auto most = std::numeric_limits<std::int64_t>::max();
+    Config lastDrop = plain;
+    lastDrop.anchor.sequence = most;
+    add("drops at the last sequence", lastDrop, monday22, now, overnight,
+        down(plain.anchor, now, tuesday6, most));
+    Config lastLengthening = until10;
+    lastLengthening.anchor.sequence = most;
+    add("lengthens at the last sequence", lastLengthening, nine, nine, noon,
+        down(until10.anchor, at(2026, 12, 14, 8, 0), at(2026, 12, 14, 12, 0), most));
 
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);

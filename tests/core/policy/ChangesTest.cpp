@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "PolicyFixtures.h"
 #include "core/policy/Forgiveness.h"
 #include "core/policy/Policy.h"
@@ -154,6 +156,13 @@ TEST(Changes, LandingOrderAndCounting) {
     EXPECT_TRUE(Policy::applyDuePending(state, at(utc, 2026, 3, 3, 1, 0), utc));
     EXPECT_EQ(state.runtime.days.at("2026-03-03"), (DayRecord{{}, 0, 0, 1, 0}));
     EXPECT_EQ(state.config.loosenDelayHours, 3);
+
+    // A count at its limit stays there instead of wrapping.
+    constexpr auto most = std::numeric_limits<std::int64_t>::max();
+    state.pending = {change(8, PendingKind::setDelay(4), at(utc, 2026, 3, 3, 1, 30))};
+    state.runtime.days["2026-03-03"].landed = most;
+    EXPECT_TRUE(Policy::applyDuePending(state, at(utc, 2026, 3, 3, 2, 0), utc));
+    EXPECT_EQ(state.runtime.days.at("2026-03-03").landed, most);
 }
 
 TEST(Changes, ExpiryOfUndoRecordsAndTheStartingPeriod) {

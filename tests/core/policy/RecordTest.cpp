@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "PolicyFixtures.h"
 #include "core/policy/Record.h"
 
@@ -107,6 +109,37 @@ TEST(Record, AccumulateChargesByStatus) {
     Record::accumulate(empty, from.adding(60), utc);
     ASSERT_EQ(empty.runtime.days.size(), 1U);
     EXPECT_TRUE(empty.runtime.days.begin()->second.targets.empty());
+}
+
+// Stored counts may hold any integer; adding to one at its limit keeps the limit.
+TEST(Record, CountsStopAtTheirLimit) {
+    constexpr auto most = std::numeric_limits<std::int64_t>::max();
+    SharedState state = halfHourState();
+    state.config.targets.push_back(site(3, "example.com", rule({window(0, 24_h)})));
+    state.config.anchor.isAnchored = true;
+    state.config.anchor.kinds = {TargetKind::host("example.com")};
+    const Date ten = at(utc, 2026, 3, 5, 10, 0);
+    DayRecord& today = state.runtime.days["2026-03-05"];
+    today.targets[uuid(1).text()] = counted(most, most);
+    today.targets[uuid(3).text()] = counted(0, most, most);
+    today.cancelled = most;
+    today.landed = most;
+    state.runtime.days["2026-03-04"] = today;
+    state.runtime.recordedThrough = ten;
+    Record::accumulate(state, ten.adding(3600), utc);
+    EXPECT_EQ(today.targets.at(uuid(1).text()), counted(most, most));
+    EXPECT_EQ(today.targets.at(uuid(3).text()), counted(0, most, most));
+
+    const Record::Card card = Record::card(state, ten, utc);
+    EXPECT_EQ(card.shieldedMinutes, most);
+    EXPECT_EQ(card.anchoredMinutes, most);
+    EXPECT_EQ(card.cancelled, most);
+    EXPECT_EQ(card.landed, most);
+    const auto digest = Record::weeklyDigest(state.runtime.days, ten.adding(86400), utc);
+    ASSERT_TRUE(digest);
+    EXPECT_TRUE(digest->body.find(std::to_string(most) + " cancelled, " + std::to_string(most) +
+                                  " landed") != std::string::npos)
+        << digest->body;
 }
 
 TEST(Record, AccumulateStopsAfter128Spans) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "PolicyFixtures.h"
 #include "core/policy/UsageHistory.h"
 
@@ -113,6 +115,28 @@ TEST(UsageHistory, StoredForm) {
     const auto extra = UsageHistory::decode(
         text(R"({"more":1,"days":{"2026-03-20":{"00000000-0000-0000-0000-000000000001":12}}})"));
     EXPECT_EQ(extra.days.at("2026-03-20").at(uuid(1)), 12);
+}
+
+// JSON cannot hold a non-finite number; one such count must not cost the other days.
+TEST(UsageHistory, NonFiniteSecondsAreStoredAsNothing) {
+    const double cases[] = {std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()};
+    for (const double bad : cases) {
+        UsageHistory history;
+        history.days["2026-03-19"] = {{uuid(1), 600}};
+        history.days["2026-03-20"] = {{uuid(1), bad}, {uuid(2), 90.5}};
+        UsageHistory expected = history;
+        expected.days["2026-03-20"][uuid(1)] = 0;
+        EXPECT_EQ(UsageHistory::decode(history.encode()), expected) << bad;
+    }
+    const std::string_view stored =
+        R"({"days":{"2026-03-19":{"00000000-0000-0000-0000-000000000001":600},)"
+        R"("2026-03-20":{"00000000-0000-0000-0000-000000000001":null}}})";
+    UsageHistory expected;
+    expected.days["2026-03-19"] = {{uuid(1), 600}};
+    expected.days["2026-03-20"] = {{uuid(1), 0}};
+    EXPECT_EQ(UsageHistory::decode(Bytes(stored.begin(), stored.end())), expected);
 }
 
 }  // namespace

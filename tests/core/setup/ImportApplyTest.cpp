@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "PlanDescription.h"
 
 namespace kestrova {
@@ -101,6 +103,12 @@ TEST(ImportApply, queuesAChangeOnceAndCountsItInTodaysRecord) {
             EXPECT_EQ(record.landed + record.cancelled + record.longestAnchorMinutes, 0);
         }
     }
+
+    // A count at its limit stays there instead of wrapping.
+    auto full = here();
+    full.runtime.days[today].queued = std::numeric_limits<std::int64_t>::max();
+    ConfigImport::apply(planOf({{Edit::Queue{other}}}), full, morning, morning, newYork());
+    EXPECT_EQ(queuedToday(full), std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(ImportApply, applyingTheSamePlanTwiceDoublesNothing) {

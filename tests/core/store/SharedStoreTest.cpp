@@ -10,6 +10,7 @@
 #include "StoreTestSupport.h"
 #include "core/BuildSettings.h"
 #include "core/foundation/Json.h"
+#include "core/store/DiagnosticLog.h"
 #include "core/store/SharedStore.h"
 #include "platform/memory/ManualClock.h"
 #include "platform/memory/MemorySystemLog.h"
@@ -400,7 +401,7 @@ TEST_P(SharedStoreTest, LineHoldsTheWallClockTheTagAndTheCleanedMessage) {
     std::vector<MemorySystemLog::Line> expectedSystem;
     for (const auto& c : cases) {
         store_.log(c.message);
-        expected.push_back("12/14/26, 12:41:45\u202fPM [mac] " + c.stored);
+        expected.push_back("12/14/2026, 12:41:45\u202fPM [mac] " + c.stored);
         expectedSystem.push_back({LogLevel::info, c.stored});
     }
     EXPECT_EQ(logLines(), expected);
@@ -446,6 +447,23 @@ TEST_P(SharedStoreTest, ThreadsAppendingTogetherLoseNoLine) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, SharedStoreTest, testing::ValuesIn(test::backends()),
                          test::backendName);
+
+TEST(LogTimestampTest, WritesTheYearInFullInTheLocalesOrder) {
+    struct StampCase {
+        std::string locale;
+        std::string stamp;
+    };
+    const std::vector<StampCase> cases{
+        {"en_US", "12/14/2026, 3:41:45\u202fPM"},
+        {"de_DE", "14.12.2026, 15:41:45"},
+        {"ko_KR", "2026. 12. 14. \uC624\uD6C4 3:41:45"},
+        {"en_GB", "14/12/2026, 15:41:45"},  // already in full
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DiagnosticLog::timestamp(at("2026-12-14T15:41:45Z"), "UTC", c.locale), c.stamp)
+            << c.locale;
+    }
+}
 
 TEST(ProcessTagTest, NamesTheProcessByItsIdentifiersLastPart) {
     struct TagCase {
