@@ -262,7 +262,7 @@ void FilterDaemon::finishReport(std::size_t index, const std::string& app) {
     FilterReport report = std::move(*flow->awaiting);
     flow->awaiting.reset();
     report.app = app;
-    ports_.log(FilterEngine::droppedLine({loggable(report.host), loggable(report.app)}));
+    ports_.log(FilterEngine::droppedLine(report));
     ports_.report(report);
     release(*flow, *flow->verdict);
 }
@@ -447,28 +447,6 @@ void FilterDaemon::stop() {
     heldCount_ = 0;
     bufferedCount_ = 0;
     engine_.stop();
-}
-
-std::string FilterDaemon::loggable(std::string_view text) {
-    constexpr std::size_t longest = 253;
-    std::string result;
-    for (const char c : text.substr(0, longest)) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                           (byte >= '0' && byte <= '9') || c == '.' || c == '-' || c == '_' ||
-                           c == ':' || c == '[' || c == ']';
-        if (plain) {
-            result += c;
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            result += escaped;
-        }
-    }
-    if (text.size() > longest) {
-        result += "...";
-    }
-    return result;
 }
 
 }  // namespace kestrova

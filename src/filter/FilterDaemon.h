@@ -87,8 +87,6 @@ public:
     std::size_t bufferedBytes() const { return bufferedCount_; }
     std::size_t remembered() const { return remembered_.size(); }
 
-    // Text safe to log: host-name characters as they are, anything else escaped.
-    static std::string loggable(std::string_view text);
 
 private:
     struct Held {

@@ -410,14 +410,15 @@ TEST(FilterDaemonLog, NamesThatAreNoHostNamesAreEscaped) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {"www.example.com", "www.example.com"},
         {"[fd00::1]:80", "[fd00::1]:80"},
-        {"org.example.Browser", "org.example.Browser"},
-        {"evil\nfilter stopped: 0", "evil\\x0Afilter\\x20stopped:\\x200"},
-        {"a\x1b[31m.example.com", "a\\x1B[31m.example.com"},
-        {"caf\xc3\xa9.example", "caf\\xC3\\xA9.example"},
+        {"evil\nfilter stopped: 0", "evil\\x0afilter\\x20stopped:\\x200"},
+        {"a\x1b[31m.example.com", "a\\x1b[31m.example.com"},
+        {"caf\xc3\xa9.example", "caf\\xc3\\xa9.example"},
         {std::string(300, 'a'), std::string(253, 'a') + "..."},
     };
     for (const auto& [name, logged] : cases) {
-        EXPECT_EQ(FilterDaemon::loggable(name), logged) << name;
+        EXPECT_EQ(FilterEngine::droppedLine({name, "org.example.Browser"}),
+                  "dropped " + logged + " for org.example.Browser")
+            << name;
     }
 }
 

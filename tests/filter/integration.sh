@@ -199,7 +199,7 @@ sleep 0.3
 check "a host name with a control character is refused" reset "$raw"
 check "the log holds no raw control character" 0 "$(grep -c $'\x1b' "$work/daemon.log" || true)"
 check "the log names it escaped" 1 \
-    "$(grep -cF 'dropped evil\x1B.blocked.test for' "$work/daemon.log" || true)"
+    "$(grep -cF 'dropped evil\x1b.blocked.test for' "$work/daemon.log" || true)"
 check "crowd: held partial ClientHellos, then their ends, none answered" 0 \
     "$(tricks crowd 4500 blocked.test 10.213.77.6)"
 check "a crowd to an allowed host is answered" 50 "$(tricks crowd 50 allowed.test 10.213.77.6)"

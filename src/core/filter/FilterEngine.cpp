@@ -176,7 +176,13 @@ std::string FilterEngine::rulesLine(const FilterRules& rules) {
 }
 
 std::string FilterEngine::droppedLine(const FilterReport& report) {
-    return "dropped " + printable(report.host) + " for " + printable(report.app);
+    // Nothing longer than a host name can be is worth a log line's room.
+    constexpr std::size_t longest = 253;
+    const auto shown = [](std::string_view text) {
+        return text.size() > longest ? printable(text.substr(0, longest)) + "..."
+                                     : printable(text);
+    };
+    return "dropped " + shown(report.host) + " for " + shown(report.app);
 }
 
 std::string FilterEngine::printable(std::string_view text) {
