@@ -160,11 +160,11 @@ Release release(const std::string& version, std::vector<Platform> platforms) {
 std::vector<std::string> outline(const std::vector<Release>& releases) {
     std::vector<std::string> lines;
     for (const auto& kept : releases) {
-        std::string line = kept.version + ":";
+        std::string titles;
         for (const auto& change : kept.changes) {
-            line += (line.back() == ':' ? "" : ",") + change.title.substr(7);
+            titles.append(titles.empty() ? "" : ",").append(change.title, 7);
         }
-        lines.push_back(line);
+        lines.push_back(kept.version + ":" + titles);
     }
     return lines;
 }
