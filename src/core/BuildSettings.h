@@ -9,5 +9,6 @@ std::string_view applicationGroup();   // names the shared store
 std::string_view bundlePrefix();       // prefix of identifiers formed from the bundle id
 std::string_view bundleIdentifier();   // the application's own identifier
 std::string_view teamIdentifier();
+std::string_view shortVersion();       // the project's version, "0.1.0"
 
 }  // namespace kestrova::BuildSettings

@@ -20,6 +20,7 @@
 #include "ui/HourglassView.h"
 #include "ui/LivingHourglass.h"
 #include "ui/ProminentButton.h"
+#include "ui/ReleaseList.h"
 #include "ui/SectionLabel.h"
 #include "ui/SheetFrame.h"
 #include "ui/Symbols.h"
@@ -349,6 +350,19 @@ QWidget* anchorMarks() {
     return row(marks, 16);
 }
 
+QWidget* releaseNotes() {
+    using namespace ReleaseNotes;
+    const std::vector<Release> releases = {
+        {"1.2.0", "2025-03-03", Channel::appStore, "Schedules that follow the week",
+         "Each rule can now keep its own hours on every day.",
+         {{Kind::added, Platform::both, "Weekday hours",
+           "Open and closing times can differ from one day to the next."},
+          {Kind::fixed, Platform::iphone, "Widget refresh", "The phone widget no longer lags."}}},
+        {"1.1", "2025-01-20", Channel::testFlight, "Quieter reminders", "", {}},
+    };
+    return new ReleaseList(releases, Version{1, 2, 0}, thisPlatform);
+}
+
 QWidget* entryWidget(const Entry& entry) {
     auto* holder = new QWidget;
     auto* layout = new QVBoxLayout(holder);
@@ -380,6 +394,7 @@ std::vector<Entry> entries() {
         {QStringLiteral("Hourglass states"), hourglassStatesGrid},
         {QStringLiteral("Hourglass sizes"), hourglassSizes},
         {QStringLiteral("Anchor mark"), anchorMarks},
+        {QStringLiteral("Release notes"), releaseNotes},
     };
     for (Entry& entry : targetPieceEntries()) {
         all.push_back(std::move(entry));
