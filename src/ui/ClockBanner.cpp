@@ -8,18 +8,9 @@
 #include "ui/EmberFont.h"
 #include "ui/Symbols.h"
 #include "ui/TextBlock.h"
+#include "ui/TintedCard.h"
 
 namespace kestrova {
-
-namespace {
-
-QColor amberAt(double opacity) {
-    QColor color = Ember::amber();
-    color.setAlphaF(float(opacity));
-    return color;
-}
-
-}  // namespace
 
 ClockBanner::ClockBanner(const ClockBannerText::Reason& reason, Date now,
                          const Calendar& calendar, QWidget* parent)
@@ -79,13 +70,7 @@ void ClockBanner::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF frame(rect());
-    QPainterPath card;
-    card.addRoundedRect(frame, cornerRadius, cornerRadius);
-    painter.fillPath(card, amberAt(fillOpacity));
-    QPainterPath border;
-    border.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5,
-                          cornerRadius - 0.5);
-    painter.strokePath(border, QPen(amberAt(borderOpacity), 1));
+    TintedCard{cornerRadius, fillOpacity, borderOpacity}.paint(painter, frame, Ember::amber());
 
     const Geometry placed = geometry(width());
     Symbols::paint(painter, placed.symbol, symbol_, Ember::amber(), Symbols::Weight::semibold);

@@ -11,16 +11,11 @@
 #include "ui/EmberFont.h"
 #include "ui/Symbols.h"
 #include "ui/TextBlock.h"
+#include "ui/TintedCard.h"
 
 namespace kestrova {
 
 namespace {
-
-QColor amberAt(double opacity) {
-    QColor color = Ember::amber();
-    color.setAlphaF(float(opacity));
-    return color;
-}
 
 QFont buttonFont() {
     return EmberFont::font(
@@ -212,13 +207,7 @@ void LinkNudge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame(rect());
-    QPainterPath card;
-    card.addRoundedRect(frame, cornerRadius, cornerRadius);
-    painter.fillPath(card, amberAt(fillOpacity));
-    QPainterPath border;
-    border.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5,
-                          cornerRadius - 0.5);
-    painter.strokePath(border, QPen(amberAt(borderOpacity), 1));
+    TintedCard{cornerRadius, fillOpacity, borderOpacity}.paint(painter, frame, Ember::amber());
 }
 
 }  // namespace kestrova

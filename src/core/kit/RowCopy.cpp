@@ -31,23 +31,6 @@ bool sameBudgetEveryDay(const Rule& rule) {
                        [&](std::int64_t minutes) { return minutes == budgets->front(); });
 }
 
-// The date abbreviated and the time shortened, in the calendar's locale and zone.
-std::string dateAndTime(Date moment, const Calendar& calendar) {
-    const icu::Locale locale(calendar.localeIdentifier().c_str());
-    const std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
-        icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
-    if (!format) {
-        return Iso8601::format(moment);
-    }
-    format->adoptTimeZone(
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZoneIdentifier())));
-    icu::UnicodeString text;
-    format->format(moment.secondsSince1970 * 1000.0, text);
-    std::string utf8;
-    text.toUTF8String(utf8);
-    return utf8;
-}
-
 }  // namespace
 
 std::string detail(const Target& target, const TargetStatus& status, Date now,
@@ -83,7 +66,7 @@ std::string detail(const Target& target, const TargetStatus& status, Date now,
 }
 
 std::string pendingLine(const PendingChange& change, const Calendar& calendar) {
-    return "Change pending" + separator + dateAndTime(change.effectiveAt, calendar);
+    return "Change pending" + separator + TimeFormat::dateAndTime(change.effectiveAt, calendar);
 }
 
 }  // namespace kestrova::RowCopy

@@ -269,6 +269,22 @@ std::string day(Date date, const Calendar& calendar) {
     return format(Style::monthDay, date, calendar);
 }
 
+std::string dateAndTime(Date moment, const Calendar& calendar) {
+    const icu::Locale locale(calendar.localeIdentifier().c_str());
+    const std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
+    if (!format) {
+        return Iso8601::format(moment);
+    }
+    format->adoptTimeZone(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZoneIdentifier())));
+    icu::UnicodeString text;
+    format->format(moment.secondsSince1970 * 1000.0, text);
+    std::string utf8;
+    text.toUTF8String(utf8);
+    return utf8;
+}
+
 std::string weekdayName(std::int64_t daysAhead, bool abbreviated, Date from,
                         const Calendar& calendar) {
     const std::int64_t limited = std::clamp<std::int64_t>(daysAhead, -1000000, 1000000);

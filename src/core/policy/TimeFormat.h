@@ -32,6 +32,8 @@ std::string span(const TimeWindow& window, const Calendar& calendar);
 std::string clock(Date date, const Calendar& calendar);
 // The abbreviated month and day of an instant ("Dec 14").
 std::string day(Date date, const Calendar& calendar);
+// The medium date and short time of an instant ("Dec 14, 2026, 1:14 PM").
+std::string dateAndTime(Date date, const Calendar& calendar);
 // The weekday name of the day `daysAhead` days after `from`.
 std::string weekdayName(std::int64_t daysAhead, bool abbreviated, Date from,
                         const Calendar& calendar);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/foundation/Calendar.h"
+#include "core/policy/TimeFormat.h"
 #include "core/model/UtilityText.h"
 
 namespace kestrova {
@@ -53,23 +54,6 @@ std::string sentence(const ImportPlan& plan, const Wording (&wordings)[3]) {
     // Every part begins with a digit or an ASCII letter.
     text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
     return text + ".";
-}
-
-// The date abbreviated and the time shortened, in the calendar's locale and zone.
-std::string dateAndTime(Date moment, const Calendar& calendar) {
-    const icu::Locale locale(calendar.localeIdentifier().c_str());
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
-        icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
-    if (!format) {
-        return Iso8601::format(moment);
-    }
-    format->adoptTimeZone(
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZoneIdentifier())));
-    icu::UnicodeString text;
-    format->format(moment.secondsSince1970 * 1000.0, text);
-    std::string utf8;
-    text.toUTF8String(utf8);
-    return utf8;
 }
 
 constexpr Wording headlineWords[3] = {
@@ -135,7 +119,7 @@ std::string ImportPlan::confirmation(const Calendar& calendar) const {
     }
     if (const auto last = lastEffectiveAt()) {
         text += queued().size() == 1 ? " It takes effect " : " The last of them takes effect ";
-        text += dateAndTime(*last, calendar) + ".";
+        text += TimeFormat::dateAndTime(*last, calendar) + ".";
     }
     return text;
 }

@@ -87,17 +87,6 @@ QWidget* row(const std::vector<QWidget*>& children, int spacing = 10) {
     return holder;
 }
 
-QWidget* column(const std::vector<QWidget*>& children, int spacing = 8) {
-    auto* holder = new QWidget;
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* child : children) {
-        layout->addWidget(child);
-    }
-    return holder;
-}
-
 QWidget* palette() {
     auto* grid = new QWidget;
     auto* layout = new QGridLayout(grid);
@@ -435,6 +424,17 @@ QWidget* makeWindow() {
     scroll->setWidget(makePage());
     layout->addWidget(scroll);
     return wall;
+}
+
+QWidget* column(const std::vector<QWidget*>& children, int spacing) {
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* child : children) {
+        layout->addWidget(child);
+    }
+    return holder;
 }
 
 }  // namespace kestrova::Gallery

@@ -19,6 +19,9 @@ std::vector<Entry> entries();
 // The pieces target lists, the hero, sheets and link cards share.
 std::vector<Entry> targetPieceEntries();
 
+// Children one above the other, without margins.
+QWidget* column(const std::vector<QWidget*>& children, int spacing = 8);
+
 // The page of specimens, laid out in columns on a transparent background.
 QWidget* makePage(int columns = 2);
 // The page on the ember wall, scrollable: the gallery's window.

@@ -42,17 +42,6 @@ QLabel* caption(const QString& text, const QColor& color = Ember::muted(), doubl
     return label;
 }
 
-QWidget* stack(const std::vector<QWidget*>& children, int spacing = 8) {
-    auto* holder = new QWidget;
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* child : children) {
-        layout->addWidget(child);
-    }
-    return holder;
-}
-
 // Stands for the catalogue of installed applications: one application with an icon
 // the theme may have, one the theme surely lacks.
 std::optional<AppIdentity> sampleApps(const QString& appId) {
@@ -154,7 +143,7 @@ QWidget* targetRow(const Target& target, const TargetStatus& status, const Hourg
     auto* name = caption(QString::fromStdString(target.displayName()), Ember::cream(), 13);
     auto* detail = caption(
         QString::fromStdString(RowCopy::detail(target, status, now(), calendar())), Ember::muted());
-    layout->addWidget(stack({name, detail}, 2), 1);
+    layout->addWidget(column({name, detail}, 2), 1);
     layout->addWidget(new StatusChip(status, glass, false, now(), calendar()));
     return row;
 }
@@ -197,7 +186,7 @@ QWidget* halfSegments() {
     for (HalfSegment* segment : {rules, anchor}) {
         segment->setFixedWidth(220);
     }
-    return stack({rules, anchor});
+    return column({rules, anchor});
 }
 
 QWidget* heroIndicators() {
@@ -233,13 +222,13 @@ QWidget* heroIndicators() {
     add(10, 0, 200, "10 pages: gaps close");
     add(12, 11, 200, "12 pages: glasses shrink");
     add(4, std::nullopt, 200, "none featured");
-    return stack(strips, 2);
+    return column(strips, 2);
 }
 
 QWidget* clockBanners() {
     using namespace ClockBannerText;
     const Date day = now();
-    return stack({
+    return column({
         new ClockBanner(Drift{2 * 3600 + 7 * 60}, day, calendar()),
         new ClockBanner(Drift{-720}, day, calendar()),
         new ClockBanner(Drift{0}, day, calendar()),
@@ -262,7 +251,7 @@ QWidget* dayBars() {
         bars.push_back(caption(QString::fromLatin1(name)));
         bars.push_back(new DayBar(spans, calendar()));
     }
-    return stack(bars, 4);
+    return column(bars, 4);
 }
 
 QWidget* linkTraffic() {
@@ -286,7 +275,7 @@ QWidget* linkTraffic() {
     });
     auto* empty = new LinkTrafficCard({});
     empty->setTraffic({}, {}, "your other devices", {});
-    return stack({card, empty, caption(QStringLiteral("Nothing waiting: the card takes no space"))});
+    return column({card, empty, caption(QStringLiteral("Nothing waiting: the card takes no space"))});
 }
 
 }  // namespace
