@@ -27,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const JsonReader root(*document);
     if (root.isObject()) {
         for (const auto& [key, member] : root.object()) {
+            // A null member reads as absent, so only members with a value have a path to match.
+            if (!root.has(key)) {
+                continue;
+            }
             if (member.path().empty() || root.required(key).path() != member.path()) {
                 std::abort();
             }
