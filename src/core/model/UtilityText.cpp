@@ -1,6 +1,7 @@
 #include "core/model/UtilityText.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "core/model/AppUtility.h"
 
@@ -96,6 +97,27 @@ std::optional<std::string> anchoring(const std::vector<std::string>& names, Util
                "comes back until you find it.";
     }
     return lead + " Only the paired tag lifts an anchor.";
+}
+
+std::string name(Utility utility) {
+    switch (utility.value()) {
+        case Utility::essential:
+            return "Essential";
+        case Utility::useful:
+            return "Useful";
+        case Utility::idle:
+            return "Idle";
+        case Utility::hazard:
+            return "Hazard";
+    }
+    return "Useful";
+}
+
+std::string lowercaseName(Utility utility) {
+    std::string text = name(utility);
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
 }
 
 std::optional<std::string> blocking(const std::string& name, Utility utility,

@@ -24,6 +24,10 @@ std::optional<AnchorWarning> anchorWarning(const Config& config);
 
 namespace UtilityText {
 
+// "Essential", "Useful", "Idle", "Hazard".
+std::string name(Utility utility);
+// The same in lower case, for use inside a sentence.
+std::string lowercaseName(Utility utility);
 // "This", "A", "A and B", "A, B and C".
 std::string list(const std::vector<std::string>& names);
 // Shown where dropping the Anchor would hold the named targets; none for hazard.

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "core/model/ConfigLookup.h"
+#include "core/model/UtilityText.h"
 #include "core/policy/Record.h"
 #include "core/policy/TimeFormat.h"
 #include "platform/DefaultsStore.h"
@@ -15,20 +16,6 @@ namespace kestrova {
 namespace {
 
 constexpr double hour = 3600;
-
-std::string_view tierName(Utility utility) {
-    switch (utility.value()) {
-        case Utility::essential:
-            return "essential";
-        case Utility::useful:
-            return "useful";
-        case Utility::idle:
-            return "idle";
-        case Utility::hazard:
-            return "hazard";
-    }
-    return "useful";
-}
 
 std::string ruleText(const Rule& rule, const Calendar& calendar) {
     if (!rule.isEverAllowed())
@@ -123,7 +110,7 @@ std::string describe(const PendingChange& change, const Config& config, const Ca
                 return "The delay before a loosening lands becomes " +
                        TimeFormat::delay(kind.hours) + ".";
             } else if constexpr (std::is_same_v<Kind, PendingKind::SetUtility>) {
-                return name + " becomes " + std::string(tierName(kind.level)) +
+                return name + " becomes " + UtilityText::lowercaseName(kind.level) +
                        ", so its loosenings will wait " +
                        TimeFormat::delay(delayUnderTier(config, kind.targetID, kind.level)) + ".";
             } else if constexpr (std::is_same_v<Kind, PendingKind::Unlink>) {

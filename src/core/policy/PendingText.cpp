@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/model/UtilityText.h"
 #include "core/policy/TimeFormat.h"
 
 namespace kestrova::PendingText {
@@ -22,27 +23,13 @@ std::string ruleText(const std::optional<Target>& target, const Calendar& calend
     return target ? TimeFormat::rule(target->rule, calendar) : "Not configured yet";
 }
 
-std::string tierName(Utility level) {
-    switch (level.value()) {
-        case Utility::essential:
-            return "Essential";
-        case Utility::useful:
-            return "Useful";
-        case Utility::idle:
-            return "Idle";
-        case Utility::hazard:
-            return "Hazard";
-    }
-    return {};
-}
-
 // "Useful · waits 1 day"; one hour during the starting period.
 std::string tier(Utility level, const Config& config) {
     std::int64_t hours = config.fullDelayHours(level);
     if (config.isInTrial) {
         hours = std::min<std::int64_t>(hours, 1);
     }
-    return tierName(level) + " \u00b7 waits " + TimeFormat::delay(hours);
+    return UtilityText::name(level) + " \u00b7 waits " + TimeFormat::delay(hours);
 }
 
 std::string unlinkSubject(const TargetKind& kind) {
