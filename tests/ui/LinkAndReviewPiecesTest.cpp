@@ -1,5 +1,5 @@
-// The kit's pieces for the devices screens and the import review, as widgets: sizes,
-// wrapping, cutting of outside text, and what each hands its caller.
+// The kit's pieces for the devices screens, the import review and the rule editor, as widgets:
+// sizes, wrapping, cutting of outside text, and what each hands its caller.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -10,6 +10,7 @@
 #include "ui/LinkStepsCard.h"
 #include "ui/LinkedDeviceRow.h"
 #include "ui/PendingDeltaView.h"
+#include "ui/SuggestionOffer.h"
 
 namespace kestrova {
 namespace {
@@ -228,6 +229,41 @@ TEST(KitLinkStepsWidget, NumberedStepsWithDividersBetweenAndBadgesLevelWithTitle
     }
     LinkStepsCard computer(AnchorRecord::Platform::mac);
     EXPECT_EQ(computer.steps().size(), DeviceLink::steps(AnchorRecord::Platform::mac).size());
+}
+
+TEST(KitSuggestionOfferWidget, TheWholeRowTakesTheClickAndALongSentenceGrowsIt) {
+    int taken = 0;
+    const QString longer = QStringLiteral(
+        "Also block clips.example, shorts.example and live.example, the sites this one sends "
+        "you to when it is blocked");
+    struct Case {
+        const char* name;
+        QString text;
+        int width;
+        bool wraps;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("Also block clips.example"), 320, false},
+        {"long", longer, 260, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SuggestionOffer offer(c.text, [&] { ++taken; });
+        render(offer, {c.width, 0}, QStringLiteral("suggestion-") + QLatin1String(c.name));
+        EXPECT_EQ(offer.width(), c.width);  // the row takes the full width offered
+        const QRectF text = offer.textRect();
+        const QRectF symbol = offer.symbolRect();
+        EXPECT_TRUE(inside(text, offer));
+        EXPECT_TRUE(inside(symbol, offer));
+        EXPECT_DOUBLE_EQ(text.left() - symbol.right(), 5);
+        EXPECT_NEAR(symbol.center().y(), text.center().y(), 0.5);  // centred on the whole text
+        EXPECT_EQ(text.height() > 2 * symbol.height(), c.wraps);
+        EXPECT_EQ(offer.accessibleName(), c.text);
+        const int before = taken;
+        // Right of the text, inside the row's width.
+        QTest::mouseClick(&offer, Qt::LeftButton, {}, QPoint(c.width - 2, offer.height() / 2));
+        EXPECT_EQ(taken, before + 1);
+    }
 }
 
 }  // namespace

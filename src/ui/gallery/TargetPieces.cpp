@@ -24,6 +24,7 @@
 #include "ui/LinkTrafficCard.h"
 #include "ui/PendingDeltaView.h"
 #include "ui/StatusChip.h"
+#include "ui/SuggestionOffer.h"
 #include "ui/gallery/Gallery.h"
 
 namespace kestrova::Gallery {
@@ -388,6 +389,20 @@ QWidget* linkSteps() {
                        {"It rides on your sync folder", "A single step has no divider."}})});
 }
 
+QWidget* suggestionOffers() {
+    auto* narrow = new QWidget;
+    narrow->setFixedWidth(260);
+    auto* inner = new QVBoxLayout(narrow);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->addWidget(new SuggestionOffer(
+        QStringLiteral("Also block clips.example, shorts.example and live.example, the sites "
+                       "this one sends you to"),
+        {}));
+    return column({new SuggestionOffer(QStringLiteral("Also block clips.example"), {}),
+                   caption(QStringLiteral("a long sentence wraps; the sparkle stays centred")),
+                   narrow});
+}
+
 }  // namespace
 
 std::vector<Entry> targetPieceEntries() {
@@ -404,6 +419,7 @@ std::vector<Entry> targetPieceEntries() {
         {QStringLiteral("Linked devices"), linkedDevices},
         {QStringLiteral("Link choices"), linkChoices},
         {QStringLiteral("Link steps"), linkSteps},
+        {QStringLiteral("Suggestion offer"), suggestionOffers},
     };
 }
 
