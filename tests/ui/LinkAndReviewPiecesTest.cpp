@@ -1,11 +1,15 @@
-// The kit's pieces for the devices screens, the import review and the rule editor, as widgets:
+// The kit's pieces for the devices screens, the import review, the rule editor and
+// the add buttons, as widgets:
 // sizes, wrapping, cutting of outside text, and what each hands its caller.
 #include <gtest/gtest.h>
 
+#include <QEnterEvent>
+#include <QPushButton>
 #include <QTest>
 
 #include "TestSupport.h"
 #include "core/foundation/Calendar.h"
+#include "ui/AddChoicePopover.h"
 #include "ui/LinkChoiceRow.h"
 #include "ui/LinkStepsCard.h"
 #include "ui/LinkedDeviceRow.h"
@@ -264,6 +268,146 @@ TEST(KitSuggestionOfferWidget, TheWholeRowTakesTheClickAndALongSentenceGrowsIt) 
         QTest::mouseClick(&offer, Qt::LeftButton, {}, QPoint(c.width - 2, offer.height() / 2));
         EXPECT_EQ(taken, before + 1);
     }
+}
+
+QString caption(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+TEST(KitAddChoicePopoverWidget, FixedWidthTwoLineCaptionsAndTheWholeRowPicks) {
+    const auto rules = AddChoices::rulesCaptions();
+    const auto anchor = AddChoices::anchorCaptions();
+    const QString longer = QStringLiteral(
+        "A site and its subdomains, in any browser, held while anchored, and every page that "
+        "opens under it, for as long as the rule says and a little longer still");
+    struct Case {
+        const char* name;
+        QString application;
+        QString website;
+        int websiteLines;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"rules", caption(rules.application), caption(rules.website), 2, false},
+        {"anchor", caption(anchor.application), caption(anchor.website), 2, false},
+        {"short", caption(rules.application), QStringLiteral("Any site"), 1, false},
+        {"long", caption(rules.application), longer, 2, true},
+    };
+    int twoLines = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<AddChoice> picks;
+        AddChoicePopover popover(c.application, c.website,
+                                 [&](AddChoice choice) { picks.push_back(choice); });
+        popover.setWindowFlags(Qt::Widget);  // drawn in place for the picture
+        render(popover, {}, QStringLiteral("add-choice-") + QLatin1String(c.name));
+        EXPECT_EQ(popover.width(), 268);
+        AddChoicePopover::Row* application = popover.row(AddChoice::application);
+        AddChoicePopover::Row* website = popover.row(AddChoice::website);
+        EXPECT_EQ(application->text(), QStringLiteral("Application"));
+        EXPECT_EQ(website->text(), QStringLiteral("Website"));
+        EXPECT_EQ(website->accessibleName(), QStringLiteral("Website"));
+        EXPECT_EQ(website->accessibleDescription(), c.website);
+        EXPECT_EQ(application->y(), 6);
+        EXPECT_EQ(popover.height() - website->geometry().bottom() - 1, 6);
+        EXPECT_EQ(popover.dividerRect(), QRectF(14, application->geometry().bottom() + 1, 240, 1));
+        const QStringList lines = website->captionLines();
+        EXPECT_EQ(lines.size(), c.websiteLines);
+        EXPECT_EQ(lines.back().endsWith(QChar(0x2026)), c.cut);
+        if (c.websiteLines == 2) {
+            twoLines = website->height();
+        } else {
+            EXPECT_LT(website->height(), twoLines);  // a one-line caption: a shorter row
+        }
+        for (AddChoicePopover::Row* row : {application, website}) {
+            EXPECT_TRUE(inside(row->textRect(), *row));
+            EXPECT_TRUE(inside(row->chevronRect(), *row));
+            EXPECT_LE(row->textRect().right() + 12, row->chevronRect().left() + 0.01);
+            EXPECT_DOUBLE_EQ(row->tileRect().left(), 6 + 14);
+        }
+        expectChildrenInside(popover);
+        // The empty space between the caption and the chevron picks the row.
+        const QRectF text = website->textRect();
+        const QPoint gap(int((text.right() + website->chevronRect().left()) / 2),
+                         int(text.center().y()));
+        QTest::mouseClick(website, Qt::LeftButton, {}, gap);
+        QTest::mouseClick(application, Qt::LeftButton, {}, QPoint(2, 2));
+        EXPECT_EQ(picks, (std::vector<AddChoice>{AddChoice::website, AddChoice::application}));
+    }
+}
+
+TEST(KitAddChoicePopoverWidget, HighlightFollowsThePressThenThePointer) {
+    AddChoicePopover popover(QStringLiteral("a"), QStringLiteral("b"), {});
+    popover.setWindowFlags(Qt::Widget);
+    render(popover, {}, QStringLiteral("add-choice-plain"));
+    AddChoicePopover::Row* row = popover.row(AddChoice::application);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        double highlight;
+    };
+    // The pointer's arrival and departure as the window system reports them.
+    const auto pointer = [&](bool over) {
+        if (over) {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), row->mapToGlobal(QPointF(5, 5)));
+            QApplication::sendEvent(row, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(row, &leave);
+        }
+    };
+    const Step steps[] = {
+        {"at rest", [&] { pointer(false); }, 0},
+        {"hovered", [&] { pointer(true); }, 0.06},
+        {"pressed while hovered", [&] { row->setDown(true); }, 0.10},
+        {"released over it", [&] { row->setDown(false); }, 0.06},
+        {"left", [&] { pointer(false); }, 0},
+        {"pressed without the pointer", [&] { row->setDown(true); }, 0.10},
+        {"released", [&] { row->setDown(false); }, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_DOUBLE_EQ(row->highlight(), step.highlight);
+    }
+}
+
+TEST(KitAddChoicePopoverWidget, OpensUnderItsButtonAndAnswersTheKeyboard) {
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("Add"), &window);
+    button->move(40, 30);
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::vector<AddChoice> picks;
+    AddChoicePopover popover(caption(AddChoices::rulesCaptions().application),
+                             caption(AddChoices::rulesCaptions().website),
+                             [&](AddChoice choice) { picks.push_back(choice); });
+    popover.popUp(button);
+    ASSERT_TRUE(popover.isVisible());
+    EXPECT_TRUE(popover.windowFlags().testFlag(Qt::Popup));
+    // Its left edge under the button's; a window system may shift it by a frame's width.
+    const QPoint under = button->mapToGlobal(QPoint(0, button->height()));
+    EXPECT_LE((popover.geometry().topLeft() - under).manhattanLength(), 4);
+    EXPECT_EQ(QApplication::focusWidget(), popover.row(AddChoice::application));
+    QTest::keyClick(popover.row(AddChoice::application), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), popover.row(AddChoice::website));
+    QTest::keyClick(popover.row(AddChoice::website), Qt::Key_Down);  // stays on the last
+    EXPECT_EQ(QApplication::focusWidget(), popover.row(AddChoice::website));
+    QTest::keyClick(popover.row(AddChoice::website), Qt::Key_Return);
+    QTest::keyClick(popover.row(AddChoice::website), Qt::Key_Up);
+    QTest::keyClick(popover.row(AddChoice::application), Qt::Key_Space);
+    EXPECT_EQ(picks, (std::vector<AddChoice>{AddChoice::website, AddChoice::application}));
+    EXPECT_TRUE(popover.isVisible());  // picking leaves closing to the caller
+    QTest::keyClick(popover.row(AddChoice::application), Qt::Key_Escape);
+    EXPECT_FALSE(popover.isVisible());
+
+    // A click outside closes it too.
+    popover.popUp(button);
+    ASSERT_TRUE(popover.isVisible());
+    QTest::mouseClick(&popover, Qt::LeftButton, {}, QPoint(-30, -30));
+    EXPECT_FALSE(popover.isVisible());
+    EXPECT_EQ(picks.size(), 2u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Specimens of the pieces the target lists, the hero, sheets and link cards share.
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimeZone>
 #include <QVBoxLayout>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "core/kit/RowCopy.h"
 #include "core/policy/PendingText.h"
 #include "ui/CardDivider.h"
+#include "ui/AddChoicePopover.h"
 #include "ui/ClockBanner.h"
 #include "ui/DayBar.h"
 #include "ui/Ember.h"
@@ -403,6 +405,38 @@ QWidget* suggestionOffers() {
                    narrow});
 }
 
+// Each caller's captions drawn in place, a caption cut after two lines, and a button
+// that opens the real popup under itself.
+QWidget* addChoices() {
+    const auto inPlace = [](const std::string& application, const std::string& website) {
+        auto* popover = new AddChoicePopover(QString::fromStdString(application),
+                                             QString::fromStdString(website), {});
+        popover->setWindowFlags(Qt::Widget);
+        return popover;
+    };
+    const auto rules = AddChoices::rulesCaptions();
+    const auto anchor = AddChoices::anchorCaptions();
+    auto* open = new QPushButton(QStringLiteral("Add…"));
+    auto* popup = new AddChoicePopover(QString::fromStdString(rules.application),
+                                       QString::fromStdString(rules.website), {}, open);
+    QObject::connect(open, &QPushButton::clicked, popup, [open, popup] { popup->popUp(open); });
+    auto* popupPick = popup;
+    QObject::connect(popup->row(AddChoice::application), &QAbstractButton::clicked, popup,
+                     [popupPick] { popupPick->close(); });
+    QObject::connect(popup->row(AddChoice::website), &QAbstractButton::clicked, popup,
+                     [popupPick] { popupPick->close(); });
+    return column({caption(QStringLiteral("rules half")),
+                   inPlace(rules.application, rules.website),
+                   caption(QStringLiteral("the Anchor")),
+                   inPlace(anchor.application, anchor.website),
+                   caption(QStringLiteral("a caption past two lines is cut")),
+                   inPlace("Any app on this computer, and every window it opens, whatever its "
+                           "name and wherever it was installed from",
+                           "Any site"),
+                   open},
+                  4);
+}
+
 }  // namespace
 
 std::vector<Entry> targetPieceEntries() {
@@ -420,6 +454,7 @@ std::vector<Entry> targetPieceEntries() {
         {QStringLiteral("Link choices"), linkChoices},
         {QStringLiteral("Link steps"), linkSteps},
         {QStringLiteral("Suggestion offer"), suggestionOffers},
+        {QStringLiteral("Add choice"), addChoices},
     };
 }
 

@@ -1,9 +1,11 @@
-// The texts of a linked device's line in the roster and of the link preferences.
+// The texts of a linked device's line in the roster, of the link preferences and of
+// the choice of what to add.
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 
+#include "core/kit/AddChoice.h"
 #include "core/kit/DeviceRowCopy.h"
 #include "core/kit/LinkChoiceCopy.h"
 
@@ -84,6 +86,30 @@ TEST(KitLinkChoiceCopy, SegmentsInOrderAndStepsNumberedFromOne) {
     EXPECT_EQ(LinkChoiceCopy::stepNumber(0), "1");
     EXPECT_EQ(LinkChoiceCopy::stepNumber(3), "4");
     EXPECT_EQ(LinkChoiceCopy::stepNumber(11), "12");
+}
+
+TEST(KitAddChoice, RowsInOrderWithEachCallersCaptions) {
+    struct Case {
+        AddChoice choice;
+        const char* title;
+        const char* symbol;
+    };
+    const Case cases[] = {
+        {AddChoice::application, "Application", "square.grid.2x2.fill"},
+        {AddChoice::website, "Website", "globe"},
+    };
+    ASSERT_EQ(AddChoices::allCases.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(AddChoices::allCases[i], cases[i].choice);
+        EXPECT_EQ(AddChoices::title(cases[i].choice), cases[i].title);
+        EXPECT_EQ(AddChoices::symbol(cases[i].choice), cases[i].symbol);
+    }
+    EXPECT_EQ(AddChoices::rulesCaptions(),
+              (AddChoices::Captions{"Any app on this computer",
+                                    "A site and its subdomains, in any browser"}));
+    EXPECT_EQ(AddChoices::anchorCaptions(),
+              (AddChoices::Captions{"Any app on this computer, held while anchored",
+                                    "A site and its subdomains, held while anchored"}));
 }
 
 }  // namespace
