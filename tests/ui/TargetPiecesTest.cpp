@@ -40,39 +40,9 @@ private:
     bool saved_;
 };
 
-// Lays the widget out at `size` (its own size hint when empty; its height for the
-// width when the height is 0), draws it over the ground colour and keeps the picture.
-QImage render(QWidget& widget, QSize size, const QString& name) {
-    if (!size.isValid()) {
-        size = widget.sizeHint();
-    } else if (size.height() == 0) {
-        size.setHeight(widget.hasHeightForWidth() ? widget.heightForWidth(size.width())
-                                                  : widget.sizeHint().height());
-    }
-    widget.resize(size);
-    widget.show();
-    QApplication::processEvents();
-    QImage image(widget.size(), QImage::Format_ARGB32);
-    image.fill(Ember::ground());
-    widget.render(&image);
-    image.save(QDir(test::renderDirectory()).filePath(name + QStringLiteral(".png")));
-    return image;
-}
-
-// Every child widget lies inside its parent: nothing is cut off at an edge.
-void expectChildrenInside(const QWidget& widget) {
-    for (const QWidget* child : widget.findChildren<QWidget*>()) {
-        if (child->isVisible()) {
-            EXPECT_TRUE(QRect(QPoint(0, 0), child->parentWidget()->size())
-                            .contains(child->geometry()))
-                << child->metaObject()->className();
-        }
-    }
-}
-
-bool inside(const QRectF& inner, const QWidget& widget) {
-    return QRectF(widget.rect()).adjusted(-0.01, -0.01, 0.01, 0.01).contains(inner);
-}
+using test::expectChildrenInside;
+using test::inside;
+using test::render;
 
 struct ChipCase {
     const char* name;

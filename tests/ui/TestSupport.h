@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QApplication>
 #include <QDir>
+#include <QWidget>
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QString>
 #include <ostream>
+
+#include "ui/Ember.h"
 
 // Readable QString values in test failures.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -34,6 +39,40 @@ inline int pixelsOtherThan(const QImage& image, QRgb background) {
         }
     }
     return count;
+}
+
+// Lays the widget out at `size` (its own size hint when empty; its height for the
+// width when the height is 0), draws it over the ground colour and keeps the picture.
+inline QImage render(QWidget& widget, QSize size, const QString& name) {
+    if (!size.isValid()) {
+        size = widget.sizeHint();
+    } else if (size.height() == 0) {
+        size.setHeight(widget.hasHeightForWidth() ? widget.heightForWidth(size.width())
+                                                  : widget.sizeHint().height());
+    }
+    widget.resize(size);
+    widget.show();
+    QApplication::processEvents();
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(Ember::ground());
+    widget.render(&image);
+    image.save(QDir(renderDirectory()).filePath(name + QStringLiteral(".png")));
+    return image;
+}
+
+// Every child widget lies inside its parent: nothing is cut off at an edge.
+inline void expectChildrenInside(const QWidget& widget) {
+    for (const QWidget* child : widget.findChildren<QWidget*>()) {
+        if (child->isVisible()) {
+            EXPECT_TRUE(QRect(QPoint(0, 0), child->parentWidget()->size())
+                            .contains(child->geometry()))
+                << child->metaObject()->className();
+        }
+    }
+}
+
+inline bool inside(const QRectF& inner, const QWidget& widget) {
+    return QRectF(widget.rect()).adjusted(-0.01, -0.01, 0.01, 0.01).contains(inner);
 }
 
 }  // namespace kestrova::test

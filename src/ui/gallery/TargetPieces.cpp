@@ -1,11 +1,17 @@
 // Specimens of the pieces the target lists, the hero, sheets and link cards share.
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimeZone>
 #include <QVBoxLayout>
+#include <memory>
+#include <tuple>
 
 #include "core/foundation/Calendar.h"
 #include "core/kit/RowCopy.h"
+#include "core/policy/PendingText.h"
+#include "ui/CardDivider.h"
+#include "ui/AddChoicePopover.h"
 #include "ui/ClockBanner.h"
 #include "ui/DayBar.h"
 #include "ui/Ember.h"
@@ -14,8 +20,13 @@
 #include "ui/HalfSegment.h"
 #include "ui/HeroIndicator.h"
 #include "ui/KindTile.h"
+#include "ui/LinkChoiceRow.h"
+#include "ui/LinkStepsCard.h"
+#include "ui/LinkedDeviceRow.h"
 #include "ui/LinkTrafficCard.h"
+#include "ui/PendingDeltaView.h"
 #include "ui/StatusChip.h"
+#include "ui/SuggestionOffer.h"
 #include "ui/gallery/Gallery.h"
 
 namespace kestrova::Gallery {
@@ -278,6 +289,154 @@ QWidget* linkTraffic() {
     return column({card, empty, caption(QStringLiteral("Nothing waiting: the card takes no space"))});
 }
 
+
+// Deltas worded by the core from real changes, then a long and an empty one.
+QWidget* pendingDeltas() {
+    Target browser;
+    browser.id = Uuid::random();
+    browser.kind = TargetKind::macApp("org.example.browser");
+    browser.rule = Rule{{{540, 720, Weekdays::everyDay}}, 60, std::nullopt};
+    Config config;
+    config.targets = {browser};
+    const auto worded = [&](PendingKind kind) {
+        return PendingText::delta(PendingChange{Uuid::random(), std::move(kind), {}, {}}, config,
+                                  calendar());
+    };
+    const PendingText::Delta looser =
+        worded(PendingKind::setRule(browser.id, Rule{{}, 90, std::nullopt}));
+    const PendingText::Delta removal = worded(PendingKind::removeTarget(browser.id));
+    const PendingText::Delta longer{
+        looser.now,
+        "Weekdays 9:00 AM to 12:00 PM and 1:00 PM to 5:00 PM, weekends 8:00 PM to 10:00 PM, "
+        "with one hour a day"};
+    std::vector<QWidget*> views;
+    for (const auto& [delta, name] : {std::pair{looser, "a looser rule"},
+                                      std::pair{removal, "a removal"},
+                                      std::pair{longer, "a long value wraps"},
+                                      std::pair{PendingText::Delta{}, "empty values"}}) {
+        views.push_back(caption(QString::fromLatin1(name)));
+        views.push_back(new PendingDeltaView(delta));
+    }
+    return column(views, 4);
+}
+
+QWidget* linkedDevices() {
+    const Date moment = now();
+    const auto device = [&](std::string name, AnchorRecord::Platform platform, bool key,
+                            double secondsAgo) {
+        LinkedDevice linked;
+        linked.id = name;
+        linked.name = std::move(name);
+        linked.platform = platform;
+        linked.canRelease = key;
+        linked.lastSeen = moment.adding(-secondsAgo);
+        return linked;
+    };
+    using P = AnchorRecord::Platform;
+    auto* card = new EmberCard;
+    auto* rows = new QVBoxLayout(card);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    rows->addWidget(new LinkedDeviceRow(device("workstation", P::mac, true, 20), true, moment, {}));
+    rows->addWidget(new CardDivider);
+    rows->addWidget(new LinkedDeviceRow(device("Phone", P::phone, true, 150), false, moment, {}));
+    rows->addWidget(new CardDivider);
+    rows->addWidget(
+        new LinkedDeviceRow(device("Tablet", P::pad, false, 5 * 3600), false, moment, {}));
+    rows->addWidget(new CardDivider);
+    rows->addWidget(new LinkedDeviceRow(
+        device("A laptop whose host name goes on well past the width of the roster", P::mac,
+               false, 9 * 86400),
+        false, moment, {}));
+    return card;
+}
+
+// The three preferences in one card, each row picking for itself as the screen would.
+QWidget* linkChoices() {
+    auto* card = new EmberCard;
+    auto* rows = new QVBoxLayout(card);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    const std::tuple<const char*, const char*, LinkChoice> samples[] = {
+        {"Open the companion site", "When a site is blocked here, open its page on the phone.",
+         LinkChoice::always},
+        {"Send what you add",
+         "When you add something here, the other devices can be told its name, and each one "
+         "blocks what it can find under that name.",
+         LinkChoice::ask},
+        {"Take what the others add", "Names the other devices send are blocked here too.",
+         LinkChoice::never},
+    };
+    bool first = true;
+    for (const auto& [title, detail, choice] : samples) {
+        if (!first) {
+            rows->addWidget(new CardDivider);
+        }
+        first = false;
+        // The screen stores the pick and passes it back; here the row takes it at once.
+        auto self = std::make_shared<LinkChoiceRow*>(nullptr);
+        auto* row = new LinkChoiceRow(QString::fromUtf8(title), QString::fromUtf8(detail), choice,
+                                      [self](LinkChoice picked) { (*self)->setSelection(picked); });
+        *self = row;
+        rows->addWidget(row);
+    }
+    return card;
+}
+
+QWidget* linkSteps() {
+    return column({caption(QStringLiteral("this computer")),
+                   new LinkStepsCard(AnchorRecord::Platform::mac),
+                   caption(QStringLiteral("one step")),
+                   new LinkStepsCard(std::vector<DeviceLink::Step>{
+                       {"It rides on your sync folder", "A single step has no divider."}})});
+}
+
+QWidget* suggestionOffers() {
+    auto* narrow = new QWidget;
+    narrow->setFixedWidth(260);
+    auto* inner = new QVBoxLayout(narrow);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->addWidget(new SuggestionOffer(
+        QStringLiteral("Also block clips.example, shorts.example and live.example, the sites "
+                       "this one sends you to"),
+        {}));
+    return column({new SuggestionOffer(QStringLiteral("Also block clips.example"), {}),
+                   caption(QStringLiteral("a long sentence wraps; the sparkle stays centred")),
+                   narrow});
+}
+
+// Each caller's captions drawn in place, a caption cut after two lines, and a button
+// that opens the real popup under itself.
+QWidget* addChoices() {
+    const auto inPlace = [](const std::string& application, const std::string& website) {
+        auto* popover = new AddChoicePopover(QString::fromStdString(application),
+                                             QString::fromStdString(website), {});
+        popover->setWindowFlags(Qt::Widget);
+        return popover;
+    };
+    const auto rules = AddChoices::rulesCaptions();
+    const auto anchor = AddChoices::anchorCaptions();
+    auto* open = new QPushButton(QStringLiteral("Add…"));
+    auto* popup = new AddChoicePopover(QString::fromStdString(rules.application),
+                                       QString::fromStdString(rules.website), {}, open);
+    QObject::connect(open, &QPushButton::clicked, popup, [open, popup] { popup->popUp(open); });
+    auto* popupPick = popup;
+    QObject::connect(popup->row(AddChoice::application), &QAbstractButton::clicked, popup,
+                     [popupPick] { popupPick->close(); });
+    QObject::connect(popup->row(AddChoice::website), &QAbstractButton::clicked, popup,
+                     [popupPick] { popupPick->close(); });
+    return column({caption(QStringLiteral("rules half")),
+                   inPlace(rules.application, rules.website),
+                   caption(QStringLiteral("the Anchor")),
+                   inPlace(anchor.application, anchor.website),
+                   caption(QStringLiteral("a caption past two lines is cut")),
+                   inPlace("Any app on this computer, and every window it opens, whatever its "
+                           "name and wherever it was installed from",
+                           "Any site"),
+                   open},
+                  4);
+}
+
 }  // namespace
 
 std::vector<Entry> targetPieceEntries() {
@@ -290,6 +449,12 @@ std::vector<Entry> targetPieceEntries() {
         {QStringLiteral("Clock banner"), clockBanners},
         {QStringLiteral("Day bar"), dayBars},
         {QStringLiteral("Link traffic"), linkTraffic},
+        {QStringLiteral("Pending delta"), pendingDeltas},
+        {QStringLiteral("Linked devices"), linkedDevices},
+        {QStringLiteral("Link choices"), linkChoices},
+        {QStringLiteral("Link steps"), linkSteps},
+        {QStringLiteral("Suggestion offer"), suggestionOffers},
+        {QStringLiteral("Add choice"), addChoices},
     };
 }
 

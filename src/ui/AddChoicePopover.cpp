@@ -1,0 +1,260 @@
+#include "ui/AddChoicePopover.h"
+
+#include <QEnterEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "ui/Ember.h"
+#include "ui/EmberFont.h"
+#include "ui/Symbols.h"
+
+namespace kestrova {
+
+namespace {
+
+using Row = AddChoicePopover::Row;
+
+QFont titleFont() {
+    return EmberFont::font(EmberFont::emberDisplaySmall(Row::titleSize));
+}
+QFont captionFont() {
+    return EmberFont::font(EmberFont::emberBody(Row::captionSize, EmberFont::BodyWeight::regular));
+}
+
+QColor white(double opacity) {
+    QColor color(Qt::white);
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+}  // namespace
+
+AddChoicePopover::Row::Row(AddChoice choice, const QString& caption)
+    : choice_(choice), caption_(caption) {
+    const QString title = QString::fromStdString(AddChoices::title(choice));
+    setText(title);
+    setAccessibleName(title);
+    setAccessibleDescription(caption);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+double AddChoicePopover::Row::textWidth() const {
+    const double rowWidth = AddChoicePopover::popoverWidth - 2 * outerInset;
+    return rowWidth - 2 * horizontalPadding - tileSize - 2 * spacing - chevronSize;
+}
+
+QStringList AddChoicePopover::Row::captionLines(double width) const {
+    QTextLayout layout(caption_, captionFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    while (lines.size() < 2) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width);
+        lines.append(caption_.mid(line.textStart(), line.textLength()));
+        if (lines.size() == 2 && line.textStart() + line.textLength() < caption_.size()) {
+            // More than two lines: the second runs on to the end and is cut there.
+            const QString rest = caption_.mid(line.textStart());
+            lines.back() = QFontMetricsF(captionFont()).elidedText(rest, Qt::ElideRight, width);
+        }
+    }
+    layout.endLayout();
+    if (lines.isEmpty()) {
+        lines.append(QString());
+    }
+    return lines;
+}
+
+QStringList AddChoicePopover::Row::captionLines() const {
+    return captionLines(textWidth());
+}
+
+double AddChoicePopover::Row::highlight() const {
+    if (isDown()) {
+        return 0.10;
+    }
+    return hovering_ ? 0.06 : 0;
+}
+
+QRectF AddChoicePopover::Row::tileRect() const {
+    const double left = outerInset + horizontalPadding;
+    return {left, (height() - tileSize) / 2, tileSize, tileSize};
+}
+
+QRectF AddChoicePopover::Row::textRect() const {
+    const double lineHeight = QFontMetricsF(captionFont()).height();
+    const double textHeight = QFontMetricsF(titleFont()).height() + textSpacing +
+                              lineHeight * double(captionLines().size());
+    return {tileRect().right() + spacing, (height() - textHeight) / 2, textWidth(), textHeight};
+}
+
+QRectF AddChoicePopover::Row::chevronRect() const {
+    const double right = width() - outerInset - horizontalPadding;
+    return {right - chevronSize, (height() - chevronSize) / 2, chevronSize, chevronSize};
+}
+
+QSize AddChoicePopover::Row::sizeHint() const {
+    const double lineHeight = QFontMetricsF(captionFont()).height();
+    const double textHeight = QFontMetricsF(titleFont()).height() + textSpacing +
+                              lineHeight * double(captionLines().size());
+    return {AddChoicePopover::popoverWidth,
+            int(std::ceil(std::max(tileSize, textHeight) + 2 * verticalPadding))};
+}
+
+void AddChoicePopover::Row::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF wash = QRectF(rect()).adjusted(outerInset, 0, -outerInset, 0);
+    if (highlight() > 0) {
+        QPainterPath shape;
+        shape.addRoundedRect(wash, highlightRadius, highlightRadius);
+        painter.fillPath(shape, white(highlight()));
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(Ember::amber(), 1, Qt::DotLine));
+        painter.drawRoundedRect(wash.adjusted(0.5, 0.5, -0.5, -0.5), highlightRadius,
+                                highlightRadius);
+    }
+
+    const QRectF tile = tileRect();
+    QPainterPath tileShape;
+    tileShape.addRoundedRect(tile, tileRadius, tileRadius);
+    painter.fillPath(tileShape, white(0.07));
+    QPainterPath border;
+    border.addRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), tileRadius - 0.5, tileRadius - 0.5);
+    painter.strokePath(border, QPen(Ember::cardBorder(), 1));
+    const QRectF symbol(tile.center() - QPointF(symbolSize / 2, symbolSize / 2),
+                        QSizeF(symbolSize, symbolSize));
+    Symbols::paint(painter, symbol, AddChoices::symbol(choice_), Ember::amber(),
+                   Symbols::Weight::semibold);
+
+    const QRectF textBox = textRect();
+    const QFontMetricsF titleMetrics(titleFont());
+    painter.setFont(titleFont());
+    painter.setPen(Ember::cream());
+    painter.drawText(QPointF(textBox.left(), textBox.top() + titleMetrics.ascent()), text());
+    const QFontMetricsF captionMetrics(captionFont());
+    painter.setFont(captionFont());
+    painter.setPen(Ember::muted());
+    double y = textBox.top() + titleMetrics.height() + textSpacing + captionMetrics.ascent();
+    for (const QString& line : captionLines()) {
+        painter.drawText(QPointF(textBox.left(), y), line);
+        y += captionMetrics.height();
+    }
+    Symbols::paint(painter, chevronRect(), "chevron.right", Ember::faint(), Symbols::Weight::bold);
+}
+
+void AddChoicePopover::Row::enterEvent(QEnterEvent* event) {
+    hovering_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void AddChoicePopover::Row::leaveEvent(QEvent* event) {
+    hovering_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void AddChoicePopover::Row::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            click();
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Escape:
+            event->ignore();  // the popover moves between its rows and closes
+            return;
+        default:
+            QAbstractButton::keyPressEvent(event);
+    }
+}
+
+AddChoicePopover::AddChoicePopover(const QString& applicationCaption, const QString& websiteCaption,
+                                   std::function<void(AddChoice)> onPick, QWidget* parent)
+    : QWidget(parent, Qt::Popup), onPick_(std::move(onPick)) {
+    setFixedWidth(popoverWidth);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, int(verticalPadding), 0, int(verticalPadding));
+    column->setSpacing(0);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    for (AddChoice choice : AddChoices::allCases) {
+        if (!rows_.empty()) {
+            column->addSpacing(1);  // the divider, painted by the popover
+        }
+        auto* added =
+            new Row(choice, choice == AddChoice::application ? applicationCaption : websiteCaption);
+        added->setFixedWidth(popoverWidth);
+        rows_.push_back(added);
+        column->addWidget(added);
+        connect(added, &QAbstractButton::clicked, this, [this, choice] {
+            if (onPick_) {
+                onPick_(choice);
+            }
+        });
+    }
+}
+
+void AddChoicePopover::popUp(QWidget* button) {
+    adjustSize();
+    move(button->mapToGlobal(QPoint(0, button->height())));
+    show();
+    raise();
+    activateWindow();
+    rows_.front()->setFocus(Qt::PopupFocusReason);
+}
+
+AddChoicePopover::Row* AddChoicePopover::row(AddChoice choice) const {
+    return rows_[choice == AddChoice::application ? 0 : 1];
+}
+
+QRectF AddChoicePopover::dividerRect() const {
+    const double top = rows_.front()->geometry().bottom() + 1;
+    return {dividerInset, top, popoverWidth - 2 * dividerInset, 1};
+}
+
+void AddChoicePopover::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Ember::ground());
+    painter.fillRect(rect(), Ember::cardFill());
+    painter.setPen(QPen(Ember::cardBorder(), 1));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.fillRect(dividerRect(), Ember::cardBorder());
+}
+
+void AddChoicePopover::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            close();
+            return;
+        case Qt::Key_Down:
+        case Qt::Key_Up: {
+            const bool down = event->key() == Qt::Key_Down;
+            const std::size_t focused = rows_[1]->hasFocus() ? 1 : 0;
+            const std::size_t next = down ? std::min<std::size_t>(focused + 1, rows_.size() - 1)
+                                          : (focused == 0 ? 0 : focused - 1);
+            rows_[next]->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+}  // namespace kestrova

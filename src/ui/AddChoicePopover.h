@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "core/kit/AddChoice.h"
+
+namespace kestrova {
+
+// A small popup asking what to add, an application or a website. It reports the row
+// picked and changes nothing itself: closing it and opening the add sheet is the
+// caller's job. Escape or a click outside closes it; the arrow keys move between
+// the rows and Return or Space picks one.
+class AddChoicePopover : public QWidget {
+public:
+    static constexpr int popoverWidth = 268;
+    static constexpr double verticalPadding = 6;
+    static constexpr double dividerInset = 14;
+
+    // One row: its tile, title, caption cut after two lines, and a chevron. Its
+    // highlight follows the pointer and the press.
+    class Row : public QAbstractButton {
+    public:
+        static constexpr double outerInset = 6;
+        static constexpr double horizontalPadding = 14;
+        static constexpr double verticalPadding = 10;
+        static constexpr double spacing = 12;
+        static constexpr double tileSize = 34;
+        static constexpr double tileRadius = 9;
+        static constexpr double symbolSize = 15;
+        static constexpr double titleSize = 14;
+        static constexpr double captionSize = 11.5;
+        static constexpr double textSpacing = 2;
+        static constexpr double chevronSize = 11;
+        static constexpr double highlightRadius = 12;
+
+        Row(AddChoice choice, const QString& caption);
+
+        AddChoice choice() const { return choice_; }
+        const QString& caption() const { return caption_; }
+        // The caption as drawn: at most two lines, the second cut with "…".
+        QStringList captionLines() const;
+        // The opacity of the white wash behind the row.
+        double highlight() const;
+        bool hovering() const { return hovering_; }
+
+        QRectF tileRect() const;
+        QRectF textRect() const;
+        QRectF chevronRect() const;
+
+        QSize sizeHint() const override;
+        QSize minimumSizeHint() const override { return sizeHint(); }
+
+    protected:
+        void paintEvent(QPaintEvent* event) override;
+        void enterEvent(QEnterEvent* event) override;
+        void leaveEvent(QEvent* event) override;
+        void keyPressEvent(QKeyEvent* event) override;
+
+    private:
+        double textWidth() const;
+        QStringList captionLines(double width) const;
+
+        AddChoice choice_;
+        QString caption_;
+        bool hovering_ = false;
+    };
+
+    AddChoicePopover(const QString& applicationCaption, const QString& websiteCaption,
+                     std::function<void(AddChoice)> onPick, QWidget* parent = nullptr);
+
+    // Opens below `button`, its left edge on the button's, the first row focused.
+    void popUp(QWidget* button);
+
+    Row* row(AddChoice choice) const;
+    QRectF dividerRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::vector<Row*> rows_;
+    std::function<void(AddChoice)> onPick_;
+};
+
+}  // namespace kestrova
