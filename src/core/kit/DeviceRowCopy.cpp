@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/link/SharedAdditions.h"
+
 namespace kestrova::DeviceRowCopy {
 
 namespace {
@@ -20,15 +22,8 @@ std::string whole(double seconds, double unit) {
 }  // namespace
 
 std::string platformWord(AnchorRecord::Platform platform) {
-    switch (platform) {
-        case AnchorRecord::Platform::phone:
-            return "iPhone";
-        case AnchorRecord::Platform::pad:
-            return "iPad";
-        case AnchorRecord::Platform::mac:
-            return "Computer";
-    }
-    return "Computer";
+    // The log's word for the other devices is the user's too; only a computer reads otherwise.
+    return platform == AnchorRecord::Platform::mac ? "Computer" : SharedAdditions::deviceName(platform);
 }
 
 std::string symbol(AnchorRecord::Platform platform) {
