@@ -10,6 +10,7 @@
 
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
+#include "ui/ReduceMotion.h"
 #include "ui/Symbols.h"
 
 namespace kestrova {
@@ -43,6 +44,14 @@ AddChoicePopover::Row::Row(AddChoice choice, const QString& caption)
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    animation_.setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(&animation_, &QVariantAnimation::valueChanged, this,
+                     [this](const QVariant& value) {
+                         shown_ = value.toDouble();
+                         update();
+                     });
+    QObject::connect(this, &QAbstractButton::pressed, this, [this] { ease(80); });
+    QObject::connect(this, &QAbstractButton::released, this, [this] { ease(80); });
 }
 
 double AddChoicePopover::Row::textWidth() const {
@@ -118,10 +127,10 @@ void AddChoicePopover::Row::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF wash = QRectF(rect()).adjusted(outerInset, 0, -outerInset, 0);
-    if (highlight() > 0) {
+    if (shown_ > 0) {
         QPainterPath shape;
         shape.addRoundedRect(wash, highlightRadius, highlightRadius);
-        painter.fillPath(shape, white(highlight()));
+        painter.fillPath(shape, white(shown_));
     }
     if (hasFocus()) {
         painter.setPen(QPen(Ember::amber(), 1, Qt::DotLine));
@@ -157,15 +166,30 @@ void AddChoicePopover::Row::paintEvent(QPaintEvent*) {
     Symbols::paint(painter, chevronRect(), "chevron.right", Ember::faint(), Symbols::Weight::bold);
 }
 
+// Hover eases over 0.12 s, the press over 0.08 s, both ease-out.
+void AddChoicePopover::Row::ease(int milliseconds) {
+    animation_.stop();
+    const double target = highlight();
+    if (ReduceMotion::isOn() || !isVisible()) {
+        shown_ = target;
+        update();
+        return;
+    }
+    animation_.setDuration(milliseconds);
+    animation_.setStartValue(shown_);
+    animation_.setEndValue(target);
+    animation_.start();
+}
+
 void AddChoicePopover::Row::enterEvent(QEnterEvent* event) {
     hovering_ = true;
-    update();
+    ease(120);
     QAbstractButton::enterEvent(event);
 }
 
 void AddChoicePopover::Row::leaveEvent(QEvent* event) {
     hovering_ = false;
-    update();
+    ease(120);
     QAbstractButton::leaveEvent(event);
 }
 

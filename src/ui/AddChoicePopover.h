@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QRectF>
 #include <QString>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -44,8 +45,11 @@ public:
         const QString& caption() const { return caption_; }
         // The caption as drawn: at most two lines, the second cut with "…".
         QStringList captionLines() const;
-        // The opacity of the white wash behind the row.
+        // The opacity of the white wash behind the row once it settles, and as drawn now
+        // (it eases towards the settled value unless motion is reduced).
         double highlight() const;
+        double shownHighlight() const { return shown_; }
+        QVariantAnimation& highlightAnimation() { return animation_; }
         bool hovering() const { return hovering_; }
 
         QRectF tileRect() const;
@@ -65,9 +69,13 @@ public:
         double textWidth() const;
         QStringList captionLines(double width) const;
 
+        void ease(int milliseconds);
+
         AddChoice choice_;
         QString caption_;
         bool hovering_ = false;
+        double shown_ = 0;
+        QVariantAnimation animation_;
     };
 
     AddChoicePopover(const QString& applicationCaption, const QString& websiteCaption,

@@ -14,6 +14,7 @@
 #include "ui/LinkStepsCard.h"
 #include "ui/LinkedDeviceRow.h"
 #include "ui/PendingDeltaView.h"
+#include "ui/ReduceMotion.h"
 #include "ui/SuggestionOffer.h"
 
 namespace kestrova {
@@ -370,6 +371,33 @@ TEST(KitAddChoicePopoverWidget, HighlightFollowsThePressThenThePointer) {
         step.act();
         EXPECT_DOUBLE_EQ(row->highlight(), step.highlight);
     }
+}
+
+// The wash eases towards its new value, unless motion is reduced.
+TEST(KitAddChoicePopoverWidget, TheHighlightEasesUnlessMotionIsReduced) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced" : "moving");
+        ReduceMotion::instance().setOn(reduced);
+        AddChoicePopover popover(QStringLiteral("a"), QStringLiteral("b"), {});
+        popover.setWindowFlags(Qt::Widget);
+        popover.show();
+        AddChoicePopover::Row* row = popover.row(AddChoice::application);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), row->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(row, &enter);
+        if (reduced) {
+            EXPECT_DOUBLE_EQ(row->shownHighlight(), 0.06);
+            continue;
+        }
+        QVariantAnimation& animation = row->highlightAnimation();
+        ASSERT_EQ(animation.state(), QAbstractAnimation::Running);
+        EXPECT_EQ(animation.duration(), 120);
+        animation.setCurrentTime(40);
+        EXPECT_GT(row->shownHighlight(), 0.0);
+        EXPECT_LT(row->shownHighlight(), 0.06);
+        animation.setCurrentTime(120);
+        EXPECT_DOUBLE_EQ(row->shownHighlight(), 0.06);
+    }
+    ReduceMotion::instance().setOn(false);
 }
 
 TEST(KitAddChoicePopoverWidget, OpensUnderItsButtonAndAnswersTheKeyboard) {
