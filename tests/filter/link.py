@@ -56,7 +56,8 @@ def answer(sock):
         return None
 
 
-def split_hello(host, address):
+def client_hello(host):
+    """A real ClientHello for host, as Python's TLS stack writes it."""
     context = ssl.create_default_context()
     context.check_hostname = False
     context.verify_mode = ssl.CERT_NONE
@@ -66,7 +67,11 @@ def split_hello(host, address):
         tls.do_handshake()
     except ssl.SSLWantReadError:
         pass
-    hello = outgoing.read()
+    return outgoing.read()
+
+
+def split_hello(host, address):
+    hello = client_hello(host)
     sock = socket.create_connection((address, 443), timeout=3)
     sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     sock.sendall(hello[:100])

@@ -27,22 +27,11 @@ import ssl
 import sys
 import time
 
+from link import client_hello  # beside this file
+
 
 def family(address):
     return socket.AF_INET6 if ":" in address else socket.AF_INET
-
-
-def client_hello(host):
-    context = ssl.create_default_context()
-    context.check_hostname = False
-    context.verify_mode = ssl.CERT_NONE
-    incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
-    tls = context.wrap_bio(incoming, outgoing, server_hostname=host)
-    try:
-        tls.do_handshake()
-    except ssl.SSLWantReadError:
-        pass
-    return outgoing.read()
 
 
 def http_head(host):
