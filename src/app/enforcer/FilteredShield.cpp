@@ -24,7 +24,9 @@ void FilteredShield::noteFiltered(const std::string& host, const std::string& ap
     const SharedState state = store_.load();
     const std::optional<AppLabel> label =
         app.empty() || !lookup_ ? std::nullopt : lookup_(app);
-    const std::string appName = label ? label->name : !app.empty() ? app : "an app";
+    const std::string appName = label && !label->name.empty() ? label->name
+                                : !app.empty()                 ? app
+                                                               : "an app";
 
     const std::optional<Target> target = ConfigLookup::targetForHost(state.config, host);
     if (!target) {

@@ -231,8 +231,10 @@ void ShieldPanel::showNotification(const ShieldCardContent& card) {
     request.identifier = std::string(notificationIdentifier);
     request.title = card.title;
     request.body = card.subtitle;
-    if (ShieldCard::showsCountdown(card.grace))
-        request.body += "\n" + ShieldCard::countdownText(*card.grace).toStdString();
+    if (ShieldCard::showsCountdown(card.grace)) {
+        request.body += '\n';
+        request.body += ShieldCard::countdownText(*card.grace).toStdString();
+    }
     request.defaultSound = false;
     request.critical = true;
     notifications_.add(request, [](std::optional<std::string>) {});
