@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QLabel>
 #include <QTest>
 #include <memory>
@@ -252,6 +253,9 @@ TEST(ShieldCard, LongTitlesWrapAndTheCardGrowsDownward) {
     QLabel* title = longCard.titleLabel();
     EXPECT_GE(title->height(), title->heightForWidth(title->width()));
     EXPECT_GT(title->height(), 2 * QFontMetrics(title->font()).height());
+    // The faces the card asks for are the ones that draw.
+    EXPECT_EQ(QFontInfo(title->font()).family(), QStringLiteral("Bricolage Grotesque"));
+    EXPECT_EQ(QFontInfo(longCard.subtitleLabel()->font()).family(), QStringLiteral("Onest"));
 }
 
 TEST(ShieldCard, TheCountdownLineFromFiveSeconds) {
