@@ -1,0 +1,110 @@
+#include "app/enforcer/AppQuitter.h"
+
+#include <set>
+#include <type_traits>
+#include <variant>
+
+#include "app/catalogue/AppCatalog.h"
+#include "core/BuildSettings.h"
+#include "core/foundation/Calendar.h"
+#include "core/hourglass/HourglassState.h"
+#include "core/model/ConfigLookup.h"
+#include "core/policy/ShieldText.h"
+#include "core/policy/TimeFormat.h"
+
+namespace kestrova::app {
+
+AppQuitter::AppQuitter(Workspace& workspace, const SharedStore& store, const SystemClock& clock,
+                       Shield& shield, ShieldGate& gate, AppInfo& info)
+    : workspace_(workspace), store_(store), clock_(clock), shield_(shield), gate_(gate), info_(info) {}
+
+bool AppQuitter::isCandidate(const RunningApplication& app, const Decision& decision) {
+    const auto& id = *app.bundleIdentifier;
+    if (id == BuildSettings::bundleIdentifier())
+        return false;
+    const bool blocked = decision.blockedApps.contains(id);
+    if (!blocked) {
+        // Held only by an Anchor that holds everything but its list: helpers and the
+        // desktop's essentials stay.
+        if (!decision.shieldsEverything || decision.allowedApps.contains(id) || !app.regular ||
+            AppCatalog::excluded().contains(id))
+            return false;
+    }
+    // Whatever a rule says, the session and the desktop are never touched.
+    return !workspace_.isProtected(app.processIdentifier);
+}
+
+std::optional<Date> AppQuitter::launched(const RunningApplication& app, Date now) const {
+    if (!app.launchUptime)
+        return std::nullopt;
+    // Ages from the boot clock, so a moved wall clock cannot shorten a grace.
+    return now.adding(-(clock_.uptime() - *app.launchUptime));
+}
+
+void AppQuitter::enforceApps(const Decision& decision, const Config& config,
+                             const RuntimeState& runtime, Date now) {
+    std::set<QuitGrace::Process> candidates;
+    for (const auto& app : workspace_.runningApplications()) {
+        if (!app.bundleIdentifier || !isCandidate(app, decision))
+            continue;
+        const QuitGrace::Process process{app.processIdentifier, app.launchUptime};
+        candidates.insert(process);
+        const auto target = ConfigLookup::targetForBundleID(config, *app.bundleIdentifier);
+        const std::string name = target ? target->displayName()
+                                        : app.localizedName.value_or(*app.bundleIdentifier);
+        const auto step = grace_.step(process, launched(app, now), now);
+        if (const auto* asking = std::get_if<QuitGrace::Ask>(&step)) {
+            ask(app, target, name, asking->deadline, decision, runtime, now);
+        } else if (const auto* forcing = std::get_if<QuitGrace::Force>(&step)) {
+            // SIGTERM first, which ends most applications cleanly; SIGKILL in every
+            // pass after it while the process still runs.
+            if (forcing->first) {
+                workspace_.terminate(app.processIdentifier);
+                store_.log("force quit " + name);
+            } else {
+                workspace_.forceQuit(app.processIdentifier);
+            }
+        }
+    }
+    // A process that ended or is no longer blocked starts afresh when blocked again:
+    // a new request, grace and card, never a force on an old deadline.
+    grace_.forget(candidates);
+}
+
+void AppQuitter::ask(const RunningApplication& app, const std::optional<Target>& target,
+                     const std::string& name, Date deadline, const Decision& decision,
+                     const RuntimeState& runtime, Date now) {
+    workspace_.requestQuit(app.processIdentifier);
+    std::optional<TargetStatus> status;
+    if (target) {
+        if (auto found = decision.statuses.find(target->id); found != decision.statuses.end())
+            status = found->second;
+    }
+    const Calendar calendar(clock_.timeZoneIdentifier(), clock_.localeIdentifier());
+    store_.log("asked " + name + " to quit: " +
+               (status ? TimeFormat::status(*status, now, calendar) : std::string("in the anchor")));
+    if (target)
+        showCard(*target, *app.bundleIdentifier, name, status, deadline, runtime, now);
+}
+
+void AppQuitter::showCard(const Target& target, const std::string& bundleID, const std::string& name,
+                          const std::optional<TargetStatus>& status, Date deadline,
+                          const RuntimeState& runtime, Date now) {
+    if (!gate_.admit(target.id, now))
+        return;
+    const Calendar calendar(clock_.timeZoneIdentifier(), clock_.localeIdentifier());
+    // The card's words read the wall clock; the decision and the figure, the trusted now.
+    const auto text = ShieldText::text(name, status, target.rule, clock_.now(), calendar);
+    ShieldCardContent card;
+    card.name = name;
+    card.title = text.title;
+    card.subtitle = text.subtitle;
+    if (auto info = info_.lookup(bundleID))
+        card.icon = info->icon;
+    card.glass = HourglassState::of(target, status.value_or(TargetStatus::blockedAllDay()), runtime,
+                                    now, calendar);
+    card.grace = deadline.secondsSince(now);
+    shield_.show(card);
+}
+
+}  // namespace kestrova::app
