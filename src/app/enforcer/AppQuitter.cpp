@@ -18,7 +18,7 @@ AppQuitter::AppQuitter(Workspace& workspace, const SharedStore& store, const Sys
                        Shield& shield, ShieldGate& gate, AppInfo& info)
     : workspace_(workspace), store_(store), clock_(clock), shield_(shield), gate_(gate), info_(info) {}
 
-bool AppQuitter::isCandidate(const RunningApplication& app, const Decision& decision) {
+bool AppQuitter::isCandidate(const RunningApplication& app, const Decision& decision) const {
     const auto& id = *app.bundleIdentifier;
     if (id == BuildSettings::bundleIdentifier())
         return false;
@@ -30,8 +30,20 @@ bool AppQuitter::isCandidate(const RunningApplication& app, const Decision& deci
             AppCatalog::excluded().contains(id))
             return false;
     }
-    // Whatever a rule says, the session and the desktop are never touched.
-    return !workspace_.isProtected(app.processIdentifier);
+    return true;
+}
+
+bool AppQuitter::isSpared(const RunningApplication& app, const QuitGrace::Process& process) {
+    if (spared_.contains(process))
+        return true;
+    if (grace_.deadlines().contains(process))
+        return false;
+    // Whatever a rule says, the session and the desktop are never touched. Asked once
+    // per process: the answer takes a walk up the process tree and a look at the desktop.
+    if (!workspace_.isProtected(app.processIdentifier))
+        return false;
+    spared_.insert(process);
+    return true;
 }
 
 std::optional<Date> AppQuitter::launched(const RunningApplication& app, Date now) const {
@@ -49,6 +61,8 @@ void AppQuitter::enforceApps(const Decision& decision, const Config& config,
             continue;
         const QuitGrace::Process process{app.processIdentifier, app.launchUptime};
         candidates.insert(process);
+        if (isSpared(app, process))
+            continue;
         const auto target = ConfigLookup::targetForBundleID(config, *app.bundleIdentifier);
         const std::string name = target ? target->displayName()
                                         : app.localizedName.value_or(*app.bundleIdentifier);
@@ -69,6 +83,7 @@ void AppQuitter::enforceApps(const Decision& decision, const Config& config,
     // A process that ended or is no longer blocked starts afresh when blocked again:
     // a new request, grace and card, never a force on an old deadline.
     grace_.forget(candidates);
+    std::erase_if(spared_, [&](const QuitGrace::Process& process) { return !candidates.contains(process); });
 }
 
 void AppQuitter::ask(const RunningApplication& app, const std::optional<Target>& target,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "app/catalogue/AppInfo.h"
@@ -30,7 +31,9 @@ public:
 
 private:
     // Whether the pass must quit this process.
-    bool isCandidate(const RunningApplication& app, const Decision& decision);
+    bool isCandidate(const RunningApplication& app, const Decision& decision) const;
+    // A blocked process nothing may touch.
+    bool isSpared(const RunningApplication& app, const QuitGrace::Process& process);
     std::optional<Date> launched(const RunningApplication& app, Date now) const;
     void ask(const RunningApplication& app, const std::optional<Target>& target,
              const std::string& name, Date deadline, const Decision& decision,
@@ -46,6 +49,7 @@ private:
     ShieldGate& gate_;
     AppInfo& info_;
     QuitGrace grace_;
+    std::set<QuitGrace::Process> spared_;  // blocked but protected, as of this pass
 };
 
 }  // namespace kestrova::app
