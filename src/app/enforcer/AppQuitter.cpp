@@ -1,5 +1,6 @@
 #include "app/enforcer/AppQuitter.h"
 
+#include <map>
 #include <set>
 #include <type_traits>
 #include <variant>
@@ -46,17 +47,35 @@ bool AppQuitter::isSpared(const RunningApplication& app, const QuitGrace::Proces
     return true;
 }
 
-std::optional<Date> AppQuitter::launched(const RunningApplication& app, Date now) const {
-    if (!app.launchUptime)
+std::map<std::string, double> AppQuitter::launches(const std::vector<RunningApplication>& apps) {
+    std::map<std::string, double> earliest;
+    for (const auto& app : apps) {
+        if (!app.bundleIdentifier || !app.launchUptime)
+            continue;
+        auto [it, added] = earliest.emplace(*app.bundleIdentifier, *app.launchUptime);
+        if (!added && *app.launchUptime < it->second)
+            it->second = *app.launchUptime;
+    }
+    return earliest;
+}
+
+std::optional<Date> AppQuitter::launched(const std::map<std::string, double>& launches,
+                                         const std::string& bundleID, Date now) const {
+    auto found = launches.find(bundleID);
+    if (found == launches.end())
         return std::nullopt;
     // Ages from the boot clock, so a moved wall clock cannot shorten a grace.
-    return now.adding(-(clock_.uptime() - *app.launchUptime));
+    return now.adding(-(clock_.uptime() - found->second));
 }
 
 void AppQuitter::enforceApps(const Decision& decision, const Config& config,
                              const RuntimeState& runtime, Date now) {
     std::set<QuitGrace::Process> candidates;
-    for (const auto& app : workspace_.runningApplications()) {
+    const auto running = workspace_.runningApplications();
+    // An application was launched when its first process started: a helper it started
+    // a moment ago must not cut the grace its windows have to save their work.
+    const auto started = launches(running);
+    for (const auto& app : running) {
         if (!app.bundleIdentifier || !isCandidate(app, decision))
             continue;
         const QuitGrace::Process process{app.processIdentifier, app.launchUptime};
@@ -66,7 +85,7 @@ void AppQuitter::enforceApps(const Decision& decision, const Config& config,
         const auto target = ConfigLookup::targetForBundleID(config, *app.bundleIdentifier);
         const std::string name = target ? target->displayName()
                                         : app.localizedName.value_or(*app.bundleIdentifier);
-        const auto step = grace_.step(process, launched(app, now), now);
+        const auto step = grace_.step(process, launched(started, *app.bundleIdentifier, now), now);
         if (const auto* asking = std::get_if<QuitGrace::Ask>(&step)) {
             ask(app, target, name, asking->deadline, decision, runtime, now);
         } else if (const auto* forcing = std::get_if<QuitGrace::Force>(&step)) {

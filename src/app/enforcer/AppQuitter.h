@@ -1,8 +1,10 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/catalogue/AppInfo.h"
 #include "app/enforcer/PassSteps.h"
@@ -34,7 +36,10 @@ private:
     bool isCandidate(const RunningApplication& app, const Decision& decision) const;
     // A blocked process nothing may touch.
     bool isSpared(const RunningApplication& app, const QuitGrace::Process& process);
-    std::optional<Date> launched(const RunningApplication& app, Date now) const;
+    // The earliest start (seconds since boot) of each application's processes.
+    static std::map<std::string, double> launches(const std::vector<RunningApplication>& apps);
+    std::optional<Date> launched(const std::map<std::string, double>& launches,
+                                 const std::string& bundleID, Date now) const;
     void ask(const RunningApplication& app, const std::optional<Target>& target,
              const std::string& name, Date deadline, const Decision& decision,
              const RuntimeState& runtime, Date now);

@@ -128,15 +128,25 @@ TEST_F(AppQuitterTest, GraceCountsFromTheBootClock) {
 }
 
 TEST_F(AppQuitterTest, ProcessesOfOneApplicationShareOneCard) {
-    workspace.setRunning({app(kEditor, 10), app(kEditor, 11, 5)});
+    // A helper the application started a moment ago, listed first.
+    workspace.setRunning({app(kEditor, 11, 5), app(kEditor, 10)});
     pass(blocked, 0);
-    EXPECT_EQ(workspace.requests(), (std::vector<Request>{{Kind::quit, 10}, {Kind::quit, 11}}));
+    EXPECT_EQ(workspace.requests(), (std::vector<Request>{{Kind::quit, 11}, {Kind::quit, 10}}));
     EXPECT_EQ(logged().size(), 2U);
     EXPECT_EQ(shield.cards.size(), 1U);
-    // Each has its own deadline: the young one is terminated first.
+    EXPECT_EQ(shield.cards[0].grace, 45) << "the application's age, not the helper's";
+    EXPECT_EQ(quitter.grace().deadlines().size(), 2U);
     pass(blocked, 2);
-    EXPECT_EQ(workspace.requests().back(), (Request{Kind::terminate, 11}));
-    EXPECT_EQ(workspace.requests().size(), 3U);
+    EXPECT_EQ(workspace.requests().size(), 2U) << "no helper ended before the application's grace";
+    pass(blocked, 45);
+    EXPECT_EQ(workspace.requests().size(), 4U);
+    // A young application has the short grace for all its processes.
+    // (Launched 95 and 97 s after the test's start: 5 and 3 s before the pass.)
+    workspace.setRunning({app("org.example.Fresh", 20, -95), app("org.example.Fresh", 21, -97)});
+    blocked.blockedApps.insert("org.example.Fresh");
+    pass(blocked, 100);
+    pass(blocked, 102);
+    EXPECT_EQ(workspace.requests().back(), (Request{Kind::terminate, 21}));
 }
 
 TEST_F(AppQuitterTest, CardAgainOnlyAfterMoreThanEightSeconds) {
