@@ -82,10 +82,12 @@ void AppQuitter::enforceApps(const Decision& decision, const Config& config,
         candidates.insert(process);
         if (isSpared(app, process))
             continue;
+        const auto step = grace_.step(process, launched(started, *app.bundleIdentifier, now), now);
+        if (std::holds_alternative<QuitGrace::Wait>(step))
+            continue;
         const auto target = ConfigLookup::targetForBundleID(config, *app.bundleIdentifier);
         const std::string name = target ? target->displayName()
                                         : app.localizedName.value_or(*app.bundleIdentifier);
-        const auto step = grace_.step(process, launched(started, *app.bundleIdentifier, now), now);
         if (const auto* asking = std::get_if<QuitGrace::Ask>(&step)) {
             ask(app, target, name, asking->deadline, decision, runtime, now);
         } else if (const auto* forcing = std::get_if<QuitGrace::Force>(&step)) {
