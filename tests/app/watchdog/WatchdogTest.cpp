@@ -1,0 +1,263 @@
+// The watchdog's launch, switching and re-registration over memory login items.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/watchdog/Watchdog.h"
+#include "core/store/SharedStore.h"
+#include "platform/memory/ManualClock.h"
+#include "platform/memory/MemoryDefaultsStore.h"
+#include "platform/memory/MemoryLoginItems.h"
+#include "platform/memory/MemorySystemLog.h"
+
+namespace kestrova::app {
+namespace {
+
+using Strings = std::vector<std::string>;
+using Status = LoginItemStatus;
+
+const std::string onLine = "watchdog on: Kestrova reopens within seconds of being quit";
+const std::string changedLine = "watchdog: the agent changed, registering it again";
+const std::string switchedOffLine =
+    "watchdog is switched off in System Settings > General > Login Items";
+const std::string refusal = "Unit file kestrova.service is masked.";
+
+const char* statusName(Status status) {
+    switch (status) {
+    case Status::notRegistered: return "notRegistered";
+    case Status::enabled: return "enabled";
+    case Status::requiresApproval: return "requiresApproval";
+    case Status::notFound: return "notFound";
+    }
+    return "?";
+}
+
+struct WatchdogTest : ::testing::Test {
+    MemoryDefaultsStore defaults;
+    ManualClock clock{Date{1'797'000'000}, 100, "America/New_York", "en_US"};
+    MemorySystemLog systemLog;
+    SharedStore store{defaults, clock, systemLog, SharedStore::applicationIdentifier()};
+    MemoryLoginItems items;
+    std::vector<std::function<void()>> spawned;
+    std::vector<double> pauses;
+    Watchdog watchdog{items, store,
+                      {[this](std::function<void()> task) { spawned.push_back(std::move(task)); },
+                       [this](double seconds) { pauses.push_back(seconds); }}};
+
+    Strings logged() const {
+        Strings lines;
+        for (const auto& line : systemLog.lines())
+            lines.push_back(line.message);
+        return lines;
+    }
+    std::optional<std::int64_t> version() const { return defaults.integer(Watchdog::versionKey); }
+    void storeVersion(std::optional<std::int64_t> stored) {
+        if (stored)
+            defaults.set(Watchdog::versionKey, DefaultsValue(*stored));
+    }
+    // Runs what enableIfNeeded() left for the background.
+    void runSpawned() {
+        auto tasks = std::move(spawned);
+        spawned.clear();
+        for (auto& task : tasks)
+            task();
+    }
+    Strings registrations() const {
+        Strings found;
+        for (const auto& call : items.calls())
+            if (call.rfind("status", 0) != 0)
+                found.push_back(call);
+        return found;
+    }
+};
+
+TEST_F(WatchdogTest, LaunchFollowsTheStatusAndTheStoredVersion) {
+    struct Case {
+        Status status;
+        std::optional<std::int64_t> stored;
+        std::optional<std::string> registerError;
+        Strings calls;  // registrations, after any background task ran
+        Strings log;
+        std::optional<std::int64_t> version;
+        Status after;
+    };
+    const std::vector<Case> cases{
+        // The user's switch in the service manager wins, whatever is stored.
+        {Status::requiresApproval, 5, {}, {}, {switchedOffLine}, 5, Status::requiresApproval},
+        {Status::requiresApproval, std::nullopt, {}, {}, {switchedOffLine}, std::nullopt,
+         Status::requiresApproval},
+        {Status::requiresApproval, 3, {}, {}, {switchedOffLine}, 3, Status::requiresApproval},
+        // Already on with this build's definition: nothing to do, 5 stored again.
+        {Status::enabled, 5, {}, {}, {}, 5, Status::enabled},
+        // Registered again (the user switched it off in the settings last run).
+        {Status::notRegistered, 5, {}, {"register watchdog"}, {onLine}, 5, Status::enabled},
+        {Status::notFound, 5, {}, {"register watchdog"}, {onLine}, 5, Status::enabled},
+        {Status::notRegistered, 5, refusal, {"register watchdog"}, {"watchdog: " + refusal}, 5,
+         Status::notRegistered},
+        // Another definition stored, or none: replaced in the background.
+        {Status::enabled, std::nullopt, {}, {"unregister watchdog", "register watchdog"},
+         {changedLine, onLine}, 5, Status::enabled},
+        {Status::enabled, 3, {}, {"unregister watchdog", "register watchdog"},
+         {changedLine, onLine}, 5, Status::enabled},
+        {Status::notRegistered, 6, {}, {"register watchdog"}, {changedLine, onLine}, 5,
+         Status::enabled},
+        {Status::notFound, std::nullopt, {}, {"register watchdog"}, {changedLine, onLine}, 5,
+         Status::enabled},
+        {Status::notRegistered, 3, refusal, {"register watchdog"},
+         {changedLine, "watchdog: " + refusal}, 3, Status::notRegistered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(statusName(c.status)) + " with " +
+                     (c.stored ? std::to_string(*c.stored) : "nothing") + " stored" +
+                     (c.registerError ? ", refused" : ""));
+        defaults.remove(Watchdog::versionKey);
+        systemLog.clear();
+        items.clearCalls();
+        items.setStatus(LoginItem::watchdog, c.status);
+        items.failRegister(LoginItem::watchdog, c.registerError);
+        storeVersion(c.stored);
+
+        watchdog.enableIfNeeded();
+        runSpawned();
+
+        EXPECT_EQ(registrations(), c.calls);
+        EXPECT_EQ(logged(), c.log);
+        EXPECT_EQ(version(), c.version);
+        EXPECT_EQ(items.status(LoginItem::watchdog), c.after);
+        EXPECT_TRUE(pauses.empty());
+    }
+}
+
+TEST_F(WatchdogTest, AChangedDefinitionIsReplacedInTheBackgroundWithoutHoldingTheLaunch) {
+    items.setStatus(LoginItem::watchdog, Status::enabled);
+    storeVersion(3);
+
+    watchdog.enableIfNeeded();
+
+    // Back at once: only the status was read and the log line written.
+    EXPECT_EQ(spawned.size(), 1U);
+    EXPECT_EQ(items.calls(), Strings{"status watchdog"});
+    EXPECT_EQ(logged(), Strings{changedLine});
+    EXPECT_EQ(version(), 3);
+
+    runSpawned();
+    EXPECT_EQ(version(), 5);
+}
+
+TEST_F(WatchdogTest, AVersionOfAnotherTypeReadsAsNone) {
+    defaults.set(Watchdog::versionKey, DefaultsValue(std::string("5")));
+    items.setStatus(LoginItem::watchdog, Status::enabled);
+
+    watchdog.enableIfNeeded();
+
+    EXPECT_EQ(logged(), Strings{changedLine});
+}
+
+TEST_F(WatchdogTest, SwitchingActsOnlyWhenTheStatusDiffers) {
+    struct Case {
+        bool on;
+        Status status;
+        std::optional<std::string> error;
+        Strings calls;
+        Strings log;
+        bool result;
+        Status after;
+    };
+    const std::vector<Case> cases{
+        {true, Status::enabled, {}, {}, {}, true, Status::enabled},
+        {true, Status::notRegistered, {}, {"register watchdog"}, {onLine}, true, Status::enabled},
+        {true, Status::notFound, {}, {"register watchdog"}, {onLine}, true, Status::enabled},
+        {true, Status::requiresApproval, {}, {"register watchdog"}, {onLine}, true,
+         Status::enabled},
+        {true, Status::requiresApproval, refusal, {"register watchdog"}, {"watchdog: " + refusal},
+         false, Status::requiresApproval},
+        {true, Status::notRegistered, refusal, {"register watchdog"}, {"watchdog: " + refusal},
+         false, Status::notRegistered},
+        {false, Status::notRegistered, {}, {}, {}, true, Status::notRegistered},
+        {false, Status::requiresApproval, {}, {}, {}, true, Status::requiresApproval},
+        {false, Status::notFound, {}, {}, {}, true, Status::notFound},
+        {false, Status::enabled, {}, {"unregister watchdog"}, {"watchdog off"}, true,
+         Status::notRegistered},
+        {false, Status::enabled, "Access denied", {"unregister watchdog"},
+         {"watchdog: Access denied"}, false, Status::enabled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.on ? "on" : "off") + " from " + statusName(c.status) +
+                     (c.error ? ", refused" : ""));
+        systemLog.clear();
+        items.clearCalls();
+        items.setStatus(LoginItem::watchdog, c.status);
+        items.failRegister(LoginItem::watchdog, c.on ? c.error : std::nullopt);
+        items.failUnregister(LoginItem::watchdog, c.on ? std::nullopt : c.error);
+        storeVersion(3);
+
+        EXPECT_EQ(watchdog.set(c.on), c.result);
+
+        EXPECT_EQ(registrations(), c.calls);
+        EXPECT_EQ(logged(), c.log);
+        EXPECT_EQ(items.status(LoginItem::watchdog), c.after);
+        EXPECT_EQ(version(), 3);  // switching never touches the stored version
+    }
+}
+
+TEST_F(WatchdogTest, ReplacementWaitsWhileTheManagerStillReportsTheOldRegistration) {
+    struct Case {
+        const char* name;
+        int lingering;  // status reads still answering enabled after the unregistration
+        std::optional<std::string> unregisterError;
+        std::size_t pauses;
+        Strings log;
+    };
+    const std::vector<Case> cases{
+        {"let go at once", 0, {}, 0, {changedLine, onLine}},
+        {"let go after three polls", 3, {}, 3, {changedLine, onLine}},
+        {"never lets go: at most 40 polls", 1000, {}, 40, {changedLine, onLine}},
+        // The unregistration failed, so the old registration stays: every poll waits,
+        // and the registration is attempted anyway.
+        {"unregistration refused", 0, "Access denied", 40,
+         {changedLine, "watchdog: Access denied", onLine}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        systemLog.clear();
+        items.clearCalls();
+        pauses.clear();
+        defaults.remove(Watchdog::versionKey);
+        items.setStatus(LoginItem::watchdog, Status::enabled);
+        items.lingerAfterUnregister(LoginItem::watchdog, c.lingering);
+        items.failUnregister(LoginItem::watchdog, c.unregisterError);
+
+        watchdog.enableIfNeeded();
+        runSpawned();
+
+        EXPECT_EQ(pauses.size(), c.pauses);
+        for (double seconds : pauses)
+            EXPECT_EQ(seconds, 0.1);
+        EXPECT_EQ(registrations(), (Strings{"unregister watchdog", "register watchdog"}));
+        EXPECT_EQ(logged(), c.log);
+        EXPECT_EQ(version(), 5);
+    }
+}
+
+TEST(WatchdogThread, TheOwnThreadFinishesTheReplacementWhenTheWatchdogGoes) {
+    MemoryDefaultsStore defaults;
+    ManualClock clock;
+    MemorySystemLog systemLog;
+    SharedStore store{defaults, clock, systemLog, SharedStore::applicationIdentifier()};
+    MemoryLoginItems items;
+    items.setStatus(LoginItem::watchdog, Status::enabled);
+    items.lingerAfterUnregister(LoginItem::watchdog, 1000);
+    {
+        Watchdog watchdog(items, store);
+        watchdog.enableIfNeeded();
+        // Going away cuts the remaining waits short; the registration still happens.
+    }
+    EXPECT_EQ(defaults.integer(Watchdog::versionKey), 5);
+    EXPECT_EQ(items.calls().back(), "register watchdog");
+}
+
+}  // namespace
+}  // namespace kestrova::app
