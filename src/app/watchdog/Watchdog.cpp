@@ -26,7 +26,9 @@ Watchdog::~Watchdog() {
         worker_.join();
 }
 
-LoginItemStatus Watchdog::status() { return items_.status(LoginItem::watchdog); }
+LoginItemStatus Watchdog::status() {
+    return items_.status(LoginItem::watchdog);
+}
 
 void Watchdog::enableIfNeeded() {
     if (status() == LoginItemStatus::requiresApproval) {
@@ -104,10 +106,16 @@ void Watchdog::pause(double seconds) {
     wake_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopping_; });
 }
 
-void Watchdog::storeVersion() { store_.defaults().set(versionKey, DefaultsValue(definitionVersion)); }
+void Watchdog::storeVersion() {
+    store_.defaults().set(versionKey, DefaultsValue(definitionVersion));
+}
 
-void Watchdog::log(std::string_view message) const { store_.log(message); }
+void Watchdog::log(std::string_view message) const {
+    store_.log(message);
+}
 
-void Watchdog::logError(const std::string& description) const { log("watchdog: " + description); }
+void Watchdog::logError(const std::string& description) const {
+    log("watchdog: " + description);
+}
 
 }  // namespace kestrova::app

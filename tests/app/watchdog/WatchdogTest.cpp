@@ -27,10 +27,14 @@ const std::string refusal = "Unit file kestrova.service is masked.";
 
 const char* statusName(Status status) {
     switch (status) {
-    case Status::notRegistered: return "notRegistered";
-    case Status::enabled: return "enabled";
-    case Status::requiresApproval: return "requiresApproval";
-    case Status::notFound: return "notFound";
+        case Status::notRegistered:
+            return "notRegistered";
+        case Status::enabled:
+            return "enabled";
+        case Status::requiresApproval:
+            return "requiresApproval";
+        case Status::notFound:
+            return "notFound";
     }
     return "?";
 }
@@ -43,7 +47,8 @@ struct WatchdogTest : ::testing::Test {
     MemoryLoginItems items;
     std::vector<std::function<void()>> spawned;
     std::vector<double> pauses;
-    Watchdog watchdog{items, store,
+    Watchdog watchdog{items,
+                      store,
                       {[this](std::function<void()> task) { spawned.push_back(std::move(task)); },
                        [this](double seconds) { pauses.push_back(seconds); }}};
 
@@ -87,7 +92,12 @@ TEST_F(WatchdogTest, LaunchFollowsTheStatusAndTheStoredVersion) {
     const std::vector<Case> cases{
         // The user's switch in the service manager wins, whatever is stored.
         {Status::requiresApproval, 5, {}, {}, {switchedOffLine}, 5, Status::requiresApproval},
-        {Status::requiresApproval, std::nullopt, {}, {}, {switchedOffLine}, std::nullopt,
+        {Status::requiresApproval,
+         std::nullopt,
+         {},
+         {},
+         {switchedOffLine},
+         std::nullopt,
          Status::requiresApproval},
         {Status::requiresApproval, 3, {}, {}, {switchedOffLine}, 3, Status::requiresApproval},
         // Already on with this build's definition: nothing to do, 5 stored again.
@@ -95,19 +105,49 @@ TEST_F(WatchdogTest, LaunchFollowsTheStatusAndTheStoredVersion) {
         // Registered again (the user switched it off in the settings last run).
         {Status::notRegistered, 5, {}, {"register watchdog"}, {onLine}, 5, Status::enabled},
         {Status::notFound, 5, {}, {"register watchdog"}, {onLine}, 5, Status::enabled},
-        {Status::notRegistered, 5, refusal, {"register watchdog"}, {"watchdog: " + refusal}, 5,
+        {Status::notRegistered,
+         5,
+         refusal,
+         {"register watchdog"},
+         {"watchdog: " + refusal},
+         5,
          Status::notRegistered},
         // Another definition stored, or none: replaced in the background.
-        {Status::enabled, std::nullopt, {}, {"unregister watchdog", "register watchdog"},
-         {changedLine, onLine}, 5, Status::enabled},
-        {Status::enabled, 3, {}, {"unregister watchdog", "register watchdog"},
-         {changedLine, onLine}, 5, Status::enabled},
-        {Status::notRegistered, 6, {}, {"register watchdog"}, {changedLine, onLine}, 5,
+        {Status::enabled,
+         std::nullopt,
+         {},
+         {"unregister watchdog", "register watchdog"},
+         {changedLine, onLine},
+         5,
          Status::enabled},
-        {Status::notFound, std::nullopt, {}, {"register watchdog"}, {changedLine, onLine}, 5,
+        {Status::enabled,
+         3,
+         {},
+         {"unregister watchdog", "register watchdog"},
+         {changedLine, onLine},
+         5,
          Status::enabled},
-        {Status::notRegistered, 3, refusal, {"register watchdog"},
-         {changedLine, "watchdog: " + refusal}, 3, Status::notRegistered},
+        {Status::notRegistered,
+         6,
+         {},
+         {"register watchdog"},
+         {changedLine, onLine},
+         5,
+         Status::enabled},
+        {Status::notFound,
+         std::nullopt,
+         {},
+         {"register watchdog"},
+         {changedLine, onLine},
+         5,
+         Status::enabled},
+        {Status::notRegistered,
+         3,
+         refusal,
+         {"register watchdog"},
+         {changedLine, "watchdog: " + refusal},
+         3,
+         Status::notRegistered},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(statusName(c.status)) + " with " +
@@ -170,19 +210,44 @@ TEST_F(WatchdogTest, SwitchingActsOnlyWhenTheStatusDiffers) {
         {true, Status::enabled, {}, {}, {}, true, Status::enabled},
         {true, Status::notRegistered, {}, {"register watchdog"}, {onLine}, true, Status::enabled},
         {true, Status::notFound, {}, {"register watchdog"}, {onLine}, true, Status::enabled},
-        {true, Status::requiresApproval, {}, {"register watchdog"}, {onLine}, true,
+        {true,
+         Status::requiresApproval,
+         {},
+         {"register watchdog"},
+         {onLine},
+         true,
          Status::enabled},
-        {true, Status::requiresApproval, refusal, {"register watchdog"}, {"watchdog: " + refusal},
-         false, Status::requiresApproval},
-        {true, Status::notRegistered, refusal, {"register watchdog"}, {"watchdog: " + refusal},
-         false, Status::notRegistered},
+        {true,
+         Status::requiresApproval,
+         refusal,
+         {"register watchdog"},
+         {"watchdog: " + refusal},
+         false,
+         Status::requiresApproval},
+        {true,
+         Status::notRegistered,
+         refusal,
+         {"register watchdog"},
+         {"watchdog: " + refusal},
+         false,
+         Status::notRegistered},
         {false, Status::notRegistered, {}, {}, {}, true, Status::notRegistered},
         {false, Status::requiresApproval, {}, {}, {}, true, Status::requiresApproval},
         {false, Status::notFound, {}, {}, {}, true, Status::notFound},
-        {false, Status::enabled, {}, {"unregister watchdog"}, {"watchdog off"}, true,
+        {false,
+         Status::enabled,
+         {},
+         {"unregister watchdog"},
+         {"watchdog off"},
+         true,
          Status::notRegistered},
-        {false, Status::enabled, "Access denied", {"unregister watchdog"},
-         {"watchdog: Access denied"}, false, Status::enabled},
+        {false,
+         Status::enabled,
+         "Access denied",
+         {"unregister watchdog"},
+         {"watchdog: Access denied"},
+         false,
+         Status::enabled},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.on ? "on" : "off") + " from " + statusName(c.status) +
@@ -217,7 +282,10 @@ TEST_F(WatchdogTest, ReplacementWaitsWhileTheManagerStillReportsTheOldRegistrati
         {"never lets go: at most 40 polls", 1000, {}, 40, {changedLine, onLine}},
         // The unregistration failed, so the old registration stays: every poll waits,
         // and the registration is attempted anyway.
-        {"unregistration refused", 0, "Access denied", 40,
+        {"unregistration refused",
+         0,
+         "Access denied",
+         40,
          {changedLine, "watchdog: Access denied", onLine}},
     };
     for (const Case& c : cases) {
