@@ -39,8 +39,10 @@ std::optional<std::string> writeFileAtomically(const fs::path& path, const std::
     fs::create_directories(path.parent_path(), error);
     if (error)
         return "Could not create " + path.parent_path().string() + ": " + error.message();
-    std::string temporary =
-        (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    // Built by appending: GCC 12 at -O3 misreads `"." + name` as an overlapping copy.
+    std::string hidden(".");
+    hidden.append(path.filename().string()).append(".XXXXXX");
+    std::string temporary = (path.parent_path() / hidden).string();
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return failure(path, errno);
