@@ -24,6 +24,15 @@ const std::string changedLine = "watchdog: the agent changed, registering it aga
 const std::string switchedOffLine =
     "watchdog is switched off in System Settings > General > Login Items";
 const std::string refusal = "Unit file kestrova.service is masked.";
+const std::string refusalLine = "watchdog: " + refusal;
+
+const Status off = LoginItemStatus::notRegistered;
+const Status on = LoginItemStatus::enabled;
+const Status masked = LoginItemStatus::requiresApproval;
+const Status missing = LoginItemStatus::notFound;
+const std::optional<std::int64_t> nothing;
+const Strings registering{"register watchdog"};
+const Strings replacing{"unregister watchdog", "register watchdog"};
 
 const char* statusName(Status status) {
     switch (status) {
@@ -91,63 +100,21 @@ TEST_F(WatchdogTest, LaunchFollowsTheStatusAndTheStoredVersion) {
     };
     const std::vector<Case> cases{
         // The user's switch in the service manager wins, whatever is stored.
-        {Status::requiresApproval, 5, {}, {}, {switchedOffLine}, 5, Status::requiresApproval},
-        {Status::requiresApproval,
-         std::nullopt,
-         {},
-         {},
-         {switchedOffLine},
-         std::nullopt,
-         Status::requiresApproval},
-        {Status::requiresApproval, 3, {}, {}, {switchedOffLine}, 3, Status::requiresApproval},
+        {masked, 5, {}, {}, {switchedOffLine}, 5, masked},
+        {masked, nothing, {}, {}, {switchedOffLine}, nothing, masked},
+        {masked, 3, {}, {}, {switchedOffLine}, 3, masked},
         // Already on with this build's definition: nothing to do, 5 stored again.
-        {Status::enabled, 5, {}, {}, {}, 5, Status::enabled},
+        {on, 5, {}, {}, {}, 5, on},
         // Registered again (the user switched it off in the settings last run).
-        {Status::notRegistered, 5, {}, {"register watchdog"}, {onLine}, 5, Status::enabled},
-        {Status::notFound, 5, {}, {"register watchdog"}, {onLine}, 5, Status::enabled},
-        {Status::notRegistered,
-         5,
-         refusal,
-         {"register watchdog"},
-         {"watchdog: " + refusal},
-         5,
-         Status::notRegistered},
+        {off, 5, {}, registering, {onLine}, 5, on},
+        {missing, 5, {}, registering, {onLine}, 5, on},
+        {off, 5, refusal, registering, {refusalLine}, 5, off},
         // Another definition stored, or none: replaced in the background.
-        {Status::enabled,
-         std::nullopt,
-         {},
-         {"unregister watchdog", "register watchdog"},
-         {changedLine, onLine},
-         5,
-         Status::enabled},
-        {Status::enabled,
-         3,
-         {},
-         {"unregister watchdog", "register watchdog"},
-         {changedLine, onLine},
-         5,
-         Status::enabled},
-        {Status::notRegistered,
-         6,
-         {},
-         {"register watchdog"},
-         {changedLine, onLine},
-         5,
-         Status::enabled},
-        {Status::notFound,
-         std::nullopt,
-         {},
-         {"register watchdog"},
-         {changedLine, onLine},
-         5,
-         Status::enabled},
-        {Status::notRegistered,
-         3,
-         refusal,
-         {"register watchdog"},
-         {changedLine, "watchdog: " + refusal},
-         3,
-         Status::notRegistered},
+        {on, nothing, {}, replacing, {changedLine, onLine}, 5, on},
+        {on, 3, {}, replacing, {changedLine, onLine}, 5, on},
+        {off, 6, {}, registering, {changedLine, onLine}, 5, on},
+        {missing, nothing, {}, registering, {changedLine, onLine}, 5, on},
+        {off, 3, refusal, registering, {changedLine, refusalLine}, 3, off},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(statusName(c.status)) + " with " +
@@ -198,7 +165,7 @@ TEST_F(WatchdogTest, AVersionOfAnotherTypeReadsAsNone) {
 
 TEST_F(WatchdogTest, SwitchingActsOnlyWhenTheStatusDiffers) {
     struct Case {
-        bool on;
+        bool requested;
         Status status;
         std::optional<std::string> error;
         Strings calls;
@@ -206,60 +173,31 @@ TEST_F(WatchdogTest, SwitchingActsOnlyWhenTheStatusDiffers) {
         bool result;
         Status after;
     };
+    const Strings unregistering{"unregister watchdog"};
     const std::vector<Case> cases{
-        {true, Status::enabled, {}, {}, {}, true, Status::enabled},
-        {true, Status::notRegistered, {}, {"register watchdog"}, {onLine}, true, Status::enabled},
-        {true, Status::notFound, {}, {"register watchdog"}, {onLine}, true, Status::enabled},
-        {true,
-         Status::requiresApproval,
-         {},
-         {"register watchdog"},
-         {onLine},
-         true,
-         Status::enabled},
-        {true,
-         Status::requiresApproval,
-         refusal,
-         {"register watchdog"},
-         {"watchdog: " + refusal},
-         false,
-         Status::requiresApproval},
-        {true,
-         Status::notRegistered,
-         refusal,
-         {"register watchdog"},
-         {"watchdog: " + refusal},
-         false,
-         Status::notRegistered},
-        {false, Status::notRegistered, {}, {}, {}, true, Status::notRegistered},
-        {false, Status::requiresApproval, {}, {}, {}, true, Status::requiresApproval},
-        {false, Status::notFound, {}, {}, {}, true, Status::notFound},
-        {false,
-         Status::enabled,
-         {},
-         {"unregister watchdog"},
-         {"watchdog off"},
-         true,
-         Status::notRegistered},
-        {false,
-         Status::enabled,
-         "Access denied",
-         {"unregister watchdog"},
-         {"watchdog: Access denied"},
-         false,
-         Status::enabled},
+        {true, on, {}, {}, {}, true, on},
+        {true, off, {}, registering, {onLine}, true, on},
+        {true, missing, {}, registering, {onLine}, true, on},
+        {true, masked, {}, registering, {onLine}, true, on},
+        {true, masked, refusal, registering, {refusalLine}, false, masked},
+        {true, off, refusal, registering, {refusalLine}, false, off},
+        {false, off, {}, {}, {}, true, off},
+        {false, masked, {}, {}, {}, true, masked},
+        {false, missing, {}, {}, {}, true, missing},
+        {false, on, {}, unregistering, {"watchdog off"}, true, off},
+        {false, on, "Access denied", unregistering, {"watchdog: Access denied"}, false, on},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.on ? "on" : "off") + " from " + statusName(c.status) +
+        SCOPED_TRACE(std::string(c.requested ? "on" : "off") + " from " + statusName(c.status) +
                      (c.error ? ", refused" : ""));
         systemLog.clear();
         items.clearCalls();
         items.setStatus(LoginItem::watchdog, c.status);
-        items.failRegister(LoginItem::watchdog, c.on ? c.error : std::nullopt);
-        items.failUnregister(LoginItem::watchdog, c.on ? std::nullopt : c.error);
+        items.failRegister(LoginItem::watchdog, c.requested ? c.error : std::nullopt);
+        items.failUnregister(LoginItem::watchdog, c.requested ? std::nullopt : c.error);
         storeVersion(3);
 
-        EXPECT_EQ(watchdog.set(c.on), c.result);
+        EXPECT_EQ(watchdog.set(c.requested), c.result);
 
         EXPECT_EQ(registrations(), c.calls);
         EXPECT_EQ(logged(), c.log);
