@@ -28,7 +28,9 @@ std::string describe(const QDBusMessage& reply) {
     const QString name = reply.errorName();
     if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
         name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
-        name == QLatin1String("org.freedesktop.DBus.Error.Disconnected"))
+        name == QLatin1String("org.freedesktop.DBus.Error.Disconnected") ||
+        // An old bus's activation stub for the name, which only fails.
+        name.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn.")))
         return "No user service manager is running (systemd --user).";
     if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
         name == QLatin1String("org.freedesktop.DBus.Error.Timeout"))

@@ -145,6 +145,21 @@ TEST_F(SystemdLoginItemsTest, WithoutAManagerTheWatchdogIsNotFound) {
     EXPECT_FALSE(fs::exists(userUnits / unit));
 }
 
+TEST_F(SystemdLoginItemsTest, LaunchAtLoginIsAnAutostartEntryAndNeedsNoManager) {
+    makeItems();
+    const fs::path entry = folder.path() / "autostart" / "org.kestrova.Kestrova.desktop";
+    EXPECT_EQ(items->status(LoginItem::mainApp), Status::notRegistered);
+
+    EXPECT_EQ(items->registerItem(LoginItem::mainApp), std::nullopt);
+    EXPECT_EQ(items->status(LoginItem::mainApp), Status::enabled);
+    EXPECT_NE(readWholeFile(entry)->find("\nExec=\"/opt/My Kestrova/kestrova\" --background\n"),
+              std::string::npos);
+
+    EXPECT_EQ(items->unregisterItem(LoginItem::mainApp), std::nullopt);
+    EXPECT_EQ(items->status(LoginItem::mainApp), Status::notRegistered);
+    EXPECT_FALSE(fs::exists(entry));
+}
+
 TEST_F(SystemdLoginItemsTest, RegisteringEnablesThePackagedUnitAndUnregisteringDisablesIt) {
     packageUnit();
     startManager();
