@@ -29,6 +29,7 @@ public:
 
     std::vector<std::string> calls() const;
     void clearCalls();
+    // Whether startWatchdog() succeeded; it fails while the watchdog is not enabled.
     bool watchdogStarted() const;
 
 private:
