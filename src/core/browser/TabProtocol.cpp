@@ -116,6 +116,16 @@ std::string_view familyName(Family family) {
     return family == Family::chromium ? "chromium" : "firefox";
 }
 
+std::optional<std::string> socketPath(const char* override, const char* runtimeFolder) {
+    if (override != nullptr && *override != '\0') {
+        return override;
+    }
+    if (runtimeFolder != nullptr && *runtimeFolder == '/') {
+        return std::string(runtimeFolder) + "/kestrova-browser.sock";
+    }
+    return std::nullopt;
+}
+
 std::string payload(const FromBrowser& message) {
     return dump(std::visit(
         [](const auto& value) -> ordered_json {

@@ -83,6 +83,11 @@ using ToBrowser = std::variant<Sync, Redirect>;
 
 std::string_view familyName(Family family);
 
+// Where the application listens: `override` when set (tests, several devices on one
+// machine), else the file in the user's runtime folder; none without either (a shared
+// temporary folder would let another user take the name first).
+std::optional<std::string> socketPath(const char* override, const char* runtimeFolder);
+
 // The JSON texts. Text that is not UTF-8 is written with U+FFFD in its place.
 std::string payload(const FromBrowser& message);
 std::string payload(const ToBrowser& message);

@@ -73,6 +73,14 @@ TEST(TabProtocol, MessagesThatReadAsNone) {
     EXPECT_EQ(decodeFromBrowser(longAddress), std::nullopt);
 }
 
+TEST(TabProtocol, SocketPath) {
+    EXPECT_EQ(socketPath(nullptr, "/run/user/1000"), "/run/user/1000/kestrova-browser.sock");
+    EXPECT_EQ(socketPath("/tmp/t/b.sock", "/run/user/1000"), "/tmp/t/b.sock");
+    EXPECT_EQ(socketPath("", "/run/user/1000"), "/run/user/1000/kestrova-browser.sock");
+    EXPECT_EQ(socketPath(nullptr, nullptr), std::nullopt);
+    EXPECT_EQ(socketPath(nullptr, "relative"), std::nullopt);
+}
+
 TEST(TabProtocol, FramesCarryTheirLengthInTheMachinesOrder) {
     EXPECT_EQ(frame("{}", maxToBrowser), header(2) + "{}");
     EXPECT_EQ(frame("", maxToBrowser), std::nullopt);
