@@ -6,26 +6,6 @@ namespace kestrova::app::ShieldPage {
 
 namespace {
 
-HourglassState still(HourglassState::Glass glass, HourglassState::Tone tone) {
-    HourglassState state;
-    state.glass = glass;
-    state.sand = tone;
-    state.mound = tone;
-    return state;
-}
-
-// A target blocked all day.
-const HourglassState& greyState() {
-    static const HourglassState state = still(HourglassState::Glass::grey, HourglassState::Tone::grey);
-    return state;
-}
-
-// A target without a rule.
-const HourglassState& emptyState() {
-    static const HourglassState state = still(HourglassState::Glass::pending, HourglassState::Tone::sand);
-    return state;
-}
-
 bool isExtensionPage(const std::string& page) {
     for (const char* scheme : {"chrome-extension://", "moz-extension://"}) {
         if (page.starts_with(scheme)) {
@@ -56,10 +36,12 @@ std::string key(const HourglassState& glass) {
     if (glass == HourglassState::usedUp()) {
         return "spent";
     }
-    if (glass == greyState()) {
+    // The states the hourglass derives for a target blocked all day and for one without a
+    // rule (the blocked one keeps its pile, so a glass emptied of all sand would never match).
+    if (glass == HourglassState::blocked()) {
         return "blocked";
     }
-    if (glass == emptyState()) {
+    if (glass == HourglassState::unset()) {
         return "unset";
     }
     if (glass == HourglassState::doneForToday()) {
