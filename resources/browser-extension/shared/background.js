@@ -5,8 +5,9 @@
 
 const api = globalThis.browser ?? globalThis.chrome;
 const hostName = "org.kestrova.browser";
-const family = typeof globalThis.browser !== "undefined" ? "firefox" : "chromium";
 const shieldPage = api.runtime.getURL("shield.html");
+// Chromium offers `browser` too; the page's scheme tells the families apart.
+const family = shieldPage.startsWith("moz-extension:") ? "firefox" : "chromium";
 // Kestrova reads at most 512 windows and 8 KiB per address; the host relays 1 MiB.
 const maxWindows = 512;
 const maxAddress = 2048;
@@ -133,8 +134,10 @@ async function redirect(order) {
     return;
   }
   // Kestrova read this tab a moment ago: only a tab that still shows the blocked host is
-  // sent away, so a tab that moved on keeps what the user typed.
-  if (webHost(tab.url || "") !== order.host && webHost(tab.pendingUrl || "") !== order.host) {
+  // sent away, so a tab that moved on keeps what the user typed; one already on its way to
+  // the shield page is left to arrive.
+  if ((tab.pendingUrl || "").startsWith(shieldPage) ||
+      (webHost(tab.url || "") !== order.host && webHost(tab.pendingUrl || "") !== order.host)) {
     answer(order.id, false, "moved");
     return;
   }
