@@ -53,11 +53,10 @@ int Relay::run() {
         }
         if (fds[0].revents != 0) {
             bool ended = false;
-            if (!readBrowser(ended)) {
-                return 1;
-            }
-            if (ended) {
-                return 0;
+            const bool sound = readBrowser(ended);
+            if (!sound || ended) {
+                finish();
+                return sound ? 0 : 1;
             }
         }
         if (socket_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
@@ -127,6 +126,17 @@ void Relay::flushApplication() {
             return;
         }
         toApplication_.erase(0, static_cast<std::size_t>(count));
+    }
+}
+
+// The frames completed before the browser left still reach the application, given a moment.
+void Relay::finish() {
+    const double deadline = monotonic() + 0.5;
+    while (socket_ >= 0 && !toApplication_.empty() && monotonic() < deadline) {
+        pollfd ready{socket_, POLLOUT, 0};
+        if (::poll(&ready, 1, 50) > 0) {
+            flushApplication();
+        }
     }
 }
 

@@ -18,7 +18,8 @@ public:
     Relay(const Relay&) = delete;
     Relay& operator=(const Relay&) = delete;
 
-    // Runs until the browser closes stdin (0) or sends a broken frame (1).
+    // Runs until the browser closes stdin (0) or sends a broken frame (1): a stream cut
+    // at an unknown place cannot be read on, and the extension connects again.
     int run();
 
     // What may wait for the application before its connection is dropped.
@@ -28,6 +29,7 @@ private:
     bool readBrowser(bool& ended);
     void readApplication();
     void flushApplication();
+    void finish();
     void connectApplication();
     void dropApplication();
     bool writeBrowser(const std::string& bytes);
