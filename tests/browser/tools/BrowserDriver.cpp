@@ -1,7 +1,6 @@
 #include <poll.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -102,11 +101,6 @@ int main(int argc, char** argv) {
     for (;;) {
         if (std::chrono::steady_clock::now() >= next) {
             browsers.enforceBrowser(decision, config, RuntimeState{}, clock.now());
-            if (std::getenv("KESTROVA_DRIVER_TRACE")) {
-                for (const auto& snapshot : browsers.snapshots()) {
-                    std::cout << "trace: " << snapshot.appId << " " << snapshot.tabs.size() << std::endl;
-                }
-            }
             next += std::chrono::seconds(1);
         }
         pollfd ready{link.eventDescriptor(), POLLIN, 0};
