@@ -103,7 +103,10 @@ void UtilityPicker::Chip::paintEvent(QPaintEvent*) {
     }
     painter.setFont(chipFont());
     painter.setPen(textColor());
-    painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, text());
+    // Too narrow a chip ends its label with an ellipsis rather than cutting letters.
+    const QString shown = QFontMetricsF(chipFont()).elidedText(text(), Qt::ElideRight,
+                                                               frame.width() - 4);
+    painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, shown);
     if (hasFocus()) {
         QPainterPath ring;
         ring.addRoundedRect(frame.adjusted(1, 1, -1, -1), chipRadius - 1, chipRadius - 1);

@@ -456,5 +456,53 @@ TEST(KitWeekGrid, HeadersSpeakTheDayItsHoursAndWhatTheyDo) {
     EXPECT_EQ(none.grid.week(), WeekDraft{});
 }
 
+// A week as a rule editor shows it: working days, a split day, an evening that runs
+// past midnight, a window too short for labels and a free Saturday.
+WeekDraft sampleWeek() {
+    std::vector<TimeWindow> windows = onDay({{540, 1020}}, Weekdays::monday);
+    for (const TimeWindow& window : onDay({{540, 660}, {840, 930}}, Weekdays::tuesday)) {
+        windows.push_back(window);
+    }
+    windows.push_back({1320, 120, Weekdays::wednesday});
+    windows.push_back({720, 735, Weekdays::friday});
+    windows.push_back({420, 1380, Weekdays::sunday});
+    return draft(windows);
+}
+
+TEST(KitWeekGridRender, DrawsAtTheHostsScaleInEachState) {
+    const auto check = [](WeekGrid& grid, const char* name) {
+        QImage image(grid.size(), QImage::Format_ARGB32);
+        image.fill(Ember::ground());
+        grid.render(&image);
+        image.save(QDir(test::renderDirectory()).filePath(QLatin1String(name) + ".png"));
+        EXPECT_GT(test::pixelsOtherThan(image, Ember::ground().rgb()), 0) << name;
+        return image;
+    };
+    Host shown(sampleWeek());
+    shown.grid.focusBlock(tuesday, 1);
+    const QImage resting = check(shown.grid, "week-grid");
+    // Today's column is washed amber: its empty space differs from another day's.
+    const QPointF saturdayAt = shown.inBody(saturday, 100);
+    const QPointF mondayAt = shown.inBody(monday, 60);
+    EXPECT_NE(resting.pixel(mondayAt.toPoint()), resting.pixel(saturdayAt.toPoint()));
+
+    Host dragging(sampleWeek());
+    const QPointF from = dragging.onBlock(tuesday, 0, 17);
+    dragging.press(from);
+    dragging.move(from + QPointF(0, 30));
+    check(dragging.grid, "week-grid-dragging");
+    dragging.release(from + QPointF(0, 30));
+
+    Host allDay(WeekDraft{});
+    check(allDay.grid, "week-grid-all-day");
+
+    // A taller scale draws without overlapping itself.
+    WeekGrid tall(sampleWeek(), monday, newYork, WeekMetrics{30, 56});
+    tall.resize(640, tall.sizeHint().height());
+    tall.show();
+    EXPECT_EQ(tall.sizeHint().height(), 34 + 720 + 1);
+    check(tall, "week-grid-tall");
+}
+
 }  // namespace
 }  // namespace kestrova
