@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -137,6 +138,17 @@ void DayHeader::paintEvent(QPaintEvent*) {
         ring.addRoundedRect(frame.adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius, cornerRadius);
         painter.strokePath(ring, QPen(Ember::cream(), 1.5));
     }
+}
+
+void DayHeader::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Insert || event->key() == Qt::Key_Plus) && canAdd()) {
+        if (!event->isAutoRepeat()) {
+            add();
+        }
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void DayHeader::enterEvent(QEnterEvent* event) {

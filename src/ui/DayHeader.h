@@ -11,7 +11,8 @@ namespace kestrova {
 
 // The header cell of one weekday above the week grid: the short name in capitals,
 // amber for today. A click opens the day; assistive technologies also get the day's
-// hours and an "Add a window" action, which does nothing while the grid takes no edits.
+// hours and an "Add a window" action, which does nothing while the grid takes no edits;
+// from the keyboard, Insert or + on a focused header adds the window.
 class DayHeader : public QAbstractButton {
     Q_OBJECT
 public:
@@ -45,6 +46,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

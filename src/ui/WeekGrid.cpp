@@ -13,6 +13,7 @@
 #include "ui/DayHeader.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
+#include "ui/WeekGridAccessible.h"
 
 namespace kestrova {
 
@@ -59,6 +60,7 @@ WeekGrid::WeekGrid(WeekDraft week, int today, const Calendar& calendar, WeekMetr
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Week"));
+    WeekGridAccessible::install();
     const auto labels = WeekGridLayout::hourLabels(calendar_);
     for (std::size_t i = 0; i < labels.size(); ++i) {
         hourLabels_[i] = QString::fromStdString(labels[i]);
@@ -147,9 +149,12 @@ QString WeekGrid::accessibilityValue(int weekday) const {
     return QString::fromStdString(WeekGridLayout::accessibilityValue(week_, weekday, calendar_));
 }
 
+QString WeekGrid::dayName(int weekday) const {
+    return QString::fromStdString(TimeFormat::weekdaySymbol(weekday, false, calendar_));
+}
+
 QString WeekGrid::blockName(int weekday) const {
-    return QStringLiteral("Window on ") +
-           QString::fromStdString(TimeFormat::weekdaySymbol(weekday, false, calendar_));
+    return QStringLiteral("Window on ") + dayName(weekday);
 }
 
 QString WeekGrid::blockValue(int weekday, int index) const {
@@ -398,8 +403,7 @@ void WeekGrid::contextMenuEvent(QContextMenuEvent* event) {
 
 QMenu* WeekGrid::blockMenu(int weekday, int index, QWidget* parent) {
     auto* menu = new QMenu(parent);
-    const QString day = QString::fromStdString(TimeFormat::weekdaySymbol(weekday, false, calendar_));
-    menu->addAction(QStringLiteral("Open ") + day, this, [this, weekday] { open(weekday); });
+    menu->addAction(QStringLiteral("Open ") + dayName(weekday), this, [this, weekday] { open(weekday); });
     menu->addAction(QStringLiteral("Remove window"), this,
                     [this, weekday, index] { remove(weekday, index); });
     return menu;

@@ -26,6 +26,7 @@ class DayHeader;
 // delete key once focused; a click in a day's free space adds a window there. Every
 // edit goes into the draft at once and to `onChange`; the grid saves nothing itself.
 class WeekGrid : public QWidget {
+    Q_OBJECT
 public:
     static constexpr double focusRingWidth = 1.5;
     static constexpr double labelSize = 8.5;
@@ -71,6 +72,8 @@ public:
     QString blockName(int weekday) const;
     QString blockValue(int weekday, int index) const;
     QString blockLabel(std::int64_t minute) const;
+    // The full standalone name of a weekday.
+    QString dayName(int weekday) const;
     QFont blockLabelFont(const QString& label, double room) const;
 
     struct Focus {
@@ -89,6 +92,9 @@ public:
     void remove(int weekday, int index);
     void nudge(int weekday, int index, int minutes, bool resizeEnd);
     void addInFirstGap(int weekday);
+    // The editable blocks in the week's order: what Tab walks and assistive
+    // technologies list.
+    std::vector<Focus> blockOrder() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -135,7 +141,6 @@ private:
     void placeHeaders();
     void keepFocusInDay();
     void setResizeCursor(bool wanted);
-    std::vector<Focus> blockOrder() const;
 
     WeekDraft week_;
     int today_;

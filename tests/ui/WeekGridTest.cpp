@@ -17,6 +17,7 @@
 #include "core/foundation/Calendar.h"
 #include "ui/DayHeader.h"
 #include "ui/Ember.h"
+#include "ui/ReduceMotion.h"
 #include "ui/WeekGrid.h"
 
 namespace kestrova {
@@ -454,6 +455,60 @@ TEST(KitWeekGrid, HeadersSpeakTheDayItsHoursAndWhatTheyDo) {
     QAccessibleInterface* idle = QAccessible::queryAccessibleInterface(none.grid.header(monday));
     idle->actionInterface()->doAction(QStringLiteral("Add a window"));
     EXPECT_EQ(none.grid.week(), WeekDraft{});
+}
+
+TEST(KitWeekGrid, EditableBlocksAreAdjustableElementsWithTheirOwnActions) {
+    auto windows = onDay({{540, 660}}, Weekdays::monday);
+    windows.push_back({720, 780, Weekdays::tuesday});
+    Host host(draft(windows));
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(&host.grid);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->childCount(), 7 + 2);  // the headers, then the blocks in week order
+    QAccessibleInterface* block = grid->child(7);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(grid->indexOfChild(block), 7);
+    EXPECT_EQ(block->text(QAccessible::Name), QStringLiteral("Window on Monday"));
+    EXPECT_EQ(block->text(QAccessible::Value), QStringLiteral("9" NB "AM to 11" NB "AM"));
+    EXPECT_EQ(grid->child(8)->text(QAccessible::Name), QStringLiteral("Window on Tuesday"));
+    QAccessibleActionInterface* actions = block->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(),
+              (QStringList{QAccessibleActionInterface::increaseAction(),
+                           QAccessibleActionInterface::decreaseAction(),
+                           QStringLiteral("Remove window"), QStringLiteral("Open Monday")}));
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(day(host.grid.week(), monday), spans({{555, 675}}));
+    actions->doAction(QAccessibleActionInterface::decreaseAction());
+    actions->doAction(QAccessibleActionInterface::decreaseAction());
+    EXPECT_EQ(day(host.grid.week(), monday), spans({{525, 645}}));
+    EXPECT_EQ(block->text(QAccessible::Value), QStringLiteral("8:45" NB "AM to 10:45" NB "AM"));
+    actions->doAction(QStringLiteral("Open Monday"));
+    EXPECT_EQ(host.opened, std::vector<int>{monday});
+    actions->doAction(QStringLiteral("Remove window"));
+    EXPECT_TRUE(day(host.grid.week(), monday).empty());
+    EXPECT_FALSE(block->isValid());
+    EXPECT_EQ(grid->childCount(), 7 + 1);
+
+    Host readOnly(draft(windows), false);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&readOnly.grid)->childCount(), 7);
+}
+
+TEST(KitWeekGrid, HeadersWashOnHoverAndAddFromTheKeyboard) {
+    const bool motion = ReduceMotion::isOn();
+    ReduceMotion::instance().setOn(true);
+    Host host(draft(onDay({{540, 1020}}, Weekdays::monday)));
+    DayHeader* header = host.grid.header(monday);
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), header->mapToGlobal(QPointF(4, 4)));
+    QApplication::sendEvent(header, &enter);
+    EXPECT_DOUBLE_EQ(header->wash(), 0.07);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(header, &leave);
+    EXPECT_DOUBLE_EQ(header->wash(), 0);
+    QTest::keyClick(header, Qt::Key_Insert);
+    EXPECT_EQ(day(host.grid.week(), monday), spans({{540, 1080}}));
+    QTest::keyClick(header, Qt::Key_Space);
+    EXPECT_EQ(host.opened, std::vector<int>{monday});
+    ReduceMotion::instance().setOn(motion);
 }
 
 // A week as a rule editor shows it: working days, a split day, an evening that runs
