@@ -74,13 +74,20 @@ WeekGrid::WeekGrid(WeekDraft week, int today, const Calendar& calendar, WeekMetr
 WeekGrid::~WeekGrid() = default;
 
 void WeekGrid::setWeek(WeekDraft week) {
+    if (week == week_) {
+        return;  // the host handing back what the grid just wrote: a drag goes on
+    }
     // A drag in progress belongs to the draft it began on.
-    edit_ = WeekGridEdit(metrics_, isEditable_);
-    press_.reset();
-    tap_.reset();
+    endDrag();
     week_ = std::move(week);
     keepFocusInDay();
     refresh();
+}
+
+void WeekGrid::endDrag() {
+    edit_ = WeekGridEdit(metrics_, isEditable_);
+    press_.reset();
+    tap_.reset();
 }
 
 void WeekGrid::setToday(int today) {
@@ -373,6 +380,8 @@ void WeekGrid::leaveEvent(QEvent* event) {
 
 bool WeekGrid::event(QEvent* event) {
     if (event->type() == QEvent::Hide) {
+        // No release follows a hidden grid: what the drag wrote stays, the lift ends.
+        endDrag();
         setResizeCursor(false);
     }
     return QWidget::event(event);

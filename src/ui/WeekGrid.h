@@ -42,7 +42,7 @@ public:
     ~WeekGrid() override;
 
     const WeekDraft& week() const { return week_; }
-    // The host's draft, shown as it is; a drag in progress ends.
+    // The host's draft, shown as it is; a different one ends a drag in progress.
     void setWeek(WeekDraft week);
     void setToday(int today);
     void setOnChange(std::function<void(const WeekDraft&)> onChange) {
@@ -138,6 +138,7 @@ private:
     template <typename Edit>
     void change(Edit&& edit);
     void refresh();
+    void endDrag();
     void placeHeaders();
     void keepFocusInDay();
     void setResizeCursor(bool wanted);

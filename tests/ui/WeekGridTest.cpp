@@ -201,6 +201,28 @@ TEST(KitWeekGrid, ADragLiftsTheBlockAndKeepsItApartUntilTheDrop) {
     EXPECT_EQ(host.grid.edit().dragging(monday), std::nullopt);
 }
 
+TEST(KitWeekGrid, AHostEchoingEachChangeKeepsTheDragGoing) {
+    Host host(draft(onDay({{540, 660}}, Weekdays::monday)));
+    host.grid.setOnChange([&](const WeekDraft& changed) { host.grid.setWeek(changed); });
+    host.drag(host.onBlock(monday, 0, 17), 20);
+    EXPECT_EQ(day(host.grid.week(), monday), spans({{615, 735}}));
+    EXPECT_TRUE(host.opened.empty());
+
+    // A new draft from elsewhere ends the drag; so does hiding the grid.
+    const QPointF from = host.onBlock(monday, 0, 17);
+    host.press(from);
+    host.move(from + QPointF(0, 17));
+    host.grid.setWeek(draft(onDay({{60, 120}}, Weekdays::monday)));
+    EXPECT_FALSE(host.grid.edit().drag());
+    host.release(from + QPointF(0, 34));
+    EXPECT_EQ(day(host.grid.week(), monday), spans({{60, 120}}));
+    EXPECT_TRUE(host.opened.empty());
+
+    host.press(host.onBlock(monday, 0, 8));
+    host.grid.hide();
+    EXPECT_FALSE(host.grid.edit().drag());
+}
+
 struct ClickCase {
     const char* name;
     std::vector<TimeWindow> windows;
