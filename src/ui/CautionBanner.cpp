@@ -14,13 +14,13 @@ namespace kestrova {
 CautionBanner::CautionBanner(const QString& text, bool isSevere, QWidget* parent)
     : CautionBanner(CautionBannerFace{text.toStdString(), isSevere}, parent) {}
 
-CautionBanner::CautionBanner(const CautionBannerFace& face, QWidget* parent) : QWidget(parent) {
+CautionBanner::CautionBanner(const CautionBannerFace& face, QWidget* parent)
+    : QWidget(parent), face_(face) {
     setAttribute(Qt::WA_TranslucentBackground);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    face_.text = "\n";  // differs from any face, so the first one is taken in full
-    setFace(face);
+    setAccessibleName(text());
 }
 
 void CautionBanner::setFace(const CautionBannerFace& face) {

@@ -132,6 +132,10 @@ TEST(KitWeekGrid, LaysOutHeadersHoursAndBlocksAtTheHostsScale) {
     EXPECT_EQ(grid.blockName(monday), QStringLiteral("Window on Monday"));
     EXPECT_EQ(grid.blockValue(monday, 0), QStringLiteral("9" NB "AM to 11" NB "AM"));
     test::expectChildrenInside(host.grid);
+
+    // A scale of no height would divide by zero turning points into minutes.
+    WeekGrid flat(WeekDraft{}, monday, newYork, WeekMetrics{0, 44});
+    EXPECT_EQ(flat.metrics(), (WeekMetrics{17, 44}));
 }
 
 TEST(KitWeekGrid, AWindowPastMidnightIsTwoBlocksEditedApart) {
