@@ -158,7 +158,7 @@ TEST(KitUtilityPickerWidget, APickSpringsBetweenTheTwoChips) {
 
 struct BannerCase {
     const char* name;
-    CautionBannerFace face;
+    const CautionBannerFace& face;
     int width;
     const char* symbol;
     QColor tone;
@@ -168,14 +168,19 @@ TEST(KitCautionBannerWidget, ToneAndMarkFollowTheSeverityAndLongTextsWrap) {
     const std::string longText =
         "Mail is essential. Blocking it can keep you from sign-in codes, tickets and messages "
         "you need, and nothing here brings it back early.";
-    const BannerCase cases[] = {
-        {"mild", {"Maps finds places. Blocking it can strand you.", false}, 360,
-         "info.circle.fill", Ember::pending()},
-        {"severe", {"Mail is essential.", true}, 360, "exclamationmark.triangle.fill",
-         Ember::ember()},
-        {"long", {longText, true}, 260, "exclamationmark.triangle.fill", Ember::ember()},
-        {"anchor", CautionBannerFace::cloudUnreachable(), 360, "exclamationmark.triangle.fill",
-         Ember::ember()},
+    CautionBannerFace mild;
+    mild.text = "Maps finds places. Blocking it can strand you.";
+    CautionBannerFace severe;
+    severe.text = "Mail is essential.";
+    severe.isSevere = true;
+    CautionBannerFace wrapping = severe;
+    wrapping.text = longText;
+    const CautionBannerFace anchor = CautionBannerFace::cloudUnreachable();
+    const std::vector<BannerCase> cases = {
+        {"mild", mild, 360, "info.circle.fill", Ember::pending()},
+        {"severe", severe, 360, "exclamationmark.triangle.fill", Ember::ember()},
+        {"long", wrapping, 260, "exclamationmark.triangle.fill", Ember::ember()},
+        {"anchor", anchor, 360, "exclamationmark.triangle.fill", Ember::ember()},
     };
     for (const BannerCase& c : cases) {
         SCOPED_TRACE(c.name);
