@@ -47,12 +47,13 @@ CautionBanner::Geometry CautionBanner::geometry(double width) const {
     // Top-aligned row: the mark sits on the first line however many follow.
     const double firstLine = block.lineCount() > 0 ? block.firstLineHeight() : symbolSize;
     Geometry result;
-    result.symbol = QRectF(horizontalPadding,
-                           verticalPadding + std::max(0.0, (firstLine - symbolSize) / 2) + symbolDrop,
-                           symbolSize, symbolSize);
+    result.symbol =
+        QRectF(horizontalPadding,
+               verticalPadding + std::max(0.0, (firstLine - symbolSize) / 2) + symbolDrop,
+               symbolSize, symbolSize);
     result.text = QRectF(textX, verticalPadding, block.width(), block.height());
-    result.height = std::max(block.height(), result.symbol.bottom() - verticalPadding) +
-                    2 * verticalPadding;
+    result.height =
+        std::max(block.height(), result.symbol.bottom() - verticalPadding) + 2 * verticalPadding;
     result.lineCount = block.lineCount();
     return result;
 }

@@ -36,9 +36,7 @@ public:
         }
     }
 
-    QStringList actionNames() const override {
-        return {pressAction(), DayHeader::addActionName};
-    }
+    QStringList actionNames() const override { return {pressAction(), DayHeader::addActionName}; }
 
     void doAction(const QString& name) override {
         if (name == pressAction()) {

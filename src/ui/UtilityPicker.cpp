@@ -104,8 +104,8 @@ void UtilityPicker::Chip::paintEvent(QPaintEvent*) {
     painter.setFont(chipFont());
     painter.setPen(textColor());
     // Too narrow a chip ends its label with an ellipsis rather than cutting letters.
-    const QString shown = QFontMetricsF(chipFont()).elidedText(text(), Qt::ElideRight,
-                                                               frame.width() - 4);
+    const QString shown =
+        QFontMetricsF(chipFont()).elidedText(text(), Qt::ElideRight, frame.width() - 4);
     painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, shown);
     if (hasFocus()) {
         QPainterPath ring;
@@ -132,11 +132,14 @@ UtilityPicker::UtilityPicker(Utility selection, std::int64_t baseDelayHours,
     for (const Utility utility : Utility::allCases) {
         chips_[slot(utility)] = new Chip(*this, utility);
     }
-    offer_ = new SuggestionOffer(QString(), [this] {
-        if (suggestion_) {
-            pick(*suggestion_);
-        }
-    }, this);
+    offer_ = new SuggestionOffer(
+        QString(),
+        [this] {
+            if (suggestion_) {
+                pick(*suggestion_);
+            }
+        },
+        this);
     QEasingCurve curve;
     curve.setCustomType(&springEase);
     animation_.setEasingCurve(curve);

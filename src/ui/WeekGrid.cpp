@@ -66,7 +66,8 @@ WeekGrid::WeekGrid(WeekDraft week, int today, const Calendar& calendar, WeekMetr
         hourLabels_[i] = QString::fromStdString(labels[i]);
     }
     for (int weekday = 1; weekday <= 7; ++weekday) {
-        headers_[std::size_t(weekday - 1)] = new DayHeader(weekday, [this, weekday] { open(weekday); }, this);
+        headers_[std::size_t(weekday - 1)] = new DayHeader(
+            weekday, [this, weekday] { open(weekday); }, this);
     }
     refresh();
 }
@@ -339,9 +340,9 @@ void WeekGrid::mouseMoveEvent(QMouseEvent* event) {
     }
     const WeekGridLayout::Hit hit = hitAt(at);
     const bool onBlock = hit.kind == WeekGridLayout::Hit::Kind::block;
-    setResizeCursor(onBlock && WeekGridLayout::wantsResizeCursor(
-                                   takesEdits(), blockRect(hit.weekday, hit.index).height(),
-                                   hit.startY));
+    setResizeCursor(onBlock &&
+                    WeekGridLayout::wantsResizeCursor(
+                        takesEdits(), blockRect(hit.weekday, hit.index).height(), hit.startY));
 }
 
 void WeekGrid::mouseReleaseEvent(QMouseEvent* event) {
@@ -403,16 +404,18 @@ void WeekGrid::contextMenuEvent(QContextMenuEvent* event) {
     }
     QMenu* menu = blockMenu(target->weekday, target->index, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QPoint at = event->reason() == QContextMenuEvent::Mouse
-                          ? event->globalPos()
-                          : mapToGlobal(blockRect(target->weekday, target->index).center().toPoint());
+    const QPoint at =
+        event->reason() == QContextMenuEvent::Mouse
+            ? event->globalPos()
+            : mapToGlobal(blockRect(target->weekday, target->index).center().toPoint());
     menu->popup(at);
     event->accept();
 }
 
 QMenu* WeekGrid::blockMenu(int weekday, int index, QWidget* parent) {
     auto* menu = new QMenu(parent);
-    menu->addAction(QStringLiteral("Open ") + dayName(weekday), this, [this, weekday] { open(weekday); });
+    menu->addAction(QStringLiteral("Open ") + dayName(weekday), this,
+                    [this, weekday] { open(weekday); });
     menu->addAction(QStringLiteral("Remove window"), this,
                     [this, weekday, index] { remove(weekday, index); });
     return menu;
@@ -470,7 +473,7 @@ void WeekGrid::focusInEvent(QFocusEvent* event) {
     if (!order.empty() && event->reason() == Qt::BacktabFocusReason) {
         focused_ = order.back();
     } else if (!order.empty() && (event->reason() == Qt::TabFocusReason ||
-                               (event->reason() != Qt::MouseFocusReason && !focused_))) {
+                                  (event->reason() != Qt::MouseFocusReason && !focused_))) {
         focused_ = order.front();
     }
     update();
@@ -530,7 +533,8 @@ void WeekGrid::paintHours(QPainter& painter) const {
     const double textHeight = QFontMetricsF(hourFont()).height();
     const double labelWidth = metrics_.gutter - WeekGridLayout::labelInset;
     for (std::size_t i = 0; i < WeekGridLayout::labelHours.size(); ++i) {
-        const double y = body.top() + WeekGridLayout::hourLabelY(WeekGridLayout::labelHours[i], metrics_);
+        const double y =
+            body.top() + WeekGridLayout::hourLabelY(WeekGridLayout::labelHours[i], metrics_);
         painter.drawText(QRectF(0, y, labelWidth, textHeight),
                          Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, hourLabels_[i]);
     }
@@ -550,8 +554,7 @@ void WeekGrid::paintColumn(QPainter& painter, const WeekGridLayout::Column& colu
     const std::optional<int> lifted = edit_.dragging(column.weekday);
     for (std::size_t i = 0; i < spans.size(); ++i) {
         const bool focused = hasFocus() && focused_ && *focused_ == Focus{column.weekday, int(i)};
-        paintBlock(painter, blockRect(column.weekday, int(i)), spans[i], lifted == int(i),
-                   focused);
+        paintBlock(painter, blockRect(column.weekday, int(i)), spans[i], lifted == int(i), focused);
     }
 }
 
@@ -573,9 +576,9 @@ void WeekGrid::paintBlock(QPainter& painter, const QRectF& frame, const TimeWind
     painter.fillPath(shape, withOpacity(Ember::amber(), lifted ? 1.0 : restingOpacity));
     if (focused) {
         QPainterPath ring;
-        ring.addRoundedRect(frame.adjusted(-focusRingWidth, -focusRingWidth, focusRingWidth,
-                                           focusRingWidth),
-                            blockRadius + focusRingWidth, blockRadius + focusRingWidth);
+        ring.addRoundedRect(
+            frame.adjusted(-focusRingWidth, -focusRingWidth, focusRingWidth, focusRingWidth),
+            blockRadius + focusRingWidth, blockRadius + focusRingWidth);
         painter.strokePath(ring, QPen(Ember::cream(), focusRingWidth));
     }
 
@@ -587,8 +590,8 @@ void WeekGrid::paintBlock(QPainter& painter, const QRectF& frame, const TimeWind
         const QFont font = blockLabelFont(text, room);
         painter.setFont(font);
         const double height = QFontMetricsF(font).height();
-        const double y = atTop ? frame.top() + blockLabelPadding
-                               : frame.bottom() - blockLabelPadding - height;
+        const double y =
+            atTop ? frame.top() + blockLabelPadding : frame.bottom() - blockLabelPadding - height;
         const QString shown =
             QFontMetricsF(font).elidedText(text, Qt::ElideRight, room, Qt::TextSingleLine);
         painter.drawText(QRectF(frame.left() + 2, y, room, height),

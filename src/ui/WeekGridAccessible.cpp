@@ -57,8 +57,8 @@ public:
         QAccessible::State state;
         state.focusable = true;
         const auto focus = grid_ ? grid_->focusedBlock() : std::nullopt;
-        state.focused = grid_ && grid_->hasFocus() && focus &&
-                        *focus == WeekGrid::Focus{weekday_, index_};
+        state.focused =
+            grid_ && grid_->hasFocus() && focus && *focus == WeekGrid::Focus{weekday_, index_};
         state.invisible = !isValid();
         return state;
     }
@@ -87,9 +87,7 @@ public:
     }
 
 private:
-    QString openAction() const {
-        return QStringLiteral("Open ") + grid_->dayName(weekday_);
-    }
+    QString openAction() const { return QStringLiteral("Open ") + grid_->dayName(weekday_); }
 
     QPointer<WeekGrid> grid_;
     int weekday_;

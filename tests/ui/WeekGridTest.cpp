@@ -166,13 +166,28 @@ TEST(KitWeekGrid, DragsMoveAndStretchWindowsOrOpenTheDay) {
         {"2 points snaps back and stays shut", {{540, 660}}, 0, 17, 2, {{540, 660}}, false},
         {"top edge up an hour", {{540, 660}}, 0, 5, -17, {{480, 660}}, false},
         {"top edge down keeps 15 minutes", {{540, 660}}, 0, 5, 100, {{645, 660}}, false},
-        {"bottom edge joins the next window", {{540, 660}, {720, 780}}, 0, 30, 60, {{540, 780}},
+        {"bottom edge joins the next window",
+         {{540, 660}, {720, 780}},
+         0,
+         30,
+         60,
+         {{540, 780}},
          false},
         {"a short block moves wherever pressed", {{540, 610}}, 0, 1, 17, {{600, 670}}, false},
-        {"the first window stops at midnight", {{60, 120}, {540, 600}}, 0, 8, -100,
-         {{0, 60}, {540, 600}}, false},
-        {"the last window stops at 24:00", {{540, 600}, {1320, 1380}}, 1, 8, 100,
-         {{540, 600}, {1380, 1440}}, false},
+        {"the first window stops at midnight",
+         {{60, 120}, {540, 600}},
+         0,
+         8,
+         -100,
+         {{0, 60}, {540, 600}},
+         false},
+        {"the last window stops at 24:00",
+         {{540, 600}, {1320, 1380}},
+         1,
+         8,
+         100,
+         {{540, 600}, {1380, 1440}},
+         false},
         {"dragged past the grid's top", {{540, 660}}, 0, 17, -400, {{0, 120}}, false},
         {"dragged past the grid's bottom", {{540, 660}}, 0, 30, 400, {{540, 1440}}, false},
     };
@@ -230,8 +245,8 @@ TEST(KitWeekGrid, AHostEchoingEachChangeKeepsTheDragGoing) {
 struct ClickCase {
     const char* name;
     std::vector<TimeWindow> windows;
-    double y;        // below the column's top
-    double xInset;   // from the column's left edge; 0 for its centre
+    double y;       // below the column's top
+    double xInset;  // from the column's left edge; 0 for its centre
     std::vector<std::pair<int, int>> tuesday;
 };
 
@@ -248,10 +263,16 @@ TEST(KitWeekGrid, AClickInFreeSpaceAddsAWindowThere) {
         {"10:00 in an empty day", mondayOnly, 170, 0, {{540, 660}}},
         {"0:10 starts at midnight", mondayOnly, 17.0 * 10 / 60, 0, {{0, 120}}},
         {"23:50 ends at 24:00", mondayOnly, 17.0 * 1430 / 60, 0, {{1320, 1440}}},
-        {"a 60-minute gap fills and joins", withTuesday({{540, 600}, {660, 720}}), 178.5, 0,
+        {"a 60-minute gap fills and joins",
+         withTuesday({{540, 600}, {660, 720}}),
+         178.5,
+         0,
          {{540, 720}}},
-        {"a 10-minute gap adds nothing", withTuesday({{540, 600}, {610, 720}}),
-         17.0 * 605 / 60, 0, {{540, 600}, {610, 720}}},
+        {"a 10-minute gap adds nothing",
+         withTuesday({{540, 600}, {610, 720}}),
+         17.0 * 605 / 60,
+         0,
+         {{540, 600}, {610, 720}}},
         {"beside a block adds nothing", withTuesday({{540, 660}}), 170, 1, {{540, 660}}},
         {"below the last hour adds nothing", mondayOnly, 408, 0, {}},
     };
@@ -323,16 +344,24 @@ TEST(KitWeekGrid, KeysNudgeStretchAndRemoveTheFocusedWindow) {
     const KeyCase cases[] = {
         {"down", {{540, 660}}, Qt::Key_Down, Qt::NoModifier, {{555, 675}}},
         {"up", {{540, 660}}, Qt::Key_Up, Qt::NoModifier, {{525, 645}}},
-        {"shift down stretches the end", {{540, 660}}, Qt::Key_Down, Qt::ShiftModifier,
+        {"shift down stretches the end",
+         {{540, 660}},
+         Qt::Key_Down,
+         Qt::ShiftModifier,
          {{540, 675}}},
         {"shift up keeps 15 minutes", {{540, 555}}, Qt::Key_Up, Qt::ShiftModifier, {{540, 555}}},
-        {"shift with control still stretches", {{540, 660}}, Qt::Key_Down,
-         Qt::ShiftModifier | Qt::ControlModifier, {{540, 675}}},
-        {"down lands the start on the grid", {{547, 607}}, Qt::Key_Down, Qt::NoModifier,
+        {"shift with control still stretches",
+         {{540, 660}},
+         Qt::Key_Down,
+         Qt::ShiftModifier | Qt::ControlModifier,
+         {{540, 675}}},
+        {"down lands the start on the grid",
+         {{547, 607}},
+         Qt::Key_Down,
+         Qt::NoModifier,
          {{555, 615}}},
         {"delete", {{540, 600}, {720, 780}}, Qt::Key_Delete, Qt::NoModifier, {{720, 780}}},
-        {"backspace", {{540, 600}, {720, 780}}, Qt::Key_Backspace, Qt::ShiftModifier,
-         {{720, 780}}},
+        {"backspace", {{540, 600}, {720, 780}}, Qt::Key_Backspace, Qt::ShiftModifier, {{720, 780}}},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -447,8 +476,10 @@ TEST(KitWeekGrid, TheHeadersAddActionTakesTheNextFreeHour) {
     const AddCase cases[] = {
         {"after a working day", onDay({{540, 1020}}, Weekdays::monday), monday, {{540, 1080}}},
         {"an empty day gets noon", onDay({{540, 1020}}, Weekdays::monday), tuesday, {{720, 780}}},
-        {"too late in the day starts over at midnight", onDay({{1320, 1430}}, Weekdays::monday),
-         monday, {{0, 60}, {1320, 1430}}},
+        {"too late in the day starts over at midnight",
+         onDay({{1320, 1430}}, Weekdays::monday),
+         monday,
+         {{0, 60}, {1320, 1430}}},
     };
     for (const AddCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,8 +488,8 @@ TEST(KitWeekGrid, TheHeadersAddActionTakesTheNextFreeHour) {
             QAccessible::queryAccessibleInterface(host.grid.header(c.weekday));
         ASSERT_NE(header, nullptr);
         ASSERT_NE(header->actionInterface(), nullptr);
-        EXPECT_TRUE(header->actionInterface()->actionNames().contains(
-            QStringLiteral("Add a window")));
+        EXPECT_TRUE(
+            header->actionInterface()->actionNames().contains(QStringLiteral("Add a window")));
         header->actionInterface()->doAction(QStringLiteral("Add a window"));
         EXPECT_EQ(day(host.grid.week(), c.weekday), spans(c.after));
         EXPECT_TRUE(host.opened.empty());
@@ -470,8 +501,7 @@ TEST(KitWeekGrid, HeadersSpeakTheDayItsHoursAndWhatTheyDo) {
     QAccessibleInterface* header = QAccessible::queryAccessibleInterface(host.grid.header(monday));
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->text(QAccessible::Name), QStringLiteral("Monday"));
-    EXPECT_EQ(header->text(QAccessible::Value),
-              QStringLiteral("9:00" NB "AM\u201311:00" NB "AM"));
+    EXPECT_EQ(header->text(QAccessible::Value), QStringLiteral("9:00" NB "AM\u201311:00" NB "AM"));
     EXPECT_EQ(header->text(QAccessible::Description),
               QStringLiteral("Opens the day's exact times"));
     header->actionInterface()->doAction(QAccessibleActionInterface::pressAction());

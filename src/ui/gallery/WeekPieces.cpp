@@ -40,9 +40,9 @@ QLabel* note(const QString& text) {
 // Working days, a split Tuesday, an evening past midnight and a short Friday window.
 WeekDraft sampleWeek() {
     std::vector<TimeWindow> windows = {
-        {540, 1020, Weekdays::monday},  {540, 660, Weekdays::tuesday},
-        {840, 930, Weekdays::tuesday},  {1320, 1440, Weekdays::wednesday},
-        {0, 120, Weekdays::thursday},   {720, 735, Weekdays::friday},
+        {540, 1020, Weekdays::monday}, {540, 660, Weekdays::tuesday},
+        {840, 930, Weekdays::tuesday}, {1320, 1440, Weekdays::wednesday},
+        {0, 120, Weekdays::thursday},  {720, 735, Weekdays::friday},
         {420, 1380, Weekdays::sunday},
     };
     return WeekDraft(windows);
@@ -57,22 +57,23 @@ QWidget* inCard(QWidget* content) {
 }
 
 QWidget* weekGrid(WeekDraft week, bool isEditable) {
-    auto* status = note(QStringLiteral("Drag a window, stretch it at an edge, click a free hour "
-                                       "to add one; arrows and Delete on a focused window."));
-    auto* grid = new WeekGrid(std::move(week), monday, calendar(), WeekMetrics{17, 44},
-                              isEditable, [status](int weekday) {
-                                  status->setText(
-                                      QStringLiteral("Opens ") +
-                                      QString::fromStdString(
-                                          TimeFormat::weekdaySymbol(weekday, false, calendar())));
+    auto* status =
+        note(QStringLiteral("Drag a window, stretch it at an edge, click a free hour "
+                            "to add one; arrows and Delete on a focused window."));
+    auto* grid = new WeekGrid(std::move(week), monday, calendar(), WeekMetrics{17, 44}, isEditable,
+                              [status](int weekday) {
+                                  status->setText(QStringLiteral("Opens ") +
+                                                  QString::fromStdString(TimeFormat::weekdaySymbol(
+                                                      weekday, false, calendar())));
                               });
     grid->setOnChange([status](const WeekDraft& changed) {
         QString text;
         for (const auto& [weekday, spans] : changed.spans) {
             for (const TimeWindow& span : spans) {
-                text += QString::fromStdString(TimeFormat::weekdaySymbol(weekday, true, calendar()) +
-                                               " " + TimeFormat::span(span, calendar())) +
-                        QStringLiteral("; ");
+                text +=
+                    QString::fromStdString(TimeFormat::weekdaySymbol(weekday, true, calendar()) +
+                                           " " + TimeFormat::span(span, calendar())) +
+                    QStringLiteral("; ");
             }
         }
         status->setText(text.isEmpty() ? QStringLiteral("No windows: open all day") : text);
@@ -90,9 +91,11 @@ QWidget* openWeek() {
 
 QWidget* tierPicker() {
     auto* status = note(QStringLiteral("Base delay 24 hours; Kestrova suggests hazard."));
-    auto* picker = new UtilityPicker(Utility::useful, 24, Utility::hazard, [status](Utility picked) {
-        status->setText(QStringLiteral("Picked ") + QString::fromStdString(UtilityText::name(picked)));
-    });
+    auto* picker =
+        new UtilityPicker(Utility::useful, 24, Utility::hazard, [status](Utility picked) {
+            status->setText(QStringLiteral("Picked ") +
+                            QString::fromStdString(UtilityText::name(picked)));
+        });
     picker->setFixedWidth(360);
     return column({picker, status}, 6);
 }

@@ -104,9 +104,14 @@ TEST(TimeFormat, StandaloneWeekdaySymbols) {
     };
     // Weekday numbers stay Sunday-based whatever day the week starts on.
     const std::vector<Case> cases = {
-        {1, false, us, "Sunday"}, {1, true, us, "Sun"},          {2, false, usMonday, "Monday"},
-        {7, true, us, "Sat"},     {3, false, german, "Dienstag"}, {3, true, german, "Di"},
-        {0, false, us, ""},       {8, true, us, ""},
+        {1, false, us, "Sunday"},
+        {1, true, us, "Sun"},
+        {2, false, usMonday, "Monday"},
+        {7, true, us, "Sat"},
+        {3, false, german, "Dienstag"},
+        {3, true, german, "Di"},
+        {0, false, us, ""},
+        {8, true, us, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.weekday) + (c.abbreviated ? " short" : " wide"));
