@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -463,6 +464,33 @@ TEST(KitWeekGrid, TheBlockMenuOpensTheDayOrRemovesTheWindow) {
     EXPECT_EQ(host.opened, std::vector<int>{monday});
     actions[1]->trigger();
     EXPECT_EQ(day(host.grid.week(), monday), spans({{720, 780}}));
+}
+
+TEST(KitWeekGrid, TheMenuKeyAndARightClickPopTheBlockMenu) {
+    Host host(draft(onDay({{540, 660}}, Weekdays::monday)));
+    host.grid.focusBlock(monday, 0);
+    const QPoint centre = host.grid.blockRect(monday, 0).center().toPoint();
+    const std::pair<QContextMenuEvent::Reason, QPoint> ways[] = {
+        {QContextMenuEvent::Keyboard, QPoint()},
+        {QContextMenuEvent::Mouse, centre},
+    };
+    for (const auto& [reason, at] : ways) {
+        QContextMenuEvent event(reason, at, host.grid.mapToGlobal(at));
+        QApplication::sendEvent(&host.grid, &event);
+        EXPECT_TRUE(event.isAccepted());
+        auto* menu = host.grid.findChild<QMenu*>();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("Open Monday"));
+        menu->close();
+        QApplication::processEvents();
+        delete host.grid.findChild<QMenu*>();  // closed menus delete themselves later
+    }
+    // Over free space there is no menu.
+    const QPoint free = host.inBody(tuesday, 100).toPoint();
+    QContextMenuEvent empty(QContextMenuEvent::Mouse, free, host.grid.mapToGlobal(free));
+    QApplication::sendEvent(&host.grid, &empty);
+    EXPECT_FALSE(empty.isAccepted());
 }
 
 struct AddCase {
