@@ -55,12 +55,13 @@ WeekGrid::WeekGrid(WeekDraft week, int today, const Calendar& calendar, WeekMetr
       isEditable_(isEditable),
       edit_(metrics_, isEditable),
       onSelect_(std::move(onSelect)) {
+    // Before anything that may ask for the grid's accessibility and cache a plain one.
+    WeekGridAccessible::install();
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Week"));
-    WeekGridAccessible::install();
     const auto labels = WeekGridLayout::hourLabels(calendar_);
     for (std::size_t i = 0; i < labels.size(); ++i) {
         hourLabels_[i] = QString::fromStdString(labels[i]);
