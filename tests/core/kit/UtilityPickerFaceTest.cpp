@@ -89,5 +89,16 @@ TEST(KitCautionBanner, BlockingCautionIsSevereOnlyForEssentials) {
     EXPECT_EQ(CautionBannerFace::blocking("Feed", Utility::hazard, std::nullopt), std::nullopt);
 }
 
+TEST(KitCautionBanner, TheAnchorPaneWarnsSeverelyWhileTheSyncFolderIsAway) {
+    const CautionBannerFace banner = CautionBannerFace::cloudUnreachable();
+    EXPECT_TRUE(banner.isSevere);
+    EXPECT_EQ(banner.symbol(), "exclamationmark.triangle.fill");
+    EXPECT_EQ(banner.text.rfind("Kestrova cannot reach the sync folder, so the Anchor stops at "
+                                "this computer.",
+                                0),
+              0u);
+    EXPECT_NE(banner.text.find("until the sync folder is back"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kestrova
