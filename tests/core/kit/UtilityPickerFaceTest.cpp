@@ -75,7 +75,7 @@ TEST(KitCautionBanner, BlockingCautionIsSevereOnlyForEssentials) {
     EXPECT_EQ(essential->tone(), CautionBannerFace::Tone::ember);
     EXPECT_EQ(essential->symbol(), "exclamationmark.triangle.fill");
     EXPECT_EQ(essential->text,
-              "Mail is how this phone does its job. Kestrova has no emergency "
+              "Mail is how this computer does its job. Kestrova has no emergency "
               "unblock, so undoing this waits out the delay.");
 
     const auto useful = CautionBannerFace::blocking("Maps", Utility::useful, "Maps finds places.");
