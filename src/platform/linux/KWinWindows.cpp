@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +90,12 @@ bool writePrivate(const fs::path& file, const std::string& text) {
     return true;
 }
 
+// Each connection's own script: KWin refuses a second script of a loaded name.
+std::string uniquePlugin() {
+    static std::atomic<unsigned> count{0};
+    return "kestrova-windows-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+}
+
 }  // namespace
 
 std::optional<std::string> KWinWindows::windowsScript(const std::string& service) {
@@ -115,7 +122,7 @@ std::unique_ptr<KWinWindows> KWinWindows::connect(std::optional<fs::path> script
 
 KWinWindows::KWinWindows(std::unique_ptr<SessionBus> bus, fs::path folder)
     : bus_(std::move(bus)), folder_(std::move(folder)),
-      plugin_("kestrova-windows-" + std::to_string(::getpid())) {
+      plugin_(uniquePlugin()) {
     bus_->addMatch(std::string("type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged',"
                                "arg0='") + kKWin + "'");
     ownerCall_ = bus_->askOwner(kKWin);
