@@ -2,6 +2,7 @@
 
 #include "platform/linux/DbusIdleMonitor.h"
 #include "platform/linux/DesktopSession.h"
+#include "platform/linux/WaylandIdleMonitor.h"
 #include "platform/linux/X11IdleMonitor.h"
 
 namespace kestrova {
@@ -20,8 +21,13 @@ SessionIdleMonitor::SessionIdleMonitor(const DesktopSession& session) {
             source_ = DbusIdleMonitor::connect();
         break;
     case DesktopBackend::gnomeWayland:
-    case DesktopBackend::kdeWayland:
         source_ = DbusIdleMonitor::connect();
+        break;
+    case DesktopBackend::kdeWayland:
+        // KWin under Wayland tells the idle time only to Wayland clients.
+        source_ = WaylandIdleMonitor::connect();
+        if (!source_)
+            source_ = DbusIdleMonitor::connect();
         break;
     case DesktopBackend::unknown:
         break;

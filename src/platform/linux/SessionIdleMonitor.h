@@ -11,8 +11,8 @@ class SystemLog;
 struct DesktopSession;
 
 // The session's idle time from whichever source the desktop offers: the X server
-// in an X11 session, the compositor (GNOME) or the screen saver (KDE Plasma) over
-// D-Bus under Wayland, where the X server sees only the input of X11 windows.
+// in an X11 session; under Wayland, where the X server sees only the input of X11
+// windows, Mutter over D-Bus (GNOME) or KWin through the idle-notify protocol (KDE Plasma).
 // Unknown on other desktops; `log` hears that once.
 class SessionIdleMonitor final : public IdleMonitor {
 public:
