@@ -14,6 +14,7 @@
 #include "platform/linux/DesktopEntry.h"
 #include "platform/linux/DesktopSession.h"
 #include "platform/linux/GnomeShellExtension.h"
+#include "platform/linux/KWinWindows.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/SessionIdleMonitor.h"
 
@@ -156,6 +157,35 @@ TEST_F(WaylandDesktop, FrontActivationsAndClosing) {
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "ended by a signal";
     EXPECT_TRUE(awaitEvent(*desktop, {WorkspaceEventKind::activated, "org.kestrova.Alpha", alpha->pid()}));
+}
+
+// Only KWin itself may tell us about windows.
+TEST_F(WaylandDesktop, WindowReportsFromOthersAreRefused) {
+    if (session.backend != DesktopBackend::kdeWayland)
+        GTEST_SKIP() << "KWin only";
+    auto windows = KWinWindows::connect();
+    ASSERT_TRUE(windows);
+    auto alpha = open("org.kestrova.Alpha");
+    ASSERT_TRUE(eventually([&] {
+        windows->takeFocusChange();
+        auto focus = windows->focus();
+        return focus && focus->pid == alpha->pid();
+    }, 10000ms));
+    Child forged({"/usr/bin/dbus-send", "--session", "--print-reply", "--dest=" + windows->busName(),
+                  KWinWindows::kObjectPath, std::string(KWinWindows::kInterface) + ".Focus",
+                  "string:org.kestrova.Forged", "string:1234"});
+    // The refusal goes out while we read the bus.
+    bool changed = false;
+    EXPECT_TRUE(eventually([&] {
+        changed = windows->takeFocusChange() || changed;
+        return !forged.running();
+    }));
+    auto status = forged.ended(0ms);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "the call was answered";
+    EXPECT_FALSE(changed);
+    ASSERT_TRUE(windows->focus());
+    EXPECT_EQ(windows->focus()->pid, alpha->pid());
 }
 
 TEST_F(WaylandDesktop, StubbornWindowIsForced) {

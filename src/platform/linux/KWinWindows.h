@@ -37,6 +37,9 @@ public:
     std::set<ProcessId> desktopProcesses() override;
     std::optional<std::string> unavailableReason() override;
 
+    // The bus name the script calls back on.
+    const std::string& busName() const { return bus_->uniqueName(); }
+
     // A script's text with its markers replaced; none when a value is not safe to
     // place in it.
     static std::optional<std::string> windowsScript(const std::string& service);
