@@ -19,29 +19,36 @@ TEST(DesktopSession, ChoosesBySessionTypeAndDesktop) {
     struct Case {
         const char* type;
         const char* desktop;
+        const char* display;
+        const char* waylandDisplay;
         DesktopBackend expected;
     };
     const Case cases[] = {
-        {"x11", "GNOME", DesktopBackend::x11},
-        {"x11", "", DesktopBackend::x11},
-        {"", "", DesktopBackend::x11},  // startx, a test's X server
-        {"X11", "XFCE", DesktopBackend::x11},
-        {"wayland", "GNOME", DesktopBackend::gnomeWayland},
-        {"wayland", "ubuntu:GNOME", DesktopBackend::gnomeWayland},
-        {"wayland", "GNOME-Classic:GNOME", DesktopBackend::gnomeWayland},
-        {"wayland", "gnome", DesktopBackend::gnomeWayland},
-        {"wayland", "KDE", DesktopBackend::kdeWayland},
-        {"Wayland", "KDE", DesktopBackend::kdeWayland},
-        {"wayland", "sway", DesktopBackend::unknown},
-        {"wayland", "Hyprland", DesktopBackend::unknown},
-        {"wayland", "GNOME-Flashback", DesktopBackend::unknown},  // a whole word only
-        {"wayland", "", DesktopBackend::unknown},
-        {"tty", "", DesktopBackend::unknown},
-        {"mir", "GNOME", DesktopBackend::unknown},
+        {"x11", "GNOME", ":0", "", DesktopBackend::x11},
+        {"x11", "", "", "", DesktopBackend::x11},  // its server may still answer
+        {"X11", "XFCE", ":0", "", DesktopBackend::x11},
+        {"wayland", "GNOME", ":0", "wayland-0", DesktopBackend::gnomeWayland},
+        {"wayland", "ubuntu:GNOME", "", "", DesktopBackend::gnomeWayland},
+        {"wayland", "GNOME-Classic:GNOME", "", "", DesktopBackend::gnomeWayland},
+        {"wayland", "gnome", "", "", DesktopBackend::gnomeWayland},
+        {"wayland", "KDE", ":1", "wayland-0", DesktopBackend::kdeWayland},
+        {"Wayland", "KDE", "", "", DesktopBackend::kdeWayland},
+        {"wayland", "sway", ":0", "wayland-1", DesktopBackend::unknown},
+        {"wayland", "Hyprland", "", "", DesktopBackend::unknown},
+        {"wayland", "GNOME-Flashback", "", "", DesktopBackend::unknown},  // a whole word only
+        {"wayland", "", "", "", DesktopBackend::unknown},
+        // No session type: the displays tell.
+        {"", "", ":0", "", DesktopBackend::x11},  // a test's X server
+        {"", "GNOME", ":0", "wayland-0", DesktopBackend::gnomeWayland},
+        {"", "sway", "", "wayland-1", DesktopBackend::unknown},
+        {"", "", "", "", DesktopBackend::unknown},
+        {"tty", "", ":0", "", DesktopBackend::x11},  // startx from a console
+        {"tty", "", "", "", DesktopBackend::unknown},
+        {"mir", "GNOME", "", "", DesktopBackend::unknown},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.type) + " / " + c.desktop);
-        EXPECT_EQ(DesktopSession::choose(c.type, c.desktop).backend, c.expected);
+        SCOPED_TRACE(std::string(c.type) + " / " + c.desktop + " / " + c.display + " / " + c.waylandDisplay);
+        EXPECT_EQ(DesktopSession::choose(c.type, c.desktop, c.display, c.waylandDisplay).backend, c.expected);
     }
 }
 

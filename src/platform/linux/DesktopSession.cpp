@@ -37,10 +37,13 @@ std::string environment(const char* name) {
 
 }  // namespace
 
-DesktopSession DesktopSession::choose(std::string_view sessionType, std::string_view desktop) {
+DesktopSession DesktopSession::choose(std::string_view sessionType, std::string_view desktop,
+                                     std::string_view display, std::string_view waylandDisplay) {
     DesktopSession session{DesktopBackend::unknown, std::string(sessionType), std::string(desktop)};
-    const std::string type = lower(sessionType);
-    if (type.empty() || type == "x11")
+    std::string type = lower(sessionType);
+    if (type != "x11" && type != "wayland")
+        type = !waylandDisplay.empty() ? "wayland" : !display.empty() ? "x11" : type;
+    if (type == "x11")
         session.backend = DesktopBackend::x11;
     else if (type == "wayland" && listsDesktop(desktop, "gnome"))
         session.backend = DesktopBackend::gnomeWayland;
@@ -50,7 +53,8 @@ DesktopSession DesktopSession::choose(std::string_view sessionType, std::string_
 }
 
 DesktopSession DesktopSession::current() {
-    return choose(environment("XDG_SESSION_TYPE"), environment("XDG_CURRENT_DESKTOP"));
+    return choose(environment("XDG_SESSION_TYPE"), environment("XDG_CURRENT_DESKTOP"),
+                  environment("DISPLAY"), environment("WAYLAND_DISPLAY"));
 }
 
 std::optional<std::string> DesktopSession::unsupportedNotice() const {

@@ -22,9 +22,11 @@ struct DesktopSession {
     std::string desktop;      // as $XDG_CURRENT_DESKTOP gave it
 
     // From $XDG_SESSION_TYPE and $XDG_CURRENT_DESKTOP (a colon-separated list,
-    // "ubuntu:GNOME"). No session type reads as X11: a session started by hand
-    // (startx, a test's X server) sets none.
-    static DesktopSession choose(std::string_view sessionType, std::string_view desktop);
+    // "ubuntu:GNOME"). A session that names neither x11 nor wayland (startx from a
+    // console is "tty"; a test's X server sets none) is told by its displays:
+    // $WAYLAND_DISPLAY first (XWayland sets $DISPLAY too), then $DISPLAY.
+    static DesktopSession choose(std::string_view sessionType, std::string_view desktop,
+                                 std::string_view display = "", std::string_view waylandDisplay = "");
     static DesktopSession current();
 
     // Why the front application and idle time are unknown here; none where they are not.

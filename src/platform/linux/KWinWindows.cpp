@@ -133,6 +133,8 @@ KWinWindows::~KWinWindows() {
         bus_->call(kwin_, kScriptingPath, kScripting, "unloadScript", {plugin_});
     std::error_code ignored;
     fs::remove(folder_ / (plugin_ + ".js"), ignored);
+    for (const auto& closer : closers_)
+        fs::remove(folder_ / (closer + ".js"), ignored);
 }
 
 bool KWinWindows::load(const std::string& plugin, const std::string& text) {
@@ -255,6 +257,7 @@ bool KWinWindows::requestClose(ProcessId pid) {
         return false;
     // One that never unloaded itself would make KWin refuse the new one's name.
     bus_->call(kwin_, kScriptingPath, kScripting, "unloadScript", {plugin});
+    closers_.insert(plugin);
     return load(plugin, *script);
 }
 

@@ -55,6 +55,7 @@ private:
     std::unique_ptr<SessionBus> bus_;
     std::filesystem::path folder_;
     std::string plugin_;
+    std::set<std::string> closers_;  // close scripts written, removed with us
     std::string kwin_;  // KWin's unique name; "" while it is not running
     bool kwinKnown_ = false;
     bool loaded_ = false;
