@@ -17,6 +17,7 @@
 #include "platform/linux/KWinWindows.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/SessionIdleMonitor.h"
+#include "platform/memory/MemorySystemLog.h"
 
 namespace kestrova {
 namespace {
@@ -110,12 +111,16 @@ TEST_F(WaylandDesktop, FrontIsKnownOnceTheExtensionRuns) {
         return call.ended().has_value();
     };
     ASSERT_TRUE(extensions("DisableExtension"));
-    LinuxWorkspace desktop(AppIdentifier(readDesktopEntries({applications}), {applications}));
+    MemorySystemLog log;
+    LinuxWorkspace desktop(AppIdentifier(readDesktopEntries({applications}), {applications}), &log);
     EXPECT_TRUE(eventually([&] {
         desktop.takeEvents();
         return desktop.frontUnknownReason().value_or("").find("windows@kestrova.org") != std::string::npos;
     }, 10000ms));
     EXPECT_EQ(desktop.frontApplication(), std::nullopt);
+    desktop.takeEvents();
+    ASSERT_EQ(log.lines().size(), 1U) << "said once";
+    EXPECT_EQ(log.lines().front().message, desktop.frontUnknownReason());
 
     EXPECT_EQ(GnomeShellExtension::enable(), GnomeShellExtension::Enabled::enabled);
     EXPECT_TRUE(eventually([&] {
