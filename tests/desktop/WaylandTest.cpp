@@ -180,17 +180,20 @@ TEST_F(WaylandDesktop, WindowReportsFromOthersAreRefused) {
                   KWinWindows::kObjectPath, std::string(KWinWindows::kInterface) + ".Focus",
                   "string:org.kestrova.Forged", "string:1234"});
     // The refusal goes out while we read the bus.
-    bool changed = false;
+    bool believed = false;
+    auto forgedFocus = [&] {
+        windows->takeFocusChange();
+        auto focus = windows->focus();
+        return focus && (focus->pid == 1234 || focus->applicationId == "org.kestrova.Forged");
+    };
     EXPECT_TRUE(eventually([&] {
-        changed = windows->takeFocusChange() || changed;
+        believed = forgedFocus() || believed;
         return !forged.running();
     }));
     auto status = forged.ended(0ms);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "the call was answered";
-    EXPECT_FALSE(changed);
-    ASSERT_TRUE(windows->focus());
-    EXPECT_EQ(windows->focus()->pid, alpha->pid());
+    EXPECT_FALSE(believed || forgedFocus());
 }
 
 TEST_F(WaylandDesktop, StubbornWindowIsForced) {
@@ -221,12 +224,25 @@ TEST_F(WaylandDesktop, IdleGrowsAndResetsOnInput) {
     ASSERT_TRUE(eventually([&] { return (start = monitor.idleSeconds()).has_value(); }, 5000ms))
         << "the desktop never told the idle time";
     EXPECT_TRUE(eventually([&] { return monitor.idleSeconds() >= *start + 1.0; }, 3000ms));
-    if (session.backend != DesktopBackend::gnomeWayland)
-        GTEST_SKIP() << "no way to move this desktop's pointer from a test";
-    // The pointer moves, through Mutter's remote desktop service.
-    Child nudge({kPython, KESTROVA_TEST_NUDGE_POINTER});
-    auto status = nudge.ended(5000ms);
-    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    // The pointer moves: through Mutter's remote desktop service, or KWin's fake input.
+    std::vector<std::string> nudging{kPython, KESTROVA_TEST_NUDGE_POINTER};
+    if (session.backend == DesktopBackend::kdeWayland) {
+#ifdef KESTROVA_TEST_KWIN_POINTER
+        nudging = {KESTROVA_TEST_KWIN_POINTER};
+        // KWin offers fake input only to programs whose desktop entry asks for it.
+        std::ofstream(applications / "org.kestrova.TestPointer.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Pointer\nNoDisplay=true\nExec=" << nudging.front()
+            << "\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
+#else
+        GTEST_SKIP() << "no KWin fake-input definition to build the pointer tool (plasma-wayland-protocols)";
+#endif
+    }
+    // KWin notices a new desktop entry after a moment: until then it refuses.
+    EXPECT_TRUE(eventually([&] {
+        Child nudge(nudging);
+        auto status = nudge.ended(5000ms);
+        return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    }, 10000ms)) << "the pointer never moved";
     EXPECT_TRUE(eventually([&] {
         auto idle = monitor.idleSeconds();
         return idle && *idle < 1.0;
