@@ -14,10 +14,12 @@ const pidOf = (window) => (window && window.pid > 0 ? window.pid : 0);
 const ownsWindow = (window) =>
     window && (window.normalWindow || window.dialog || window.utility) && pidOf(window) > 0;
 
+// The window's class goes along for X11 windows, which often name no desktop file.
 function reportFocus() {
     const window = activeWindow();
     const name = window && window.desktopFileName ? String(window.desktopFileName) : "";
-    callDBus(SERVICE, PATH, INTERFACE, "Focus", name, String(pidOf(window)));
+    const windowClass = window && window.resourceClass ? String(window.resourceClass) : "";
+    callDBus(SERVICE, PATH, INTERFACE, "Focus", name, String(pidOf(window)), windowClass);
 }
 
 function reportWindows(leaving) {

@@ -211,8 +211,9 @@ void KWinWindows::handle(DBusMessage* message) {
         if (name.ends_with(".desktop"))
             name.resize(name.size() - 8);
         const auto pid = validPid(SessionBus::numberArgument(message, 1));
+        auto windowClass = SessionBus::stringArgument(message, 2).value_or("");
         if (!name.empty() || pid)
-            now = Focus{name.empty() ? std::nullopt : std::optional<std::string>(name), "", pid};
+            now = Focus{name.empty() ? std::nullopt : std::optional<std::string>(name), std::move(windowClass), pid};
         changed_ = changed_ || now != focus_;
         focus_ = std::move(now);
     } else if (is(message, kInterface, "Windows")) {

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/SystemLog.h"
 #include "platform/linux/DesktopSession.h"
