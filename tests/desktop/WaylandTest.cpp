@@ -98,6 +98,7 @@ TEST_F(WaylandDesktop, ExtensionIsInstalledAndEnabled) {
     // The session placed the extension from resources/: this build carries the same files.
     EXPECT_EQ(GnomeShellExtension::install(*folder), GnomeShellExtension::Installed::unchanged);
     EXPECT_EQ(GnomeShellExtension::enable(), GnomeShellExtension::Enabled::enabled);
+    EXPECT_EQ(GnomeShellExtension::prepare(session), std::nullopt);
 }
 
 // Until the shell runs the extension the front is unknown, and the diagnostics say why.

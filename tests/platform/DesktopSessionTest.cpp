@@ -104,6 +104,16 @@ TEST(GnomeShellExtension, InstallWritesOnlyWhatDiffers) {
               GnomeShellExtension::Installed::failed);
 }
 
+TEST(GnomeShellExtension, PreparedOnlyInAGnomeWaylandSession) {
+    test::TemporaryFolder folder;
+    test::ScopedEnvironment environment;
+    environment.set("XDG_DATA_HOME", folder.path().string());
+    for (const auto& session : {DesktopSession::choose("x11", "GNOME"), DesktopSession::choose("wayland", "KDE"),
+                                DesktopSession::choose("wayland", "sway")})
+        EXPECT_EQ(GnomeShellExtension::prepare(session), std::nullopt);
+    EXPECT_FALSE(fs::exists(folder.path() / "gnome-shell"));
+}
+
 TEST(GnomeShellExtension, FolderFollowsXdgDataHome) {
     test::ScopedEnvironment environment;
     environment.set("XDG_DATA_HOME", "/data");

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/linux/DesktopScripts.h"
+#include "platform/linux/DesktopSession.h"
 #include "platform/linux/GnomeShellWindows.h"
 
 namespace kestrova {
@@ -123,6 +124,14 @@ std::optional<std::string> GnomeShellExtension::notice(Installed installed, Enab
     }
     return "GNOME Shell did not enable the extension " + uuid +
            " (user extensions may be turned off): the front application is unknown.";
+}
+
+std::optional<std::string> GnomeShellExtension::prepare(const DesktopSession& session) {
+    if (session.backend != DesktopBackend::gnomeWayland)
+        return std::nullopt;
+    auto folder = userFolder();
+    const Installed installed = folder ? install(*folder) : Installed::failed;
+    return notice(installed, installed == Installed::failed ? Enabled::failed : enable());
 }
 
 }  // namespace kestrova

@@ -6,7 +6,7 @@
 
 namespace kestrova {
 
-class SessionBus;
+struct DesktopSession;
 
 // Our GNOME Shell extension in the user's own extensions folder, and turning it on.
 class GnomeShellExtension {
@@ -31,6 +31,11 @@ public:
 
     // For the diagnostics; none when enabled.
     static std::optional<std::string> notice(Installed installed, Enabled enabled);
+
+    // What a program does at start in a GNOME Wayland session: installs this
+    // version in the user's folder and enables it. The diagnostics' notice, none when
+    // all is well or when the session is not GNOME's. Waits on the shell like enable().
+    static std::optional<std::string> prepare(const DesktopSession& session);
 };
 
 }  // namespace kestrova
