@@ -90,9 +90,27 @@ TEST_F(WaylandDesktop, SessionPicksItsShell) {
                                                                : DesktopBackend::kdeWayland);
 }
 
+// Before the first login after installing, GNOME Shell does not know the extension.
+TEST_F(WaylandDesktop, FirstInstallWaitsForTheNextLogin) {
+    if (session.backend != DesktopBackend::gnomeWayland || std::getenv("KESTROVA_TEST_EXTENSION_PLACED"))
+        GTEST_SKIP() << "a GNOME Shell without the extension only";
+    auto notice = GnomeShellExtension::prepare(session);
+    ASSERT_TRUE(notice);
+    EXPECT_NE(notice->find("loads it at the next login"), std::string::npos) << *notice;
+    auto folder = GnomeShellExtension::userFolder();
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(fs::exists(*folder / "metadata.json"));
+    // Until then the front is unknown, and the diagnostics say why.
+    LinuxWorkspace desktop(AppIdentifier(readDesktopEntries({applications}), {applications}));
+    EXPECT_TRUE(eventually([&] {
+        desktop.takeEvents();
+        return desktop.frontUnknownReason().value_or("").find("next login") != std::string::npos;
+    }, 10000ms));
+}
+
 TEST_F(WaylandDesktop, ExtensionIsInstalledAndEnabled) {
-    if (session.backend != DesktopBackend::gnomeWayland)
-        GTEST_SKIP() << "GNOME Shell only";
+    if (session.backend != DesktopBackend::gnomeWayland || !std::getenv("KESTROVA_TEST_EXTENSION_PLACED"))
+        GTEST_SKIP() << "GNOME Shell with the extension only";
     auto folder = GnomeShellExtension::userFolder();
     ASSERT_TRUE(folder);
     // The session placed the extension from resources/: this build carries the same files.

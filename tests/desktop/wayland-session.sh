@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command inside a private headless Wayland session and exits with its status:
-#   tests/desktop/wayland-session.sh gnome|kde PROGRAM [ARGUMENTS...]
+#   tests/desktop/wayland-session.sh gnome|gnome-first-login|kde PROGRAM [ARGUMENTS...]
 # gnome: GNOME Shell (--headless --wayland --virtual-monitor) with Kestrova's shell
-# extension placed in the session's extensions folder before the shell starts.
+# extension placed in the session's extensions folder and enabled before the shell
+# starts (KESTROVA_TEST_EXTENSION_PLACED=1); gnome-first-login: the same shell with
+# no extension yet.
 # kde: kwin_wayland --virtual. Each gets a session bus, a private system bus (the
 # shells want one), and their own HOME, XDG folders and runtime folder, all ended or
 # removed after the program. Exports XDG_SESSION_TYPE, XDG_CURRENT_DESKTOP and
@@ -22,9 +24,9 @@ skip() {
 
 if [[ -z "${KESTROVA_WAYLAND_SESSION:-}" ]]; then
   case "$desktop" in
-    gnome) compositor=gnome-shell ;;
+    gnome | gnome-first-login) compositor=gnome-shell ;;
     kde) compositor=kwin_wayland ;;
-    *) echo "usage: wayland-session.sh gnome|kde PROGRAM..." >&2; exit 2 ;;
+    *) echo "usage: wayland-session.sh gnome|gnome-first-login|kde PROGRAM..." >&2; exit 2 ;;
   esac
   for tool in dbus-run-session dbus-daemon dbus-send gsettings "$compositor" "$python"; do
     command -v "$tool" >/dev/null || skip "$tool is missing"
@@ -95,17 +97,22 @@ export DBUS_SYSTEM_BUS_ADDRESS
 
 log="$home/compositor.log"
 case "$desktop" in
-  gnome)
+  gnome | gnome-first-login)
     export XDG_CURRENT_DESKTOP=GNOME
-    # In place before the shell starts: GNOME Shell reads new extensions only then.
-    extensions="$XDG_DATA_HOME/gnome-shell/extensions"
-    mkdir -p "$extensions"
-    cp -r "$resources/gnome-shell/windows@kestrova.org" "$extensions/"
-    gsettings set org.gnome.shell enabled-extensions "['windows@kestrova.org']"
+    ready=(dbus-send --session --print-reply --dest=org.gnome.Shell /org/gnome/Shell
+      org.gnome.Shell.Extensions.ListExtensions)
+    if [[ "$desktop" == gnome ]]; then
+      # In place before the shell starts: GNOME Shell reads new extensions only then.
+      extensions="$XDG_DATA_HOME/gnome-shell/extensions"
+      mkdir -p "$extensions"
+      cp -r "$resources/gnome-shell/windows@kestrova.org" "$extensions/"
+      gsettings set org.gnome.shell enabled-extensions "['windows@kestrova.org']"
+      export KESTROVA_TEST_EXTENSION_PLACED=1
+      ready=(has_owner org.kestrova.ShellWindows)
+    fi
     gnome-shell --headless --wayland --virtual-monitor 1280x800 >"$log" 2>&1 &
     helpers+=("$!")
     export KESTROVA_TEST_COMPOSITOR_PID="$!"
-    ready=(has_owner org.kestrova.ShellWindows)
     ;;
   kde)
     export XDG_CURRENT_DESKTOP=KDE
@@ -132,7 +139,7 @@ overview_closed() {
   overview Set variant:boolean:false >/dev/null && sleep 0.2 &&
     overview Get | grep -q "boolean false"
 }
-if [[ "$desktop" == gnome ]]; then
+if [[ "$desktop" == gnome* ]]; then
   # The shell opens on its overview once started, and new windows take no focus there.
   await grep -q "GNOME Shell started" "$log" && await overview_closed || {
     echo "wayland-session.sh: GNOME Shell kept its overview open" >&2
