@@ -202,9 +202,12 @@ std::optional<std::pair<std::optional<std::string>, ProcessId>> LinuxWorkspace::
         Process process{stat->startTicks, identifier_.identify(proc_, *pid), stat->comm};
         it = processes_.insert_or_assign(*pid, std::move(process)).first;
     }
-    if (it->second.identity)
-        return std::pair{std::optional<std::string>(it->second.identity->id), *pid};
-    return std::pair{classId, *pid};
+    // The shell's own name for the window beats a guess from the executable.
+    const auto& identity = it->second.identity;
+    if (identity && !(focus->applicationId && identity->source == IdentitySource::executable))
+        return std::pair{std::optional<std::string>(identity->id), *pid};
+    return std::pair{classId ? classId : (identity ? std::optional<std::string>(identity->id) : std::nullopt),
+                     *pid};
 }
 
 std::optional<RunningApplication> LinuxWorkspace::frontApplication() {
