@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "core/foundation/Calendar.h"
 #include "core/widget/StatusProvider.h"
@@ -38,6 +39,10 @@ struct Case {
     Expected expected;
     Date date = monday10;
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class StatusWidgetLinesTable : public ::testing::TestWithParam<Case> {};
 

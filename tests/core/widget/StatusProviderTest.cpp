@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,10 @@ struct DatesCase {
     Date requested;
     std::vector<Date> expected;  // the first entries' dates
 };
+
+void PrintTo(const DatesCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TimelineDates : public ::testing::TestWithParam<DatesCase> {};
 
