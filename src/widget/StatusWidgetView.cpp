@@ -71,7 +71,10 @@ StatusWidgetView::StatusWidgetView(const SystemClock& clock, QWidget* parent)
     : QWidget(parent), clock_(clock) {
     countdown_.setInterval(1000);
     countdown_.setTimerType(Qt::CoarseTimer);
-    connect(&countdown_, &QTimer::timeout, this, [this] { update(); });
+    // Only the countdown changes between entries; redraw its line alone.
+    connect(&countdown_, &QTimer::timeout, this, [this] {
+        update(bigLineArea_.isEmpty() ? rect() : bigLineArea_);
+    });
 }
 
 void StatusWidgetView::setEntry(const StatusEntry& entry) {
@@ -142,8 +145,10 @@ void StatusWidgetView::paintEvent(QPaintEvent*) {
                    {left, y}, width, 2);
     if (const QString big = bigLine(); !big.isEmpty()) {
         y += 4;
-        y += drawLines(painter, big, font(EmberFont::emberNumerals(22)), Ember::cream(), {left, y},
-                       width, 1);
+        const double height = drawLines(painter, big, font(EmberFont::emberNumerals(22)),
+                                        Ember::cream(), {left, y}, width, 1);
+        bigLineArea_ = QRectF(left, y, width, height).toAlignedRect();
+        y += height;
     }
     if (lines_.detail) {
         y += 2;

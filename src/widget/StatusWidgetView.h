@@ -45,6 +45,7 @@ private:
     const SystemClock& clock_;
     StatusWidgetLines lines_;
     QTimer countdown_;
+    QRect bigLineArea_;  // where the last paint drew the big line
 };
 
 }  // namespace kestrova::widget
