@@ -147,14 +147,22 @@ std::vector<StatusEntry> timeline(const SharedState& state, const SystemClock& c
 }
 
 Date nextTransition(const Config& config, Date after, const Calendar& calendar) {
-    const Date counted = Policy::nextTransition(config, after, calendar);
-    const AnchorProfile& anchor = config.anchor;
+    const DateComponents parts = calendar.components(after);
+    const std::int64_t minute = parts.hour * 60 + parts.minute;
     const Date today = calendar.startOfDay(after);
-    if ((anchor.isAnchored && anchor.until && counted == *anchor.until) ||
-        counted == calendar.addingDays(1, today)) {
-        return counted;
+    Date result = calendar.addingDays(1, today);
+    if (const auto next = Policy::nextBoundary(config, minute, parts.weekday)) {
+        result = wallMoment(today, *next, calendar);
+        // In the hour a clock change repeats, the reading's first pass may lie behind.
+        if (result <= after) {
+            result = after.adding(double(*next - minute) * 60 - parts.second);
+        }
     }
-    return onTheWall(counted, today, calendar);
+    const AnchorProfile& anchor = config.anchor;
+    if (anchor.isAnchored && anchor.until && *anchor.until > after && *anchor.until < result) {
+        result = *anchor.until;
+    }
+    return result;
 }
 
 }  // namespace kestrova::StatusProvider

@@ -159,6 +159,17 @@ INSTANTIATE_TEST_SUITE_P(
                   at(3, 14, 8, 0, 0, 2027),
                   {at(3, 14, 8, 0, 0, 2027), at(3, 14, 9, 0, 1, 2027),
                    at(3, 14, 9, 3, 1, 2027)}},
+        // A window ending at 23:00 on that short day ends at 23:00, not at midnight.
+        DatesCase{"ClockChangeDayEdgeBeforeMidnight",
+                  {target(1, "Chess", window(1260, 1380))},
+                  at(3, 14, 22, 58, 0, 2027),
+                  {at(3, 14, 22, 58, 0, 2027), at(3, 14, 23, 0, 1, 2027),
+                   at(3, 15, 0, 0, 1, 2027)}},
+        // Clocks go back at 02:00: in the repeated hour, 01:30 is the one still ahead.
+        DatesCase{"RepeatedHourEdge",
+                  {target(1, "Chess", window(90, 100))},
+                  at(11, 1, 1, 10).adding(3600),
+                  {at(11, 1, 1, 10).adding(3600), at(11, 1, 1, 30, 1).adding(3600)}},
         // An empty configuration only passes midnights.
         DatesCase{"EmptyStateMidnights", {}, at(12, 14, 10, 0),
                   {at(12, 14, 10, 0), at(12, 15, 0, 0, 1)}}),
