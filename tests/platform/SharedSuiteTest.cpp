@@ -30,6 +30,7 @@ TEST_F(SharedSuiteTest, OpensTheGroupsDatabaseWithoutCreatingTheProcesssOwn) {
     {
         const SharedSuite suite = SharedSuite::open(folder_.path(), group, bundle);
         EXPECT_FALSE(suite.migrated());
+        EXPECT_EQ(suite.path(), groupFile());
         ASSERT_TRUE(suite.defaults().set("kestrova.link.name", std::string("desk")));
     }
     EXPECT_EQ(SqliteDefaultsStore(groupFile()).string("kestrova.link.name"), "desk");
@@ -62,6 +63,7 @@ TEST_F(SharedSuiteTest, FallsBackToTheProcesssOwnDatabaseWhenTheGroupsCannotOpen
     const SharedSuite suite = SharedSuite::open(folder_.path(), group, bundle);
     ASSERT_TRUE(suite.defaults().set("kestrova.link.name", std::string("desk")));
     EXPECT_FALSE(suite.migrated());
+    EXPECT_EQ(suite.path(), standardFile());
     EXPECT_EQ(SqliteDefaultsStore(standardFile()).string("kestrova.link.name"), "desk");
 }
 

@@ -101,10 +101,8 @@ Decision decision(const Config& config, Date now, const TargetStatuses& statuses
     return result;
 }
 
-Date nextTransition(const Config& config, Date after, const Calendar& calendar) {
-    const DateComponents parts = calendar.components(after);
-    const std::int64_t minute = parts.hour * 60 + parts.minute;
-    const std::int64_t weekday = parts.weekday;
+std::optional<std::int64_t> nextBoundary(const Config& config, std::int64_t minute,
+                                         std::int64_t weekday) {
     std::optional<std::int64_t> next;
     const auto consider = [&](std::int64_t candidate) {
         if (candidate > minute && candidate < minutesPerDay && (!next || candidate < *next)) {
@@ -124,6 +122,13 @@ Date nextTransition(const Config& config, Date after, const Calendar& calendar) 
             }
         }
     }
+    return next;
+}
+
+Date nextTransition(const Config& config, Date after, const Calendar& calendar) {
+    const DateComponents parts = calendar.components(after);
+    const std::optional<std::int64_t> next =
+        nextBoundary(config, parts.hour * 60 + parts.minute, parts.weekday);
     const Date startOfDay = calendar.startOfDay(after);
     Date result =
         next ? calendar.addingMinutes(*next, startOfDay) : calendar.addingDays(1, startOfDay);

@@ -63,6 +63,10 @@ Decision decision(const Config& config, Date now, const TargetStatuses& statuses
 // The next moment after `after` at which an evaluation can change: today's window
 // boundaries, else the next midnight, or the Anchor's end when that comes first.
 Date nextTransition(const Config& config, Date after, const Calendar& calendar);
+// The first window start or end later than `minute` (0 ... 1439) on `weekday` over the
+// rules that are ever allowed, ends at midnight left out; none when there is none.
+std::optional<std::int64_t> nextBoundary(const Config& config, std::int64_t minute,
+                                         std::int64_t weekday);
 
 // --- Changes -------------------------------------------------------------------------
 

@@ -176,6 +176,20 @@ bool Summary::isEmpty() const {
            unconfiguredCount == 0 && anchoredCount == 0 && !anchorsEverything;
 }
 
+Summary Summary::shifted(double seconds) const {
+    Summary copy = *this;
+    if (seconds == 0) {
+        return copy;
+    }
+    for (std::optional<Date>* date : {&copy.openUntil, &copy.openStart, &copy.openWarnedAt,
+                                      &copy.nextOpenAt, &copy.anchorUntil, &copy.nextOpenUntil}) {
+        if (*date) {
+            *date = (*date)->adding(seconds);
+        }
+    }
+    return copy;
+}
+
 Summary summary(const SharedState& state, const Config& config, Date now, const Calendar& calendar,
                 const TargetStatuses& statuses) {
     Builder builder(state, now, calendar);

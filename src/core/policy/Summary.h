@@ -47,6 +47,9 @@ struct Summary {
 
     // Nothing to show.
     bool isEmpty() const;
+    // A copy with every date that is set moved by `seconds`; names, counts and flags
+    // unchanged. Turns a summary worked out in trusted time into wall-clock terms.
+    Summary shifted(double seconds) const;
 
     friend bool operator==(const Summary&, const Summary&) = default;
 };

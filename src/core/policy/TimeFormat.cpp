@@ -33,6 +33,7 @@ enum class Style : char {
     monthDay = 'd',      // "Dec 14"
     hour = 'h',          // "9 AM"; "09 Uhr"
     hourMinute = 'm',    // "9:30 AM"; "09:30"
+    weekdayTime = 'T',   // "Thu 9:30 AM"; "Do., 09:30"
 };
 
 // Minutes of the day are wall-clock readings, so they are formatted as the same reading
@@ -78,6 +79,9 @@ std::unique_ptr<icu::DateFormat> makeFormat(Style style, const icu::Locale& loca
         case Style::hourMinute:
         case Style::time:
             skeleton = "jm";
+            break;
+        case Style::weekdayTime:
+            skeleton = "EEEjm";
             break;
     }
     UErrorCode status = U_ZERO_ERROR;
@@ -272,6 +276,10 @@ std::string span(const TimeWindow& window, const Calendar& calendar) {
 
 std::string clock(Date date, const Calendar& calendar) {
     return format(Style::time, date, calendar);
+}
+
+std::string weekdayAndTime(Date date, const Calendar& calendar) {
+    return format(Style::weekdayTime, date, calendar);
 }
 
 std::string day(Date date, const Calendar& calendar) {

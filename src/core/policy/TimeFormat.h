@@ -30,6 +30,9 @@ std::string shortMinute(std::int64_t minuteOfDay, const Calendar& calendar);
 std::string span(const TimeWindow& window, const Calendar& calendar);
 // The short time of an instant.
 std::string clock(Date date, const Calendar& calendar);
+// The abbreviated weekday and the time of an instant, joined as the locale joins them
+// ("Thu 9:00 AM").
+std::string weekdayAndTime(Date date, const Calendar& calendar);
 // The abbreviated month and day of an instant ("Dec 14").
 std::string day(Date date, const Calendar& calendar);
 // The medium date and short time of an instant ("Dec 14, 2026, 1:14 PM").

@@ -10,10 +10,12 @@ SharedSuite SharedSuite::open(const std::filesystem::path& folder,
                               const std::string& bundleIdentifier) {
     SharedSuite suite;
     const auto standardPath = folder / (bundleIdentifier + ".sqlite");
-    suite.group_ = std::make_unique<SqliteDefaultsStore>(folder / (applicationGroup + ".sqlite"));
+    suite.path_ = folder / (applicationGroup + ".sqlite");
+    suite.group_ = std::make_unique<SqliteDefaultsStore>(suite.path_);
     if (!suite.group_->isOpen()) {
         suite.standard_ = std::make_unique<SqliteDefaultsStore>(standardPath);
         suite.defaults_ = suite.standard_.get();
+        suite.path_ = standardPath;
         return suite;
     }
     suite.defaults_ = suite.group_.get();

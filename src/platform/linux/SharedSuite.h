@@ -22,6 +22,8 @@ public:
     static SharedSuite open(const std::string& bundleIdentifier);
 
     DefaultsStore& defaults() const { return *defaults_; }
+    // The file behind defaults(), for watching it change.
+    const std::filesystem::path& path() const { return path_; }
     // Whether this open carried an older store into the suite.
     bool migrated() const { return migrated_; }
 
@@ -29,6 +31,7 @@ private:
     std::unique_ptr<SqliteDefaultsStore> group_;
     std::unique_ptr<SqliteDefaultsStore> standard_;
     SqliteDefaultsStore* defaults_ = nullptr;
+    std::filesystem::path path_;
     bool migrated_ = false;
 };
 

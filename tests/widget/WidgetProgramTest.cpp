@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "core/store/SharedStore.h"
+#include "platform/memory/ManualClock.h"
+#include "platform/memory/MemoryDefaultsStore.h"
+#include "platform/memory/MemorySystemEvents.h"
+#include "platform/memory/MemorySystemLog.h"
+#include "platform/memory/MemoryWidgetCenter.h"
+#include "core/widget/StatusProvider.h"
+#include "ui/EmberFont.h"
+#include "widget/StatusWidgetHost.h"
+#include "widget/StatusWidgetView.h"
+#include "widget/WidgetFonts.h"
+#include "widget/WidgetPlacement.h"
+#include "widget/WidgetWindow.h"
+
+namespace kestrova::widget {
+namespace {
+
+const std::string newYork = "America/New_York";
+
+Date at(int hour, int minute, int second = 0) {
+    return *Calendar(newYork).date(DateComponents{2026, 12, 14, hour, minute, second, 0});
+}
+
+bool pumpUntil(const std::function<bool()>& condition, int limitMs = 3000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limitMs) {
+            return false;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// --- Fonts ----------------------------------------------------------------------------
+
+TEST(WidgetFonts, KeepsTrueTypeFilesInAnyCaseAndInListingOrder) {
+    EXPECT_EQ(WidgetFonts::trueTypeFiles({"b.ttf", "A.TTF", "c.otf", "ttf", "d.Ttf", "e.ttf.txt"}),
+              QStringList({"b.ttf", "A.TTF", "d.Ttf"}));
+}
+
+TEST(WidgetFonts, RegistersNothingWithoutTrueTypeFiles) {
+    EXPECT_EQ(WidgetFonts::registerFonts(QStringLiteral("/nonexistent/Fonts")), 0);
+    QTemporaryDir empty;
+    EXPECT_EQ(WidgetFonts::registerFonts(empty.path()), 0);
+    QTemporaryDir openType;
+    std::ofstream(openType.filePath("Face.otf").toStdString()) << "x";
+    EXPECT_EQ(WidgetFonts::registerFonts(openType.path()), 0);
+}
+
+TEST(WidgetFonts, RegistersTheShippedFacesTheWidgetNames) {
+    EXPECT_GT(WidgetFonts::registerFonts(), 0);
+    for (const char* face : {"Onest-Regular", "Onest-SemiBold", "Onest-Bold",
+                             "BricolageGrotesque72pt-Bold", "GeistMono-Medium"}) {
+        EXPECT_TRUE(EmberFont::isAvailable(face)) << face;
+    }
+}
+
+// --- Placement ------------------------------------------------------------------------
+
+TEST(WidgetPlacement, KeepsPositionAndSize) {
+    MemoryDefaultsStore defaults;
+    EXPECT_EQ(WidgetPlacement::read(defaults), WidgetPlacement{});
+    const WidgetPlacement placed{WidgetPlacement::Point{-40, 900}, WidgetFamily::medium};
+    ASSERT_TRUE(placed.write(defaults));
+    EXPECT_EQ(WidgetPlacement::read(defaults), placed);
+}
+
+TEST(WidgetPlacement, UnreadableValuesCountAsNotStored) {
+    MemoryDefaultsStore defaults;
+    defaults.set(WidgetPlacement::positionKey, DefaultsDictionary{{"x", std::string("left")},
+                                                                  {"y", std::int64_t(3)}});
+    defaults.set(WidgetPlacement::familyKey, std::string("huge"));
+    EXPECT_EQ(WidgetPlacement::read(defaults), WidgetPlacement{});
+    defaults.set(WidgetPlacement::positionKey,
+                 DefaultsDictionary{{"x", std::int64_t(1) << 40}, {"y", std::int64_t(3)}});
+    EXPECT_FALSE(WidgetPlacement::read(defaults).position);
+}
+
+TEST(WidgetPlacement, MediumIsWiderThanSmall) {
+    EXPECT_EQ(sizeOf(WidgetFamily::small).height, sizeOf(WidgetFamily::medium).height);
+    EXPECT_GT(sizeOf(WidgetFamily::medium).width, sizeOf(WidgetFamily::small).width);
+}
+
+// --- Host -----------------------------------------------------------------------------
+
+std::string chessDocument(int start, int end) {
+    return R"({"config": {"targets": [{"id": "00000000-0000-4000-8000-000000000001",
+        "kind": {"macApp": {"bundleID": "chess"}}, "nickname": "Chess",
+        "rule": {"windows": [{"startMinute": )" +
+           std::to_string(start) + R"(, "endMinute": )" + std::to_string(end) +
+           R"(, "days": 127}], "dailyBudgetMinutes": 1440},
+        "addedAt": "2026-11-02T08:30:00Z"}], "loosenDelayHours": 24},
+        "pending": [], "runtime": {}})";
+}
+
+class HostTest : public ::testing::Test {
+protected:
+    void store(const std::string& document) {
+        defaults_.set(SharedStore::stateKey, Bytes(document.begin(), document.end()));
+    }
+
+    ManualClock clock_{at(10, 0), 5000, newYork};
+    MemoryDefaultsStore defaults_;
+    MemorySystemLog log_;
+    SharedStore store_{defaults_, clock_, log_, SharedStore::widgetIdentifier()};
+    MemoryWidgetCenter center_;
+    MemorySystemEvents events_;
+    std::vector<StatusEntry> shown_;
+    StatusWidgetHost host_{store_, clock_, center_, &events_,
+                           [this](const StatusEntry& entry) { shown_.push_back(entry); }};
+};
+
+TEST_F(HostTest, ShowsTheCurrentEntryAndWakesAtTheNext) {
+    store(chessDocument(540, 660));
+    host_.reload();
+    ASSERT_EQ(shown_.size(), 1U);
+    EXPECT_EQ(shown_.back().date, at(10, 0));
+    EXPECT_EQ(shown_.back().summary.openNames, std::vector<std::string>{"Chess"});
+    ASSERT_TRUE(host_.nextWakeMs());
+    EXPECT_NEAR(*host_.nextWakeMs(), 180000, 50);
+}
+
+TEST_F(HostTest, ClosedStateSleepsNoLongerThanTheLongestWait) {
+    store(chessDocument(540, 600));
+    clock_.setNow(at(11, 0));
+    host_.reload();
+    ASSERT_TRUE(host_.nextWakeMs());
+    EXPECT_LE(*host_.nextWakeMs(), StatusWidgetHost::longestWaitMs);
+    EXPECT_GT(*host_.nextWakeMs(), StatusWidgetHost::longestWaitMs - 50);
+}
+
+TEST_F(HostTest, RereadsTheStoreOnlyWhenAsked) {
+    store(chessDocument(540, 660));
+    host_.reload();
+    store(chessDocument(540, 600));
+    QApplication::processEvents();
+    EXPECT_EQ(host_.reloads(), 1);  // a saved change alone is not a request
+
+    center_.reloadAllTimelines();
+    ASSERT_TRUE(pumpUntil([&] { return host_.reloads() == 2; }));
+    EXPECT_TRUE(shown_.back().summary.openNames.empty());
+    EXPECT_EQ(shown_.back().summary.nextOpenAt, *Calendar(newYork).date({2026, 12, 15, 9, 0, 0, 0}));
+}
+
+TEST_F(HostTest, MovedClockOrZoneComputesTheTimelineAgain) {
+    store(chessDocument(540, 660));
+    host_.reload();
+    clock_.setTimeZoneIdentifier("Europe/Berlin");
+    events_.queue(SystemEvent::timeZoneChanged);
+    ASSERT_TRUE(pumpUntil([&] { return host_.reloads() == 2; }));
+    // 10:00 in New York is 16:00 in Berlin, after Chess's window there.
+    EXPECT_TRUE(shown_.back().summary.openNames.empty());
+}
+
+TEST_F(HostTest, ShowsTheNextEntryAtItsMoment) {
+    // The Anchor lifts two seconds from now: its end is the next transition.
+    const std::string document =
+        R"({"config": {"targets": [], "loosenDelayHours": 24, "anchor": {"scope": "everythingExcept",
+        "kinds": [], "isAnchored": true, "anchoredAt": "2026-12-14T14:00:00Z",
+        "until": ")" + Iso8601::format(at(10, 0, 1)) +
+        R"(", "schedules": [], "sequence": 0, "tags": []}}, "pending": [], "runtime": {}})";
+    store(document);
+    host_.reload();
+    ASSERT_EQ(host_.timeline().entries().size(), 3U);
+    EXPECT_TRUE(shown_.back().summary.isAnchored);
+    clock_.setNow(at(10, 0, 2));
+    ASSERT_TRUE(pumpUntil([&] { return shown_.size() == 2; }, 4000));
+    EXPECT_FALSE(shown_.back().summary.isAnchored);
+    EXPECT_EQ(host_.reloads(), 1);
+}
+
+// --- View -----------------------------------------------------------------------------
+
+TEST(StatusWidgetView, DrawsEveryEntryAtBothSizesAndCountsDownOnlyWhileOpen) {
+    WidgetFonts::registerFonts();
+    ManualClock clock(at(10, 0), 0, newYork);
+    MemoryDefaultsStore defaults;
+    WidgetWindow window(clock, defaults, [] {});
+    StatusWidgetView& view = window.view();
+    view.setEntry(StatusProvider::placeholder(at(10, 0)));
+    window.show();
+    for (WidgetFamily family : {WidgetFamily::small, WidgetFamily::medium}) {
+        window.setFamily(family);
+        QApplication::processEvents();
+        EXPECT_EQ(window.width(), sizeOf(family).width);
+        const QImage image = window.grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        // Left beside the build for a look: ui-renders/status-widget-<size>.png.
+        QDir().mkpath(QStringLiteral("ui-renders"));
+        image.save(QStringLiteral("ui-renders/status-widget-%1.png")
+                       .arg(family == WidgetFamily::small ? "small" : "medium"));
+    }
+    EXPECT_EQ(view.bigLine(), "1:00:00");
+    EXPECT_TRUE(view.isCounting());
+    clock.setNow(at(10, 0, 30));
+    EXPECT_EQ(view.bigLine(), "59:30");
+
+    view.setEntry(StatusEntry{at(10, 0), {}});
+    EXPECT_FALSE(view.isCounting());
+    EXPECT_EQ(view.summaryText(),
+              QStringLiteral("Kestrova · Nothing managed · Open Kestrova to add apps."));
+    EXPECT_EQ(WidgetPlacement::read(defaults).family, WidgetFamily::medium);
+}
+
+}  // namespace
+}  // namespace kestrova::widget
