@@ -2,16 +2,16 @@
 
 namespace kestrova {
 
-const SharedState& StateCache::load() {
+std::shared_ptr<const SharedState> StateCache::load() {
     // Read before loading: a write that lands during the load moves the version
     // past this reading, so the next call decodes again and misses nothing.
     const auto version = store_.defaults().contentVersion();
     if (!version || !state_ || version != version_) {
-        state_ = store_.load();
+        state_ = std::make_shared<const SharedState>(store_.load());
         version_ = version;
         ++decodes_;
     }
-    return *state_;
+    return state_;
 }
 
 bool StateCache::writeBeside(const std::function<bool()>& write) {

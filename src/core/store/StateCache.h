@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/model/SharedState.h"
@@ -17,8 +18,9 @@ class StateCache {
 public:
     explicit StateCache(const SharedStore& store) : store_(store) {}
 
-    // What SharedStore::load() gives now. Valid until the next call.
-    const SharedState& load();
+    // What SharedStore::load() gives now; the document stays valid as long as the
+    // caller holds it, whatever later loads find.
+    std::shared_ptr<const SharedState> load();
 
     // Carries out a write of this process to another key of the suite (neither the
     // state document nor the learned names). When nothing else was written meanwhile
@@ -35,7 +37,7 @@ public:
 private:
     const SharedStore& store_;
     std::optional<std::int64_t> version_;
-    std::optional<SharedState> state_;
+    std::shared_ptr<const SharedState> state_;
     std::int64_t decodes_ = 0;
 };
 

@@ -90,7 +90,7 @@ TEST_F(StateCacheTest, DecodesAgainOnlyWhenSomethingMayHaveChanged) {
         SCOPED_TRACE(c.name);
         const auto before = cache_.decodes();
         c.between();
-        const SharedState& loaded = cache_.load();
+        const SharedState loaded = *cache_.load();
         EXPECT_EQ(cache_.decodes() - before, c.decodes ? 1 : 0);
         EXPECT_EQ(loaded.config.loosenDelayHours, c.delay);
         EXPECT_EQ(loaded.config.targets.at(0).systemName, c.learned);
@@ -107,7 +107,7 @@ TEST(StateCacheWithoutVersionTest, DecodesEveryTime) {
     store.save(withDelay(30));
     cache.load();
     cache.writeBeside([&] { return suite.set("kestrova.mac.usage.v1", true); });
-    EXPECT_EQ(cache.load().config.loosenDelayHours, 30);
+    EXPECT_EQ(cache.load()->config.loosenDelayHours, 30);
     EXPECT_EQ(cache.decodes(), 2);
 }
 
