@@ -5,7 +5,8 @@
 // KESTROVA_AT_REST_SECONDS (60 by default) and reports the process's CPU time as a
 // share of one core. 200 targets of 4 windows each; the steps other features carry
 // out are left out. Run it inside a desktop session (tests/desktop/session.sh) to
-// include the front-application and idle queries.
+// include the front-application and idle queries. "ScriptedDesktop" puts a list of
+// 30 applications in place of /proc and X11, which leaves the enforcer's own share.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -26,6 +27,7 @@
 #include "platform/linux/SqliteDefaultsStore.h"
 #include "platform/linux/SyslogSystemLog.h"
 #include "platform/memory/MemoryNotificationCenter.h"
+#include "platform/memory/MemoryWorkspace.h"
 
 namespace {
 
@@ -98,7 +100,25 @@ double processSeconds() {
     return double(spent.tv_sec) + double(spent.tv_nsec) / 1e9;
 }
 
-void AtRest(benchmark::State& run) {
+std::unique_ptr<Workspace> realDesktop() {
+    return std::make_unique<LinuxWorkspace>(AppIdentifier::fromSystem());
+}
+
+std::unique_ptr<Workspace> scriptedDesktop() {
+    auto workspace = std::make_unique<MemoryWorkspace>();
+    std::vector<RunningApplication> running;
+    for (int n = 0; n < 30; ++n) {
+        RunningApplication app;
+        app.bundleIdentifier = n < 10 ? appId(n * 2) : "org.example.other" + std::to_string(n);
+        app.processIdentifier = 1000 + n;
+        app.regular = true;
+        running.push_back(app);
+    }
+    workspace->setRunning(running);
+    return workspace;
+}
+
+void measure(benchmark::State& run, std::unique_ptr<Workspace> (*desktop)()) {
     const char* asked = getenv("KESTROVA_AT_REST_SECONDS");
     const int seconds = asked ? std::max(1, atoi(asked)) : 60;
     std::string pattern =
@@ -115,7 +135,8 @@ void AtRest(benchmark::State& run) {
         SyslogSystemLog systemLog;
         SharedStore store(suite, clock, systemLog, SharedStore::applicationIdentifier());
         store.save(makeState());
-        LinuxWorkspace workspace(AppIdentifier::fromSystem());
+        const std::unique_ptr<Workspace> desktopWorkspace = desktop();
+        Workspace& workspace = *desktopWorkspace;
         SessionIdleMonitor idle;
         LinuxSystemEvents events;
         MemoryNotificationCenter notifications;  // nothing is posted at rest
@@ -141,6 +162,15 @@ void AtRest(benchmark::State& run) {
     std::filesystem::remove_all(folder);
 }
 
+void AtRest(benchmark::State& state) {
+    measure(state, realDesktop);
+}
+
+void AtRestScriptedDesktop(benchmark::State& state) {
+    measure(state, scriptedDesktop);
+}
+
 }  // namespace
 
 BENCHMARK(AtRest)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(AtRestScriptedDesktop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
