@@ -63,8 +63,6 @@ public:
     Enforcer(const EnforcerPorts& ports, AppsStep& apps, BrowserStep& browser, FilterStep& filter,
              QObject* parent = nullptr);
     ~Enforcer() override;
-    Enforcer(const Enforcer&) = delete;
-    Enforcer& operator=(const Enforcer&) = delete;
 
     // Connects refused connections to setOnFiltered's handler, starts the filter,
     // watches the desktop's and the system's events and starts the one-second timer.
