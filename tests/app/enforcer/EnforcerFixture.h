@@ -126,7 +126,7 @@ protected:
     void makeOnly() {
         enforcer = std::make_unique<Enforcer>(
             EnforcerPorts{store, clock, workspace, idle, systemEvents, notifications, link},
-            apps, browser, filter);
+            *appsStep, browser, filter);
         enforcer->setOnChange([this] { ++changes; });
         enforcer->setOnDayRollover([this](const SharedState&) { ++rollovers; });
     }
@@ -175,6 +175,7 @@ protected:
     LinkContext link{defaults, *cloudDevice,
                      [this](std::string_view line) { store.log(line); }};
     FakeApps apps;
+    AppsStep* appsStep = &apps;  // a test may put the real step in
     FakeBrowser browser;
     FakeFilter filter;
     std::unique_ptr<Enforcer> enforcer;
