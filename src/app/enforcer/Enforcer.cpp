@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/enforcer/Front.h"
 #include "app/enforcer/PassEvents.h"
 #include "core/link/AnchorSync.h"
 #include "core/policy/AnchorPolicy.h"

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "app/enforcer/Front.h"
 #include "app/enforcer/PassSteps.h"
 #include "core/foundation/Calendar.h"
 #include "core/foundation/Date.h"
