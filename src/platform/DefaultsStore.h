@@ -49,6 +49,11 @@ public:
     // lose nothing; `change` returning nothing removes the key. Returns whether
     // the result was stored.
     virtual bool update(std::string_view key, const Change& change) = 0;
+    // Differs from an earlier result whenever the stored content may have changed
+    // since, by this object or by another process; a write through this object that
+    // stored adds exactly one, another writer's commit moves it further. None when
+    // the backend cannot tell: every read must then be taken as possibly new.
+    virtual std::optional<std::int64_t> contentVersion() const { return std::nullopt; }
 
     std::optional<Bytes> data(std::string_view key) const { return typed<Bytes>(key); }
     std::optional<std::string> string(std::string_view key) const { return typed<std::string>(key); }

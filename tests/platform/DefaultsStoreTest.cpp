@@ -133,6 +133,25 @@ TEST_P(DefaultsStoreTest, UpdatesFromSeveralThreadsLoseNothing) {
     EXPECT_EQ(list->size(), std::size_t{threads * appends});
 }
 
+TEST_P(DefaultsStoreTest, ContentVersionGrowsByOneForEachOwnWriteAndNotForReads) {
+    // Callers that cache what they decoded rely on the exact step: a write of their
+    // own adds one, so any larger move means someone else wrote too.
+    const auto start = store_->contentVersion();
+    ASSERT_TRUE(start.has_value());
+    const std::function<bool()> writes[] = {
+        [&] { return store_->set("key", std::int64_t{1}); },
+        [&] { return store_->update("key", [](auto) { return DefaultsValue(true); }); },
+        [&] { return store_->remove("key"); },
+    };
+    std::int64_t expected = *start;
+    for (const auto& write : writes) {
+        ASSERT_TRUE(write());
+        EXPECT_EQ(store_->contentVersion(), ++expected);
+    }
+    EXPECT_EQ(store_->value("key"), std::nullopt);
+    EXPECT_EQ(store_->contentVersion(), expected) << "only read";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Backends, DefaultsStoreTest,
     testing::Values(Backend{"Memory",

@@ -130,6 +130,20 @@ TEST_F(SqliteDefaultsStoreTest, ChangeCounterMovesForEveryWriterButNotForReads) 
     EXPECT_EQ(reader.changeCounter(), counter) << "only read";
 }
 
+TEST_F(SqliteDefaultsStoreTest, ContentVersionTellsAnOwnWriteFromOneWithAnotherBeside) {
+    SqliteDefaultsStore own(file_);
+    SqliteDefaultsStore other(file_);
+
+    auto before = *own.contentVersion();
+    ASSERT_TRUE(own.set("ledger", std::int64_t{1}));
+    EXPECT_EQ(*own.contentVersion(), before + 1) << "only its own write";
+
+    before = *own.contentVersion();
+    ASSERT_TRUE(other.set("state", std::int64_t{1}));
+    ASSERT_TRUE(own.set("ledger", std::int64_t{2}));
+    EXPECT_GT(*own.contentVersion(), before + 1) << "another process wrote too";
+}
+
 TEST_F(SqliteDefaultsStoreTest, TwoProcessesAppendingToOneKeyLoseNothing) {
     constexpr int appends = 200;
     const std::string key = "kestrova.log.v1";

@@ -147,4 +147,8 @@ std::optional<std::string> normalize(std::string_view text) {
     return host;
 }
 
+std::optional<std::string> hostOfAddress(std::string_view address) {
+    return urlHost(address);
+}
+
 }  // namespace kestrova::Hosts

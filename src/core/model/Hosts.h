@@ -10,4 +10,8 @@ namespace kestrova::Hosts {
 // read as a URL, without a leading "www.", or nothing when it names no acceptable host.
 std::optional<std::string> normalize(std::string_view text);
 
+// The host of an absolute address with an authority, as written (case and percent
+// escapes kept, no port); nothing when the text is no such address or its host is empty.
+std::optional<std::string> hostOfAddress(std::string_view address);
+
 }  // namespace kestrova::Hosts

@@ -36,6 +36,7 @@ public:
     // Differs from an earlier result whenever the stored content may have
     // changed since, by this object or another process. Cheap enough to poll.
     std::int64_t changeCounter() const;
+    std::optional<std::int64_t> contentVersion() const override { return changeCounter(); }
 
     // $KESTROVA_HOME, else $XDG_DATA_HOME/kestrova, else ~/.local/share/kestrova.
     static std::filesystem::path defaultFolder();

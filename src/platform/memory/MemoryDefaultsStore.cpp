@@ -13,6 +13,7 @@ std::optional<DefaultsValue> MemoryDefaultsStore::value(std::string_view key) co
 bool MemoryDefaultsStore::set(std::string_view key, const DefaultsValue& value) {
     std::lock_guard lock(mutex_);
     values_.insert_or_assign(std::string(key), value);
+    ++writes_;
     return true;
 }
 
@@ -20,6 +21,7 @@ bool MemoryDefaultsStore::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
     if (const auto found = values_.find(key); found != values_.end())
         values_.erase(found);
+    ++writes_;
     return true;
 }
 
@@ -35,7 +37,13 @@ bool MemoryDefaultsStore::update(std::string_view key, const Change& change) {
     } else if (found != values_.end()) {
         values_.erase(found);
     }
+    ++writes_;
     return true;
+}
+
+std::optional<std::int64_t> MemoryDefaultsStore::contentVersion() const {
+    std::lock_guard lock(mutex_);
+    return writes_;
 }
 
 }  // namespace kestrova

@@ -47,5 +47,23 @@ TEST(Hosts, Normalize) {
     }
 }
 
+TEST(Hosts, HostOfAddressKeepsWhatWasWritten) {
+    const std::optional<std::string> nothing;
+    const struct {
+        const char* address;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"https://WWW.Example.com:8443/path?q=1#top", "WWW.Example.com"},
+        {"https://user:pw@news.example.org/", "news.example.org"},
+        {"http://b%C3%BCcher.de/", "b%C3%BCcher.de"},
+        {"http://[::1]:8080/", "[::1]"},
+        {"about:blank", nothing},
+        {"file:///home/user/page.html", nothing},
+        {"not an address", nothing},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Hosts::hostOfAddress(c.address), c.expected) << c.address;
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -1,0 +1,116 @@
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <functional>
+
+#include "EnforcerFixture.h"
+#include "app/enforcer/PassEvents.h"
+
+namespace kestrova::app::testing {
+namespace {
+
+TEST(PassEvents, EachBatchAsksForOnePassPerReason) {
+    const WorkspaceEvent launch{WorkspaceEventKind::launched, "app1", 10};
+    const WorkspaceEvent activation{WorkspaceEventKind::activated, "app2", 11};
+    struct Case {
+        const char* name;
+        std::vector<WorkspaceEvent> workspace;
+        std::vector<SystemEvent> system;
+        std::vector<std::string> reasons;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}, {}},
+        {"launches and activations", {launch, activation, launch}, {}, {"app event"}},
+        {"the clock", {}, {SystemEvent::clockChanged}, {"clock changed"}},
+        {"the zone, then the clock",
+         {},
+         {SystemEvent::timeZoneChanged, SystemEvent::clockChanged},
+         {"time zone changed", "clock changed"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PassEvents::reasons(c.workspace, c.system), c.reasons) << c.name;
+}
+
+// Runs the event loop until `done` or two seconds have passed.
+bool runUntil(const std::function<bool()>& done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class EnforcerLoopTest : public EnforcerTest {
+protected:
+    void TearDown() override { enforcer.reset(); }  // before the application goes
+
+    int argc_ = 1;
+    char name_[8] = "tests";
+    char* argv_[1] = {name_};
+    QCoreApplication application_{argc_, argv_};
+};
+
+TEST_F(EnforcerLoopTest, StartInstallsEverythingOnceAndPassesRefusedConnectionsOn) {
+    make(SharedState{});
+    std::vector<std::pair<std::string, std::string>> refused;
+    enforcer->setOnFiltered([&](const std::string& host, const std::string& app) {
+        refused.emplace_back(host, app);
+    });
+    enforcer->start();
+    enforcer->start();
+    EXPECT_TRUE(enforcer->isStarted());
+    EXPECT_EQ(filter.starts, 1);
+    EXPECT_EQ(filter.handlersSet, 1);
+    ASSERT_TRUE(filter.onBlocked);
+    filter.onBlocked("news.example", "org.mozilla.firefox");
+    EXPECT_EQ(refused, (std::vector<std::pair<std::string, std::string>>{
+                           {"news.example", "org.mozilla.firefox"}}));
+}
+
+TEST_F(EnforcerLoopTest, DesktopAndSystemEventsRunPassesThatCountNothing) {
+    SharedState state;
+    state.config.targets = {app(1, rule({{0, 1440, Weekdays::everyDay}}))};
+    make(state);
+    front("app1");
+    enforcer->start();
+    clock.advance(1);
+
+    const std::size_t before = apps.decisions.size();
+    workspace.queue({WorkspaceEventKind::activated, "app1", 100});
+    EXPECT_TRUE(runUntil([&] { return apps.decisions.size() > before; }));
+    systemEvents.queue(SystemEvent::timeZoneChanged);
+    EXPECT_TRUE(runUntil([&] { return apps.decisions.size() > before + 1; }));
+    EXPECT_EQ(enforcer->ledger().secondsFor(uuid(1)), 0) << "event passes count nothing";
+}
+
+TEST_F(EnforcerLoopTest, TimerRunsAPassEverySecond) {
+    make(SharedState{});
+    enforcer->start();
+    EXPECT_TRUE(runUntil([&] { return !apps.decisions.empty(); }));
+}
+
+TEST_F(EnforcerTest, StateIsDecodedOnlyAfterSomeoneWroteIt) {
+    SharedState state;
+    state.config.targets = {app(1, rule({{0, 1440, Weekdays::everyDay}}))};
+    make(state);
+    front("app1");
+    enforcer->tick();  // records the first moment, a change it saves
+    enforcer->tick();
+    const auto decodes = enforcer->stateDecodes();
+    for (int n = 0; n < 5; ++n)
+        pass(1);
+    EXPECT_EQ(enforcer->ledger().secondsFor(uuid(1)), 5) << "the ledger is written every pass";
+    EXPECT_EQ(enforcer->stateDecodes(), decodes) << "and the state is reused";
+
+    // Another process (the widget, a merge) writes: the next pass sees it.
+    MemorySystemLog otherLog;
+    SharedStore other(defaults, clock, otherLog, SharedStore::widgetIdentifier());
+    SharedState changed = other.load();
+    changed.config.targets.push_back(site(2, "news.example", rule({{0, 15, Weekdays::everyDay}})));
+    other.save(changed);
+    pass(1);
+    EXPECT_EQ(enforcer->stateDecodes(), decodes + 1);
+    EXPECT_EQ(enforcer->lastDecision().blockedHosts, TextSet{"news.example"});
+}
+
+}  // namespace
+}  // namespace kestrova::app::testing
