@@ -34,6 +34,7 @@ namespace HelpBlock {
 
 struct Section {
     std::string text;
+    friend bool operator==(const Section&, const Section&) = default;
 };
 struct Point {
     std::string title;  // distinct within its list
@@ -42,21 +43,26 @@ struct Point {
 };
 struct Points {
     std::vector<Point> points;
+    friend bool operator==(const Points&, const Points&) = default;
 };
 struct Prose {
     std::string text;
+    friend bool operator==(const Prose&, const Prose&) = default;
 };
 struct Note {
     std::string text;
+    friend bool operator==(const Note&, const Note&) = default;
 };
 // The About page's card of facts about the running build.
 struct BuildCard {
     std::vector<Point> rows;  // title and value
+    friend bool operator==(const BuildCard&, const BuildCard&) = default;
 };
 // The release notes, with the running version marked.
 struct Releases {
     std::vector<ReleaseNotes::Release> releases;
     std::optional<Version> current;
+    friend bool operator==(const Releases&, const Releases&) = default;
 };
 
 using Content = std::variant<Section, Points, Prose, Note, BuildCard, Releases>;
@@ -66,12 +72,14 @@ using Content = std::variant<Section, Points, Prose, Note, BuildCard, Releases>;
 struct HelpBlockItem {
     double spaceAbove = 0;  // empty space above the piece, beyond its own padding
     HelpBlock::Content content;
+    friend bool operator==(const HelpBlockItem&, const HelpBlockItem&) = default;
 };
 
 struct HelpPageContent {
     std::string headline;
     std::string lead;
     std::vector<HelpBlockItem> blocks;
+    friend bool operator==(const HelpPageContent&, const HelpPageContent&) = default;
 };
 
 namespace HelpPages {
