@@ -13,6 +13,8 @@ namespace kestrova::app {
 // The page of one topic: a back control over a scrolling column of the headline,
 // the lead and the topic's sections, points, paragraphs and footnotes.
 class HelpPage : public QWidget {
+    Q_OBJECT
+
 public:
     HelpPage(HelpTopic topic, const HelpFacts& facts, std::function<void()> onBack,
              QWidget* parent = nullptr);

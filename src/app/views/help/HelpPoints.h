@@ -9,6 +9,8 @@ namespace kestrova::app {
 
 // A card of titled points, a hairline between each two.
 class HelpPoints : public EmberCard {
+    Q_OBJECT
+
 public:
     explicit HelpPoints(const std::vector<HelpBlock::Point>& points, QWidget* parent = nullptr);
 

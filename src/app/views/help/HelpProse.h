@@ -6,6 +6,8 @@ namespace kestrova::app {
 
 // One paragraph of running text, with no card around it.
 class HelpProse : public HelpText {
+    Q_OBJECT
+
 public:
     explicit HelpProse(const QString& text, QWidget* parent = nullptr);
 };

@@ -12,6 +12,8 @@ class HelpText;
 // The row that stands for a topic: its tile, title and detail line, and a chevron.
 // The whole row is one plain button; a click anywhere on it activates it.
 class HelpRow : public QAbstractButton {
+    Q_OBJECT
+
 public:
     HelpRow(HelpTopic topic, const std::string& detail, QWidget* parent = nullptr);
 

@@ -10,6 +10,8 @@ namespace kestrova::app {
 
 // One symbol drawn alone at a fixed size, as text-sized marks (chevrons) are.
 class HelpSymbol : public QWidget {
+    Q_OBJECT
+
 public:
     HelpSymbol(const QString& symbol, double size, Symbols::Weight weight, const QColor& color,
                QWidget* parent = nullptr);

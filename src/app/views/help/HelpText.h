@@ -11,6 +11,8 @@ namespace kestrova::app {
 // Plain text in one of the kit's styles that wraps onto as many lines as its width
 // needs and never truncates; its contents margins pad it.
 class HelpText : public QWidget {
+    Q_OBJECT
+
 public:
     HelpText(const QString& text, const EmberFont::TextStyle& style, const QColor& color,
              Qt::Alignment alignment = Qt::AlignLeading, QWidget* parent = nullptr);

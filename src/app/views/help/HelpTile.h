@@ -8,6 +8,8 @@ namespace kestrova::app {
 // A square tile showing one symbol in amber, on a faint rounded panel with a thin
 // border. Its symbol and corner scale with its side; the border stays 1 pt.
 class HelpTile : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr double symbolScale = 0.44;
     static constexpr double cornerScale = 0.26;

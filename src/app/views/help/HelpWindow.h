@@ -20,6 +20,8 @@ class HelpRow;
 // of the topic it names. It only reads the route; its rows and the page's back
 // control write it. There is one at a time; the route must outlive it.
 class HelpWindow : public QWidget {
+    Q_OBJECT
+
 public:
     // What the pages read from the running application, asked for whenever a page
     // is built or `refresh` is called.
