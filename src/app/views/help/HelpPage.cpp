@@ -1,6 +1,7 @@
 #include "app/views/help/HelpPage.h"
 
 #include <QAbstractButton>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -8,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include "app/views/help/HelpPoints.h"
+#include "app/views/help/HelpScroll.h"
 #include "app/views/help/HelpProse.h"
+#include "app/views/help/HelpRow.h"
 #include "app/views/help/HelpSymbol.h"
 #include "app/views/help/HelpText.h"
 #include "ui/CardDivider.h"
@@ -46,8 +49,16 @@ public:
     }
 
 protected:
+    void focusInEvent(QFocusEvent* event) override {
+        keyboardFocus_ = takesRing(event->reason());
+        QAbstractButton::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        keyboardFocus_ = false;
+        QAbstractButton::focusOutEvent(event);
+    }
     void paintEvent(QPaintEvent*) override {
-        if (!hasFocus()) {
+        if (!keyboardFocus_ || !hasFocus()) {
             return;
         }
         QPainter painter(this);
@@ -55,6 +66,9 @@ protected:
         painter.setPen(QPen(Ember::ember(), 1));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     }
+
+private:
+    bool keyboardFocus_ = false;
 };
 
 QWidget* buildRow(const HelpBlock::Point& row) {
@@ -133,12 +147,7 @@ HelpPage::HelpPage(HelpTopic topic, const HelpFacts& facts, std::function<void()
     header->addStretch(1);
     stack->addLayout(header);
 
-    scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setAttribute(Qt::WA_TranslucentBackground);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_ = makeHelpScroll();
     stack->addWidget(scroll_, 1);
     build();
 }

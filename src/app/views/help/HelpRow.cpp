@@ -1,5 +1,6 @@
 #include "app/views/help/HelpRow.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -65,11 +66,27 @@ void HelpRow::paintEvent(QPaintEvent*) {
     if (isDown()) {
         painter.fillRect(rect(), QColor::fromRgbF(1, 1, 1, 0.04f));
     }
-    if (hasFocus()) {
+    if (keyboardFocus_ && hasFocus()) {
         QPainterPath ring;
         ring.addRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 10, 10);
         painter.strokePath(ring, QPen(Ember::ember(), 1.5));
     }
+}
+
+// The ring is for the keyboard: a click or the window's first focus shows none.
+bool takesRing(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
+
+void HelpRow::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = takesRing(event->reason());
+    QAbstractButton::focusInEvent(event);
+}
+
+void HelpRow::focusOutEvent(QFocusEvent* event) {
+    keyboardFocus_ = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 }  // namespace kestrova::app

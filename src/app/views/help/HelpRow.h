@@ -9,6 +9,9 @@ namespace kestrova::app {
 
 class HelpText;
 
+// Whether focus that arrived for `reason` came from the keyboard, and so is shown.
+bool takesRing(Qt::FocusReason reason);
+
 // The row that stands for a topic: its tile, title and detail line, and a chevron.
 // The whole row is one plain button; a click anywhere on it activates it.
 class HelpRow : public QAbstractButton {
@@ -24,9 +27,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     HelpTopic topic_;
+    bool keyboardFocus_ = false;
     HelpText* detail_;
 };
 

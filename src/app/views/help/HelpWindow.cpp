@@ -8,6 +8,7 @@
 
 #include "app/views/help/HelpPage.h"
 #include "app/views/help/HelpRow.h"
+#include "app/views/help/HelpScroll.h"
 #include "core/BuildSettings.h"
 #include "platform/linux/SqliteDefaultsStore.h"
 #include "ui/CardDivider.h"
@@ -118,7 +119,6 @@ void HelpWindow::follow() {
     if (topic) {
         page_ = new HelpPage(*topic, facts, [this] { route_.setTopic(std::nullopt); });
         body_->addWidget(page_, 1);
-        page_->backButton()->setFocus();
     } else {
         hub_ = makeHub(facts);
         body_->addWidget(hub_, 1);
@@ -126,13 +126,8 @@ void HelpWindow::follow() {
 }
 
 QWidget* HelpWindow::makeHub(const HelpFacts& facts) {
-    auto* scroll = new QScrollArea;
+    auto* scroll = makeHelpScroll();
     scroll->setObjectName(QStringLiteral("hub"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setAttribute(Qt::WA_TranslucentBackground);
-    scroll->viewport()->setAutoFillBackground(false);
 
     auto* column = new QWidget;
     column->setAttribute(Qt::WA_TranslucentBackground);

@@ -341,16 +341,18 @@ TEST(HelpRenders, EveryPageAndTheHub) {
         route.setTopic(topic);
         test::render(window, HelpWindow::defaultSize, name);
         test::render(window, QSize(460, 380), name + QStringLiteral("-smallest"));
-        QWidget* column = window.page()->column();
-        const int width = 560;
-        const QSize full(width, column->heightForWidth(width) > 0 ? column->heightForWidth(width)
-                                                                  : column->sizeHint().height());
-        column->resize(full);
+        // At full length: a page of its own, as tall as its column needs.
+        HelpPage whole(topic, sampleFacts(), {});
+        whole.resize(560, 20000);
+        whole.show();
         QApplication::processEvents();
-        QImage image(full, QImage::Format_ARGB32);
-        image.fill(Ember::ground());
-        column->render(&image);
-        image.save(QDir(test::renderDirectory()).filePath(name + QStringLiteral("-full.png")));
+        QWidget* column = whole.column();
+        const int header = column->parentWidget()->mapTo(&whole, QPoint(0, 0)).y();
+        int bottom = 0;  // of the last piece, laid out with room to spare
+        for (const QWidget* piece : column->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            bottom = std::max(bottom, piece->geometry().bottom() + 1);
+        }
+        test::render(whole, QSize(560, header + bottom + 24), name + QStringLiteral("-full"));
         test::expectChildrenInside(*column);
         route.setTopic(std::nullopt);
     }
