@@ -190,8 +190,7 @@ void HelpPage::build() {
         stack->addWidget(piece(block.content));
     }
     stack->addStretch(1);
-    delete scroll_->takeWidget();
-    scroll_->setWidget(column);
+    setHelpScrollColumn(scroll_, column);
 }
 
 }  // namespace kestrova::app

@@ -9,10 +9,15 @@ QScrollArea* makeHelpScroll() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Only the area and its viewport: the scroll bar keeps the window's palette.
-    scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea, QWidget#qt_scrollarea_viewport { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     return scroll;
+}
+
+void setHelpScrollColumn(QScrollArea* scroll, QWidget* column) {
+    delete scroll->takeWidget();
+    scroll->setWidget(column);
+    // setWidget turns the column's background on; the wall is the background here.
+    column->setAutoFillBackground(false);
 }
 
 }  // namespace kestrova::app

@@ -155,7 +155,7 @@ QWidget* HelpWindow::makeHub(const HelpFacts& facts) {
         stack->addWidget(shown);
     }
     stack->addStretch(1);
-    scroll->setWidget(column);
+    setHelpScrollColumn(scroll, column);
     return scroll;
 }
 

@@ -230,6 +230,24 @@ TEST(HelpWindow, RowOpensItsPageAndBackReturnsToTheHub) {
     }
 }
 
+TEST(HelpWindow, KeyboardReachesRowsAndTheBackControl) {
+    HelpRoute route;
+    HelpWindow window(route, sampleFacts);
+    settle(window);
+    window.activateWindow();
+    QWidget* first = window.rows().front();
+    QWidget* second = window.rows()[1];
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    QTest::keyClick(second, Qt::Key_Space);
+    EXPECT_EQ(route.topic(), HelpTopic::delay);
+    ASSERT_NE(window.page(), nullptr);
+    window.page()->backButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.page()->backButton(), Qt::Key_Space);
+    EXPECT_EQ(route.topic(), std::nullopt);
+}
+
 TEST(HelpWindow, OpensFromTheRouteAndTheHelpMenu) {
     HelpRoute route;
     // An opener that names a topic opens the window straight on its page.
