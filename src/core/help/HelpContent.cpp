@@ -531,7 +531,10 @@ std::string displayFolder(std::string_view folder, std::string_view home) {
         return "~";
     }
     if (folder.starts_with(home) && folder.size() > home.size() && folder[home.size()] == '/') {
-        return "~" + std::string(folder.substr(home.size()));
+        // Appended, not prefixed: GCC 12 misreads a prefix insert as an overlapping copy.
+        std::string shown = "~";
+        shown.append(folder.substr(home.size()));
+        return shown;
     }
     return std::string(folder);
 }

@@ -37,6 +37,7 @@ public:
     // Sets the route to `topic` (none for the hub) and brings the help window
     // forward, opening it first when none is open. Returns that window.
     static HelpWindow* show(HelpRoute& route, std::optional<HelpTopic> topic, Facts facts);
+    using QWidget::show;
     // The open help window, if any.
     static HelpWindow* current();
     // The Help menu's "Kestrova Help" (Ctrl+?, F1): opens the window on the hub.
