@@ -309,6 +309,7 @@ void WebFilter::refresh(std::function<void(std::optional<std::string>)> done) {
         if (!versions) {
             if (apply(generation, Status::failed(unansweredMessage))) {
                 setQueryWentUnanswered(true);
+                link_.disconnect();
             }
             respond(std::nullopt);
             return;
