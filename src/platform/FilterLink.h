@@ -15,6 +15,9 @@ public:
     virtual ~FilterLink() = default;
 
     virtual void setOnBlocked(Blocked handler) = 0;
+    // Runs each time the service answers a greeting: after a connect, and after every
+    // reconnection, when the service may have restarted without the rules.
+    virtual void setOnUp(std::function<void()> handler) = 0;
     // Marks the link wanted and opens a connection when there is none.
     virtual void connect() = 0;
     // Marks the link unwanted and closes the connection.

@@ -49,10 +49,19 @@ WebFilter::WebFilter(FilterManager& manager, FilterLink& link, const SharedStore
       store_(store),
       clock_(clock),
       settings_(settings),
-      status_(Status::of(Kind::notInstalled)) {}
+      status_(Status::of(Kind::notInstalled)) {
+    // A service that answers again may have restarted without the rules: the next pass
+    // writes them again.
+    link_.setOnUp([object = QPointer<WebFilter>(this)] {
+        if (object) {
+            object->setLastPushed(std::nullopt);
+        }
+    });
+}
 
 WebFilter::~WebFilter() {
     link_.setOnBlocked(nullptr);
+    link_.setOnUp(nullptr);
 }
 
 // --- observable fields

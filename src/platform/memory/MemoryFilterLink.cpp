@@ -21,4 +21,10 @@ void MemoryFilterLink::report(const std::string& host, const std::string& app) {
     }
 }
 
+void MemoryFilterLink::up() {
+    if (connected_ && onUp_) {
+        onUp_();
+    }
+}
+
 }  // namespace kestrova

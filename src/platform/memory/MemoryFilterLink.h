@@ -11,6 +11,7 @@ namespace kestrova {
 class MemoryFilterLink final : public FilterLink {
 public:
     void setOnBlocked(Blocked handler) override { onBlocked_ = std::move(handler); }
+    void setOnUp(std::function<void()> handler) override { onUp_ = std::move(handler); }
     void connect() override;
     void disconnect() override;
     bool wanted() const override { return wanted_; }
@@ -19,9 +20,12 @@ public:
     int connections() const { return connections_; }
     // A report from the service; dropped when nothing listens.
     void report(const std::string& host, const std::string& app);
+    // The service answers the greeting.
+    void up();
 
 private:
     Blocked onBlocked_;
+    std::function<void()> onUp_;
     bool wanted_ = false;
     bool connected_ = false;
     int connections_ = 0;

@@ -85,6 +85,10 @@ void SocketFilterLink::readable() {
         }
         if (std::holds_alternative<FilterProtocol::HelloReply>(*message)) {
             log_("web filter link up");
+            if (onUp_) {
+                const auto handler = onUp_;
+                handler();
+            }
         } else if (const auto* blocked = std::get_if<FilterProtocol::Blocked>(&*message)) {
             if (onBlocked_) {
                 // The handler may disconnect the link: nothing of it is touched after.

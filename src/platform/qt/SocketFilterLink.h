@@ -31,6 +31,7 @@ public:
     ~SocketFilterLink() override;
 
     void setOnBlocked(Blocked handler) override { onBlocked_ = std::move(handler); }
+    void setOnUp(std::function<void()> handler) override { onUp_ = std::move(handler); }
     void connect() override;
     void disconnect() override;
     bool wanted() const override { return wanted_; }
@@ -49,6 +50,7 @@ private:
     Log log_;
     std::chrono::milliseconds reconnectDelay_;
     Blocked onBlocked_;
+    std::function<void()> onUp_;
     bool wanted_ = false;
     int fd_ = -1;
     int connections_ = 0;

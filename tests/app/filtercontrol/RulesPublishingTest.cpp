@@ -151,5 +151,18 @@ TEST_F(Publishing, AServiceThatStoppedTurnsTheStatusToFilterOffAndWritesNoMore) 
     EXPECT_EQ(f.manager.saved().size(), 0u);
 }
 
+TEST_F(Publishing, AServiceThatAnswersAgainIsGivenTheRulesAgain) {
+    f.filter.sync({"a.com"}, in(600));
+    complete();
+    f.filter.sync({"a.com"}, in(600));
+    EXPECT_EQ(f.manager.saved().size(), 1u);
+    f.link.up();  // the link came back: the service may have restarted empty
+    EXPECT_FALSE(f.filter.lastPushed().has_value());
+    f.filter.sync({"a.com"}, in(600));
+    complete(std::nullopt);
+    ASSERT_EQ(f.manager.saved().size(), 2u);
+    EXPECT_EQ(f.manager.saved()[1], (FilterRules{{"a.com"}, in(600), 1}));
+}
+
 }  // namespace
 }  // namespace kestrova::app
