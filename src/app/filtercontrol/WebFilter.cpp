@@ -51,10 +51,14 @@ WebFilter::WebFilter(FilterManager& manager, FilterLink& link, const SharedStore
       settings_(settings),
       status_(Status::of(Kind::notInstalled)) {
     // A service that answers again may have restarted without the rules: the next pass
-    // writes them again.
+    // writes them again. One found gone meanwhile is running again: ask what it says.
     link_.setOnUp([object = QPointer<WebFilter>(this)] {
-        if (object) {
-            object->setLastPushed(std::nullopt);
+        if (!object) {
+            return;
+        }
+        object->setLastPushed(std::nullopt);
+        if (object->status_.kind == Kind::filterOff) {
+            object->refresh();
         }
     });
 }

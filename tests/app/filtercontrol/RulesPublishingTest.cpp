@@ -149,6 +149,14 @@ TEST_F(Publishing, AServiceThatStoppedTurnsTheStatusToFilterOffAndWritesNoMore) 
     EXPECT_TRUE(f.logged("web filter: the configuration is gone; Settings > Web can turn it on again"));
     f.filter.sync({"b.com"}, in(600));
     EXPECT_EQ(f.manager.saved().size(), 0u);
+
+    // The link answers again: the service runs, so the control asks and writes again.
+    f.link.up();
+    f.answerRunning(std::nullopt);
+    EXPECT_EQ(f.filter.status(), WebFilterStatus::of(Kind::on));
+    f.filter.sync({"b.com"}, in(600));
+    complete(std::nullopt);
+    EXPECT_EQ(f.manager.saved().back(), (FilterRules{{"b.com"}, in(600), 1}));
 }
 
 TEST_F(Publishing, AServiceThatAnswersAgainIsGivenTheRulesAgain) {
