@@ -39,6 +39,10 @@ bool waitFor(int fd, short events, Clock::time_point deadline) {
 
 }  // namespace
 
+std::filesystem::path defaultPath() {
+    return "/run/" + FilterProtocol::serviceName() + ".sock";
+}
+
 bool admits(int socket, const DaemonPeer& expected, std::string& why) {
     ucred credentials{};
     socklen_t length = sizeof credentials;

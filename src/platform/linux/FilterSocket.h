@@ -18,6 +18,11 @@ struct DaemonPeer {
     std::filesystem::path executable;
 };
 
+// Where the installed service listens: /run/<the link's service name>.sock.
+std::filesystem::path defaultPath();
+// The installed service's executable, as its unit runs it.
+inline const std::filesystem::path installedDaemon = "/usr/sbin/kestrova-filter";
+
 // Whether the process at the other end of a connected socket is the service; `why` says
 // why not. Its executable is compared when it can be read: a process of another user hides
 // it, and only root listens at a path under /run.

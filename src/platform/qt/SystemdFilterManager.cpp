@@ -64,7 +64,7 @@ std::filesystem::path SystemdFilterManager::socketPath() const {
     if (!options_.socket.empty()) {
         return options_.socket;
     }
-    return "/run/" + FilterProtocol::serviceName() + ".sock";
+    return FilterSocket::defaultPath();
 }
 
 template <typename T>
@@ -208,21 +208,41 @@ void SystemdFilterManager::loadConfiguration(Completion<FilterConfiguration> don
 }
 
 void SystemdFilterManager::switchOn(Completion<std::monostate> done) {
-    QDBusMessage enable = managerCall(QStringLiteral("EnableUnitFiles"));
-    enable << QStringList{options_.unit} << false << true;
-    call(enable, [this, done](const QDBusMessage& enabled) {
-        if (enabled.type() == QDBusMessage::ErrorMessage) {
-            done(dbusError(enabled));
+    // Only what is not so already is asked for: each request may put up a password prompt,
+    // and right after an installation the unit is enabled and running.
+    unitState([this, done](FilterResult<UnitState> state) {
+        if (const auto* error = failure(state)) {
+            done(*error);
             return;
         }
-        QDBusMessage start = managerCall(QStringLiteral("StartUnit"));
-        start << options_.unit << QStringLiteral("replace");
-        call(start, [done](const QDBusMessage& started) {
-            if (started.type() == QDBusMessage::ErrorMessage) {
-                done(dbusError(started));
+        const auto unit = std::get<UnitState>(state);
+        const auto start = [this, done, active = unit.active] {
+            if (active == QLatin1String("active")) {
+                done(std::monostate{});
                 return;
             }
-            done(std::monostate{});
+            QDBusMessage starting = managerCall(QStringLiteral("StartUnit"));
+            starting << options_.unit << QStringLiteral("replace");
+            call(starting, [done](const QDBusMessage& started) {
+                if (started.type() == QDBusMessage::ErrorMessage) {
+                    done(dbusError(started));
+                    return;
+                }
+                done(std::monostate{});
+            });
+        };
+        if (enabledState(unit.file)) {
+            start();
+            return;
+        }
+        QDBusMessage enable = managerCall(QStringLiteral("EnableUnitFiles"));
+        enable << QStringList{options_.unit} << false << true;
+        call(enable, [done, start](const QDBusMessage& enabled) {
+            if (enabled.type() == QDBusMessage::ErrorMessage) {
+                done(dbusError(enabled));
+                return;
+            }
+            start();
         });
     });
 }

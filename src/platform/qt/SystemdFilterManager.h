@@ -21,7 +21,7 @@ struct SystemdFilterOptions {
     QString unit = QStringLiteral("kestrova-filter.service");
     std::filesystem::path socket;  // empty: /run/<the link's service name>.sock
     // The service as installed: its executable, run by root.
-    FilterSocket::DaemonPeer daemon{0, "/usr/sbin/kestrova-filter"};
+    FilterSocket::DaemonPeer daemon{0, FilterSocket::installedDaemon};
     // The privileged helper pkexec runs, and pkexec itself.
     std::filesystem::path helper = "/usr/libexec/kestrova/kestrova-filter-setup";
     std::filesystem::path pkexec = "/usr/bin/pkexec";

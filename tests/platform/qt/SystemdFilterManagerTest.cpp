@@ -178,6 +178,16 @@ TEST_F(SystemdBackend, SwitchingOnEnablesAndStartsTheUnitAndSwitchingOffStopsIt)
                      }));
 }
 
+TEST_F(SystemdBackend, SwitchingOnAsksNothingOfAUnitAlreadyEnabledAndRunning) {
+    FakeSystemd systemd(record, {"--file", "enabled", "--active", "active"});
+    auto backend = manager(options);
+    const auto on = await<std::monostate>([&](auto done) { backend.switchOn(done); });
+    ASSERT_TRUE(on && std::holds_alternative<std::monostate>(*on));
+    for (const auto& call : calls()) {
+        EXPECT_EQ(call["method"], "LoadUnit");
+    }
+}
+
 TEST_F(SystemdBackend, APolkitRefusalIsARefusalAndASilentSystemdRunsOutOfTime) {
     {
         FakeSystemd systemd(record, {"--deny", "StartUnit"});
