@@ -36,8 +36,8 @@ struct FilterError {
 
 // What the running service holds: whether it runs and answers, and its stored rules.
 struct FilterConfiguration {
-    bool isEnabled = false;         // the service runs
-    bool hasConfiguration = false;  // the service answered on its socket
+    bool isEnabled = false;               // the service runs
+    bool hasConfiguration = false;        // the service answered on its socket
     std::optional<std::string> provider;  // the executable that answered
     bool filtersSockets = false;
     std::optional<FilterRules> rules;  // none: the service holds no readable rules

@@ -18,8 +18,8 @@ void addVersions(std::vector<std::string>& lines,
         lines.emplace_back("  none installed");
     } else {
         for (const auto& version : *versions) {
-            lines.push_back("  version " + version.bundleVersion + ": enabled=" +
-                            flag(version.isEnabled) +
+            lines.push_back("  version " + version.bundleVersion +
+                            ": enabled=" + flag(version.isEnabled) +
                             " awaitingApproval=" + flag(version.isAwaitingUserApproval));
         }
     }
@@ -60,7 +60,8 @@ std::string diagnosticsReport(const DiagnosticsFacts& facts) {
     lines.push_back("in /Applications: " + flag(facts.inApplications));
     lines.push_back("extension bundled with this build: " +
                     facts.bundledVersion.value_or("none found"));
-    lines.push_back("this build's extension: " + facts.bundledIdentity.value_or("could not be read"));
+    lines.push_back("this build's extension: " +
+                    facts.bundledIdentity.value_or("could not be read"));
     lines.push_back("extension this app installed: " + facts.installed.value_or("none recorded"));
     lines.push_back("last asked for by a launch: " + facts.attempted.value_or("none"));
     lines.push_back("extension id: " + facts.extensionIdentifier);

@@ -13,13 +13,20 @@ const char* const otherCopy =
 Presence presence(const WebFilterStatus& status, bool queryWentUnanswered) {
     using Kind = WebFilterStatus::Kind;
     switch (status.kind) {
-        case Kind::notInApplications: return Presence::outsideApplications;
-        case Kind::notInstalled: return Presence::absent;
-        case Kind::installing: return Presence::installing;
-        case Kind::awaitingApproval: return Presence::awaitingApproval;
-        case Kind::disabledInSettings: return Presence::switchedOff;
-        case Kind::on: return Presence::running;
-        case Kind::filterOff: return Presence::filterOff;
+        case Kind::notInApplications:
+            return Presence::outsideApplications;
+        case Kind::notInstalled:
+            return Presence::absent;
+        case Kind::installing:
+            return Presence::installing;
+        case Kind::awaitingApproval:
+            return Presence::awaitingApproval;
+        case Kind::disabledInSettings:
+            return Presence::switchedOff;
+        case Kind::on:
+            return Presence::running;
+        case Kind::filterOff:
+            return Presence::filterOff;
         case Kind::failed:
             return queryWentUnanswered ? Presence::unanswered : Presence::refusedUnasked;
         case Kind::filterDenied:

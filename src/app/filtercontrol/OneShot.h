@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QTimer>
-
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,13 +37,13 @@ private:
 // result, or `timedOut` when the time runs out first. A late answer is dropped, and neither
 // side is cancelled by the other.
 template <typename T>
-void firstOf(QObject* context, double seconds, const std::function<void(std::function<void(T)>)>& work,
-             T timedOut, std::function<void(T)> done) {
+void firstOf(QObject* context, double seconds,
+             const std::function<void(std::function<void(T)>)>& work, T timedOut,
+             std::function<void(T)> done) {
     auto shot = std::make_shared<OneShot<T>>(std::move(done));
-    QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, context,
-                       [shot, timedOut = std::move(timedOut)]() mutable {
-                           shot->resume(std::move(timedOut));
-                       });
+    QTimer::singleShot(
+        static_cast<int>(seconds * 1000), Qt::PreciseTimer, context,
+        [shot, timedOut = std::move(timedOut)]() mutable { shot->resume(std::move(timedOut)); });
     work([shot](T value) { shot->resume(std::move(value)); });
 }
 

@@ -23,12 +23,12 @@ const FilterError* failure(const FilterResult<T>& result) {
     return std::get_if<FilterError>(&result);
 }
 
-// Runs `call` unless the object is gone by then.
-template <typename... Args>
-auto guarded(WebFilter* self, std::function<void(Args...)> call) {
-    return [object = QPointer<WebFilter>(self), call = std::move(call)](Args... args) {
+// `call`, run only while the object still exists: answers may come after it is gone.
+template <typename Call>
+auto alive(WebFilter* self, Call call) {
+    return [object = QPointer<WebFilter>(self), call = std::move(call)](auto&&... args) mutable {
         if (object) {
-            call(std::move(args)...);
+            call(std::forward<decltype(args)>(args)...);
         }
     };
 }
@@ -152,24 +152,22 @@ void WebFilter::install() {
 }
 
 void WebFilter::activate(std::function<void()> done) {
-    manager_.activate(
-        guarded<>(this,
-                  std::function<void()>([this] {
-                      apply(begin(), Status::of(Kind::awaitingApproval));
-                      log("web filter: waiting for approval in System Settings > General > "
-                          "Login Items & Extensions > Network Extensions");
-                  })),
-        guarded<FilterResult<FilterActivation>>(
-            this, std::function<void(FilterResult<FilterActivation>)>(
-                      [this, done, since = clock_.uptime()](FilterResult<FilterActivation> result) {
-                          if (const auto* error = failure(result);
-                              error && error->kind == FilterError::Kind::refused) {
-                              // The password prompt was dismissed or the system refused.
-                              refused(begin(), since, error->message, done);
-                              return;
-                          }
-                          activated(std::move(result), done);
-                      })));
+    const auto approval = [this] {
+        apply(begin(), Status::of(Kind::awaitingApproval));
+        log("web filter: waiting for approval in System Settings > General > Login Items & "
+            "Extensions > Network Extensions");
+    };
+    const auto answered = [this, done,
+                           since = clock_.uptime()](FilterResult<FilterActivation> result) {
+        if (const auto* error = failure(result);
+            error && error->kind == FilterError::Kind::refused) {
+            // The password prompt was dismissed, or the system refused without one.
+            refused(begin(), since, error->message, done);
+            return;
+        }
+        activated(std::move(result), done);
+    };
+    manager_.activate(alive(this, approval), alive(this, answered));
 }
 
 void WebFilter::activated(FilterResult<FilterActivation> result, std::function<void()> done) {
@@ -182,7 +180,8 @@ void WebFilter::activated(FilterResult<FilterActivation> result, std::function<v
         return;
     }
     if (std::get<FilterActivation>(result) == FilterActivation::afterReboot) {
-        apply(generation, Status::failed("Restart the computer to finish installing the web filter."));
+        apply(generation,
+              Status::failed("Restart the computer to finish installing the web filter."));
         log("web filter: macOS wants a restart before the extension can run");
         finish(done);
         return;
@@ -195,49 +194,45 @@ void WebFilter::activated(FilterResult<FilterActivation> result, std::function<v
 void WebFilter::enableFilter(std::function<void()> done) {
     const auto generation = begin();
     const double since = clock_.uptime();
-    manager_.switchOn(guarded<FilterResult<std::monostate>>(
-        this, std::function<void(FilterResult<std::monostate>)>([this, generation, since,
-                                                                 done](FilterResult<std::monostate> on) {
-            if (const auto* error = failure(on)) {
+    manager_.switchOn(alive(this, [this, generation, since, done](FilterResult<std::monostate> on) {
+        if (const auto* error = failure(on)) {
+            refused(generation, since, error->message, done);
+            return;
+        }
+        ensureRules(generation, done);
+    }));
+}
+
+void WebFilter::ensureRules(std::uint64_t generation, std::function<void()> done) {
+    const double since = clock_.uptime();
+    manager_.loadConfiguration(
+        alive(this, [this, generation, since, done](FilterResult<FilterConfiguration> loaded) {
+            if (const auto* error = failure(loaded)) {
                 refused(generation, since, error->message, done);
                 return;
             }
-            const double loading = clock_.uptime();
-            manager_.loadConfiguration(guarded<FilterResult<FilterConfiguration>>(
-                this, std::function<void(FilterResult<FilterConfiguration>)>(
-                          [this, generation, loading, done](FilterResult<FilterConfiguration> loaded) {
-                              if (const auto* error = failure(loaded)) {
-                                  refused(generation, loading, error->message, done);
-                                  return;
-                              }
-                              const auto& configuration = std::get<FilterConfiguration>(loaded);
-                              if (!configuration.hasConfiguration) {
-                                  refused(generation, loading, "The filter service did not answer.",
-                                          done);
-                                  return;
-                              }
-                              if (configuration.rules) {
-                                  switchedOn(generation, done);
-                                  return;
-                              }
-                              // Readable rules stay, so switching on again never lowers the
-                              // version; anything else starts again from the empty rules.
-                              const double saving = clock_.uptime();
-                              manager_.saveRules(
-                                  FilterRules::empty(),
-                                  guarded<FilterResult<std::monostate>>(
-                                      this, std::function<void(FilterResult<std::monostate>)>(
-                                                [this, generation, saving,
-                                                 done](FilterResult<std::monostate> saved) {
-                                                    if (const auto* error = failure(saved)) {
-                                                        refused(generation, saving, error->message,
-                                                                done);
-                                                        return;
-                                                    }
-                                                    switchedOn(generation, done);
-                                                })));
-                          })));
-        })));
+            const auto& configuration = std::get<FilterConfiguration>(loaded);
+            if (!configuration.hasConfiguration) {
+                refused(generation, since, "The filter service did not answer.", done);
+                return;
+            }
+            if (configuration.rules) {
+                switchedOn(generation, done);
+                return;
+            }
+            // Readable rules stay, so switching on again never lowers the version; anything
+            // else starts again from the empty rules.
+            const double saving = clock_.uptime();
+            manager_.saveRules(
+                FilterRules::empty(),
+                alive(this, [this, generation, saving, done](FilterResult<std::monostate> saved) {
+                    if (const auto* error = failure(saved)) {
+                        refused(generation, saving, error->message, done);
+                        return;
+                    }
+                    switchedOn(generation, done);
+                }));
+        }));
 }
 
 void WebFilter::switchedOn(std::uint64_t generation, std::function<void()> done) {
@@ -317,8 +312,7 @@ void WebFilter::refresh(std::function<void(std::optional<std::string>)> done) {
     if (generation >= applied_) {
         setQueryWentUnanswered(false);
     }
-    queryVersions(guarded<Versions>(this, std::function<void(Versions)>([this, generation,
-                                                                          respond](Versions versions) {
+    queryVersions(alive(this, [this, generation, respond](Versions versions) {
         if (!versions) {
             if (apply(generation, Status::failed(unansweredMessage))) {
                 setQueryWentUnanswered(true);
@@ -330,30 +324,27 @@ void WebFilter::refresh(std::function<void(std::optional<std::string>)> done) {
         const auto enabled = std::find_if(versions->begin(), versions->end(),
                                           [](const auto& version) { return version.isEnabled; });
         if (enabled != versions->end()) {
-            queryConfiguration(guarded<ConfigurationReport>(
-                this, std::function<void(ConfigurationReport)>(
-                          [this, generation, respond,
-                           version = enabled->bundleVersion](ConfigurationReport report) {
-                              const bool on =
-                                  report.answered && report.isEnabled && report.hasConfiguration;
-                              if (apply(generation, Status::of(on ? Kind::on : Kind::filterOff))) {
-                                  on ? link_.connect() : link_.disconnect();
-                              }
-                              respond(version);
-                          })));
+            queryConfiguration(
+                alive(this, [this, generation, respond,
+                             version = enabled->bundleVersion](ConfigurationReport report) {
+                    const bool on = report.answered && report.isEnabled && report.hasConfiguration;
+                    if (apply(generation, Status::of(on ? Kind::on : Kind::filterOff))) {
+                        on ? link_.connect() : link_.disconnect();
+                    }
+                    respond(version);
+                }));
             return;
         }
-        const bool awaiting = std::any_of(versions->begin(), versions->end(), [](const auto& v) {
-            return v.isAwaitingUserApproval;
-        });
-        const auto kind = awaiting            ? Kind::awaitingApproval
+        const bool awaiting = std::any_of(versions->begin(), versions->end(),
+                                          [](const auto& v) { return v.isAwaitingUserApproval; });
+        const auto kind = awaiting             ? Kind::awaitingApproval
                           : !versions->empty() ? Kind::disabledInSettings
                                                : Kind::notInstalled;
         if (apply(generation, Status::of(kind))) {
             link_.disconnect();
         }
         respond(std::nullopt);
-    })));
+    }));
 }
 
 void WebFilter::remove() {
@@ -371,26 +362,20 @@ void WebFilter::removeStep(int step) {
     const auto next = [this, step] { removeStep(step + 1); };
     switch (step) {
         case 0:
-            manager_.switchOff(guarded<FilterResult<std::monostate>>(
-                this, std::function<void(FilterResult<std::monostate>)>(
-                          [this, next](FilterResult<std::monostate> result) {
-                              if (const auto* error = failure(result)) {
-                                  log("web filter: could not remove the configuration: " +
-                                      error->message);
-                              }
-                              next();
-                          })));
+            manager_.switchOff(alive(this, [this, next](FilterResult<std::monostate> result) {
+                if (const auto* error = failure(result)) {
+                    log("web filter: could not remove the configuration: " + error->message);
+                }
+                next();
+            }));
             return;
         case 1:
-            manager_.deactivate(guarded<FilterResult<FilterActivation>>(
-                this, std::function<void(FilterResult<FilterActivation>)>(
-                          [this, next](FilterResult<FilterActivation> result) {
-                              if (const auto* error = failure(result)) {
-                                  log("web filter: could not remove the extension: " +
-                                      error->message);
-                              }
-                              next();
-                          })));
+            manager_.deactivate(alive(this, [this, next](FilterResult<FilterActivation> result) {
+                if (const auto* error = failure(result)) {
+                    log("web filter: could not remove the extension: " + error->message);
+                }
+                next();
+            }));
             return;
         default:
             log("web filter removed");
@@ -436,7 +421,6 @@ void WebFilter::push(const FilterRules& rules) {
 
 void WebFilter::save(const FilterRules& rules, std::function<void()> done) {
     using Loaded = std::optional<FilterResult<FilterConfiguration>>;
-    using Saved = std::optional<FilterResult<std::monostate>>;
     const auto generation = generation_;
     firstOf<Loaded>(
         this, settings_.configurationQuerySeconds,
@@ -444,16 +428,10 @@ void WebFilter::save(const FilterRules& rules, std::function<void()> done) {
             manager_.loadConfiguration(
                 [answer](FilterResult<FilterConfiguration> result) { answer(std::move(result)); });
         },
-        Loaded(),
-        guarded<Loaded>(this, std::function<void(Loaded)>([this, rules, generation,
-                                                             done](Loaded loaded) {
-            if (!loaded) {
-                saveFailed("the filter service did not answer");
-                done();
-                return;
-            }
-            if (const auto* error = failure(*loaded)) {
-                saveFailed(error->message);
+        Loaded(), alive(this, [this, rules, generation, done](Loaded loaded) {
+            if (!loaded || failure(*loaded)) {
+                saveFailed(loaded ? failure(*loaded)->message
+                                  : "the filter service did not answer");
                 done();
                 return;
             }
@@ -466,29 +444,32 @@ void WebFilter::save(const FilterRules& rules, std::function<void()> done) {
             }
             FilterRules written = rules;
             written.version = configuration.rules ? configuration.rules->version + 1 : 1;
-            firstOf<Saved>(
-                this, settings_.configurationQuerySeconds,
-                [this, written](std::function<void(Saved)> answer) {
-                    manager_.saveRules(written, [answer](FilterResult<std::monostate> result) {
-                        answer(std::move(result));
-                    });
-                },
-                Saved(),
-                guarded<Saved>(this, std::function<void(Saved)>([this, written, done](Saved saved) {
-                    if (!saved || failure(*saved)) {
-                        saveFailed(saved ? failure(*saved)->message
-                                         : "the filter service did not answer");
-                        done();
-                        return;
-                    }
-                    writeFailing_ = false;
-                    setLastPushed(written);
-                    const Calendar calendar(clock_.timeZoneIdentifier(), clock_.localeIdentifier());
-                    log("web filter: " + std::to_string(written.hosts.size()) +
-                        " host(s) blocked until " + TimeFormat::clock(written.until, calendar));
-                    done();
-                })));
-        })));
+            write(written, done);
+        }));
+}
+
+void WebFilter::write(const FilterRules& rules, std::function<void()> done) {
+    using Saved = std::optional<FilterResult<std::monostate>>;
+    firstOf<Saved>(
+        this, settings_.configurationQuerySeconds,
+        [this, rules](std::function<void(Saved)> answer) {
+            manager_.saveRules(rules, [answer](FilterResult<std::monostate> result) {
+                answer(std::move(result));
+            });
+        },
+        Saved(), alive(this, [this, rules, done](Saved saved) {
+            if (!saved || failure(*saved)) {
+                saveFailed(saved ? failure(*saved)->message : "the filter service did not answer");
+                done();
+                return;
+            }
+            writeFailing_ = false;
+            setLastPushed(rules);
+            const Calendar calendar(clock_.timeZoneIdentifier(), clock_.localeIdentifier());
+            log("web filter: " + std::to_string(rules.hosts.size()) + " host(s) blocked until " +
+                TimeFormat::clock(rules.until, calendar));
+            done();
+        }));
 }
 
 void WebFilter::saveFailed(const std::string& message) {
@@ -504,35 +485,39 @@ void WebFilter::saveFailed(const std::string& message) {
 
 void WebFilter::perform(GuidanceAction action) {
     switch (action) {
-        case GuidanceAction::installService: install(); return;
-        case GuidanceAction::checkAgain: refresh(); return;
-        case GuidanceAction::turnFilterOn: enableFilter(); return;
+        case GuidanceAction::installService:
+            install();
+            return;
+        case GuidanceAction::checkAgain:
+            refresh();
+            return;
+        case GuidanceAction::turnFilterOn:
+            enableFilter();
+            return;
     }
 }
 
 void WebFilter::diagnostics(std::function<void(std::string)> done) {
-    queryVersions(guarded<Versions>(this, std::function<void(Versions)>([this, done](Versions versions) {
-        queryConfiguration(guarded<ConfigurationReport>(
-            this, std::function<void(ConfigurationReport)>([this, done, versions](
-                                                               ConfigurationReport configuration) {
-                DiagnosticsFacts facts;
-                facts.status = status_;
-                facts.wanted = wanted();
-                facts.applicationPath = manager_.applicationPath();
-                facts.inApplications = manager_.runsFromInstalledPlace();
-                facts.bundledVersion = manager_.bundledVersion();
-                facts.bundledIdentity = manager_.bundledIdentity();
-                facts.installed = stored(installedKey);
-                facts.attempted = stored(attemptedKey);
-                facts.extensionIdentifier = manager_.serviceIdentifier();
-                facts.versions = versions;
-                facts.configuration = configuration;
-                facts.entitlement = manager_.permission();
-                facts.readAt = DiagnosticLog::timestamp(clock_.now(), clock_.timeZoneIdentifier(),
-                                                        clock_.localeIdentifier());
-                done(diagnosticsReport(facts));
-            })));
-    })));
+    queryVersions(alive(this, [this, done](Versions versions) {
+        queryConfiguration(alive(this, [this, done, versions](ConfigurationReport configuration) {
+            DiagnosticsFacts facts;
+            facts.status = status_;
+            facts.wanted = wanted();
+            facts.applicationPath = manager_.applicationPath();
+            facts.inApplications = manager_.runsFromInstalledPlace();
+            facts.bundledVersion = manager_.bundledVersion();
+            facts.bundledIdentity = manager_.bundledIdentity();
+            facts.installed = stored(installedKey);
+            facts.attempted = stored(attemptedKey);
+            facts.extensionIdentifier = manager_.serviceIdentifier();
+            facts.versions = versions;
+            facts.configuration = configuration;
+            facts.entitlement = manager_.permission();
+            facts.readAt = DiagnosticLog::timestamp(clock_.now(), clock_.timeZoneIdentifier(),
+                                                    clock_.localeIdentifier());
+            done(diagnosticsReport(facts));
+        }));
+    }));
 }
 
 void WebFilter::logDiagnostics(const std::string& because, std::function<void()> done) {
@@ -553,12 +538,12 @@ void WebFilter::logDiagnostics(const std::string& because, std::function<void()>
 // --- launch check and repair
 
 void WebFilter::start() {
-    link_.setOnBlocked([object = QPointer<WebFilter>(this)](const std::string& host,
-                                                            const std::string& app) {
-        if (object && object->onBlocked_) {
-            object->onBlocked_(host, app);
-        }
-    });
+    link_.setOnBlocked(
+        [object = QPointer<WebFilter>(this)](const std::string& host, const std::string& app) {
+            if (object && object->onBlocked_) {
+                object->onBlocked_(host, app);
+            }
+        });
     log("web filter: asking macOS for its state");
     refresh([this, object = QPointer<WebFilter>(this)](std::optional<std::string>) {
         if (!object) {

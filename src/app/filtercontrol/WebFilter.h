@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPointer>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,8 +22,8 @@
 namespace kestrova::app {
 
 struct WebFilterSettings {
-    double extensionQuerySeconds = 10.0;      // the service's properties
-    double configurationQuerySeconds = 8.0;   // what the running service holds
+    double extensionQuerySeconds = 10.0;     // the service's properties
+    double configurationQuerySeconds = 8.0;  // what the running service holds
     double retryAfterFailedWriteSeconds = 30.0;
     double promptedAfterSeconds = 1.5;  // a refusal this late came from a question to the user
 };
@@ -102,12 +101,14 @@ private:
     void activated(FilterResult<FilterActivation> result, std::function<void()> done);
     void refused(std::uint64_t generation, double since, const std::string& message,
                  std::function<void()> done);
+    void ensureRules(std::uint64_t generation, std::function<void()> done);
     void switchedOn(std::uint64_t generation, std::function<void()> done);
     void queryVersions(std::function<void(Versions)> done);
     void queryConfiguration(std::function<void(ConfigurationReport)> done);
     void repair(std::function<void()> done);
     void push(const FilterRules& rules);
     void save(const FilterRules& rules, std::function<void()> done);
+    void write(const FilterRules& rules, std::function<void()> done);
     void saveFailed(const std::string& message);
     void removeStep(int step);
 

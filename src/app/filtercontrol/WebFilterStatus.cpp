@@ -19,8 +19,7 @@ GuidanceStep turnOnAsksAgain() {
     return step("Turn the filter on. The system asks again.", Action::turnFilterOn);
 }
 GuidanceStep typePassword() {
-    return step("Type your password and click Authenticate.", std::nullopt,
-                Figure::passwordPrompt);
+    return step("Type your password and click Authenticate.", std::nullopt, Figure::passwordPrompt);
 }
 GuidanceStep installAgain() {
     return step("Install the service (the password prompt follows).", Action::installService);
@@ -60,15 +59,24 @@ const char* const installationIsRight =
 
 std::string WebFilterStatus::label() const {
     switch (kind) {
-        case Kind::filterDenied: return "Not allowed to filter";
-        case Kind::failed: return "Failed";
-        case Kind::notInApplications: return "Needs an installed copy";
-        case Kind::notInstalled: return "Not installed";
-        case Kind::installing: return "Installing…";
-        case Kind::awaitingApproval: return "Waiting for your password";
-        case Kind::disabledInSettings: return "Service switched off";
-        case Kind::filterOff: return "Installed, not filtering";
-        case Kind::on: return "On";
+        case Kind::filterDenied:
+            return "Not allowed to filter";
+        case Kind::failed:
+            return "Failed";
+        case Kind::notInApplications:
+            return "Needs an installed copy";
+        case Kind::notInstalled:
+            return "Not installed";
+        case Kind::installing:
+            return "Installing…";
+        case Kind::awaitingApproval:
+            return "Waiting for your password";
+        case Kind::disabledInSettings:
+            return "Service switched off";
+        case Kind::filterOff:
+            return "Installed, not filtering";
+        case Kind::on:
+            return "On";
     }
     return "";
 }
@@ -77,22 +85,23 @@ Guidance WebFilterStatus::guidance() const {
     switch (kind) {
         case Kind::filterDenied:
             if (prompted) {
-                return {"The service is installed. What was refused is the second permission, "
-                        "the one that lets it start and look at traffic: “" +
-                            message + "”.",
-                        {turnOnAsksAgain(), typePassword()},
-                        std::string(installationIsRight) +
-                            " Nothing about it needs to be done again."};
+                return {
+                    "The service is installed. What was refused is the second permission, "
+                    "the one that lets it start and look at traffic: “" +
+                        message + "”.",
+                    {turnOnAsksAgain(), typePassword()},
+                    std::string(installationIsRight) + " Nothing about it needs to be done again."};
             }
-            return {"The service is installed, but the system refused to start it without "
-                    "asking you anything: “" +
-                        message +
-                        "”. It came back too fast for a question to have been put up, so there "
-                        "is no prompt you missed.",
-                    {installAgain(), checkAgent(), comeBackAndTurnOn()},
-                    std::string(installationIsRight) +
-                        " If this keeps happening, Copy diagnostics below says what the service "
-                        "and the permission each look like from in here."};
+            return {
+                "The service is installed, but the system refused to start it without "
+                "asking you anything: “" +
+                    message +
+                    "”. It came back too fast for a question to have been put up, so there "
+                    "is no prompt you missed.",
+                {installAgain(), checkAgent(), comeBackAndTurnOn()},
+                std::string(installationIsRight) +
+                    " If this keeps happening, Copy diagnostics below says what the service "
+                    "and the permission each look like from in here."};
         case Kind::failed:
             return {message,
                     {},
@@ -106,36 +115,39 @@ Guidance WebFilterStatus::guidance() const {
                      step("Open it again, then install the filter from Settings > Web.")},
                     std::nullopt};
         case Kind::notInstalled:
-            return {"Installing asks you for one thing: your password, so the system can set up "
-                    "the filter service and let it filter. It is yours to give, and Settings > "
-                    "Web takes it back out whenever you like.",
-                    {},
-                    std::nullopt};
+            return {
+                "Installing asks you for one thing: your password, so the system can set up "
+                "the filter service and let it filter. It is yours to give, and Settings > "
+                "Web takes it back out whenever you like.",
+                {},
+                std::nullopt};
         case Kind::installing:
             return {"Asking the system. This takes a moment.", {}, std::nullopt};
         case Kind::awaitingApproval:
-            return {"The system is waiting for your password. Nothing is filtered until this is "
-                    "done.",
-                    approvalSteps("Switch on"),
-                    std::nullopt};
+            return {
+                "The system is waiting for your password. Nothing is filtered until this is "
+                "done.",
+                approvalSteps("Switch on"), std::nullopt};
         case Kind::disabledInSettings:
-            return {"The service is installed and switched off, so websites are enforced by the "
-                    "tab reader alone.",
-                    approvalSteps("Switch back on"),
-                    std::nullopt};
+            return {
+                "The service is installed and switched off, so websites are enforced by the "
+                "tab reader alone.",
+                approvalSteps("Switch back on"), std::nullopt};
         case Kind::filterOff:
-            return {"The system has the service but it is not running, so it is sent nothing to "
-                    "look at.",
-                    {turnOn(), typePassword()},
-                    std::nullopt};
+            return {
+                "The system has the service but it is not running, so it is sent nothing to "
+                "look at.",
+                {turnOn(), typePassword()},
+                std::nullopt};
         case Kind::on:
-            return {"The web filter is on. Firefox, a site installed as a web app, and anything "
-                    "else that opens a blocked address are refused the connection.\n\nWhile "
-                    "something is blocked, connections that cannot be named are refused over "
-                    "QUIC and the browser falls back to the ordinary kind, where the name can be "
-                    "read. That is invisible, and only while a rule is in force.",
-                    {},
-                    std::nullopt};
+            return {
+                "The web filter is on. Firefox, a site installed as a web app, and anything "
+                "else that opens a blocked address are refused the connection.\n\nWhile "
+                "something is blocked, connections that cannot be named are refused over "
+                "QUIC and the browser falls back to the ordinary kind, where the name can be "
+                "read. That is invisible, and only while a rule is in force.",
+                {},
+                std::nullopt};
     }
     return {};
 }

@@ -33,9 +33,9 @@ struct Guidance {
 
 struct WebFilterStatus {
     enum class Kind {
-        filterDenied,        // the system refused to switch the service on
-        failed,              // installing failed, needs a restart, or the system did not answer
-        notInApplications,   // this is not the installed copy the service admits
+        filterDenied,       // the system refused to switch the service on
+        failed,             // installing failed, needs a restart, or the system did not answer
+        notInApplications,  // this is not the installed copy the service admits
         notInstalled,
         installing,
         awaitingApproval,    // the password prompt is open

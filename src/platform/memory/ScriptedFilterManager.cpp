@@ -54,7 +54,8 @@ void ScriptedFilterManager::saveRules(const FilterRules& rules, Completion<std::
     saves_.push_back(std::move(done));
 }
 
-bool ScriptedFilterManager::answerProperties(FilterResult<std::vector<FilterServiceVersion>> result) {
+bool ScriptedFilterManager::answerProperties(
+    FilterResult<std::vector<FilterServiceVersion>> result) {
     return answerOldest(properties_, std::move(result));
 }
 
@@ -97,13 +98,20 @@ bool ScriptedFilterManager::answerSave(FilterResult<std::monostate> result) {
 }
 
 std::size_t ScriptedFilterManager::waiting(std::string_view name) const {
-    if (name == "properties") return properties_.size();
-    if (name == "activate") return activations_.size();
-    if (name == "deactivate") return deactivations_.size();
-    if (name == "loadConfiguration") return loads_.size();
-    if (name == "switchOn") return switchOns_.size();
-    if (name == "switchOff") return switchOffs_.size();
-    if (name == "saveRules") return saves_.size();
+    if (name == "properties")
+        return properties_.size();
+    if (name == "activate")
+        return activations_.size();
+    if (name == "deactivate")
+        return deactivations_.size();
+    if (name == "loadConfiguration")
+        return loads_.size();
+    if (name == "switchOn")
+        return switchOns_.size();
+    if (name == "switchOff")
+        return switchOffs_.size();
+    if (name == "saveRules")
+        return saves_.size();
     return 0;
 }
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QTimer>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -41,11 +40,11 @@ void SocketFilterLink::connect() {
     ++connections_;
     decoder_ = FilterProtocol::FrameDecoder();
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, this,
-                     [this] { readable(); });
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { readable(); });
     // The greeting is a few bytes on a fresh socket: it fits the buffer at once.
     const auto hello = FilterProtocol::encode(FilterProtocol::Hello{});
-    if (send(fd_, hello->data(), hello->size(), MSG_NOSIGNAL) != static_cast<ssize_t>(hello->size())) {
+    if (send(fd_, hello->data(), hello->size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(hello->size())) {
         log_(std::string("web filter link: ") + std::strerror(errno));
         dropped();
     }
@@ -77,7 +76,8 @@ void SocketFilterLink::readable() {
         dropped();
         return;
     }
-    const auto payloads = decoder_.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+    const auto payloads =
+        decoder_.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
     for (const auto& payload : payloads) {
         const auto message = FilterProtocol::decode(payload);
         if (!message) {

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QSocketNotifier>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>

@@ -3,15 +3,14 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDBusArgument>
-#include <QDBusPendingCallWatcher>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
 #include <QVariantMap>
-
 #include <memory>
 #include <thread>
 
@@ -282,9 +281,11 @@ void SystemdFilterManager::saveRules(const FilterRules& rules, Completion<std::m
                 return;
             }
             const auto message = Configuration::decode(std::get<std::string>(answer));
-            const auto* reply = message ? std::get_if<Configuration::RulesReply>(&*message) : nullptr;
+            const auto* reply =
+                message ? std::get_if<Configuration::RulesReply>(&*message) : nullptr;
             if (!reply || !reply->value) {
-                done(FilterError{FilterError::Kind::failed, "the filter service refused the rules"});
+                done(
+                    FilterError{FilterError::Kind::failed, "the filter service refused the rules"});
                 return;
             }
             done(std::monostate{});
@@ -299,7 +300,8 @@ void SystemdFilterManager::activate(std::function<void()> onNeedsApproval,
 }
 
 void SystemdFilterManager::deactivate(Completion<FilterActivation> done) {
-    runHelper(QStringLiteral("remove"), [] {}, std::move(done));
+    runHelper(
+        QStringLiteral("remove"), [] {}, std::move(done));
 }
 
 void SystemdFilterManager::runHelper(const QString& verb, std::function<void()> onNeedsApproval,
@@ -317,12 +319,13 @@ void SystemdFilterManager::runHelper(const QString& verb, std::function<void()> 
         done(std::move(result));
     };
     // The helper's first word, once pkexec has let it run, is "authorized".
-    QObject::connect(process, &QProcess::readyReadStandardOutput, this, [this, process, authorized] {
-        if (process->readAllStandardOutput().contains("authorized")) {
-            *authorized = true;
-            awaitingApproval_ = false;
-        }
-    });
+    QObject::connect(process, &QProcess::readyReadStandardOutput, this,
+                     [this, process, authorized] {
+                         if (process->readAllStandardOutput().contains("authorized")) {
+                             *authorized = true;
+                             awaitingApproval_ = false;
+                         }
+                     });
     QTimer::singleShot(options_.approvalAfter, process,
                        [this, finished, authorized, onNeedsApproval] {
                            if (!*finished && !*authorized) {
@@ -330,12 +333,14 @@ void SystemdFilterManager::runHelper(const QString& verb, std::function<void()> 
                                onNeedsApproval();
                            }
                        });
-    QObject::connect(process, &QProcess::errorOccurred, this, [process, finish](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            finish(FilterError{FilterError::Kind::failed,
-                               "pkexec could not be started: " + process->errorString().toStdString()});
-        }
-    });
+    QObject::connect(
+        process, &QProcess::errorOccurred, this, [process, finish](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) {
+                finish(FilterError{
+                    FilterError::Kind::failed,
+                    "pkexec could not be started: " + process->errorString().toStdString()});
+            }
+        });
     QObject::connect(
         process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
         [process, finish](int code, QProcess::ExitStatus status) {
@@ -344,15 +349,16 @@ void SystemdFilterManager::runHelper(const QString& verb, std::function<void()> 
             if (status == QProcess::NormalExit && code == 0) {
                 finish(FilterActivation::completed);
             } else if (status == QProcess::NormalExit && code == 126) {
-                finish(FilterError{FilterError::Kind::refused, "The password prompt was dismissed."});
+                finish(
+                    FilterError{FilterError::Kind::refused, "The password prompt was dismissed."});
             } else if (status == QProcess::NormalExit && code == 127) {
                 finish(FilterError{FilterError::Kind::refused,
                                    last.empty() ? "Not authorized." : last});
             } else {
-                finish(FilterError{FilterError::Kind::failed,
-                                   last.empty() ? "The installer stopped with code " +
-                                                      std::to_string(code) + "."
-                                                : last});
+                finish(FilterError{
+                    FilterError::Kind::failed,
+                    last.empty() ? "The installer stopped with code " + std::to_string(code) + "."
+                                 : last});
             }
         });
     process->start(QString::fromStdString(options_.pkexec.string()),

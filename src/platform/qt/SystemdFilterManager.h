@@ -4,7 +4,6 @@
 #include <QDBusMessage>
 #include <QObject>
 #include <QString>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>

@@ -16,7 +16,8 @@ DiagnosticsFacts facts() {
     facts.attempted = "1.1+ffffffffffff";
     facts.extensionIdentifier = "kestrova-filter.service";
     facts.versions = std::vector<FilterServiceVersion>{{true, false, "1.2"}, {false, true, "1.1"}};
-    facts.configuration = {true, std::nullopt, false, true, "/usr/sbin/kestrova-filter", true, false};
+    facts.configuration = {true, std::nullopt, false, true, "/usr/sbin/kestrova-filter",
+                           true, false};
     facts.entitlement = "org.example.filter.setup (policy installed)";
     facts.readAt = "12/14/2026, 8:14:19 AM";
     return facts;

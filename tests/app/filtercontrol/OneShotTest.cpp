@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-
 #include <thread>
 
 #include "FilterControlSupport.h"
@@ -20,8 +19,9 @@ TEST(FirstOf, AWorkThatNeverAnswersGivesTheTimeOutValueAndALateAnswerIsDropped) 
     std::vector<int> results;
     QElapsedTimer clock;
     clock.start();
-    firstOf<int>(&context, 0.1, [&](std::function<void(int)> answer) { late = answer; }, -1,
-                 [&](int value) { results.push_back(value); });
+    firstOf<int>(
+        &context, 0.1, [&](std::function<void(int)> answer) { late = answer; }, -1,
+        [&](int value) { results.push_back(value); });
     ASSERT_TRUE(settle([&] { return !results.empty(); }));
     EXPECT_GE(clock.elapsed(), 90);
     late(7);
@@ -32,8 +32,9 @@ TEST(FirstOf, AWorkThatAnswersFirstWinsAndTheTimerLaterDoesNothing) {
     testing::ensureApplication();
     QObject context;
     std::vector<int> results;
-    firstOf<int>(&context, 0.05, [](std::function<void(int)> answer) { answer(7); }, -1,
-                 [&](int value) { results.push_back(value); });
+    firstOf<int>(
+        &context, 0.05, [](std::function<void(int)> answer) { answer(7); }, -1,
+        [&](int value) { results.push_back(value); });
     spin(120);
     EXPECT_EQ(results, std::vector<int>{7});
 }

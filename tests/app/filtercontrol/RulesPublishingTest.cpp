@@ -138,7 +138,8 @@ TEST_F(Publishing, AnUnansweredWriteCountsAsFailedAndFreesTheNextOne) {
     f.filter.sync({"a.com"}, in(600));
     ASSERT_TRUE(testing::settle([&] { return !f.filter.pushing(); }));
     EXPECT_FALSE(f.filter.lastPushed().has_value());
-    EXPECT_TRUE(f.logged("web filter: could not save the rules: the filter service did not answer"));
+    EXPECT_TRUE(
+        f.logged("web filter: could not save the rules: the filter service did not answer"));
 }
 
 TEST_F(Publishing, AServiceThatStoppedTurnsTheStatusToFilterOffAndWritesNoMore) {
@@ -146,7 +147,8 @@ TEST_F(Publishing, AServiceThatStoppedTurnsTheStatusToFilterOffAndWritesNoMore) 
     f.manager.answerLoad(FilterConfiguration{false, false, std::nullopt, false, std::nullopt});
     EXPECT_EQ(f.filter.status(), WebFilterStatus::of(Kind::filterOff));
     EXPECT_FALSE(f.filter.lastPushed().has_value());
-    EXPECT_TRUE(f.logged("web filter: the configuration is gone; Settings > Web can turn it on again"));
+    EXPECT_TRUE(
+        f.logged("web filter: the configuration is gone; Settings > Web can turn it on again"));
     f.filter.sync({"b.com"}, in(600));
     EXPECT_EQ(f.manager.saved().size(), 0u);
 

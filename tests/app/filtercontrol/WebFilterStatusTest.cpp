@@ -45,13 +45,16 @@ const std::string installationIsRight =
 
 TEST(WebFilterStatus, EveryStatusHasItsLabelLeadStepsActionsAndCaution) {
     const Expected cases[] = {
-        {WebFilterStatus::filterDenied("X", true), "Not allowed to filter",
+        {WebFilterStatus::filterDenied("X", true),
+         "Not allowed to filter",
          "The service is installed. What was refused is the second permission, the one that "
          "lets it start and look at traffic: “X”.",
-         {"Turn the filter on. The system asks again.", "Type your password and click Authenticate."},
+         {"Turn the filter on. The system asks again.",
+          "Type your password and click Authenticate."},
          {Action::turnFilterOn, std::nullopt},
          installationIsRight + " Nothing about it needs to be done again."},
-        {WebFilterStatus::filterDenied("X", false), "Not allowed to filter",
+        {WebFilterStatus::filterDenied("X", false),
+         "Not allowed to filter",
          "The service is installed, but the system refused to start it without asking you "
          "anything: “X”. It came back too fast for a question to have been put up, so there is "
          "no prompt you missed.",
@@ -62,23 +65,35 @@ TEST(WebFilterStatus, EveryStatusHasItsLabelLeadStepsActionsAndCaution) {
          installationIsRight +
              " If this keeps happening, Copy diagnostics below says what the service and the "
              "permission each look like from in here."},
-        {WebFilterStatus::failed("It broke."), "Failed", "It broke.", {}, {},
+        {WebFilterStatus::failed("It broke."),
+         "Failed",
+         "It broke.",
+         {},
+         {},
          "This failed before the system put any question up, so there is no password prompt "
          "waiting. Copy diagnostics under Settings > Web says what the service and the filter "
          "each look like from here."},
-        {WebFilterStatus::of(Kind::notInApplications), "Needs an installed copy",
+        {WebFilterStatus::of(Kind::notInApplications),
+         "Needs an installed copy",
          "The filter service lets in only the installed copy of Kestrova.",
          {"Quit Kestrova.", "Start the installed Kestrova from your applications menu.",
           "Open it again, then install the filter from Settings > Web."},
          {std::nullopt, std::nullopt, std::nullopt},
          std::nullopt},
-        {WebFilterStatus::of(Kind::notInstalled), "Not installed",
+        {WebFilterStatus::of(Kind::notInstalled),
+         "Not installed",
          "Installing asks you for one thing: your password, so the system can set up the filter "
          "service and let it filter. It is yours to give, and Settings > Web takes it back out "
          "whenever you like.",
-         {}, {}, std::nullopt},
-        {WebFilterStatus::of(Kind::installing), "Installing…",
-         "Asking the system. This takes a moment.", {}, {}, std::nullopt},
+         {},
+         {},
+         std::nullopt},
+        {WebFilterStatus::of(Kind::installing),
+         "Installing…",
+         "Asking the system. This takes a moment.",
+         {},
+         {},
+         std::nullopt},
         {WebFilterStatus::of(Kind::awaitingApproval), "Waiting for your password",
          "The system is waiting for your password. Nothing is filtered until this is done.",
          approval("Switch on"), approvalActions, std::nullopt},
@@ -86,18 +101,22 @@ TEST(WebFilterStatus, EveryStatusHasItsLabelLeadStepsActionsAndCaution) {
          "The service is installed and switched off, so websites are enforced by the tab reader "
          "alone.",
          approval("Switch back on"), approvalActions, std::nullopt},
-        {WebFilterStatus::of(Kind::filterOff), "Installed, not filtering",
+        {WebFilterStatus::of(Kind::filterOff),
+         "Installed, not filtering",
          "The system has the service but it is not running, so it is sent nothing to look at.",
          {"Turn the filter on.", "Type your password and click Authenticate."},
          {Action::turnFilterOn, std::nullopt},
          std::nullopt},
-        {WebFilterStatus::of(Kind::on), "On",
+        {WebFilterStatus::of(Kind::on),
+         "On",
          "The web filter is on. Firefox, a site installed as a web app, and anything else that "
          "opens a blocked address are refused the connection.\n\nWhile something is blocked, "
          "connections that cannot be named are refused over QUIC and the browser falls back to "
          "the ordinary kind, where the name can be read. That is invisible, and only while a "
          "rule is in force.",
-         {}, {}, std::nullopt},
+         {},
+         {},
+         std::nullopt},
     };
     for (const auto& expected : cases) {
         SCOPED_TRACE(expected.label);

@@ -33,19 +33,48 @@ TEST(WebFilter, RefreshMapsWhatTheSystemSaysToAStatusAndTheLink) {
         bool unanswered;
     };
     const Case cases[] = {
-        {"not found", FilterError{FilterError::Kind::notFound, "no unit"}, {},
-         WebFilterStatus::of(Kind::notInstalled), false, std::nullopt, false},
-        {"nothing installed", Versions{}, {}, WebFilterStatus::of(Kind::notInstalled), false,
-         std::nullopt, false},
-        {"the question failed", stuck, {}, WebFilterStatus::failed(unansweredMessage), false,
-         std::nullopt, true},
-        {"no answer in time", std::nullopt, {}, WebFilterStatus::failed(unansweredMessage), false,
-         std::nullopt, true},
-        {"disabled", Versions{{false, false, "1.0"}}, {},
-         WebFilterStatus::of(Kind::disabledInSettings), false, std::nullopt, false},
+        {"not found",
+         FilterError{FilterError::Kind::notFound, "no unit"},
+         {},
+         WebFilterStatus::of(Kind::notInstalled),
+         false,
+         std::nullopt,
+         false},
+        {"nothing installed",
+         Versions{},
+         {},
+         WebFilterStatus::of(Kind::notInstalled),
+         false,
+         std::nullopt,
+         false},
+        {"the question failed",
+         stuck,
+         {},
+         WebFilterStatus::failed(unansweredMessage),
+         false,
+         std::nullopt,
+         true},
+        {"no answer in time",
+         std::nullopt,
+         {},
+         WebFilterStatus::failed(unansweredMessage),
+         false,
+         std::nullopt,
+         true},
+        {"disabled",
+         Versions{{false, false, "1.0"}},
+         {},
+         WebFilterStatus::of(Kind::disabledInSettings),
+         false,
+         std::nullopt,
+         false},
         {"one awaiting approval, one disabled",
-         Versions{{false, false, "1.0"}, {false, true, "1.1"}}, {},
-         WebFilterStatus::of(Kind::awaitingApproval), false, std::nullopt, false},
+         Versions{{false, false, "1.0"}, {false, true, "1.1"}},
+         {},
+         WebFilterStatus::of(Kind::awaitingApproval),
+         false,
+         std::nullopt,
+         false},
         {"the enabled one decides", Versions{{false, false, "1.0"}, {true, false, "1.1"}},
          running(std::nullopt), WebFilterStatus::of(Kind::on), true, "1.1", false},
         {"enabled, not running", Versions{{true, false, "1.1"}},
@@ -96,8 +125,9 @@ TEST(WebFilter, InstallAsksForThePasswordThenSwitchesOnWithEmptyRules) {
     EXPECT_EQ(f.filter.status(), WebFilterStatus::of(Kind::installing));
     ASSERT_TRUE(f.manager.askApproval());
     EXPECT_EQ(f.filter.status(), WebFilterStatus::of(Kind::awaitingApproval));
-    EXPECT_TRUE(f.logged("web filter: waiting for approval in System Settings > General > Login "
-                         "Items & Extensions > Network Extensions"));
+    EXPECT_TRUE(
+        f.logged("web filter: waiting for approval in System Settings > General > Login "
+                 "Items & Extensions > Network Extensions"));
     f.manager.answerActivate(FilterActivation::completed);
     EXPECT_TRUE(f.logged("web filter extension is active"));
     EXPECT_EQ(f.defaults.string(WebFilter::installedKey), "1.0+0a1b2c3d4e5f");
@@ -243,12 +273,10 @@ TEST(WebFilter, ReportsOfRefusedConnectionsReachTheEnforcerAfterStart) {
     FilterFixture f;
     std::vector<std::pair<std::string, std::string>> blocked;
     QSignalSpy changes(&f.filter, &WebFilter::onBlockedChanged);
-    f.filter.setOnBlocked([&](const std::string& host, const std::string& app) {
-        blocked.emplace_back(host, app);
-    });
-    f.filter.setOnBlocked([&](const std::string& host, const std::string& app) {
-        blocked.emplace_back(host, app);
-    });
+    f.filter.setOnBlocked(
+        [&](const std::string& host, const std::string& app) { blocked.emplace_back(host, app); });
+    f.filter.setOnBlocked(
+        [&](const std::string& host, const std::string& app) { blocked.emplace_back(host, app); });
     EXPECT_EQ(changes.count(), 2);  // setting it always counts as a change
     f.filter.start();
     f.answerRunning();
@@ -290,8 +318,9 @@ TEST(WebFilter, TheLaunchCheckLogsWhatItHearsAndRepairsOncePerBuild) {
     g.defaults.set(WebFilter::wantedKey, true);
     g.filter.start();
     g.manager.answerProperties(Versions{{false, false, "1.0"}});
-    EXPECT_TRUE(g.logged("web filter is switched off in System Settings > General > Login Items & "
-                         "Extensions; sites are enforced by the tab reader alone"));
+    EXPECT_TRUE(
+        g.logged("web filter is switched off in System Settings > General > Login Items & "
+                 "Extensions; sites are enforced by the tab reader alone"));
     EXPECT_TRUE(settle([&] {
         return g.logged("web filter diagnostics (the filter is asked for and is not running):");
     }));

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
-
 #include <cstdio>
 #include <string>
 
@@ -76,11 +75,13 @@ public:
                 return;
             }
             const auto message = Configuration::decode(std::get<std::string>(answer));
-            const auto* reply = message ? std::get_if<Configuration::RulesReply>(&*message) : nullptr;
+            const auto* reply =
+                message ? std::get_if<Configuration::RulesReply>(&*message) : nullptr;
             if (reply && reply->value) {
                 done(std::monostate{});
             } else {
-                done(FilterError{FilterError::Kind::failed, "the filter service refused the rules"});
+                done(
+                    FilterError{FilterError::Kind::failed, "the filter service refused the rules"});
             }
         });
     }

@@ -10,7 +10,6 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -155,10 +154,12 @@ TEST_F(Link, RefusesAListenerThatIsNotTheService) {
         std::string why;
     };
     const Case cases[] = {
-        {"another user", {getuid() + 1, self().executable},
+        {"another user",
+         {getuid() + 1, self().executable},
          "the listener runs as uid " + std::to_string(getuid()) + ", not " +
              std::to_string(getuid() + 1)},
-        {"another program", {getuid(), "/usr/sbin/kestrova-filter"},
+        {"another program",
+         {getuid(), "/usr/sbin/kestrova-filter"},
          "the listener runs " + self().executable.string() + ", not /usr/sbin/kestrova-filter"},
     };
     for (const auto& testCase : cases) {

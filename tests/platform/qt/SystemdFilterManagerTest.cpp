@@ -14,7 +14,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
-
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -52,8 +51,9 @@ bool nameOwned() {
 class FakeSystemd {
 public:
     FakeSystemd(const std::filesystem::path& record, Strings options) {
-        Strings arguments{"/usr/bin/python3", KESTROVA_FAKE_SYSTEMD_SYSTEM, "--unit", unit,
-                          "--record", record.string()};
+        Strings arguments{"/usr/bin/python3", KESTROVA_FAKE_SYSTEMD_SYSTEM,
+                          "--unit",           unit,
+                          "--record",         record.string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (auto& argument : arguments) {
@@ -80,8 +80,7 @@ private:
 };
 
 template <typename T>
-std::optional<FilterResult<T>> await(
-    const std::function<void(FilterManager::Completion<T>)>& ask) {
+std::optional<FilterResult<T>> await(const std::function<void(FilterManager::Completion<T>)>& ask) {
     std::optional<FilterResult<T>> result;
     ask([&result](FilterResult<T> answer) { result = std::move(answer); });
     settle([&] { return result.has_value(); });
@@ -139,8 +138,8 @@ TEST_F(SystemdBackend, ReadsTheUnitsStateAsTheInstalledVersions) {
         SCOPED_TRACE(testCase.state[1]);
         FakeSystemd systemd(record, testCase.state);
         auto backend = manager(options);
-        const auto result = await<Versions>(
-            [&](auto done) { backend.properties(std::move(done)); });
+        const auto result =
+            await<Versions>([&](auto done) { backend.properties(std::move(done)); });
         ASSERT_TRUE(result.has_value());
         ASSERT_TRUE(std::holds_alternative<Versions>(*result));
         EXPECT_EQ(std::get<Versions>(*result), testCase.versions);
@@ -157,7 +156,8 @@ TEST_F(SystemdBackend, SwitchingOnEnablesAndStartsTheUnitAndSwitchingOffStopsIt)
 
     const auto on = await<std::monostate>([&](auto done) { backend.switchOn(done); });
     ASSERT_TRUE(on && std::holds_alternative<std::monostate>(*on));
-    const auto running = await<FilterConfiguration>([&](auto done) { backend.loadConfiguration(done); });
+    const auto running =
+        await<FilterConfiguration>([&](auto done) { backend.loadConfiguration(done); });
     ASSERT_TRUE(running && std::holds_alternative<FilterConfiguration>(*running));
     // Running, but nobody answers on the socket: no configuration to speak of.
     EXPECT_EQ(std::get<FilterConfiguration>(*running),
@@ -171,11 +171,13 @@ TEST_F(SystemdBackend, SwitchingOnEnablesAndStartsTheUnitAndSwitchingOffStopsIt)
             asked.push_back(call.dump());
         }
     }
-    EXPECT_EQ(asked, (Strings{
-                         R"({"arguments":[["kestrova-filter.service"],false,true],"method":"EnableUnitFiles"})",
-                         R"({"arguments":["kestrova-filter.service","replace"],"method":"StartUnit"})",
-                         R"({"arguments":["kestrova-filter.service","replace"],"method":"StopUnit"})",
-                     }));
+    EXPECT_EQ(
+        asked,
+        (Strings{
+            R"({"arguments":[["kestrova-filter.service"],false,true],"method":"EnableUnitFiles"})",
+            R"({"arguments":["kestrova-filter.service","replace"],"method":"StartUnit"})",
+            R"({"arguments":["kestrova-filter.service","replace"],"method":"StopUnit"})",
+        }));
 }
 
 TEST_F(SystemdBackend, SwitchingOnAsksNothingOfAUnitAlreadyEnabledAndRunning) {
