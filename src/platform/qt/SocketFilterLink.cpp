@@ -32,7 +32,7 @@ void SocketFilterLink::connect() {
     bool gone = false;
     const int fd = FilterSocket::open(socket_, daemon_, true, error, gone);
     if (fd < 0) {
-        log_("web filter link: " + error);
+        problem("web filter link: " + error);
         dropped();
         return;
     }
@@ -45,7 +45,7 @@ void SocketFilterLink::connect() {
     const auto hello = FilterProtocol::encode(FilterProtocol::Hello{});
     if (send(fd_, hello->data(), hello->size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(hello->size())) {
-        log_(std::string("web filter link: ") + std::strerror(errno));
+        problem(std::string("web filter link: ") + std::strerror(errno));
         dropped();
     }
 }
@@ -71,7 +71,7 @@ void SocketFilterLink::readable() {
     }
     if (n <= 0) {
         if (n < 0) {
-            log_(std::string("web filter link: ") + std::strerror(errno));
+            problem(std::string("web filter link: ") + std::strerror(errno));
         }
         dropped();
         return;
@@ -85,6 +85,7 @@ void SocketFilterLink::readable() {
         }
         if (std::holds_alternative<FilterProtocol::HelloReply>(*message)) {
             log_("web filter link up");
+            lastProblem_.clear();
             if (onUp_) {
                 const auto handler = onUp_;
                 handler();
@@ -101,8 +102,17 @@ void SocketFilterLink::readable() {
         }
     }
     if (decoder_.failed()) {
-        log_("web filter link: the filter service sent a broken frame");
+        problem("web filter link: the filter service sent a broken frame");
         dropped();
+    }
+}
+
+void SocketFilterLink::problem(const std::string& line) {
+    // A service that stays away would otherwise write the same line every few seconds and
+    // push everything else out of the diagnostic log.
+    if (line != lastProblem_) {
+        log_(line);
+        lastProblem_ = line;
     }
 }
 

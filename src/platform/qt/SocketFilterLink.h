@@ -42,6 +42,8 @@ public:
 private:
     void readable();
     void dropped();
+    // Logs a failure, unless it is the one logged last since the link was up.
+    void problem(const std::string& line);
     void close();
 
     std::filesystem::path socket_;
@@ -53,6 +55,7 @@ private:
     bool wanted_ = false;
     int fd_ = -1;
     int connections_ = 0;
+    std::string lastProblem_;
     std::unique_ptr<QSocketNotifier> notifier_;
     FilterProtocol::FrameDecoder decoder_;
 };

@@ -175,14 +175,26 @@ TEST_F(Link, RefusesAListenerThatIsNotTheService) {
 }
 
 TEST_F(Link, AnAbsentServiceIsADropAndIsTriedAgainLater) {
-    SocketFilterLink link(path, self(), recorder(), 100ms);
+    SocketFilterLink link(path, self(), recorder(), 50ms);
     link.connect();
     EXPECT_FALSE(link.connected());
+    spin(300);  // several attempts, one line
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("web filter link: " + path.string() + ": ")) << lines[0];
-    StandIn service(path);
-    ASSERT_TRUE(settle([&] { return link.connected(); }));
-    EXPECT_EQ(service.accept(), 1);
+    {
+        StandIn service(path);
+        ASSERT_TRUE(settle([&] { return link.connected(); }));
+        EXPECT_EQ(service.accept(), 1);
+        service.send(FilterProtocol::HelloReply{true});
+        ASSERT_TRUE(settle([&] { return lines.size() == 2; }));
+    }
+    std::filesystem::remove(path);
+    // Up in between: the same failure is news again, once.
+    ASSERT_TRUE(settle([&] { return lines.back() == lines[0] && lines.size() > 2; }));
+    const auto count = lines.size();
+    spin(300);
+    EXPECT_EQ(lines.size(), count);
+    EXPECT_EQ(lines[1], "web filter link up");
 }
 
 }  // namespace
