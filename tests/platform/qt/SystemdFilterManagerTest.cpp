@@ -1,9 +1,13 @@
 // The systemd backend of the filter service against a stand-in systemd on a session bus of
 // its own (tests/desktop/private-bus.sh), and against stand-ins for pkexec's helper.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -14,14 +18,19 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../TestSupport.h"
+#include "core/filter/FilterConfigurationMessage.h"
+#include "core/filter/FilterProtocol.h"
 #include "platform/qt/SystemdFilterManager.h"
 
 namespace kestrova {
@@ -77,6 +86,68 @@ public:
 
 private:
     pid_t pid_ = -1;
+};
+
+// The service's socket: answers each connection's one request with the next reply given,
+// and keeps what was asked.
+class SocketStandIn {
+public:
+    SocketStandIn(const std::filesystem::path& path, std::vector<std::string> replies)
+        : replies_(std::move(replies)) {
+        listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path.c_str());
+        EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(listener_, 4), 0);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SocketStandIn() {
+        shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        close(listener_);
+    }
+    std::vector<std::string> asked() {
+        std::lock_guard lock(mutex_);
+        return asked_;
+    }
+
+private:
+    void serve() {
+        for (const auto& reply : replies_) {
+            pollfd waiting{listener_, POLLIN, 0};
+            if (poll(&waiting, 1, 5000) <= 0) {
+                return;
+            }
+            const int peer = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (peer < 0) {
+                return;
+            }
+            FilterProtocol::FrameDecoder decoder;
+            std::vector<std::string> payloads;
+            char chunk[4096];
+            while (payloads.empty()) {
+                const ssize_t n = recv(peer, chunk, sizeof chunk, 0);
+                if (n <= 0) {
+                    break;
+                }
+                payloads = decoder.feed(std::string_view(chunk, static_cast<std::size_t>(n)));
+            }
+            {
+                std::lock_guard lock(mutex_);
+                asked_.insert(asked_.end(), payloads.begin(), payloads.end());
+            }
+            const auto frame = *FilterProtocol::frame(reply);
+            [[maybe_unused]] auto sent = send(peer, frame.data(), frame.size(), MSG_NOSIGNAL);
+            close(peer);
+        }
+    }
+
+    std::vector<std::string> replies_;
+    int listener_ = -1;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::string> asked_;
 };
 
 template <typename T>
@@ -178,6 +249,42 @@ TEST_F(SystemdBackend, SwitchingOnEnablesAndStartsTheUnitAndSwitchingOffStopsIt)
             R"({"arguments":["kestrova-filter.service","replace"],"method":"StartUnit"})",
             R"({"arguments":["kestrova-filter.service","replace"],"method":"StopUnit"})",
         }));
+}
+
+TEST_F(SystemdBackend, ReadsAndWritesTheRulesOnTheServicesSocket) {
+    namespace Configuration = FilterConfigurationMessage;
+    FakeSystemd systemd(record, {"--file", "enabled", "--active", "active"});
+    auto settings = options;
+    settings.daemon.executable = std::filesystem::canonical("/proc/self/exe");
+    const FilterRules stored{{"a.example"}, Date::fromSeconds(1'797'254'059), 4};
+    SocketStandIn service(settings.socket,
+                          {Configuration::payload(Configuration::StoredRules{stored}),
+                           Configuration::payload(Configuration::RulesReply{true}),
+                           Configuration::payload(Configuration::RulesReply{false})});
+    auto backend = manager(settings);
+    const auto loaded =
+        await<FilterConfiguration>([&](auto done) { backend.loadConfiguration(done); });
+    ASSERT_TRUE(loaded && std::holds_alternative<FilterConfiguration>(*loaded));
+    EXPECT_EQ(std::get<FilterConfiguration>(*loaded),
+              (FilterConfiguration{true, true, settings.daemon.executable.string(), true, stored}));
+    FilterRules next = stored;
+    next.version = 5;
+    const auto taken = await<std::monostate>([&](auto done) { backend.saveRules(next, done); });
+    ASSERT_TRUE(taken && std::holds_alternative<std::monostate>(*taken));
+    const auto refused = await<std::monostate>([&](auto done) { backend.saveRules(next, done); });
+    ASSERT_TRUE(refused && std::holds_alternative<FilterError>(*refused));
+    EXPECT_EQ(std::get<FilterError>(*refused).message, "the filter service refused the rules");
+    EXPECT_EQ(service.asked(), (Strings{Configuration::payload(Configuration::ReadRules{}),
+                                        Configuration::payload(Configuration::SetRules{next}),
+                                        Configuration::payload(Configuration::SetRules{next})}));
+
+    // A listener that is not the service is never asked.
+    auto wrong = options;  // expects the daemon script, not this program
+    auto other = manager(wrong);
+    const auto stranger = await<std::monostate>([&](auto done) { other.saveRules(next, done); });
+    ASSERT_TRUE(stranger && std::holds_alternative<FilterError>(*stranger));
+    EXPECT_EQ(std::get<FilterError>(*stranger).kind, FilterError::Kind::failed);
+    EXPECT_EQ(service.asked().size(), 3u);
 }
 
 TEST_F(SystemdBackend, SwitchingOnAsksNothingOfAUnitAlreadyEnabledAndRunning) {
