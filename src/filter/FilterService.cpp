@@ -128,14 +128,22 @@ struct FilterService::Parts {
         }
         if (const auto* set = std::get_if<Configuration::SetRules>(&*message)) {
             // Each publication counts up from the stored one: an older one never comes back.
+            if (!set->rules) {
+                log("rules refused: not a rules document");
+                return Configuration::payload(Configuration::RulesReply{false});
+            }
+            if (const auto refusal = set->rules->refusal()) {
+                log("rules v" + std::to_string(set->rules->version) + " refused: " + *refusal);
+                return Configuration::payload(Configuration::RulesReply{false});
+            }
             const auto kept = store.load();
-            if (set->rules && kept && set->rules->version <= kept->version) {
+            if (kept && set->rules->version <= kept->version) {
                 log("rules v" + std::to_string(set->rules->version) + " refused: not above v" +
                     std::to_string(kept->version));
                 return Configuration::payload(Configuration::RulesReply{false});
             }
             std::string error;
-            const bool stored = set->rules && store.save(*set->rules, error);
+            const bool stored = store.save(*set->rules, error);
             if (!error.empty()) {
                 log("storing the rules failed: " + error);
             }

@@ -19,6 +19,7 @@ bool number(const std::string& text, Number& value) {
 std::string usage() {
     return "usage: kestrova-filter [--queue N] [--socket PATH] [--state FOLDER] [--uid UID]\n"
            "                       [--app PATH] [--backend nftables|iptables] [--print-rules]\n"
+           "                       [--version]\n"
            "  --queue N          netfilter queue number (default 7300)\n"
            "  --socket PATH      the message link's socket (default /run/" +
            FilterProtocol::serviceName() +
@@ -28,7 +29,8 @@ std::string usage() {
            "  --app PATH         the application's executable (default /usr/bin/kestrova)\n"
            "  --backend NAME     firewall rules through nftables or iptables (default: nftables\n"
            "                     when the kernel has its queue expression)\n"
-           "  --print-rules      print the firewall rules and quit\n";
+           "  --print-rules      print the firewall rules and quit\n"
+           "  --version          print the version and quit\n";
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string>& arguments, std::string& error) {
@@ -38,6 +40,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
         const std::string& flag = arguments[i];
         if (flag == "--help" || flag == "-h") {
             options.help = true;
+            continue;
+        }
+        if (flag == "--version") {
+            options.version = true;
             continue;
         }
         if (flag == "--print-rules") {

@@ -19,6 +19,7 @@ struct Options {
     std::optional<std::string> backend;  // "nftables" or "iptables"; none: detect
     bool printRules = false;
     bool help = false;
+    bool version = false;
 };
 
 // Reads the command line; none with `error` set when it cannot be read.

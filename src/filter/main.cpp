@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/BuildSettings.h"
 #include "filter/FilterService.h"
 #include "filter/Firewall.h"
 #include "filter/Options.h"
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::printf("%s", usage().c_str());
+        return 0;
+    }
+    if (options->version) {
+        std::printf("%s\n", std::string(BuildSettings::shortVersion()).c_str());
         return 0;
     }
     if (options->printRules) {

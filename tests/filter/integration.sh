@@ -40,7 +40,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap "exit 1" TERM INT  # a stopped run cleans up too
-trap 'echo "--- daemon log"; cat "$work/daemon.log"' ERR
+trap 'echo "--- daemon log"; cat "$work/daemon.log"; [[ -f "$work/driver.log" ]] && { echo "--- control log"; cat "$work/driver.log"; }' ERR
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 in_near() { ip netns exec "$near" "$@"; }
@@ -227,6 +227,10 @@ kill "$listener" 2>/dev/null || true
 check "rules with an older version are refused" "refused: {'rulesReply': {'_0': False}}" \
     "$(link rules 600 1 other.test)"
 check "the refusal is logged" 1 "$(grep -c "rules v1 refused: not above v1" "$work/daemon.log")"
+check "rules with a host not in normal form are refused" "refused: {'rulesReply': {'_0': False}}" \
+    "$(link rules 600 9 allowed.test Bad_Host.test)"
+check "that refusal is logged with the host escaped" 1 \
+    "$(grep -c 'rules v9 refused: a host is not a plain host name: "Bad_Host.test"' "$work/daemon.log")"
 
 # --- connections opened before a block are refused once it starts; others go on
 check "rules that no longer hold" true "$(link rules -1 2 blocked.test)"
@@ -270,6 +274,51 @@ check "https passes after until" pass "$(fetch https blocked.test)"
 check "the same udp flow passes after until" echo "$(link udp 10.213.77.2 45443)"
 check "udp 443 passes after until" echo "$(link udp 10.213.77.2)"
 
+# --- the application's side: the real control publishes its rules, hears the refusals on its
+# main thread, and after a restart that lost the stored rules links up and publishes again
+driver="${KESTROVA_FILTER_CONTROL_DRIVER:-}"
+if [[ -n "$driver" && -x "$driver" ]]; then
+    stop_daemon() { kill -TERM "$daemon_pid"; wait "$daemon_pid" 2>/dev/null || true; }
+    wait_for() {  # wait_for COMMAND...: up to 10 s
+        for _ in $(seq 200); do "$@" && return 0; sleep 0.05; done
+        return 1
+    }
+    published() { grep -c "^log: web filter: 1 host(s) blocked until" "$work/driver.log" || true; }
+    links_up() { grep -c "^log: web filter link up$" "$work/driver.log" || true; }
+    published_at_least() { (($(published) >= $1)); }
+    reported() { grep -q "^blocked control.test " "$work/driver.log"; }
+
+    stop_daemon
+    rm -rf "$state"
+    application="$(realpath "$driver")"
+    start_daemon
+    in_near "$driver" "$socket" "$daemon" control.test 90 >"$work/driver.log" 2>&1 &
+    pids+=($!)
+    wait_for published_at_least 1 || true
+    check "the control publishes its rules to the daemon" 1 "$(published)"
+    check "the control's link is up" 1 "$(links_up)"
+    launcher=(GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/org.example.Browser.desktop)
+    check "a connection to the published host is refused" refused "$(fetch https control.test)"
+    launcher=()
+    wait_for reported || true
+    check "the refusal reaches onBlocked on the main thread" \
+        "blocked control.test org.example.Browser main" \
+        "$(grep '^blocked control.test ' "$work/driver.log" | head -1)"
+
+    stop_daemon
+    check "without the daemon the host passes" pass "$(fetch https control.test)"
+    rm -rf "$state"
+    start_daemon
+    wait_for published_at_least 2 || true
+    check "after a restart the link is up again" 2 "$(links_up)"
+    check "after a restart the rules are published again" 2 "$(published)"
+    check "the host is refused again" refused "$(fetch https control.test)"
+    check "the published rules count from the empty store" 1 \
+        "$("$python" -c 'import json,sys; print(json.load(open(sys.argv[1]))["version"])' "$state/rules.json")"
+else
+    echo "note: KESTROVA_FILTER_CONTROL_DRIVER names no program; the application's side is left out"
+fi
+
 # --- a clean stop removes every rule
 kill -TERM "$daemon_pid"
 wait "$daemon_pid" 2>/dev/null || true
@@ -279,6 +328,7 @@ check "the network works without the daemon" pass "$(fetch https blocked.test)"
 
 if ((failures > 0)); then
     echo "--- daemon log"; cat "$work/daemon.log"
+    [[ -f "$work/driver.log" ]] && { echo "--- control log"; cat "$work/driver.log"; }
     exit 1
 fi
 echo "all filter checks passed"

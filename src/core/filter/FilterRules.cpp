@@ -1,6 +1,10 @@
 #include "core/filter/FilterRules.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+
+#include "core/filter/FilterProtocol.h"
 
 namespace kestrova {
 
@@ -42,6 +46,44 @@ std::optional<FilterRules> FilterRules::read(std::string_view text) {
         return std::nullopt;
     }
     return fromConfiguration(document);
+}
+
+bool FilterRules::isNormalHost(std::string_view host) {
+    if (host.empty() || host.size() > FilterProtocol::maxHostLength || host.starts_with("www.")) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= host.size()) {
+        const std::size_t end = std::min(host.find('.', start), host.size());
+        const std::string_view label = host.substr(start, end - start);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
+            return false;
+        }
+        for (const char c : label) {
+            if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) {
+                return false;
+            }
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+std::optional<std::string> FilterRules::refusal() const {
+    if (hosts.size() > FilterProtocol::maxRulesHosts) {
+        return std::to_string(hosts.size()) + " hosts, more than " +
+               std::to_string(FilterProtocol::maxRulesHosts);
+    }
+    if (!std::isfinite(until.secondsSince1970)) {
+        return std::string("until is not a moment");
+    }
+    for (const auto& host : hosts) {
+        if (!isNormalHost(host)) {
+            return "a host is not a plain host name: " + nlohmann::json(host).dump(
+                -1, ' ', true, nlohmann::json::error_handler_t::replace);
+        }
+    }
+    return std::nullopt;
 }
 
 nlohmann::ordered_json FilterRules::configuration() const {

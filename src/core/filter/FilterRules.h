@@ -33,6 +33,14 @@ struct FilterRules {
     // The same from the document's text; text that is not JSON gives none.
     static std::optional<FilterRules> read(std::string_view text);
 
+    // Whether a host is in the form the filter matches: lower-case LDH labels of 1 to 63
+    // characters (no hyphen at either end) joined by dots, 253 characters at most, without
+    // a leading "www.".
+    static bool isNormalHost(std::string_view host);
+    // Why the daemon must not take these rules, or none when it may: at most
+    // FilterProtocol::maxRulesHosts hosts, each normal, and a finite `until`.
+    std::optional<std::string> refusal() const;
+
     // Writes the three keys only, in the order hosts, until, version.
     nlohmann::ordered_json configuration() const;
     // Compact JSON text of configuration().

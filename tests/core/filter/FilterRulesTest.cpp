@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "core/filter/FilterProtocol.h"
 #include "core/filter/FilterRules.h"
 
 namespace kestrova {
@@ -46,6 +49,57 @@ TEST(FilterRules, ReaderRefusesAnyMissingOrMistypedKey) {
         EXPECT_EQ(FilterRules::read(c.text), c.expected) << c.text;
     }
     EXPECT_EQ(FilterRules::fromConfiguration(std::nullopt), std::nullopt);
+}
+
+TEST(FilterRules, TakesOnlyPlainHostNamesBoundedInNumberUntilAMoment) {
+    struct Case {
+        std::string host;
+        bool normal;
+    };
+    const Case cases[] = {
+        {"example.com", true},
+        {"a-b.example.com", true},
+        {"xn--bcher-kva.example", true},
+        {"10.0.0.1", true},
+        {std::string(63, 'a') + ".com", true},
+        {std::string(64, 'a') + ".com", false},
+        {"", false},
+        {"Example.com", false},
+        {"www.example.com", false},
+        {"-a.example.com", false},
+        {"a-.example.com", false},
+        {"a..example.com", false},
+        {".example.com", false},
+        {"example.com.", false},
+        {"exa_mple.com", false},
+        {"example.com:443", false},
+        {"evil\x1b.example.com", false},
+        {"[::1]", false},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(FilterRules::isNormalHost(testCase.host), testCase.normal) << testCase.host;
+    }
+    std::string longest;
+    while (longest.size() + 64 <= 253) {
+        longest += std::string(63, 'a') + ".";
+    }
+    longest += std::string(253 - longest.size(), 'b');
+    EXPECT_TRUE(FilterRules::isNormalHost(longest));
+    EXPECT_FALSE(FilterRules::isNormalHost(longest + "b"));
+
+    EXPECT_EQ(published.refusal(), std::nullopt);
+    EXPECT_EQ(FilterRules::empty().refusal(), std::nullopt);
+    FilterRules control = published;
+    control.hosts.push_back("evil\x1b.example.com");
+    EXPECT_EQ(control.refusal(), "a host is not a plain host name: \"evil\\u001b.example.com\"");
+    FilterRules endless = published;
+    endless.until = Date::fromSeconds(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(endless.refusal(), "until is not a moment");
+    FilterRules crowd{std::vector<std::string>(FilterProtocol::maxRulesHosts, "a.com"),
+                      published.until, 1};
+    EXPECT_EQ(crowd.refusal(), std::nullopt);
+    crowd.hosts.push_back("a.com");
+    EXPECT_EQ(crowd.refusal(), "10001 hosts, more than 10000");
 }
 
 }  // namespace

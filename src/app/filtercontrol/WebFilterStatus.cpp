@@ -1,0 +1,155 @@
+#include "app/filtercontrol/WebFilterStatus.h"
+
+namespace kestrova::app {
+
+namespace {
+
+using Kind = WebFilterStatus::Kind;
+using Figure = GuidanceFigure;
+using Action = GuidanceAction;
+
+GuidanceStep step(std::string text, std::optional<Action> action = std::nullopt,
+                  std::optional<Figure> figure = std::nullopt,
+                  std::optional<std::string> note = std::nullopt) {
+    return {std::move(text), std::move(note), figure, action};
+}
+
+// S1 to S9 of the guidance; S2 and S9 appear under more than one status.
+GuidanceStep turnOnAsksAgain() {
+    return step("Turn the filter on. The system asks again.", Action::turnFilterOn);
+}
+GuidanceStep typePassword() {
+    return step("Type your password and click Authenticate.", std::nullopt, Figure::passwordPrompt);
+}
+GuidanceStep installAgain() {
+    return step("Install the service (the password prompt follows).", Action::installService);
+}
+GuidanceStep checkAgent() {
+    return step("Make sure your desktop's password prompt (its polkit agent) is running.",
+                std::nullopt, std::nullopt,
+                "Without one the system cannot ask, so it refuses on its own. Most desktops "
+                "start it at login; a bare window manager may not.");
+}
+GuidanceStep comeBackAndTurnOn() {
+    return step("Come back and turn the filter on.", Action::turnFilterOn);
+}
+GuidanceStep turnOn() {
+    return step("Turn the filter on.", Action::turnFilterOn);
+}
+
+// The steps that lead through the password prompt to a running service; the verb names
+// what to do with it.
+std::vector<GuidanceStep> approvalSteps(const std::string& verb) {
+    return {
+        step("Install the service (the password prompt follows).", Action::installService,
+             Figure::serviceStatus),
+        step("The prompt reads “Authentication is required to install Kestrova's web filter”.",
+             std::nullopt, Figure::passwordPrompt,
+             "It comes from the system, not from Kestrova: Kestrova never sees your password."),
+        step(verb + " Kestrova Web Filter. The system asks for your password.", std::nullopt,
+             Figure::passwordPrompt),
+        step("Come back here.", Action::checkAgain),
+    };
+}
+
+const char* const installationIsRight =
+    "The installation is already right — the service is in place and enabled.";
+
+}  // namespace
+
+std::string WebFilterStatus::label() const {
+    switch (kind) {
+        case Kind::filterDenied:
+            return "Not allowed to filter";
+        case Kind::failed:
+            return "Failed";
+        case Kind::notInApplications:
+            return "Needs an installed copy";
+        case Kind::notInstalled:
+            return "Not installed";
+        case Kind::installing:
+            return "Installing…";
+        case Kind::awaitingApproval:
+            return "Waiting for your password";
+        case Kind::disabledInSettings:
+            return "Service switched off";
+        case Kind::filterOff:
+            return "Installed, not filtering";
+        case Kind::on:
+            return "On";
+    }
+    return "";
+}
+
+Guidance WebFilterStatus::guidance() const {
+    switch (kind) {
+        case Kind::filterDenied:
+            if (prompted) {
+                return {
+                    "The service is installed. What was refused is the second permission, "
+                    "the one that lets it start and look at traffic: “" +
+                        message + "”.",
+                    {turnOnAsksAgain(), typePassword()},
+                    std::string(installationIsRight) + " Nothing about it needs to be done again."};
+            }
+            return {
+                "The service is installed, but the system refused to start it without "
+                "asking you anything: “" +
+                    message +
+                    "”. It came back too fast for a question to have been put up, so there "
+                    "is no prompt you missed.",
+                {installAgain(), checkAgent(), comeBackAndTurnOn()},
+                std::string(installationIsRight) +
+                    " If this keeps happening, Copy diagnostics below says what the service "
+                    "and the permission each look like from in here."};
+        case Kind::failed:
+            return {message,
+                    {},
+                    "This failed before the system put any question up, so there is no "
+                    "password prompt waiting. Copy diagnostics under Settings > Web says what "
+                    "the service and the filter each look like from here."};
+        case Kind::notInApplications:
+            return {"The filter service lets in only the installed copy of Kestrova.",
+                    {step("Quit Kestrova."),
+                     step("Start the installed Kestrova from your applications menu."),
+                     step("Open it again, then install the filter from Settings > Web.")},
+                    std::nullopt};
+        case Kind::notInstalled:
+            return {
+                "Installing asks you for one thing: your password, so the system can set up "
+                "the filter service and let it filter. It is yours to give, and Settings > "
+                "Web takes it back out whenever you like.",
+                {},
+                std::nullopt};
+        case Kind::installing:
+            return {"Asking the system. This takes a moment.", {}, std::nullopt};
+        case Kind::awaitingApproval:
+            return {
+                "The system is waiting for your password. Nothing is filtered until this is "
+                "done.",
+                approvalSteps("Switch on"), std::nullopt};
+        case Kind::disabledInSettings:
+            return {
+                "The service is installed and switched off, so websites are enforced by the "
+                "tab reader alone.",
+                approvalSteps("Switch back on"), std::nullopt};
+        case Kind::filterOff:
+            return {
+                "The system has the service but it is not running, so it is sent nothing to "
+                "look at.",
+                {turnOn(), typePassword()},
+                std::nullopt};
+        case Kind::on:
+            return {
+                "The web filter is on. Firefox, a site installed as a web app, and anything "
+                "else that opens a blocked address are refused the connection.\n\nWhile "
+                "something is blocked, connections that cannot be named are refused over "
+                "QUIC and the browser falls back to the ordinary kind, where the name can be "
+                "read. That is invisible, and only while a rule is in force.",
+                {},
+                std::nullopt};
+    }
+    return {};
+}
+
+}  // namespace kestrova::app

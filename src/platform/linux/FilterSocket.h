@@ -1,0 +1,41 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "platform/FilterManager.h"
+
+// The application's side of the filter service's socket: who may answer on it, and one
+// request with its answer. Blocking: for worker threads and for the link's own connect.
+namespace kestrova::FilterSocket {
+
+// Who must be listening: the service runs as `uid` (root) from `executable`.
+struct DaemonPeer {
+    uid_t uid = 0;
+    std::filesystem::path executable;
+};
+
+// Where the installed service listens: /run/<the link's service name>.sock.
+std::filesystem::path defaultPath();
+// The installed service's executable, as its unit runs it.
+inline const std::filesystem::path installedDaemon = "/usr/sbin/kestrova-filter";
+
+// Whether the process at the other end of a connected socket is the service; `why` says
+// why not. Its executable is compared when it can be read: a process of another user hides
+// it, and only root listens at a path under /run.
+bool admits(int socket, const DaemonPeer& expected, std::string& why);
+
+// A connected, checked socket (close-on-exec; non-blocking when asked), or -1 with `error`
+// set; `gone` when nobody listens at the path.
+int open(const std::filesystem::path& path, const DaemonPeer& expected, bool nonBlocking,
+         std::string& error, bool& gone);
+
+// Sends one payload and gives the first payload that answers, all within `timeout`. An
+// absent or silent service is `gone`.
+FilterResult<std::string> exchange(const std::filesystem::path& path, const DaemonPeer& expected,
+                                   const std::string& payload, std::chrono::milliseconds timeout);
+
+}  // namespace kestrova::FilterSocket

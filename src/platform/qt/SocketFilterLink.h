@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/filter/FilterProtocol.h"
+#include "platform/FilterLink.h"
+#include "platform/linux/FilterSocket.h"
+
+namespace kestrova {
+
+// The message link over the filter service's Unix socket. Connects only to the service
+// itself (root, its installed executable), greets it, and while wanted reconnects
+// `reconnectDelay` after every drop. Lives on one thread with an event loop: reports are
+// read there and handed to `onBlocked` there.
+class SocketFilterLink final : public QObject, public FilterLink {
+    Q_OBJECT
+
+public:
+    using Log = std::function<void(const std::string& line)>;
+
+    SocketFilterLink(std::filesystem::path socket, FilterSocket::DaemonPeer daemon, Log log,
+                     std::chrono::milliseconds reconnectDelay = std::chrono::seconds(5),
+                     QObject* parent = nullptr);
+    ~SocketFilterLink() override;
+
+    void setOnBlocked(Blocked handler) override { onBlocked_ = std::move(handler); }
+    void setOnUp(std::function<void()> handler) override { onUp_ = std::move(handler); }
+    void connect() override;
+    void disconnect() override;
+    bool wanted() const override { return wanted_; }
+
+    bool connected() const { return fd_ >= 0; }
+    // Connections made so far.
+    int connections() const { return connections_; }
+
+private:
+    void readable();
+    void dropped();
+    // Logs a failure, unless it is the one logged last since the link was up.
+    void problem(const std::string& line);
+    void close();
+
+    std::filesystem::path socket_;
+    FilterSocket::DaemonPeer daemon_;
+    Log log_;
+    std::chrono::milliseconds reconnectDelay_;
+    Blocked onBlocked_;
+    std::function<void()> onUp_;
+    bool wanted_ = false;
+    int fd_ = -1;
+    int connections_ = 0;
+    std::string lastProblem_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    FilterProtocol::FrameDecoder decoder_;
+};
+
+}  // namespace kestrova

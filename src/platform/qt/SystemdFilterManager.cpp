@@ -1,0 +1,419 @@
+#include "platform/qt/SystemdFilterManager.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+#include <QVariantMap>
+#include <memory>
+#include <thread>
+
+#include "core/filter/FilterConfigurationMessage.h"
+#include "core/filter/FilterProtocol.h"
+
+namespace kestrova {
+
+namespace {
+
+namespace Configuration = FilterConfigurationMessage;
+
+const QString systemd = QStringLiteral("org.freedesktop.systemd1");
+const QString managerPath = QStringLiteral("/org/freedesktop/systemd1");
+const QString managerInterface = QStringLiteral("org.freedesktop.systemd1.Manager");
+const QString unitInterface = QStringLiteral("org.freedesktop.systemd1.Unit");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+FilterError dbusError(const QDBusMessage& reply) {
+    const QString name = reply.errorName();
+    const std::string message =
+        (reply.errorMessage().isEmpty() ? name : reply.errorMessage()).toStdString();
+    if (name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired")) {
+        return {FilterError::Kind::refused, message};
+    }
+    if (name == QLatin1String("org.freedesktop.systemd1.NoSuchUnit")) {
+        return {FilterError::Kind::notFound, message};
+    }
+    return {FilterError::Kind::failed, message};
+}
+
+bool enabledState(const QString& file) {
+    return file.startsWith(QLatin1String("enabled")) || file == QLatin1String("static") ||
+           file.startsWith(QLatin1String("linked")) || file == QLatin1String("alias");
+}
+
+template <typename T>
+const FilterError* failure(const FilterResult<T>& result) {
+    return std::get_if<FilterError>(&result);
+}
+
+}  // namespace
+
+SystemdFilterManager::SystemdFilterManager(QDBusConnection bus, SystemdFilterOptions options,
+                                           QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), options_(std::move(options)) {}
+
+std::filesystem::path SystemdFilterManager::socketPath() const {
+    if (!options_.socket.empty()) {
+        return options_.socket;
+    }
+    return FilterSocket::defaultPath();
+}
+
+template <typename T>
+void SystemdFilterManager::offThread(std::function<T()> work, std::function<void(T)> done) {
+    std::thread([work = std::move(work), done = std::move(done),
+                 self = QPointer<SystemdFilterManager>(this)]() mutable {
+        T result = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, done = std::move(done), result = std::move(result)]() mutable {
+                if (self) {
+                    done(std::move(result));
+                }
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+// --- systemd over D-Bus
+
+QDBusMessage SystemdFilterManager::managerCall(const QString& method) const {
+    return QDBusMessage::createMethodCall(systemd, managerPath, managerInterface, method);
+}
+
+void SystemdFilterManager::call(const QDBusMessage& message,
+                                std::function<void(const QDBusMessage& reply)> done) {
+    QDBusMessage asking = message;
+    // Starting a system service may need the user's password: systemd asks through polkit.
+    asking.setInteractiveAuthorizationAllowed(true);
+    const QDBusPendingCall pending =
+        bus_.asyncCall(asking, static_cast<int>(options_.callTimeout.count()));
+    auto* watcher = new QDBusPendingCallWatcher(pending, this);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                     [done = std::move(done)](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         done(finished->reply());
+                     });
+}
+
+void SystemdFilterManager::unitState(UnitDone done) {
+    QDBusMessage load = managerCall(QStringLiteral("LoadUnit"));
+    load << options_.unit;
+    call(load, [this, done](const QDBusMessage& reply) {
+        if (reply.type() == QDBusMessage::ErrorMessage) {
+            done(dbusError(reply));
+            return;
+        }
+        const auto path = reply.arguments().value(0).value<QDBusObjectPath>().path();
+        QDBusMessage get = QDBusMessage::createMethodCall(systemd, path, propertiesInterface,
+                                                          QStringLiteral("GetAll"));
+        get << unitInterface;
+        call(get, [done](const QDBusMessage& properties) {
+            if (properties.type() == QDBusMessage::ErrorMessage) {
+                done(dbusError(properties));
+                return;
+            }
+            const QVariantMap map = qdbus_cast<QVariantMap>(properties.arguments().value(0));
+            done(UnitState{map.value(QStringLiteral("LoadState")).toString(),
+                           map.value(QStringLiteral("ActiveState")).toString(),
+                           map.value(QStringLiteral("UnitFileState")).toString()});
+        });
+    });
+}
+
+void SystemdFilterManager::properties(Completion<std::vector<FilterServiceVersion>> done) {
+    unitState([this, done](FilterResult<UnitState> result) {
+        std::vector<FilterServiceVersion> versions;
+        const std::string version = bundledVersion().value_or("?");
+        if (awaitingApproval_) {
+            versions.push_back({false, true, version});
+        }
+        if (const auto* error = failure(result)) {
+            if (error->kind != FilterError::Kind::notFound) {
+                done(*error);
+                return;
+            }
+            done(versions);
+            return;
+        }
+        const auto& unit = std::get<UnitState>(result);
+        if (unit.load != QLatin1String("not-found")) {
+            const bool masked = unit.load == QLatin1String("masked");
+            versions.push_back({!masked && enabledState(unit.file), false, version});
+        }
+        done(versions);
+    });
+}
+
+void SystemdFilterManager::loadConfiguration(Completion<FilterConfiguration> done) {
+    unitState([this, done](FilterResult<UnitState> result) {
+        if (const auto* error = failure(result)) {
+            done(*error);
+            return;
+        }
+        const auto unit = std::get<UnitState>(result);
+        FilterConfiguration configuration;
+        configuration.isEnabled = unit.active == QLatin1String("active");
+        const bool starting = configuration.isEnabled || unit.active == QLatin1String("activating");
+        const auto socket = socketPath();
+        const auto daemon = options_.daemon;
+        const auto timeout = options_.socketTimeout;
+        const auto wait = starting ? options_.socketWait : std::chrono::milliseconds(0);
+        offThread<FilterResult<std::string>>(
+            [socket, daemon, timeout, wait] {
+                const auto until = std::chrono::steady_clock::now() + wait;
+                const auto ask = Configuration::payload(Configuration::ReadRules{});
+                for (;;) {
+                    auto answer = FilterSocket::exchange(socket, daemon, ask, timeout);
+                    const auto* error = failure(answer);
+                    if (!error || error->kind != FilterError::Kind::gone ||
+                        std::chrono::steady_clock::now() >= until) {
+                        return answer;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            },
+            [configuration, daemon, done](FilterResult<std::string> answer) mutable {
+                if (const auto* error = failure(answer)) {
+                    if (error->kind != FilterError::Kind::gone) {
+                        done(*error);
+                        return;
+                    }
+                    done(configuration);  // nobody answers: no configuration
+                    return;
+                }
+                const auto message = Configuration::decode(std::get<std::string>(answer));
+                const auto* stored =
+                    message ? std::get_if<Configuration::StoredRules>(&*message) : nullptr;
+                if (!stored) {
+                    done(FilterError{FilterError::Kind::failed,
+                                     "the filter service gave an answer that cannot be read"});
+                    return;
+                }
+                configuration.hasConfiguration = true;
+                configuration.provider = daemon.executable.string();
+                configuration.filtersSockets = true;
+                configuration.rules = stored->rules;
+                done(configuration);
+            });
+    });
+}
+
+void SystemdFilterManager::switchOn(Completion<std::monostate> done) {
+    // Only what is not so already is asked for: each request may put up a password prompt,
+    // and right after an installation the unit is enabled and running.
+    unitState([this, done](FilterResult<UnitState> state) {
+        if (const auto* error = failure(state)) {
+            done(*error);
+            return;
+        }
+        const auto unit = std::get<UnitState>(state);
+        const auto start = [this, done, active = unit.active] {
+            if (active == QLatin1String("active")) {
+                done(std::monostate{});
+                return;
+            }
+            QDBusMessage starting = managerCall(QStringLiteral("StartUnit"));
+            starting << options_.unit << QStringLiteral("replace");
+            call(starting, [done](const QDBusMessage& started) {
+                if (started.type() == QDBusMessage::ErrorMessage) {
+                    done(dbusError(started));
+                    return;
+                }
+                done(std::monostate{});
+            });
+        };
+        if (enabledState(unit.file)) {
+            start();
+            return;
+        }
+        QDBusMessage enable = managerCall(QStringLiteral("EnableUnitFiles"));
+        enable << QStringList{options_.unit} << false << true;
+        call(enable, [done, start](const QDBusMessage& enabled) {
+            if (enabled.type() == QDBusMessage::ErrorMessage) {
+                done(dbusError(enabled));
+                return;
+            }
+            start();
+        });
+    });
+}
+
+void SystemdFilterManager::switchOff(Completion<std::monostate> done) {
+    QDBusMessage stop = managerCall(QStringLiteral("StopUnit"));
+    stop << options_.unit << QStringLiteral("replace");
+    call(stop, [done](const QDBusMessage& stopped) {
+        if (stopped.type() == QDBusMessage::ErrorMessage) {
+            const auto error = dbusError(stopped);
+            // Nothing to stop is what stopping wanted.
+            if (error.kind == FilterError::Kind::notFound) {
+                done(std::monostate{});
+                return;
+            }
+            done(error);
+            return;
+        }
+        done(std::monostate{});
+    });
+}
+
+// --- rules over the socket
+
+void SystemdFilterManager::saveRules(const FilterRules& rules, Completion<std::monostate> done) {
+    const auto socket = socketPath();
+    const auto daemon = options_.daemon;
+    const auto timeout = options_.socketTimeout;
+    const auto payload = Configuration::payload(Configuration::SetRules{rules});
+    offThread<FilterResult<std::string>>(
+        [socket, daemon, timeout, payload] {
+            return FilterSocket::exchange(socket, daemon, payload, timeout);
+        },
+        [done](FilterResult<std::string> answer) {
+            if (const auto* error = failure(answer)) {
+                done(*error);
+                return;
+            }
+            const auto message = Configuration::decode(std::get<std::string>(answer));
+            const auto* reply =
+                message ? std::get_if<Configuration::RulesReply>(&*message) : nullptr;
+            if (!reply || !reply->value) {
+                done(
+                    FilterError{FilterError::Kind::failed, "the filter service refused the rules"});
+                return;
+            }
+            done(std::monostate{});
+        });
+}
+
+// --- installing and removing through the helper
+
+void SystemdFilterManager::activate(std::function<void()> onNeedsApproval,
+                                    Completion<FilterActivation> done) {
+    runHelper(QStringLiteral("install"), std::move(onNeedsApproval), std::move(done));
+}
+
+void SystemdFilterManager::deactivate(Completion<FilterActivation> done) {
+    runHelper(
+        QStringLiteral("remove"), [] {}, std::move(done));
+}
+
+void SystemdFilterManager::runHelper(const QString& verb, std::function<void()> onNeedsApproval,
+                                     Completion<FilterActivation> done) {
+    auto* process = new QProcess(this);
+    auto finished = std::make_shared<bool>(false);
+    auto authorized = std::make_shared<bool>(false);
+    const auto finish = [this, process, finished, done](FilterResult<FilterActivation> result) {
+        if (*finished) {
+            return;
+        }
+        *finished = true;
+        awaitingApproval_ = false;
+        process->deleteLater();
+        done(std::move(result));
+    };
+    // The helper's first word, once pkexec has let it run, is "authorized".
+    QObject::connect(process, &QProcess::readyReadStandardOutput, this,
+                     [this, process, authorized] {
+                         if (process->readAllStandardOutput().contains("authorized")) {
+                             *authorized = true;
+                             awaitingApproval_ = false;
+                         }
+                     });
+    QTimer::singleShot(options_.approvalAfter, process,
+                       [this, finished, authorized, onNeedsApproval] {
+                           if (!*finished && !*authorized) {
+                               awaitingApproval_ = true;
+                               onNeedsApproval();
+                           }
+                       });
+    QObject::connect(
+        process, &QProcess::errorOccurred, this, [process, finish](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) {
+                finish(FilterError{
+                    FilterError::Kind::failed,
+                    "pkexec could not be started: " + process->errorString().toStdString()});
+            }
+        });
+    QObject::connect(
+        process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+        [process, finish](int code, QProcess::ExitStatus status) {
+            const QString said = QString::fromUtf8(process->readAllStandardError()).trimmed();
+            const std::string last = said.split(QLatin1Char('\n')).last().toStdString();
+            if (status == QProcess::NormalExit && code == 0) {
+                finish(FilterActivation::completed);
+            } else if (status == QProcess::NormalExit && code == 126) {
+                finish(
+                    FilterError{FilterError::Kind::refused, "The password prompt was dismissed."});
+            } else if (status == QProcess::NormalExit && code == 127) {
+                finish(FilterError{FilterError::Kind::refused,
+                                   last.empty() ? "Not authorized." : last});
+            } else {
+                finish(FilterError{
+                    FilterError::Kind::failed,
+                    last.empty() ? "The installer stopped with code " + std::to_string(code) + "."
+                                 : last});
+            }
+        });
+    process->start(QString::fromStdString(options_.pkexec.string()),
+                   {QString::fromStdString(options_.helper.string()), verb});
+}
+
+// --- this build
+
+std::optional<std::string> SystemdFilterManager::bundledVersion() const {
+    QProcess process;
+    process.start(QString::fromStdString(options_.daemon.executable.string()),
+                  {QStringLiteral("--version")});
+    if (!process.waitForFinished(2000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished(500);
+        return std::nullopt;
+    }
+    const QString version = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    if (version.isEmpty()) {
+        return std::nullopt;
+    }
+    return version.toStdString();
+}
+
+std::optional<std::string> SystemdFilterManager::bundledIdentity() const {
+    QFile binary(QString::fromStdString(options_.daemon.executable.string()));
+    if (!binary.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&binary)) {
+        return std::nullopt;
+    }
+    const QByteArray digest = hash.result().left(6).toHex();
+    return bundledVersion().value_or("?") + "+" + digest.toStdString();
+}
+
+std::string SystemdFilterManager::applicationPath() const {
+    std::error_code error;
+    const auto path = std::filesystem::canonical(options_.application, error);
+    return error ? options_.application.string() : path.string();
+}
+
+bool SystemdFilterManager::runsFromInstalledPlace() const {
+    std::error_code error;
+    return std::filesystem::equivalent(applicationPath(), options_.installedApplication, error) &&
+           !error;
+}
+
+std::string SystemdFilterManager::permission() const {
+    std::error_code error;
+    return options_.action + (std::filesystem::exists(options_.policy, error)
+                                  ? " (polkit policy installed)"
+                                  : " (polkit policy missing)");
+}
+
+}  // namespace kestrova

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "app/filtercontrol/FilterDiagnostics.h"
+
+namespace kestrova::app {
+namespace {
+
+DiagnosticsFacts facts() {
+    DiagnosticsFacts facts;
+    facts.status = WebFilterStatus::filterDenied("Not authorized.", true);
+    facts.wanted = true;
+    facts.applicationPath = "/usr/bin/kestrova";
+    facts.inApplications = true;
+    facts.bundledVersion = "1.2";
+    facts.bundledIdentity = "1.2+0a1b2c3d4e5f";
+    facts.attempted = "1.1+ffffffffffff";
+    facts.extensionIdentifier = "kestrova-filter.service";
+    facts.versions = std::vector<FilterServiceVersion>{{true, false, "1.2"}, {false, true, "1.1"}};
+    facts.configuration = {true, std::nullopt, false, true, "/usr/sbin/kestrova-filter",
+                           true, false};
+    facts.entitlement = "org.example.filter.setup (policy installed)";
+    facts.readAt = "12/14/2026, 8:14:19 AM";
+    return facts;
+}
+
+TEST(FilterDiagnostics, ReportsWhatTheApplicationAndTheSystemEachSay) {
+    EXPECT_EQ(diagnosticsReport(facts()),
+              "Kestrova web filter diagnostics\n"
+              "status: Not allowed to filter\n"
+              "  reason: Not authorized.\n"
+              "  a dialog was put up: true\n"
+              "asked for (isWanted): true\n"
+              "app: /usr/bin/kestrova\n"
+              "in /Applications: true\n"
+              "extension bundled with this build: 1.2\n"
+              "this build's extension: 1.2+0a1b2c3d4e5f\n"
+              "extension this app installed: none recorded\n"
+              "last asked for by a launch: 1.1+ffffffffffff\n"
+              "extension id: kestrova-filter.service\n"
+              "\n"
+              "What macOS says about the extension:\n"
+              "  version 1.2: enabled=true awaitingApproval=false\n"
+              "  version 1.1: enabled=false awaitingApproval=true\n"
+              "\n"
+              "What macOS says about the filter permission:\n"
+              "  enabled: false\n"
+              "  configuration: present\n"
+              "  provider: /usr/sbin/kestrova-filter\n"
+              "  sockets: true\n"
+              "  rules: unreadable\n"
+              "\n"
+              "Entitlement Kestrova is signed with:\n"
+              "  org.example.filter.setup (policy installed)\n"
+              "\n"
+              "Read at 12/14/2026, 8:14:19 AM");
+}
+
+TEST(FilterDiagnostics, UnansweredQuestionsStillEndWithTheEntitlementAndTheTime) {
+    auto silent = facts();
+    silent.status = WebFilterStatus::of(WebFilterStatus::Kind::filterOff);
+    silent.bundledVersion.reset();
+    silent.bundledIdentity.reset();
+    silent.attempted.reset();
+    silent.versions.reset();
+    silent.configuration = {};
+    const std::string report = diagnosticsReport(silent);
+    EXPECT_EQ(report.find("  reason:"), std::string::npos);
+    EXPECT_NE(report.find("extension bundled with this build: none found\n"
+                          "this build's extension: could not be read\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("last asked for by a launch: none\n"), std::string::npos);
+    EXPECT_TRUE(report.ends_with(
+        "What macOS says about the extension:\n"
+        "  NO ANSWER — macOS was asked and did not reply (the service is stuck; a restart clears "
+        "it)\n\n"
+        "What macOS says about the filter permission:\n"
+        "  NO ANSWER — loadFromPreferences did not reply\n\n"
+        "Entitlement Kestrova is signed with:\n"
+        "  org.example.filter.setup (policy installed)\n\n"
+        "Read at 12/14/2026, 8:14:19 AM"))
+        << report;
+
+    auto empty = facts();
+    empty.versions = std::vector<FilterServiceVersion>{};
+    empty.configuration = {true, "Connection refused", false, false, std::nullopt, false, false};
+    const std::string answered = diagnosticsReport(empty);
+    EXPECT_NE(answered.find("\n  none installed\n"), std::string::npos);
+    EXPECT_NE(answered.find("\n  could not load: Connection refused\n"), std::string::npos);
+    empty.configuration = {true, std::nullopt, true, false, std::nullopt, false, false};
+    EXPECT_NE(diagnosticsReport(empty).find("  enabled: true\n  configuration: none\n\n"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrova::app

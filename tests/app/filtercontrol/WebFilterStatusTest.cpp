@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "app/filtercontrol/WebFilterStatus.h"
+
+namespace kestrova::app {
+namespace {
+
+using Kind = WebFilterStatus::Kind;
+using Action = GuidanceAction;
+
+struct Expected {
+    WebFilterStatus status;
+    std::string label;
+    std::string lead;
+    std::vector<std::string> steps;
+    std::vector<std::optional<Action>> actions;
+    std::optional<std::string> caution;
+};
+
+std::vector<std::string> texts(const Guidance& guidance) {
+    std::vector<std::string> result;
+    for (const auto& step : guidance.steps) {
+        result.push_back(step.text);
+    }
+    return result;
+}
+
+std::vector<std::optional<Action>> actions(const Guidance& guidance) {
+    std::vector<std::optional<Action>> result;
+    for (const auto& step : guidance.steps) {
+        result.push_back(step.action);
+    }
+    return result;
+}
+
+const std::vector<std::string> approval(const std::string& verb) {
+    return {"Install the service (the password prompt follows).",
+            "The prompt reads “Authentication is required to install Kestrova's web filter”.",
+            verb + " Kestrova Web Filter. The system asks for your password.", "Come back here."};
+}
+const std::vector<std::optional<Action>> approvalActions{Action::installService, std::nullopt,
+                                                         std::nullopt, Action::checkAgain};
+const std::string installationIsRight =
+    "The installation is already right — the service is in place and enabled.";
+
+TEST(WebFilterStatus, EveryStatusHasItsLabelLeadStepsActionsAndCaution) {
+    const Expected cases[] = {
+        {WebFilterStatus::filterDenied("X", true),
+         "Not allowed to filter",
+         "The service is installed. What was refused is the second permission, the one that "
+         "lets it start and look at traffic: “X”.",
+         {"Turn the filter on. The system asks again.",
+          "Type your password and click Authenticate."},
+         {Action::turnFilterOn, std::nullopt},
+         installationIsRight + " Nothing about it needs to be done again."},
+        {WebFilterStatus::filterDenied("X", false),
+         "Not allowed to filter",
+         "The service is installed, but the system refused to start it without asking you "
+         "anything: “X”. It came back too fast for a question to have been put up, so there is "
+         "no prompt you missed.",
+         {"Install the service (the password prompt follows).",
+          "Make sure your desktop's password prompt (its polkit agent) is running.",
+          "Come back and turn the filter on."},
+         {Action::installService, std::nullopt, Action::turnFilterOn},
+         installationIsRight +
+             " If this keeps happening, Copy diagnostics below says what the service and the "
+             "permission each look like from in here."},
+        {WebFilterStatus::failed("It broke."),
+         "Failed",
+         "It broke.",
+         {},
+         {},
+         "This failed before the system put any question up, so there is no password prompt "
+         "waiting. Copy diagnostics under Settings > Web says what the service and the filter "
+         "each look like from here."},
+        {WebFilterStatus::of(Kind::notInApplications),
+         "Needs an installed copy",
+         "The filter service lets in only the installed copy of Kestrova.",
+         {"Quit Kestrova.", "Start the installed Kestrova from your applications menu.",
+          "Open it again, then install the filter from Settings > Web."},
+         {std::nullopt, std::nullopt, std::nullopt},
+         std::nullopt},
+        {WebFilterStatus::of(Kind::notInstalled),
+         "Not installed",
+         "Installing asks you for one thing: your password, so the system can set up the filter "
+         "service and let it filter. It is yours to give, and Settings > Web takes it back out "
+         "whenever you like.",
+         {},
+         {},
+         std::nullopt},
+        {WebFilterStatus::of(Kind::installing),
+         "Installing…",
+         "Asking the system. This takes a moment.",
+         {},
+         {},
+         std::nullopt},
+        {WebFilterStatus::of(Kind::awaitingApproval), "Waiting for your password",
+         "The system is waiting for your password. Nothing is filtered until this is done.",
+         approval("Switch on"), approvalActions, std::nullopt},
+        {WebFilterStatus::of(Kind::disabledInSettings), "Service switched off",
+         "The service is installed and switched off, so websites are enforced by the tab reader "
+         "alone.",
+         approval("Switch back on"), approvalActions, std::nullopt},
+        {WebFilterStatus::of(Kind::filterOff),
+         "Installed, not filtering",
+         "The system has the service but it is not running, so it is sent nothing to look at.",
+         {"Turn the filter on.", "Type your password and click Authenticate."},
+         {Action::turnFilterOn, std::nullopt},
+         std::nullopt},
+        {WebFilterStatus::of(Kind::on),
+         "On",
+         "The web filter is on. Firefox, a site installed as a web app, and anything else that "
+         "opens a blocked address are refused the connection.\n\nWhile something is blocked, "
+         "connections that cannot be named are refused over QUIC and the browser falls back to "
+         "the ordinary kind, where the name can be read. That is invisible, and only while a "
+         "rule is in force.",
+         {},
+         {},
+         std::nullopt},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(expected.label);
+        const Guidance guidance = expected.status.guidance();
+        EXPECT_EQ(expected.status.label(), expected.label);
+        EXPECT_EQ(guidance.lead, expected.lead);
+        EXPECT_EQ(texts(guidance), expected.steps);
+        EXPECT_EQ(actions(guidance), expected.actions);
+        EXPECT_EQ(guidance.caution, expected.caution);
+    }
+}
+
+TEST(WebFilterStatus, NotesAndFiguresSitOnTheStepsThatExplainThemselves) {
+    const auto unprompted = WebFilterStatus::filterDenied("X", false).guidance();
+    EXPECT_EQ(unprompted.steps[1].note,
+              "Without one the system cannot ask, so it refuses on its own. Most desktops start "
+              "it at login; a bare window manager may not.");
+    const auto approval = WebFilterStatus::of(Kind::awaitingApproval).guidance();
+    EXPECT_EQ(approval.steps[0].figure, GuidanceFigure::serviceStatus);
+    EXPECT_EQ(approval.steps[1].figure, GuidanceFigure::passwordPrompt);
+    EXPECT_EQ(approval.steps[1].note,
+              "It comes from the system, not from Kestrova: Kestrova never sees your password.");
+    EXPECT_EQ(WebFilterStatus::filterDenied("X", true).guidance().steps[1].figure,
+              GuidanceFigure::passwordPrompt);
+}
+
+TEST(WebFilterStatus, EqualsOnlyTheSameCaseWithTheSamePayload) {
+    EXPECT_EQ(WebFilterStatus::filterDenied("a", true), WebFilterStatus::filterDenied("a", true));
+    EXPECT_NE(WebFilterStatus::filterDenied("a", true), WebFilterStatus::filterDenied("a", false));
+    EXPECT_NE(WebFilterStatus::filterDenied("a", true), WebFilterStatus::filterDenied("b", true));
+    EXPECT_NE(WebFilterStatus::failed("a"), WebFilterStatus::filterDenied("a", false));
+    EXPECT_EQ(WebFilterStatus::of(Kind::on), WebFilterStatus::of(Kind::on));
+    EXPECT_EQ(WebFilterStatus{}, WebFilterStatus::of(Kind::notInstalled));
+}
+
+}  // namespace
+}  // namespace kestrova::app
