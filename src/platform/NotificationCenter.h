@@ -32,6 +32,8 @@ struct NotificationRequest {
     std::string categoryIdentifier;  // empty: no category
     bool defaultSound = true;
     std::optional<DateComponents> trigger;
+    // Stays on screen until dismissed, for what the user must see now.
+    bool critical = false;
 
     friend bool operator==(const NotificationRequest&, const NotificationRequest&) = default;
 };

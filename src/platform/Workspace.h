@@ -19,7 +19,7 @@ struct RunningApplication {
     // system does not say. An age is SystemClock::uptime() minus this, which no
     // move of the wall clock disturbs.
     std::optional<double> launchUptime;
-    // A user-facing application (shown in application menus, or owning a window),
+    // A user-facing application (shown in application menus and owning a window),
     // as opposed to a helper or background service.
     bool regular = false;
 
@@ -39,6 +39,7 @@ struct WorkspaceEvent {
 // What became of a request to quit or to force.
 enum class QuitResult {
     sent,              // the request went out
+    noWindow,          // nothing the desktop can ask to close (no window, or not one it sees)
     protectedProcess,  // a process nothing may signal (session, desktop, ours): nothing sent
     gone,              // not a listed process any more: it ended, or its pid now names another
     failed,            // the system refused
@@ -54,10 +55,16 @@ public:
     virtual std::vector<RunningApplication> runningApplications() = 0;
     // The application in front; none when nothing is, or when the desktop does not tell.
     virtual std::optional<RunningApplication> frontApplication() = 0;
-    // Asks a listed process to quit: a close request to its windows, else SIGTERM.
+    // Asks a listed process to quit as a user would: a close request to its windows,
+    // which lets it ask to save. Nothing else is sent.
     virtual QuitResult requestQuit(ProcessId pid) = 0;
-    // Ends a listed process at once.
+    // Tells a listed process to end (SIGTERM): most end at once, without asking.
+    virtual QuitResult terminate(ProcessId pid) = 0;
+    // Ends a listed process at once, with the processes of its application it started,
+    // so none is left to start it again.
     virtual QuitResult forceQuit(ProcessId pid) = 0;
+    // A process nothing may signal (the session, the desktop, ours, another user's).
+    virtual bool isProtected(ProcessId pid) = 0;
 
     // Readable when events may be waiting; -1 when the owner must call takeEvents()
     // on its own timer.

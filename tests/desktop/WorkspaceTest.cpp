@@ -192,18 +192,24 @@ TEST_F(Desktop, LaunchIsAnEvent) {
     EXPECT_TRUE(awaitEvent(*desktop, {WorkspaceEventKind::launched, "org.kestrova.Quiet", quiet->pid()}));
 }
 
-TEST_F(Desktop, AskingAndForcing) {
+// Asking is a close request only; terminating is SIGTERM; forcing is SIGKILL.
+TEST_F(Desktop, AskingTerminatingAndForcing) {
+    enum class Step { ask, terminate, force };
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
+        QuitResult asked;
+        Step endsAfter;
         int endsWith;  // exit code, or minus the signal
-        bool needsForce;
     };
     const std::vector<Case> cases{
         // It ignores SIGTERM, so only the close request can have ended it.
-        {"closes its window", {"--class", "Alpha", "--ignore-term"}, 0, false},
-        {"window-less, honours SIGTERM", {"--no-window"}, -SIGTERM, false},
-        {"ignores both", {"--class", "Alpha", "--ignore-term", "--ignore-close"}, -SIGKILL, true},
+        {"closes its window", {"--class", "Alpha", "--ignore-term"}, QuitResult::sent, Step::ask, 0},
+        {"window-less, honours SIGTERM", {"--no-window"}, QuitResult::noWindow, Step::terminate, -SIGTERM},
+        {"ignores the close request", {"--class", "Alpha", "--ignore-close"}, QuitResult::sent,
+         Step::terminate, -SIGTERM},
+        {"ignores both", {"--class", "Alpha", "--ignore-term", "--ignore-close"}, QuitResult::sent,
+         Step::force, -SIGKILL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,8 +218,12 @@ TEST_F(Desktop, AskingAndForcing) {
         auto desktop = workspace();
         ASSERT_TRUE(find(desktop->runningApplications(), child->pid()));
 
-        EXPECT_EQ(desktop->requestQuit(child->pid()), QuitResult::sent);
-        if (c.needsForce) {
+        EXPECT_EQ(desktop->requestQuit(child->pid()), c.asked);
+        if (c.endsAfter != Step::ask) {
+            EXPECT_FALSE(child->ended(500ms)) << "ended on a close request alone";
+            EXPECT_EQ(desktop->terminate(child->pid()), QuitResult::sent);
+        }
+        if (c.endsAfter == Step::force) {
             EXPECT_FALSE(child->ended(500ms)) << "ended without being forced";
             EXPECT_EQ(desktop->forceQuit(child->pid()), QuitResult::sent);
         }
@@ -222,7 +232,47 @@ TEST_F(Desktop, AskingAndForcing) {
         EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -WTERMSIG(*status), c.endsWith);
         // Gone now: nothing more is sent.
         EXPECT_EQ(desktop->forceQuit(child->pid()), QuitResult::gone);
+        EXPECT_EQ(desktop->terminate(child->pid()), QuitResult::gone);
     }
+}
+
+// A child of `parent`, or 0.
+pid_t childOf(pid_t parent) {
+    ProcFs proc;
+    for (ProcessId pid : proc.pids()) {
+        if (auto stat = proc.stat(pid); stat && stat->parent == parent)
+            return pid;
+    }
+    return 0;
+}
+
+// Running and not a zombie waiting for its parent.
+bool alive(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// A multi-process application starts its helpers again when one dies alone.
+TEST_F(Desktop, ForcingEndsTheHelpersTheApplicationStarted) {
+    auto parent = launch("org.kestrova.Alpha", {"--class", "Alpha", "--ignore-term", "--spawn"});
+    shown(*parent);
+    pid_t helper = 0;
+    ASSERT_TRUE(eventually([&] { return (helper = childOf(parent->pid())) > 0; }));
+    auto unrelated = launch("org.kestrova.Alpha", {"--no-window"});
+    shown(*unrelated);
+    auto desktop = workspace();
+    const auto apps = desktop->runningApplications();
+    ASSERT_TRUE(find(apps, helper));
+    EXPECT_EQ(find(apps, helper)->bundleIdentifier, "org.kestrova.Alpha");
+
+    EXPECT_EQ(desktop->forceQuit(parent->pid()), QuitResult::sent);
+    ASSERT_TRUE(parent->ended());
+    EXPECT_TRUE(eventually([&] { return !alive(helper); }));
+    // Another copy of the same application that it did not start stays.
+    EXPECT_TRUE(unrelated->running());
 }
 
 TEST_F(Desktop, ProtectedProcessesAreNeverSignalled) {
@@ -246,7 +296,9 @@ TEST_F(Desktop, ProtectedProcessesAreNeverSignalled) {
     }
     for (const auto& [name, pid] : protectedPids) {
         SCOPED_TRACE(name);
+        EXPECT_TRUE(desktop->isProtected(pid));
         EXPECT_EQ(desktop->requestQuit(pid), QuitResult::protectedProcess);
+        EXPECT_EQ(desktop->terminate(pid), QuitResult::protectedProcess);
         EXPECT_EQ(desktop->forceQuit(pid), QuitResult::protectedProcess);
     }
     EXPECT_EQ(::kill(jwm, 0), 0);

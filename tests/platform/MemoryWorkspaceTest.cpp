@@ -32,28 +32,36 @@ TEST(MemoryWorkspace, ScriptsRequestsAndEvents) {
         QuitResult expected;
     };
     const std::vector<Step> steps{
-        {Kind::quit, 10, QuitResult::sent},  // asked, still running
+        {Kind::quit, 10, QuitResult::sent},       // asked, still running
+        {Kind::terminate, 10, QuitResult::sent},  // ignored, still running
         {Kind::force, 10, QuitResult::sent},
         {Kind::force, 10, QuitResult::gone},
         {Kind::quit, 30, QuitResult::protectedProcess},
+        {Kind::terminate, 30, QuitResult::protectedProcess},
         {Kind::force, 99, QuitResult::gone},
     };
     for (const Step& step : steps) {
-        const auto result = step.kind == Kind::quit ? workspace.requestQuit(step.pid)
-                                                    : workspace.forceQuit(step.pid);
+        const auto result = step.kind == Kind::quit        ? workspace.requestQuit(step.pid)
+                            : step.kind == Kind::terminate ? workspace.terminate(step.pid)
+                                                           : workspace.forceQuit(step.pid);
         EXPECT_EQ(result, step.expected) << step.pid;
     }
     EXPECT_EQ(workspace.requests().size(), steps.size());
-    EXPECT_EQ(workspace.requests()[1], (Request{Kind::force, 10}));
+    EXPECT_EQ(workspace.requests()[2], (Request{Kind::force, 10}));
+    EXPECT_TRUE(workspace.isProtected(30));
+    EXPECT_FALSE(workspace.isProtected(20));
     EXPECT_EQ(workspace.runningApplications().size(), 3U);
     EXPECT_EQ(workspace.frontApplication()->processIdentifier, 20);
 
     workspace.setQuitsWhenAsked(true);
     EXPECT_EQ(workspace.requestQuit(11), QuitResult::sent);
     EXPECT_EQ(workspace.runningApplications().size(), 2U);
+    workspace.setEndsWhenTerminated(true);
+    EXPECT_EQ(workspace.terminate(20), QuitResult::sent);
+    EXPECT_EQ(workspace.runningApplications().size(), 1U);
     workspace.setFailing(true);
-    EXPECT_EQ(workspace.forceQuit(20), QuitResult::failed);
-    EXPECT_EQ(workspace.runningApplications().size(), 2U);
+    EXPECT_EQ(workspace.forceQuit(30), QuitResult::failed);
+    EXPECT_EQ(workspace.runningApplications().size(), 1U);
 
     EXPECT_FALSE(readable(workspace.eventDescriptor()));
     const WorkspaceEvent launched{WorkspaceEventKind::launched, "org.d", 40};

@@ -229,8 +229,8 @@ std::vector<Step> steps(AnchorRecord::Platform platform) {
         {"The Anchor crosses",
          "Drop the anchor on any linked device and every linked device locks. " + release},
         {"Names cross, never rules",
-         "When you add something here, the other devices can be told its name — Firefox, "
-         "www.mozilla.org — and each one blocks what it can find. Your rules and your list "
+         "When you add something here, the other devices can be told its name — a video app, "
+         "example.com — and each one blocks what it can find. Your rules and your list "
          "never leave " +
              d + "."},
         {"You choose what travels",

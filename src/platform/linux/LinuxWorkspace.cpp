@@ -159,7 +159,10 @@ std::optional<RunningApplication> LinuxWorkspace::describe(ProcessId pid, const 
     else if (!process.comm.empty())
         app.localizedName = process.comm;
     app.launchUptime = static_cast<double>(process.startTicks) / ProcFs::ticksPerSecond();
-    app.regular = (entry && entry->shown()) || owners.contains(pid);
+    // An application of the menus with a window of its own; where X11 cannot see the
+    // windows (no display, a Wayland session), its entry alone decides.
+    const bool windowsKnown = x11_ && !underWayland();
+    app.regular = entry && entry->shown() && (!windowsKnown || owners.contains(pid));
     return app;
 }
 
@@ -253,7 +256,7 @@ bool LinuxWorkspace::isProtected(ProcessId pid, const ProcessStat& stat) {
     return x11_ && x11_->desktopProcesses().contains(pid);
 }
 
-QuitResult LinuxWorkspace::signal(ProcessId pid, int number) {
+QuitResult LinuxWorkspace::send(ProcessId pid, Request request) {
     // The pidfd pins the process: once its start time matches the listing, every
     // signal through it reaches that process or none.
     int fd = pidfdOpen(pid);
@@ -268,32 +271,72 @@ QuitResult LinuxWorkspace::signal(ProcessId pid, int number) {
         result = QuitResult::protectedProcess;
     } else if (listed == listed_.end() || listed->second != stat->startTicks) {
         result = QuitResult::gone;
-    } else if (number == SIGTERM && x11_) {
-        // A close request lets the application ask to save; a SIGTERM on top would
-        // end most of them before the user could answer. Window-less processes get
-        // the SIGTERM.
-        bool asked = false;
-        for (auto window : x11_->clientWindows()) {
+    } else if (request == Request::close) {
+        // Only a close request lets the application ask to save; a signal would end
+        // most of them before the user could answer. A window X11 cannot see (a
+        // native Wayland one) gets nothing.
+        result = QuitResult::noWindow;
+        for (auto window : x11_ ? x11_->clientWindows() : std::vector<X11Desktop::Window>{}) {
             if (x11_->windowProcess(window) == pid) {
                 x11_->requestClose(window);
-                asked = true;
+                result = QuitResult::sent;
             }
         }
-        if (!asked && pidfdSendSignal(fd, number) != 0)
-            result = errno == ESRCH ? QuitResult::gone : QuitResult::failed;
-    } else if (pidfdSendSignal(fd, number) != 0) {
+    } else if (pidfdSendSignal(fd, request == Request::kill ? SIGKILL : SIGTERM) != 0) {
         result = errno == ESRCH ? QuitResult::gone : QuitResult::failed;
     }
     ::close(fd);
     return result;
 }
 
+std::vector<ProcessId> LinuxWorkspace::descendants(ProcessId pid) const {
+    std::vector<ProcessId> found;
+    auto top = processes_.find(pid);
+    if (top == processes_.end() || !top->second.identity)
+        return found;
+    for (const auto& [candidate, process] : processes_) {
+        if (candidate == pid || !listed_.contains(candidate) || !process.identity ||
+            process.identity->id != top->second.identity->id)
+            continue;
+        // A bounded walk: a parent chain is short, and a loop in a torn read must end.
+        ProcessId at = candidate;
+        for (int depth = 0; depth < 64 && at > 1; ++depth) {
+            auto stat = proc_.stat(at);
+            if (!stat)
+                break;
+            at = stat->parent;
+            if (at == pid) {
+                found.push_back(candidate);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 QuitResult LinuxWorkspace::requestQuit(ProcessId pid) {
-    return signal(pid, SIGTERM);
+    return send(pid, Request::close);
+}
+
+QuitResult LinuxWorkspace::terminate(ProcessId pid) {
+    return send(pid, Request::terminate);
 }
 
 QuitResult LinuxWorkspace::forceQuit(ProcessId pid) {
-    return signal(pid, SIGKILL);
+    // Multi-process applications (browsers, Electron) start their helpers again when
+    // one dies: read the tree first, end its top, then the rest.
+    const auto below = descendants(pid);
+    const QuitResult result = send(pid, Request::kill);
+    if (result == QuitResult::sent) {
+        for (ProcessId child : below)
+            send(child, Request::kill);
+    }
+    return result;
+}
+
+bool LinuxWorkspace::isProtected(ProcessId pid) {
+    auto stat = proc_.stat(pid);
+    return stat && isProtected(pid, *stat);
 }
 
 int LinuxWorkspace::eventDescriptor() const {

@@ -21,9 +21,10 @@ class X11Desktop;
 // The user's applications from /proc, grouped by desktop-entry identity; the front
 // application and activations from the X11 window manager's _NET_ACTIVE_WINDOW;
 // launches from a /proc scan at every takeEvents() (the descriptor also wakes
-// once a second for it). Signals go through pidfds after the start time read at
-// listing is checked again, so a reused pid is never hit. Processes of the
-// session and the desktop, other users' and our own are never signalled.
+// once a second for it). A quit request is an EWMH close request to the process's
+// windows; signals go through pidfds after the start time read at listing is
+// checked again, so a reused pid is never hit. Processes of the session and the
+// desktop, other users' and our own are never signalled.
 class LinuxWorkspace final : public Workspace {
 public:
     // Without a display (or under Wayland, where X11 sees only some windows) the
@@ -36,7 +37,9 @@ public:
     std::vector<RunningApplication> runningApplications() override;
     std::optional<RunningApplication> frontApplication() override;
     QuitResult requestQuit(ProcessId pid) override;
+    QuitResult terminate(ProcessId pid) override;
     QuitResult forceQuit(ProcessId pid) override;
+    bool isProtected(ProcessId pid) override;
     int eventDescriptor() const override;
     std::vector<WorkspaceEvent> takeEvents() override;
 
@@ -59,7 +62,10 @@ private:
                                                const std::set<ProcessId>& windowOwners) const;
     std::set<ProcessId> windowOwners();
     bool isProtected(ProcessId pid, const ProcessStat& stat);
-    QuitResult signal(ProcessId pid, int number);
+    enum class Request { close, terminate, kill };
+    QuitResult send(ProcessId pid, Request request);
+    // Listed processes of the same application whose parent chain reaches `pid`.
+    std::vector<ProcessId> descendants(ProcessId pid) const;
     std::optional<std::pair<std::optional<std::string>, ProcessId>> front();
 
     AppIdentifier identifier_;

@@ -35,13 +35,20 @@ QuitResult MemoryWorkspace::handle(Request request) {
     });
     if (it == running_.end())
         return QuitResult::gone;
-    if (request.kind == Request::Kind::force || quitsWhenAsked_)
+    const bool ends = request.kind == Request::Kind::force ||
+                      (request.kind == Request::Kind::quit && quitsWhenAsked_) ||
+                      (request.kind == Request::Kind::terminate && endsWhenTerminated_);
+    if (ends)
         running_.erase(it);
     return QuitResult::sent;
 }
 
 QuitResult MemoryWorkspace::requestQuit(ProcessId pid) {
     return handle({Request::Kind::quit, pid});
+}
+
+QuitResult MemoryWorkspace::terminate(ProcessId pid) {
+    return handle({Request::Kind::terminate, pid});
 }
 
 QuitResult MemoryWorkspace::forceQuit(ProcessId pid) {
@@ -78,6 +85,10 @@ void MemoryWorkspace::setProtected(std::set<ProcessId> pids) {
 
 void MemoryWorkspace::setQuitsWhenAsked(bool quits) {
     quitsWhenAsked_ = quits;
+}
+
+void MemoryWorkspace::setEndsWhenTerminated(bool ends) {
+    endsWhenTerminated_ = ends;
 }
 
 void MemoryWorkspace::setFailing(bool failing) {

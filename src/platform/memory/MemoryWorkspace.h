@@ -10,12 +10,13 @@
 namespace kestrova {
 
 // A scripted desktop: the test sets the running applications and the front,
-// queues events, and reads back every request. A quit or force of a process that
-// is not running answers `gone`; of a protected one, `protectedProcess`.
+// queues events, and reads back every request. A request to a process that is not
+// running answers `gone`; to a protected one, `protectedProcess`. A forced process
+// ends at once; an asked or terminated one only when the test says so.
 class MemoryWorkspace final : public Workspace {
 public:
     struct Request {
-        enum class Kind { quit, force } kind;
+        enum class Kind { quit, terminate, force } kind;
         ProcessId pid;
         friend bool operator==(const Request&, const Request&) = default;
     };
@@ -28,7 +29,9 @@ public:
     std::vector<RunningApplication> runningApplications() override;
     std::optional<RunningApplication> frontApplication() override;
     QuitResult requestQuit(ProcessId pid) override;
+    QuitResult terminate(ProcessId pid) override;
     QuitResult forceQuit(ProcessId pid) override;
+    bool isProtected(ProcessId pid) override { return protected_.contains(pid); }
     // An eventfd, readable while queued events wait.
     int eventDescriptor() const override { return eventFd_; }
     std::vector<WorkspaceEvent> takeEvents() override;
@@ -39,6 +42,8 @@ public:
     void setProtected(std::set<ProcessId> pids);
     // While set, processes that are asked to quit end at once (leave the running list).
     void setQuitsWhenAsked(bool quits);
+    // While set, processes that are terminated end at once.
+    void setEndsWhenTerminated(bool ends);
     // A failing system: every request answers `failed` and changes nothing.
     void setFailing(bool failing);
 
@@ -54,6 +59,7 @@ private:
     std::set<ProcessId> protected_;
     std::vector<Request> requests_;
     bool quitsWhenAsked_ = false;
+    bool endsWhenTerminated_ = false;
     bool failing_ = false;
     int eventFd_ = -1;
 };

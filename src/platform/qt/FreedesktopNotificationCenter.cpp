@@ -291,6 +291,8 @@ QDBusMessage FreedesktopNotificationCenter::notifyMessage(const NotificationRequ
         hints.insert(QStringLiteral("suppress-sound"), true);
     else if (capabilities.contains(QStringLiteral("sound")))
         hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
+    if (request.critical)
+        hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2)));
 
     // Names and hosts in a body are plain text, also on a server that reads markup.
     QString body = qt(request.body);

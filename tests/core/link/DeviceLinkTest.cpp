@@ -303,8 +303,8 @@ TEST(DeviceLinkSuite, WatermarksDeclinedAndSteps) {
               "folder can read them. There is no Kestrova server and no account of ours; your sync "
               "tool carries them, and it works with the devices apart.");
     EXPECT_EQ(mac[2].detail,
-              "When you add something here, the other devices can be told its name — Firefox, "
-              "www.mozilla.org — and each one blocks what it can find. Your rules and your list "
+              "When you add something here, the other devices can be told its name — a video app, "
+              "example.com — and each one blocks what it can find. Your rules and your list "
               "never leave this computer.");
     EXPECT_EQ(DeviceLink::steps(Platform::phone)[1].detail,
               "Drop the anchor on any linked device and every linked device locks. Scanning your "

@@ -1,7 +1,10 @@
 // A small X11 client for the desktop tests: one window with _NET_WM_PID and
 // WM_CLASS, closing on WM_DELETE_WINDOW.
-//   kestrova_test_window [--class NAME] [--ignore-term] [--ignore-close] [--no-window]
+//   kestrova_test_window [--class NAME] [--ignore-term] [--ignore-close] [--no-window] [--spawn]
 // Prints "ready <window>" once its window is mapped (or "ready 0" without one).
+// --spawn first starts a window-less copy of itself, as a multi-process
+// application starts its helpers.
+#include <fcntl.h>
 #include <xcb/xcb.h>
 
 #include <csignal>
@@ -28,6 +31,7 @@ int main(int argc, char** argv) {
     std::string windowClass = "KestrovaTest";
     bool ignoreClose = false;
     bool window = true;
+    bool spawn = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--class" && i + 1 < argc)
@@ -38,6 +42,14 @@ int main(int argc, char** argv) {
             ignoreClose = true;
         else if (argument == "--no-window")
             window = false;
+        else if (argument == "--spawn")
+            spawn = true;
+    }
+    if (spawn && fork() == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        execl("/proc/self/exe", argv[0], "--no-window", "--ignore-term", static_cast<char*>(nullptr));
+        _exit(127);
     }
     if (!window) {
         std::printf("ready 0\n");

@@ -184,6 +184,8 @@ TEST_F(Notifications, ImmediateRequestsCarryWhatTheServerCanShow) {
     silent.defaultSound = false;
     NotificationRequest markup = request("marked", "t");
     markup.body = "Tom & Jerry <b>tv</b>";
+    NotificationRequest critical = request("urgent", "t");
+    critical.critical = true;
     struct Case {
         const char* name;
         const char* capabilities;
@@ -205,6 +207,8 @@ TEST_F(Notifications, ImmediateRequestsCarryWhatTheServerCanShow) {
          json::array(), {{"desktop-entry", entry}, {"sound-name", "message-new-instant"}}, "body"},
         {"a markup server gets the body as plain text", "body,body-markup", markup,
          json::array(), {{"desktop-entry", entry}}, "Tom &amp; Jerry &lt;b&gt;tv&lt;/b&gt;"},
+        {"a critical request asks for critical urgency", "body", critical, json::array(),
+         {{"desktop-entry", entry}, {"urgency", 2}}, "body"},
         {"a plain server gets the body as it is", "body", markup, json::array(),
          {{"desktop-entry", entry}}, "Tom & Jerry <b>tv</b>"},
     };

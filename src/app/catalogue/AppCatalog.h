@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/catalogue/InstalledApp.h"
+#include "platform/AppCatalogue.h"
+#include "platform/SystemClock.h"
+#include "platform/Workspace.h"
+
+namespace kestrova::app {
+
+// What is installed, for the add-application sheet and the companion offers. Each
+// call reads the desktop entries and the running applications afresh; never call it
+// from the once-a-second pass.
+class AppCatalog {
+public:
+    // The clock gives the locale the list is sorted in.
+    AppCatalog(AppCatalogue& catalogue, Workspace& workspace, const SystemClock& clock);
+
+    // One entry per application, running regular ones marked, the never-offered ones
+    // left out, sorted by name in the user's locale, case ignored.
+    std::vector<InstalledApp> installed() const;
+    // The installed applications of a website host (as stored on a target), in the
+    // order of installed(): by their own hosts, subdomains included, or their
+    // companion pair.
+    std::vector<InstalledApp> apps(std::string_view host) const;
+
+    // Applications never offered and never blocked under an Anchor that holds
+    // everything: the desktop's own essentials and this application.
+    static const std::set<std::string, std::less<>>& excluded();
+    // Hosts of the web addresses an entry's command opens (a browser's web
+    // application or an application-mode window), normalized, unique, in order.
+    static std::vector<std::string> webHosts(const CatalogueEntry& entry);
+
+private:
+    static InstalledApp make(const CatalogueEntry& entry);
+
+    AppCatalogue& catalogue_;
+    Workspace& workspace_;
+    const SystemClock& clock_;
+};
+
+}  // namespace kestrova::app

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kestrova::app {
+
+// One installed or running application.
+struct InstalledApp {
+    std::string bundleID;  // its desktop-entry id
+    std::string name;
+    std::string path;  // its desktop entry's file
+    // Normalized hosts of the web addresses it opens, unique, in the order given.
+    std::vector<std::string> webHosts;
+    // A regular application with this id was running when the list was made.
+    bool isRunning = false;
+    std::string icon;  // the entry's icon name; "" without one
+
+    // The websites that belong to it: its own hosts, then its companion pair's.
+    std::vector<std::string> companionHosts() const;
+
+    friend bool operator==(const InstalledApp&, const InstalledApp&) = default;
+};
+
+}  // namespace kestrova::app

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kestrova {
+
+// Writes `contents` to `path` through a temporary file in the same folder and a
+// rename, so a reader sees the old file or the new one, never a torn one. Creates the
+// folder. None on success, else what went wrong, naming the path.
+std::optional<std::string> writeFileAtomically(const std::filesystem::path& path,
+                                               const std::string& contents);
+
+// The whole file; none when it cannot be read.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+}  // namespace kestrova

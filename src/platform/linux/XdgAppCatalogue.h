@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/AppCatalogue.h"
+#include "platform/linux/DesktopEntry.h"
+
+namespace kestrova {
+
+// Installed applications from XDG desktop entries: an id in an earlier folder
+// hides the same id later; menus offer what is neither NoDisplay nor Hidden and
+// whose TryExec program exists.
+class XdgAppCatalogue final : public AppCatalogue {
+public:
+    // `locale`: POSIX-style ("de_DE") for the entries' translated names.
+    XdgAppCatalogue(std::vector<std::filesystem::path> folders, std::string locale);
+    // The user's folders, with the Flatpak and Snap export folders a session may not
+    // have put in $XDG_DATA_DIRS, and the locale from the environment.
+    static XdgAppCatalogue fromSystem();
+
+    std::vector<CatalogueEntry> applications() override;
+    std::optional<CatalogueEntry> application(std::string_view id) override;
+
+    // applicationFolders() followed by the Flatpak and Snap exports not among them.
+    static std::vector<std::filesystem::path> systemFolders();
+    // Whether a TryExec value names a program that exists ("" always does).
+    static bool tryExecFound(const std::string& tryExec);
+
+private:
+    static CatalogueEntry describe(const DesktopEntry& entry);
+
+    std::vector<std::filesystem::path> folders_;
+    std::string locale_;
+};
+
+}  // namespace kestrova

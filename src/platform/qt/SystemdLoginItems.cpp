@@ -1,0 +1,221 @@
+#include "platform/qt/SystemdLoginItems.h"
+
+#include <QFile>
+#include <QStringList>
+#include <cstdlib>
+#include <sstream>
+#include <system_error>
+
+#include "core/BuildSettings.h"
+#include "platform/linux/AtomicFile.h"
+
+namespace kestrova {
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString managerService = QStringLiteral("org.freedesktop.systemd1");
+const QString managerPath = QStringLiteral("/org/freedesktop/systemd1");
+const QString managerInterface = QStringLiteral("org.freedesktop.systemd1.Manager");
+constexpr std::string_view versionComment = "# kestrova-unit-version:";
+
+// The session variables a graphical program needs, handed to units it starts.
+constexpr const char* displayVariables[] = {"DISPLAY",          "WAYLAND_DISPLAY",
+                                            "XAUTHORITY",       "XDG_CURRENT_DESKTOP",
+                                            "XDG_SESSION_TYPE", "XDG_SESSION_DESKTOP"};
+
+std::string describe(const QDBusMessage& reply) {
+    const QString name = reply.errorName();
+    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.Disconnected") ||
+        // An old bus's activation stub for the name, which only fails.
+        name.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn.")))
+        return "No user service manager is running (systemd --user).";
+    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+        return "The user service manager did not answer.";
+    const QString message = reply.errorMessage();
+    return (message.isEmpty() ? name : message).toStdString();
+}
+
+bool noManager(const QDBusMessage& reply) {
+    return describe(reply) == "No user service manager is running (systemd --user).";
+}
+
+// One argument of an ExecStart= line: specifiers and variables taken literally.
+std::string unitArgument(const std::string& program) {
+    std::string argument;
+    bool quote = program.empty();
+    for (char c : program) {
+        if (c == ' ' || c == '\t' || c == '"' || c == '\'' || c == '\\' || c == ';')
+            quote = true;
+        if (c == '"' || c == '\\')
+            argument += '\\';
+        if (c == '%' || c == '$')
+            argument += c;
+        argument += c;
+    }
+    return quote ? '"' + argument + '"' : argument;
+}
+
+// The shipped unit with its ExecStart= naming `program`.
+std::string unitFor(const std::string& shipped, const std::string& program) {
+    if (program.empty())
+        return shipped;
+    std::istringstream in(shipped);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("ExecStart="))
+            line = "ExecStart=" + unitArgument(program) + " --background";
+        out += line + "\n";
+    }
+    return out;
+}
+
+std::string resource(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
+
+fs::path dataHome() {
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+        return data;
+    const char* home = std::getenv("HOME");
+    return fs::path(home ? home : "") / ".local" / "share";
+}
+
+}  // namespace
+
+SystemdLoginItems::SystemdLoginItems(SystemdLoginItemsOptions options, QDBusConnection bus)
+    : options_(std::move(options)),
+      bus_(std::move(bus)),
+      autostart_(options_.autostartFile, options_.autostartEntry, options_.program) {
+    options_.shippedUnit = unitFor(options_.shippedUnit, options_.program);
+}
+
+SystemdLoginItemsOptions SystemdLoginItems::defaultOptions() {
+    SystemdLoginItemsOptions options;
+    options.shippedUnit = resource(QStringLiteral(":/kestrova/kestrova.service"));
+    options.autostartEntry = resource(QStringLiteral(":/kestrova/kestrova-autostart.desktop"));
+    options.unitFolder = dataHome() / "systemd" / "user";
+    std::error_code error;
+    options.program = fs::read_symlink("/proc/self/exe", error).string();
+    options.autostartFile = AutostartEntry::defaultFolder() /
+                            (std::string(BuildSettings::bundleIdentifier()) + ".desktop");
+    return options;
+}
+
+std::optional<int> SystemdLoginItems::unitVersion(const std::string& unit) {
+    std::istringstream in(unit);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with(versionComment))
+            continue;
+        try {
+            return std::stoi(line.substr(versionComment.size()));
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+LoginItemStatus SystemdLoginItems::status(LoginItem item) {
+    if (item == LoginItem::mainApp)
+        return autostart_.enabled() ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
+    return unitStatus();
+}
+
+LoginItems::Error SystemdLoginItems::registerItem(LoginItem item) {
+    return item == LoginItem::mainApp ? autostart_.enable() : registerUnit();
+}
+
+LoginItems::Error SystemdLoginItems::unregisterItem(LoginItem item) {
+    return item == LoginItem::mainApp ? autostart_.disable() : unregisterUnit();
+}
+
+LoginItems::Error SystemdLoginItems::startWatchdog() {
+    QStringList environment;
+    for (const char* name : displayVariables)
+        if (const char* value = std::getenv(name); value && *value)
+            environment << QString::fromLocal8Bit(name) + u'=' + QString::fromLocal8Bit(value);
+    if (!environment.isEmpty())
+        if (auto error = call(QStringLiteral("SetEnvironment"), {environment}).error)
+            return error;
+    return call(QStringLiteral("StartUnit"), {options_.unitName, QStringLiteral("replace")}).error;
+}
+
+LoginItemStatus SystemdLoginItems::unitStatus() {
+    const Reply reply = call(QStringLiteral("GetUnitFileState"), {options_.unitName});
+    if (reply.error || reply.message.arguments().isEmpty())
+        return LoginItemStatus::notFound;
+    const QString state = reply.message.arguments().constFirst().toString();
+    if (state == QLatin1String("enabled") || state == QLatin1String("enabled-runtime"))
+        return LoginItemStatus::enabled;
+    // Masking is how a user switches the unit off for good, whatever Kestrova asks.
+    if (state == QLatin1String("masked") || state == QLatin1String("masked-runtime"))
+        return LoginItemStatus::requiresApproval;
+    return LoginItemStatus::notRegistered;
+}
+
+LoginItems::Error SystemdLoginItems::registerUnit() {
+    if (auto error = installShippedUnit())
+        return error;
+    if (auto error =
+            call(QStringLiteral("EnableUnitFiles"), {QStringList{options_.unitName}, false, false})
+                .error)
+        return error;
+    // As `systemctl enable` does, so the manager sees the new dependency at once.
+    if (auto error = call(QStringLiteral("Reload")).error)
+        return error;
+    if (unitStatus() != LoginItemStatus::enabled)
+        return options_.unitName.toStdString() + " could not be enabled.";
+    return std::nullopt;
+}
+
+LoginItems::Error SystemdLoginItems::unregisterUnit() {
+    // A masked unit stays masked: that is the user's switch, not Kestrova's.
+    if (unitStatus() != LoginItemStatus::enabled)
+        return std::nullopt;
+    if (auto error =
+            call(QStringLiteral("DisableUnitFiles"), {QStringList{options_.unitName}, false}).error)
+        return error;
+    return call(QStringLiteral("Reload")).error;
+}
+
+// Puts this build's unit where the user's manager finds it when it has none, or when
+// the copy an earlier run put there is not this build's (another version or program).
+// A unit the system's packages installed is left alone.
+LoginItems::Error SystemdLoginItems::installShippedUnit() {
+    if (options_.shippedUnit.empty() || options_.unitFolder.empty())
+        return std::nullopt;
+    const fs::path path = options_.unitFolder / options_.unitName.toStdString();
+    if (const auto installed = readWholeFile(path)) {
+        if (*installed == options_.shippedUnit)
+            return std::nullopt;
+    } else {
+        const Reply known = call(QStringLiteral("GetUnitFileState"), {options_.unitName});
+        if (!known.error)
+            return std::nullopt;
+        if (noManager(known.message))
+            return known.error;
+    }
+    if (auto error = writeFileAtomically(path, options_.shippedUnit))
+        return error;
+    return call(QStringLiteral("Reload")).error;
+}
+
+SystemdLoginItems::Reply SystemdLoginItems::call(const QString& method,
+                                                 const QVariantList& arguments) {
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(managerService, managerPath, managerInterface, method);
+    message.setArguments(arguments);
+    QDBusMessage reply = bus_.call(message, QDBus::Block, options_.callTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return {reply, describe(reply)};
+    return {reply, std::nullopt};
+}
+
+}  // namespace kestrova

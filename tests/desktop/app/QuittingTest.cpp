@@ -1,0 +1,144 @@
+// Quitting a blocked application on a real desktop: a test application with its
+// desktop entry in a test XDG_DATA_HOME, blocked by a rule, asked with a close
+// request and the card, then terminated and killed after its grace (run through
+// tests/desktop/session.sh).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "../../platform/TestSupport.h"
+#include "../DesktopSupport.h"
+#include "app/catalogue/AppInfo.h"
+#include "app/enforcer/AppQuitter.h"
+#include "platform/linux/LinuxSystemClock.h"
+#include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/XdgAppCatalogue.h"
+#include "platform/memory/MemoryDefaultsStore.h"
+#include "platform/memory/MemorySystemLog.h"
+
+namespace kestrova::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::Child;
+
+const std::string kWindow = KESTROVA_TEST_WINDOW;
+const std::string kId = "org.kestrova.Blocked";
+
+class RecordingShield final : public Shield {
+public:
+    void show(const ShieldCardContent& card) override { cards.push_back(card); }
+    void hide() override {}
+    std::vector<ShieldCardContent> cards;
+};
+
+class Quitting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!display.usable())
+            GTEST_SKIP() << "no X server: run through tests/desktop/session.sh";
+        environment.set("XDG_DATA_HOME", folder.path().string());
+        applications = folder.path() / "applications";
+        fs::create_directories(applications);
+        std::ofstream(applications / (kId + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=Blocked\nIcon=blocked-icon\nExec=" << kWindow << "\n";
+        target.id = Uuid::random();
+        target.kind = TargetKind::macApp(kId);
+        target.nickname = "Blocked App";
+        config.targets.push_back(target);
+        decision.blockedApps.insert(kId);
+        decision.statuses.emplace(target.id, TargetStatus::exhausted(std::nullopt));
+    }
+
+    std::unique_ptr<Child> launch(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), kWindow);
+        auto child = std::make_unique<Child>(
+            arguments, std::vector<std::pair<std::string, std::string>>{
+                           {"GIO_LAUNCHED_DESKTOP_FILE", (applications / (kId + ".desktop")).string()},
+                           {"GIO_LAUNCHED_DESKTOP_FILE_PID", "{pid}"}});
+        auto window = child->ready();
+        EXPECT_TRUE(window) << "the test application never showed its window";
+        if (window) {
+            EXPECT_TRUE(test::eventually([&] { return display.managed(*window); }));
+        }
+        return child;
+    }
+
+    std::vector<std::string> logged() const {
+        std::vector<std::string> lines;
+        for (const auto& line : systemLog.lines())
+            lines.push_back(line.message);
+        return lines;
+    }
+
+    test::TestDisplay display;
+    test::TemporaryFolder folder;
+    test::ScopedEnvironment environment;
+    fs::path applications;
+    LinuxSystemClock clock;
+    MemoryDefaultsStore defaults;
+    MemorySystemLog systemLog;
+    SharedStore store{defaults, clock, systemLog, SharedStore::applicationIdentifier()};
+    RecordingShield shield;
+    ShieldGate gate;
+    Target target;
+    Config config;
+    Decision decision;
+};
+
+TEST_F(Quitting, BlockedApplicationIsAskedThenForcedAfterItsGrace) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int endsWith;  // exit code, or minus the signal
+        bool forced;
+    };
+    const std::vector<Case> cases{
+        {"closes its window on request", {}, 0, false},
+        {"ignores the request", {"--ignore-close"}, -SIGTERM, true},
+        {"ignores the request and SIGTERM", {"--ignore-close", "--ignore-term"}, -SIGKILL, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        systemLog.clear();
+        shield.cards.clear();
+        auto child = launch(c.arguments);
+        LinuxWorkspace workspace(AppIdentifier(readDesktopEntries({applications}), {applications}));
+        XdgAppCatalogue catalogue({applications}, "en_US");
+        AppInfo info(catalogue);
+        ShieldGate freshGate;
+        AppQuitter quitter(workspace, store, clock, shield, freshGate, info);
+
+        // Passes as the enforcer runs them, a little faster, until the application is gone.
+        const auto asked = std::chrono::steady_clock::now();
+        std::optional<std::chrono::steady_clock::duration> endedAfter;
+        for (int pass = 0; pass < 60 && !endedAfter; ++pass) {
+            quitter.enforceApps(decision, config, RuntimeState{}, clock.now());
+            if (child->ended(100ms))
+                endedAfter = std::chrono::steady_clock::now() - asked;
+        }
+        ASSERT_TRUE(endedAfter) << "still running";
+        auto status = child->ended();
+        EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -WTERMSIG(*status), c.endsWith);
+
+        // Launched a moment ago: the short grace, shown on the one card.
+        ASSERT_EQ(shield.cards.size(), 1U);
+        EXPECT_EQ(shield.cards[0].name, "Blocked App");
+        EXPECT_EQ(shield.cards[0].icon, "blocked-icon");
+        EXPECT_NEAR(*shield.cards[0].grace, 2, 0.01);
+        std::vector<std::string> expected{"asked Blocked App to quit: Used up for today"};
+        if (c.forced) {
+            expected.push_back("force quit Blocked App");
+            EXPECT_GE(*endedAfter, 1900ms) << "forced before its grace ran out";
+        }
+        EXPECT_EQ(logged(), expected);
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::app
