@@ -1,0 +1,317 @@
+#include "app/browser/Browsers.h"
+
+#include <algorithm>
+
+#include "app/browser/ShieldPage.h"
+#include "app/browser/TabShield.h"
+#include "core/foundation/Calendar.h"
+
+namespace kestrova::app {
+
+namespace {
+
+using Kind = BrowserKind;
+
+constexpr std::string_view refusalLine =
+    " refused automation; not enforced until allowed in System Settings > Privacy & Security > Automation";
+
+BrowserKind kindOf(TabProtocol::Family family) {
+    return family == TabProtocol::Family::chromium ? BrowserKind::chromium : BrowserKind::firefox;
+}
+
+}  // namespace
+
+Browsers::Browsers(BrowsersContext context) : context_(std::move(context)) {}
+
+const std::map<std::string, Browsers::Known, std::less<>>& Browsers::known() {
+    static const std::map<std::string, Known, std::less<>> table = {
+        {"chromium", {Kind::chromium, false}},
+        {"chromium-browser", {Kind::chromium, false}},
+        {"org.chromium.Chromium", {Kind::chromium, true}},
+        {"chromium_chromium", {Kind::chromium, true}},
+        {"google-chrome", {Kind::chromium, false}},
+        {"google-chrome-beta", {Kind::chromium, false}},
+        {"google-chrome-unstable", {Kind::chromium, false}},
+        {"com.google.Chrome", {Kind::chromium, true}},
+        {"com.google.ChromeDev", {Kind::chromium, true}},
+        {"brave-browser", {Kind::chromium, false}},
+        {"brave-browser-beta", {Kind::chromium, false}},
+        {"brave-browser-nightly", {Kind::chromium, false}},
+        {"com.brave.Browser", {Kind::chromium, true}},
+        {"brave_brave", {Kind::chromium, true}},
+        {"microsoft-edge", {Kind::chromium, false}},
+        {"microsoft-edge-beta", {Kind::chromium, false}},
+        {"microsoft-edge-dev", {Kind::chromium, false}},
+        {"com.microsoft.Edge", {Kind::chromium, true}},
+        {"vivaldi-stable", {Kind::chromium, false}},
+        {"com.vivaldi.Vivaldi", {Kind::chromium, true}},
+        {"opera", {Kind::chromium, false}},
+        {"com.opera.Opera", {Kind::chromium, true}},
+        {"opera_opera", {Kind::chromium, true}},
+        {"firefox", {Kind::firefox, false}},
+        {"firefox-esr", {Kind::firefox, false}},
+        {"org.mozilla.firefox", {Kind::firefox, true}},
+        {"firefox_firefox", {Kind::firefox, true}},
+        {"librewolf", {Kind::firefox, false}},
+        {"io.gitlab.librewolf-community", {Kind::firefox, true}},
+        {"floorp", {Kind::firefox, false}},
+        {"one.ablaze.floorp", {Kind::firefox, true}},
+        {"waterfox", {Kind::firefox, false}},
+        {"net.waterfox.waterfox", {Kind::firefox, true}},
+        {"zen", {Kind::firefox, false}},
+        {"app.zen_browser.zen", {Kind::firefox, true}},
+    };
+    return table;
+}
+
+std::optional<BrowserKind> Browsers::kind(const std::string& appId) const {
+    auto found = known().find(appId);
+    return found == known().end() ? std::nullopt : std::optional(found->second.kind);
+}
+
+void Browsers::pump() {
+    for (const BrowserLinkEvent& event : context_.link.takeEvents()) {
+        handle(event);
+    }
+    const double now = context_.clock.uptime();
+    for (auto at = pending_.begin(); at != pending_.end();) {
+        if (now >= at->second.deadline) {
+            context_.store.log("browser redirect failed (no answer in 2 s) for " + at->second.appId);
+            cache_.erase(at->second.appId);
+            at = pending_.erase(at);
+        } else {
+            ++at;
+        }
+    }
+}
+
+void Browsers::handle(const BrowserLinkEvent& event) {
+    switch (event.kind) {
+    case BrowserLinkEvent::Kind::connected:
+        connections_[event.connection] = Connection{event.ancestors, std::nullopt, false, BrowserKind::chromium, {}, {}};
+        context_.link.send(event.connection, TabProtocol::payload(TabProtocol::ToBrowser{TabProtocol::Sync{}}));
+        break;
+    case BrowserLinkEvent::Kind::closed:
+        if (auto found = connections_.find(event.connection); found != connections_.end()) {
+            if (found->second.appId) {
+                cache_.erase(*found->second.appId);
+            }
+            connections_.erase(found);
+        }
+        break;
+    case BrowserLinkEvent::Kind::message:
+        if (connections_.contains(event.connection)) {
+            if (auto message = TabProtocol::decodeFromBrowser(event.payload)) {
+                handle(event.connection, *message);
+            }
+        }
+        break;
+    }
+}
+
+void Browsers::handle(BrowserConnection id, const TabProtocol::FromBrowser& message) {
+    Connection& connection = connections_.at(id);
+    if (const auto* hello = std::get_if<TabProtocol::Hello>(&message)) {
+        connection.greeted = true;
+        connection.kind = kindOf(hello->family);
+        connection.shield = hello->shield;
+        if (!connection.appId) {
+            resolve(context_.workspace.runningApplications());
+        }
+    } else if (const auto* tabs = std::get_if<TabProtocol::Tabs>(&message)) {
+        connection.windows = tabs->windows;
+    } else if (const auto* answer = std::get_if<TabProtocol::Redirected>(&message)) {
+        auto found = pending_.find(answer->id);
+        if (found == pending_.end()) {
+            return;
+        }
+        const std::string appId = found->second.appId;
+        pending_.erase(found);
+        cache_.erase(appId);
+        if (!answer->ok && answer->error != TabProtocol::tabMoved && answer->error != TabProtocol::tabGone) {
+            context_.store.log("browser redirect failed (" + answer->error + ") for " + appId);
+        }
+    }
+}
+
+// A connection belongs to the known browser among the processes above its host.
+void Browsers::resolve(const std::vector<RunningApplication>& running) {
+    for (auto& [id, connection] : connections_) {
+        if (connection.appId || !connection.greeted) {
+            continue;
+        }
+        for (ProcessId pid : connection.ancestors) {
+            auto app = std::find_if(running.begin(), running.end(), [&](const RunningApplication& one) {
+                return one.processIdentifier == pid && one.bundleIdentifier &&
+                       kind(*one.bundleIdentifier) == connection.kind;
+            });
+            if (app != running.end()) {
+                connection.appId = *app->bundleIdentifier;
+                seen_.insert(*connection.appId);
+                // The add-on is back: read it at once, and note a later refusal again.
+                refused_.erase(*connection.appId);
+                cache_.erase(*connection.appId);
+                break;
+            }
+        }
+    }
+}
+
+const Browsers::Connection* Browsers::connection(const std::string& appId) const {
+    const Connection* latest = nullptr;
+    for (const auto& [id, one] : connections_) {
+        if (one.greeted && one.appId == appId) {
+            latest = &one;
+        }
+    }
+    return latest;
+}
+
+std::string Browsers::name(const std::string& appId) const {
+    std::optional<std::string> installed = context_.appName ? context_.appName(appId) : std::nullopt;
+    return installed && !installed->empty() ? *installed : appId;
+}
+
+std::vector<BrowserTab> Browsers::tabs(const std::string& appId, BrowserKind kind) {
+    pump();
+    const double now = context_.clock.uptime();
+    if (auto cached = cache_.find(appId); cached != cache_.end() && now - cached->second.at < cacheSeconds) {
+        return cached->second.tabs;
+    }
+    if (auto refused = refused_.find(appId);
+        refused != refused_.end() &&
+        context_.clock.now().secondsSince1970 - refused->second.secondsSince1970 < refusalSeconds) {
+        return {};
+    }
+    const Connection* live = connection(appId);
+    auto entry = known().find(appId);
+    if (live == nullptr || entry == known().end() || entry->second.kind != kind || entry->second.sandboxed) {
+        // An add-on that answered before and is gone now refused: say so once.
+        if (live == nullptr && seen_.contains(appId)) {
+            if (!refused_.contains(appId)) {
+                context_.store.log(name(appId) + std::string(refusalLine));
+            }
+            refused_[appId] = context_.clock.now();
+        }
+        return {};
+    }
+    std::vector<BrowserTab> result;
+    for (std::size_t index = 0; index < live->windows.size(); ++index) {
+        result.push_back({static_cast<int>(index + 1), live->windows[index].tab, live->windows[index].url});
+    }
+    cache_[appId] = Cached{now, result};
+    return result;
+}
+
+bool Browsers::redirect(const std::string& appId, BrowserKind, const BrowserTab& tab,
+                        const std::string& host, const std::string& url) {
+    cache_.erase(appId);
+    BrowserConnection target = 0;
+    for (const auto& [id, one] : connections_) {
+        if (one.greeted && one.appId == appId) {
+            target = id;
+        }
+    }
+    const bool waiting = std::any_of(pending_.begin(), pending_.end(), [&](const auto& entry) {
+        return entry.second.appId == appId && entry.second.tab == tab.tab;
+    });
+    if (target == 0 || waiting) {
+        return false;
+    }
+    const std::int64_t id = nextRedirect_++;
+    if (!context_.link.send(target, TabProtocol::payload(TabProtocol::ToBrowser{
+                                        TabProtocol::Redirect{id, tab.tab, host, url}}))) {
+        return false;
+    }
+    pending_[id] = Pending{appId, tab.tab, context_.clock.uptime() + answerSeconds};
+    return true;
+}
+
+std::vector<BrowserSnapshot> Browsers::snapshots() {
+    pump();
+    const std::vector<RunningApplication> running = context_.workspace.runningApplications();
+    resolve(running);
+    std::vector<BrowserSnapshot> result;
+    std::set<std::string> listed;
+    for (const RunningApplication& app : running) {
+        if (!app.bundleIdentifier || listed.contains(*app.bundleIdentifier)) {
+            continue;
+        }
+        if (auto browserKind = kind(*app.bundleIdentifier)) {
+            listed.insert(*app.bundleIdentifier);
+            result.push_back({*app.bundleIdentifier, *browserKind, tabs(*app.bundleIdentifier, *browserKind)});
+        }
+    }
+    return result;
+}
+
+std::vector<BrowserAccess> Browsers::access() {
+    pump();
+    const std::vector<RunningApplication> running = context_.workspace.runningApplications();
+    resolve(running);
+    std::vector<BrowserAccess> result;
+    for (const RunningApplication& app : running) {
+        if (!app.bundleIdentifier) {
+            continue;
+        }
+        auto entry = known().find(*app.bundleIdentifier);
+        if (entry == known().end()) {
+            continue;
+        }
+        const std::string& appId = *app.bundleIdentifier;
+        auto status = BrowserAccess::Status::notAsked;
+        if (!entry->second.sandboxed && connection(appId) != nullptr) {
+            status = BrowserAccess::Status::allowed;
+        } else if (!entry->second.sandboxed && seen_.contains(appId)) {
+            status = BrowserAccess::Status::denied;
+        }
+        result.push_back({appId, app.localizedName.value_or(appId), status});
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const BrowserAccess& a, const BrowserAccess& b) { return a.name < b.name; });
+    return result;
+}
+
+void Browsers::requestAccess() {
+    for (const RunningApplication& app : context_.workspace.runningApplications()) {
+        if (app.bundleIdentifier && kind(*app.bundleIdentifier)) {
+            refused_.erase(*app.bundleIdentifier);
+        }
+    }
+    if (context_.openGuidance) {
+        context_.openGuidance();
+    }
+}
+
+std::string Browsers::shieldPage(const std::string& appId) const {
+    const Connection* live = connection(appId);
+    return live == nullptr ? std::string() : live->shield;
+}
+
+std::optional<std::string> Browsers::frontAddress(const std::string& appId, BrowserKind browserKind) {
+    std::vector<BrowserTab> front = tabs(appId, browserKind);
+    return front.empty() ? std::nullopt : std::optional(front.front().url);
+}
+
+void Browsers::enforceBrowser(const Decision& decision, const Config& config, const RuntimeState& runtime,
+                              Date now) {
+    if (!TabShields::matter(decision, config)) {
+        return;
+    }
+    const Calendar calendar(context_.clock.timeZoneIdentifier(), context_.clock.localeIdentifier());
+    for (const BrowserSnapshot& snapshot : snapshots()) {
+        for (const BrowserTab& tab : snapshot.tabs) {
+            auto shield = TabShields::shield(tab.url, decision, config, runtime, now, context_.clock.now(), calendar);
+            if (!shield) {
+                continue;
+            }
+            const std::string address =
+                ShieldPage::url(shieldPage(snapshot.appId), shield->title, shield->subtitle, shield->glass);
+            if (redirect(snapshot.appId, snapshot.kind, tab, shield->host, address)) {
+                context_.store.log("blocked " + shield->host + " in " + name(snapshot.appId));
+            }
+        }
+    }
+}
+
+}  // namespace kestrova::app

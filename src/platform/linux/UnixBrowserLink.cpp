@@ -1,0 +1,234 @@
+#include "platform/linux/UnixBrowserLink.h"
+
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "core/browser/TabProtocol.h"
+
+namespace kestrova {
+
+namespace {
+
+constexpr std::uint64_t listenerKey = 0;
+constexpr std::size_t ancestorDepth = 4;
+// Bytes read from one connection per call, so one busy peer cannot hold the others up.
+constexpr std::size_t readBudget = 4 * TabProtocol::maxFromBrowser;
+
+std::optional<ProcessId> parentOf(ProcessId pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(file, stat)) {
+        return std::nullopt;
+    }
+    // The command name may hold spaces and parentheses: the fields follow the last ')'.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    ProcessId parent = 0;
+    if (!(fields >> state >> parent) || parent <= 0) {
+        return std::nullopt;
+    }
+    return parent;
+}
+
+std::vector<ProcessId> ancestorsOf(ProcessId pid) {
+    std::vector<ProcessId> chain;
+    for (std::optional<ProcessId> at = parentOf(pid); at && *at > 1 && chain.size() < ancestorDepth;
+         at = parentOf(*at)) {
+        chain.push_back(*at);
+    }
+    return chain;
+}
+
+}  // namespace
+
+struct UnixBrowserLink::Peer {
+    BrowserConnection id = 0;
+    int fd = -1;
+    TabProtocol::FrameDecoder decoder{TabProtocol::maxFromBrowser};
+    std::string out;
+    bool watchingOut = false;
+};
+
+UnixBrowserLink::UnixBrowserLink(std::string path) : path_(std::move(path)) {
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    sockaddr_un address{};
+    if (epoll_ < 0 || path_.empty() || path_.size() >= sizeof address.sun_path) {
+        return;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path_.data(), path_.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return;
+    }
+    ::unlink(path_.c_str());
+    // Only this user may connect; the peer check below holds even where the folder is shared.
+    const mode_t previous = ::umask(0077);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::umask(previous);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = listenerKey;
+    if (!bound || ::listen(fd, 16) != 0 || ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
+        ::close(fd);
+        return;
+    }
+    listener_ = fd;
+}
+
+UnixBrowserLink::~UnixBrowserLink() {
+    for (auto& [id, peer] : peers_) {
+        ::close(peer->fd);
+    }
+    if (listener_ >= 0) {
+        ::close(listener_);
+        ::unlink(path_.c_str());
+    }
+    if (epoll_ >= 0) {
+        ::close(epoll_);
+    }
+}
+
+std::vector<BrowserLinkEvent> UnixBrowserLink::takeEvents() {
+    std::vector<BrowserLinkEvent> events = std::exchange(pending_, {});
+    if (listener_ >= 0) {
+        accept(events);
+    }
+    std::vector<BrowserConnection> ended;
+    for (auto& [id, peer] : peers_) {
+        if (!read(id, *peer, events) || !flush(*peer)) {
+            ended.push_back(id);
+        }
+    }
+    for (BrowserConnection id : ended) {
+        drop(id, &events);
+    }
+    return events;
+}
+
+void UnixBrowserLink::accept(std::vector<BrowserLinkEvent>& events) {
+    for (;;) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        ucred credentials{};
+        socklen_t length = sizeof credentials;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+            credentials.uid != ::geteuid()) {
+            ++refused_;
+            ::close(fd);
+            continue;
+        }
+        const BrowserConnection id = next_++;
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u64 = id;
+        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
+            ::close(fd);
+            continue;
+        }
+        auto peer = std::make_unique<Peer>();
+        peer->id = id;
+        peer->fd = fd;
+        peers_.emplace(id, std::move(peer));
+        events.push_back({BrowserLinkEvent::Kind::connected, id, ancestorsOf(credentials.pid), {}});
+    }
+}
+
+bool UnixBrowserLink::read(BrowserConnection id, Peer& peer, std::vector<BrowserLinkEvent>& events) {
+    char buffer[16 * 1024];
+    for (std::size_t total = 0; total < readBudget;) {
+        const ssize_t count = ::recv(peer.fd, buffer, sizeof buffer, 0);
+        if (count == 0) {
+            return false;
+        }
+        if (count < 0) {
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        }
+        total += static_cast<std::size_t>(count);
+        for (std::string& payload : peer.decoder.feed(std::string_view(buffer, static_cast<std::size_t>(count)))) {
+            events.push_back({BrowserLinkEvent::Kind::message, id, {}, std::move(payload)});
+        }
+        if (peer.decoder.failed()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool UnixBrowserLink::flush(Peer& peer) {
+    while (!peer.out.empty()) {
+        const ssize_t count = ::send(peer.fd, peer.out.data(), peer.out.size(), MSG_NOSIGNAL);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                return false;
+            }
+            break;
+        }
+        peer.out.erase(0, static_cast<std::size_t>(count));
+    }
+    const bool watch = !peer.out.empty();
+    if (watch != peer.watchingOut) {
+        epoll_event event{};
+        event.events = EPOLLIN | (watch ? EPOLLOUT : 0u);
+        event.data.u64 = peer.id;
+        ::epoll_ctl(epoll_, EPOLL_CTL_MOD, peer.fd, &event);
+        peer.watchingOut = watch;
+    }
+    return true;
+}
+
+bool UnixBrowserLink::send(BrowserConnection connection, std::string_view payload) {
+    auto found = peers_.find(connection);
+    if (found == peers_.end()) {
+        return false;
+    }
+    auto bytes = TabProtocol::frame(payload, TabProtocol::maxToBrowser);
+    if (!bytes) {
+        return false;
+    }
+    Peer& peer = *found->second;
+    if (peer.out.size() + bytes->size() > maxQueued) {
+        // A host that stops reading is dropped; the extension connects again.
+        drop(connection, &pending_);
+        return false;
+    }
+    peer.out += *bytes;
+    if (!flush(peer)) {
+        drop(connection, &pending_);
+        return false;
+    }
+    return true;
+}
+
+void UnixBrowserLink::drop(BrowserConnection id, std::vector<BrowserLinkEvent>* events) {
+    auto found = peers_.find(id);
+    if (found == peers_.end()) {
+        return;
+    }
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, found->second->fd, nullptr);
+    ::close(found->second->fd);
+    peers_.erase(found);
+    if (events != nullptr) {
+        events->push_back({BrowserLinkEvent::Kind::closed, id, {}, {}});
+    }
+}
+
+}  // namespace kestrova

@@ -1,0 +1,248 @@
+#!/usr/bin/python3
+"""The browser extension, its native-messaging host and Browsers in headless Chromium.
+
+A local web server answers for every *.test host (--host-resolver-rules); the driver stands
+in for the application (blocked.test is blocked all day, allowed.test is open). Tabs are
+opened through Chromium's DevTools HTTP endpoint and read back from it. Prints the time from
+navigation to the shield page. Exits 77 when Chromium is not installed.
+"""
+
+import argparse
+import http.server
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+import urllib.request
+
+HOST_NAME = "org.kestrova.browser"
+EXTENSION_ID = "ibfdmnccdahcohckefmbopphdhckjiid"
+SHIELD = f"chrome-extension://{EXTENSION_ID}/shield.html"
+
+PAGES = {
+    "allowed.test": "<title>Allowed</title><p>allowed</p>",
+    "blocked.test": "<title>Blocked</title><p>blocked</p>",
+    # Moves on by itself to a blocked host a moment after it loaded.
+    "later.test": "<title>Later</title><script>setTimeout(() => "
+                  "{ location.href = 'http://blocked.test/late'; }, 1500);</script>",
+}
+
+
+class Pages(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        host = (self.headers.get("Host") or "").split(":")[0]
+        body = PAGES.get(host, "<title>Other</title>").encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, check, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = check()
+        if result:
+            return result
+        time.sleep(0.05)
+    raise Failure(f"timed out waiting for {what}")
+
+
+class Run:
+    def __init__(self, args):
+        self.args = args
+        self.folder = tempfile.mkdtemp(prefix="kestrova-browser-")
+        self.processes = []
+        self.log = []
+        self.shield_text = None
+        self.devtools = None
+
+    def start_server(self):
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.server = server
+        return server.server_address[1]
+
+    def start_driver(self, socket_path):
+        driver = subprocess.Popen([self.args.driver, socket_path], stdout=subprocess.PIPE, text=True)
+        self.processes.append(driver)
+        ready = threading.Event()
+
+        def read():
+            for line in driver.stdout:
+                line = line.rstrip("\n")
+                if line.startswith("shield: "):
+                    self.shield_text = line[len("shield: "):].split("\t")
+                elif line == "ready":
+                    ready.set()
+                elif line.startswith("log: "):
+                    self.log.append(line[len("log: "):])
+
+        threading.Thread(target=read, daemon=True).start()
+        if not ready.wait(20):
+            raise Failure("the driver did not start")
+
+    def start_chromium(self, port, socket_path):
+        profile = os.path.join(self.folder, "profile")
+        hosts = os.path.join(profile, "NativeMessagingHosts")
+        os.makedirs(hosts)
+        with open(os.path.join(hosts, HOST_NAME + ".json"), "w") as manifest:
+            json.dump({"name": HOST_NAME, "description": "Kestrova", "path": self.args.host,
+                       "type": "stdio", "allowed_origins": [f"chrome-extension://{EXTENSION_ID}/"]}, manifest)
+        environment = dict(os.environ, KESTROVA_BROWSER_SOCKET=socket_path)
+        command = [shutil.which("chromium"), "--headless=new", "--user-data-dir=" + profile,
+                   "--no-first-run", "--no-default-browser-check", "--disable-gpu",
+                   "--remote-debugging-port=0", "--load-extension=" + self.args.extension,
+                   "--disable-extensions-except=" + self.args.extension,
+                   "--disable-features=DisableLoadExtensionCommandLineSwitch",
+                   f"--host-resolver-rules=MAP *.test 127.0.0.1:{port}",
+                   "http://allowed.test/"]
+        if os.geteuid() == 0:
+            command.insert(2, "--no-sandbox")
+        chromium = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL,
+                                    stderr=open(os.path.join(self.folder, "chromium.log"), "w"),
+                                    start_new_session=True)
+        self.processes.append(chromium)
+        self.chromium = chromium
+        active = os.path.join(profile, "DevToolsActivePort")
+        wait_for("Chromium's DevTools port", lambda: os.path.exists(active) and open(active).read().strip(), 30)
+        self.devtools = "http://127.0.0.1:" + open(active).read().split()[0]
+
+    def tabs(self):
+        with urllib.request.urlopen(self.devtools + "/json/list", timeout=5) as answer:
+            return [tab for tab in json.load(answer) if tab.get("type") == "page"]
+
+    def tab(self, ident):
+        return next((tab for tab in self.tabs() if tab["id"] == ident), None)
+
+    def open_tab(self, url):
+        request = urllib.request.Request(self.devtools + "/json/new?" + url, method="PUT")
+        with urllib.request.urlopen(request, timeout=5) as answer:
+            return json.load(answer)["id"]
+
+    def shielded(self, ident):
+        tab = self.tab(ident)
+        return tab if tab and tab["url"].startswith(SHIELD + "?") else None
+
+    def check_shield(self, tab):
+        query = urllib.parse.parse_qs(urllib.parse.urlparse(tab["url"]).query)
+        title, subtitle = self.shield_text
+        if query.get("t") != [title] or query.get("s") != [subtitle] or query.get("k") != ["blocked"]:
+            raise Failure(f"shield query {query} is not {title!r}, {subtitle!r}, blocked")
+        # The page set its texts: its title is the shield's.
+        wait_for("the shield page's title", lambda: (self.tab(tab["id"]) or {}).get("title") == title, 5)
+
+    def host_processes(self):
+        found = []
+        for name in os.listdir("/proc"):
+            if name.isdigit():
+                try:
+                    if os.readlink(f"/proc/{name}/exe") == os.path.realpath(self.args.host):
+                        found.append(int(name))
+                except OSError:
+                    pass
+        return found
+
+    def run(self):
+        port = self.start_server()
+        socket_path = os.path.join(self.folder, "browser.sock")
+        self.start_driver(socket_path)
+        self.start_chromium(port, socket_path)
+        allowed = wait_for("the first tab", lambda: next(
+            (tab["id"] for tab in self.tabs() if "allowed.test" in tab["url"]), None), 20)
+        wait_for("the host to connect", self.host_processes, 20)
+
+        # A blocked site in a new tab lands on the shield page.
+        started = time.monotonic()
+        blocked = self.open_tab("http://blocked.test/page")
+        tab = wait_for("the blocked tab's shield", lambda: self.shielded(blocked), 20)
+        first = time.monotonic() - started
+        self.check_shield(tab)
+
+        # A tab navigated later to a blocked host is redirected.
+        later = self.open_tab("http://later.test/")
+        wait_for("the later page", lambda: "later.test" in (self.tab(later) or {}).get("url", ""), 10)
+        moved = wait_for("the later page to move", lambda: "blocked.test" in (self.tab(later) or {}).get("url", "")
+                         and time.monotonic(), 10)
+        wait_for("the later tab's shield", lambda: self.shielded(later), 20)
+        second = time.monotonic() - moved
+
+        # Shield pages are never redirected again; the allowed tab is left alone.
+        count = len([line for line in self.log if line.startswith("blocked blocked.test")])
+        time.sleep(3)
+        if len([line for line in self.log if line.startswith("blocked blocked.test")]) != count:
+            raise Failure(f"a shield page was redirected again: {self.log}")
+        for ident in (blocked, later):
+            if not self.shielded(ident):
+                raise Failure("a shield page moved")
+        if "allowed.test" not in self.tab(allowed)["url"]:
+            raise Failure("the allowed tab was redirected")
+
+        # Killing the host: the extension connects again and blocking goes on.
+        for pid in self.host_processes():
+            os.kill(pid, signal.SIGKILL)
+        killed = time.monotonic()
+        wait_for("a new host", self.host_processes, 30)
+        again = self.open_tab("http://blocked.test/again")
+        wait_for("the shield after the host came back", lambda: self.shielded(again), 30)
+        recovered = time.monotonic() - killed
+
+        print(f"navigation to shield: new tab {first:.2f} s, later navigation {second:.2f} s; "
+              f"host killed to shield again {recovered:.2f} s; log: {self.log}")
+
+    def stop(self):
+        for process in reversed(self.processes):
+            try:
+                if process is getattr(self, "chromium", None):
+                    os.killpg(process.pid, signal.SIGTERM)
+                else:
+                    process.terminate()
+                process.wait(10)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                process.kill()
+        if hasattr(self, "server"):
+            self.server.shutdown()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--driver", required=True)
+    parser.add_argument("--extension", required=True)
+    args = parser.parse_args()
+    args.host, args.driver, args.extension = map(os.path.abspath, (args.host, args.driver, args.extension))
+    if shutil.which("chromium") is None:
+        print("chromium is not installed (scripts/install-test-deps)")
+        return 77
+    run = Run(args)
+    try:
+        run.run()
+        return 0
+    except Failure as failure:
+        print("FAILED:", failure, file=sys.stderr)
+        log = os.path.join(run.folder, "chromium.log")
+        if os.path.exists(log):
+            print(open(log).read()[-4000:], file=sys.stderr)
+        print("driver log:", run.log, file=sys.stderr)
+        return 1
+    finally:
+        run.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

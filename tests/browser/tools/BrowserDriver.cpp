@@ -1,0 +1,111 @@
+#include <poll.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "app/browser/Browsers.h"
+#include "app/browser/TabShield.h"
+#include "core/foundation/Calendar.h"
+#include "platform/linux/LinuxSystemClock.h"
+#include "platform/linux/UnixBrowserLink.h"
+#include "platform/memory/MemoryDefaultsStore.h"
+
+// Stands in for the application in the browser integration test: listens where the host
+// connects, runs Browsers and the redirect step once a second for a fixed configuration
+// (blocked.test blocked all day, allowed.test open), and prints its log lines.
+//   kestrova_browser_driver <socket path>
+namespace {
+
+using namespace kestrova;
+
+// Every process named chromium is the browser "chromium".
+class ChromiumProcesses final : public Workspace {
+public:
+    std::vector<RunningApplication> runningApplications() override {
+        std::vector<RunningApplication> result;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos) {
+                continue;
+            }
+            std::ifstream comm(entry.path() / "comm");
+            std::string command;
+            if (std::getline(comm, command) && command == "chromium") {
+                RunningApplication app;
+                app.bundleIdentifier = "chromium";
+                app.processIdentifier = std::stoi(name);
+                result.push_back(app);
+            }
+        }
+        return result;
+    }
+    std::optional<RunningApplication> frontApplication() override { return std::nullopt; }
+    QuitResult requestQuit(ProcessId) override { return QuitResult::failed; }
+    QuitResult forceQuit(ProcessId) override { return QuitResult::failed; }
+    int eventDescriptor() const override { return -1; }
+    std::vector<WorkspaceEvent> takeEvents() override { return {}; }
+};
+
+class PrintedLog final : public SystemLog {
+public:
+    void write(LogLevel, std::string_view message) override {
+        std::cout << "log: " << message << std::endl;
+    }
+};
+
+Target site(int n, const std::string& host) {
+    Target target;
+    Uuid::Bytes bytes{};
+    bytes[15] = static_cast<std::uint8_t>(n);
+    target.id = Uuid(bytes);
+    target.kind = TargetKind::host(host);
+    return target;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: kestrova_browser_driver <socket path>\n";
+        return 2;
+    }
+    UnixBrowserLink link(argv[1]);
+    if (!link.listening()) {
+        std::cerr << "cannot listen at " << argv[1] << "\n";
+        return 1;
+    }
+    ChromiumProcesses workspace;
+    LinuxSystemClock clock;
+    MemoryDefaultsStore defaults;
+    PrintedLog log;
+    SharedStore store(defaults, clock, log, std::nullopt);
+    app::Browsers browsers({link, workspace, clock, store, {}, {}});
+
+    Config config;
+    config.targets = {site(1, "blocked.test"), site(2, "allowed.test")};
+    Decision decision;
+    decision.statuses = {{config.targets[0].id, TargetStatus::blockedAllDay()},
+                         {config.targets[1].id, TargetStatus::open(1440)}};
+    decision.blockedHosts = {"blocked.test"};
+    const Calendar calendar(clock.timeZoneIdentifier(), clock.localeIdentifier());
+    const auto expected = app::TabShields::shield("http://blocked.test/", decision, config, RuntimeState{},
+                                                  clock.now(), clock.now(), calendar);
+    std::cout << "shield: " << expected->title << "\t" << expected->subtitle << std::endl;
+    std::cout << "ready" << std::endl;
+
+    // A pass once a second; in between, the link's answers are taken as they arrive.
+    auto next = std::chrono::steady_clock::now();
+    for (;;) {
+        if (std::chrono::steady_clock::now() >= next) {
+            browsers.enforceBrowser(decision, config, RuntimeState{}, clock.now());
+            next += std::chrono::seconds(1);
+        }
+        pollfd ready{link.eventDescriptor(), POLLIN, 0};
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+        ::poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(0, wait.count())));
+        browsers.pump();
+    }
+}
