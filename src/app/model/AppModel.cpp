@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -350,8 +351,17 @@ void AppModel::refreshNotificationStatus() {
     });
 }
 
+// The ticker takes changes every second; a descriptor wakes the model sooner.
 void AppModel::observeCloud() {
+    if (observingCloud_) {
+        return;
+    }
     observingCloud_ = true;
+    if (hooks_.cloudChangesDescriptor >= 0) {
+        cloudNotifier_ =
+            new QSocketNotifier(hooks_.cloudChangesDescriptor, QSocketNotifier::Read, this);
+        connect(cloudNotifier_, &QSocketNotifier::activated, this, &AppModel::takeCloudChanges);
+    }
 }
 
 void AppModel::takeCloudChanges() {

@@ -35,6 +35,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SystemClock.h"
 
+class QSocketNotifier;
 class QTimer;
 
 namespace kestrova::app {
@@ -71,6 +72,9 @@ struct AppModelHooks {
     std::function<void()> reloadWidget;
     // Whether each running browser's add-on answers.
     std::function<std::vector<BrowserAccess>()> browserAccess;
+    // Readable when the cloud store may have changes to take (the folder store's
+    // inotify descriptor); -1: they are taken once a second.
+    int cloudChangesDescriptor = -1;
 };
 
 // The application's one central model: every screen reads its fields, and every
@@ -241,6 +245,7 @@ private:
     NotificationKindSet mutedNotifications_;
     QTimer* ticker_ = nullptr;
     bool observingCloud_ = false;
+    QSocketNotifier* cloudNotifier_ = nullptr;
     std::int64_t cloudPolls_ = 0;
     bool cloudAvailable_ = false;
     AnchorSync::LinkStatus link_;

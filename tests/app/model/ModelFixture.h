@@ -61,6 +61,26 @@ public:
     DayRolloverHandler onDayRollover;
 };
 
+// The installed applications; `onRead` runs at each listing, as another process
+// writing meanwhile would.
+class ListingCatalogue final : public AppCatalogue {
+public:
+    explicit ListingCatalogue(AppCatalogue& inner) : inner_(inner) {}
+    std::vector<CatalogueEntry> applications() override {
+        if (onRead) {
+            onRead();
+        }
+        return inner_.applications();
+    }
+    std::optional<CatalogueEntry> application(std::string_view id) override {
+        return inner_.application(id);
+    }
+    std::function<void()> onRead;
+
+private:
+    AppCatalogue& inner_;
+};
+
 inline Uuid uuid(int n) {
     Uuid::Bytes bytes{};
     bytes[0] = 0xAB;
@@ -147,14 +167,17 @@ protected:
     std::unique_ptr<CloudKeyValueStore> cloudDevice = cloud.device();
     MemoryNotificationCenter notifications;
     MemoryLoginItems loginItems;
-    Watchdog watchdog{loginItems, store};
+    // Re-registers inline, so a test sees the outcome once the pool is done.
+    Watchdog watchdog{loginItems, store,
+                      Watchdog::Hooks{[](std::function<void()> work) { work(); }, [](double) {}}};
     LinkContext link{defaults, *cloudDevice, [this](std::string_view line) { store.log(line); },
                      "desk"};
     RecordingEnforcer enforcer;
     MemoryAppCatalogue catalogue;
+    ListingCatalogue listing{catalogue};
     MemoryWorkspace workspace;
-    AppCatalog catalog{catalogue, workspace, clock};
-    AppInfo appInfo{catalogue};
+    AppCatalog catalog{listing, workspace, clock};
+    AppInfo appInfo{listing};
     bool fontsLoaded = true;
     int widgetReloads = 0;
     std::unique_ptr<AppModel> model;

@@ -6,6 +6,7 @@
 #include "ModelFixture.h"
 #include "core/link/AnchorSync.h"
 #include "core/link/DeviceLink.h"
+#include "core/link/LinkFlow.h"
 #include "core/policy/PendingNotifications.h"
 
 namespace kestrova::app::testing {
@@ -223,6 +224,46 @@ TEST_F(StartupTest, RemoteAnchorWithNothingNewSavesNothing) {
     EXPECT_EQ(defaults.data(SharedStore::stateKey), before);
     EXPECT_TRUE(enforcer.reasons.empty());
     EXPECT_TRUE(model->arrivals().empty());
+}
+
+// Another device's addition lands while another process changes the document: the
+// landing is carried over to the document as it is then, and neither change is lost.
+TEST_F(StartupTest, ArrivalsLandWithoutLosingAConcurrentWrite) {
+    MemoryDefaultsStore otherSuite;
+    auto otherCloud = cloud.device();
+    LinkContext other{otherSuite, *otherCloud, [](std::string_view) {}, "laptop"};
+    ASSERT_TRUE(DeviceLink::enroll(link, "desk", clock.now()));
+    ASSERT_TRUE(DeviceLink::enroll(other, "laptop", clock.now()));
+    Config otherConfig;
+    otherConfig.link.sendAdditions = LinkChoice::always;
+    Target chess = app(7, rule(60));
+    chess.kind = TargetKind::macApp("org.chess");
+    chess.systemName = "Chess";
+    otherConfig.targets = {chess};
+    LinkFlow::noteAdded(other, {chess.id}, Half::rules, otherConfig);
+    ASSERT_TRUE(LinkFlow::settleAwaiting(other, otherConfig, clock.now(), {}).empty());
+
+    catalogue.setApplications({CatalogueEntry{"org.chess", "Chess Board", "/c.desktop", "", {}}});
+    SharedState state;
+    state.config.link.acceptAdditions = LinkChoice::always;
+    make(state);
+    clearLog();
+    listing.onRead = [this] {
+        SharedState changed = store.load();
+        changed.config.loosenDelayHours = 48;
+        store.save(changed);
+    };
+
+    model->applyRemoteAnchor("poll");
+
+    const SharedState after = stored();
+    ASSERT_EQ(after.config.targets.size(), 1u);
+    EXPECT_EQ(after.config.targets[0].kind, TargetKind::macApp("org.chess"));
+    EXPECT_EQ(after.config.loosenDelayHours, 48);
+    ASSERT_FALSE(messages().empty());
+    EXPECT_TRUE(messages()[0].starts_with("link: landed ")) << messages()[0];
+    EXPECT_TRUE(messages()[0].ends_with(" (poll)")) << messages()[0];
+    EXPECT_EQ(enforcer.reasons, std::vector<std::string>{"iCloud"});
 }
 
 TEST_F(StartupTest, EnforcerCallbacksReloadTheStateAndPlanOnANewDay) {
