@@ -15,6 +15,7 @@
 #include "core/link/AnchorRecord.h"
 #include "core/link/DeviceLink.h"
 #include "core/link/SharedAdditions.h"
+#include "core/model/ConfigLookup.h"
 #include "core/model/UtilityText.h"
 #include "core/policy/PendingNotifications.h"
 #include "core/policy/Policy.h"
@@ -577,11 +578,9 @@ ProposalResult AppModel::propose(const Rule& rule, const std::string& nickname, 
     log("rule edit for " + name + ": " + result.diagnostic());
     enforce("rule edit");
     if (result == ProposalResult::appliedNow()) {
-        const Config config = state_.config;
-        const auto found = std::find_if(config.targets.begin(), config.targets.end(),
-                                        [&](const Target& t) { return t.id == id; });
-        if (found != config.targets.end()) {
-            LinkFlow::resendIfSent(ports_.link, *found, config, now_);
+        // A tightened rule of a target already sent goes out again.
+        if (const auto target = ConfigLookup::target(state_.config, id)) {
+            LinkFlow::resendIfSent(ports_.link, *target, state_.config, now_);
         }
     }
     return result;

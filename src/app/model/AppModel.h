@@ -81,6 +81,10 @@ struct AppModelHooks {
 // change of the state document goes through one of its operations, each one
 // transaction of the shared store followed by enforce(). Each observed field has its
 // own signal, emitted only when an assignment changes the value. Main thread only.
+//
+// What an operation changes runs inside the store's transaction as plain code that
+// never waits on an event loop (no modal dialog), so neither a timer pass nor another
+// process can save between its load and its save.
 class AppModel : public QObject {
     Q_OBJECT
 public:

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ModelFixture.h"
+#include "core/link/DeviceLink.h"
+#include "core/link/LinkFlow.h"
 #include "core/policy/Policy.h"
 #include "core/policy/TimeFormat.h"
 
@@ -235,6 +237,32 @@ TEST_F(ProposalTest, ApplyWithNoOthersCountsOneTargetAndStillSavesForAnUnknownOn
     EXPECT_EQ(outcome.message(calendar), "Nothing changed. They already had these windows.");
     EXPECT_EQ(messages(), std::vector<std::string>{"rule applied to 1 target(s): 0 now, 0 scheduled"});
     EXPECT_EQ(enforcer.reasons, std::vector<std::string>{"rule apply"});
+}
+
+// A target sent over the device link goes out again after `apply` whatever its
+// result, and after `propose` only when its rule tightened.
+TEST_F(ProposalTest, TargetsAlreadySentAreSentAgain) {
+    MemoryDefaultsStore otherSuite;
+    auto otherCloud = cloud.device();
+    LinkContext other{otherSuite, *otherCloud, [](std::string_view) {}, "laptop"};
+    ASSERT_TRUE(DeviceLink::enroll(link, "desk", clock.now()));
+    ASSERT_TRUE(DeviceLink::enroll(other, "laptop", clock.now()));
+    SharedState state;
+    state.config.link.sendAdditions = LinkChoice::always;
+    state.config.targets = {app(1, rule(60))};
+    LinkFlow::noteAdded(link, {uuid(1)}, Half::rules, state.config);
+    ASSERT_TRUE(LinkFlow::settleAwaiting(link, state.config, clock.now(), {}).empty());
+    make(state);
+    auto sent = [this] { return defaults.integer(LinkFlow::Keys::sequence).value_or(0); };
+    const auto first = sent();
+    ASSERT_GT(first, 0);
+
+    model->propose(rule(120), "App 1", uuid(1));  // scheduled
+    EXPECT_EQ(sent(), first);
+    model->propose(rule(30), "App 1", uuid(1));  // applied now
+    EXPECT_EQ(sent(), first + 1);
+    model->apply(rule(30), "App 1", uuid(1), {});  // unchanged
+    EXPECT_EQ(sent(), first + 2);
 }
 
 TEST(ProposalResultTest, SentencesAndDiagnosticForms) {
