@@ -11,6 +11,7 @@
 #include "platform/linux/DbusIdleMonitor.h"
 #include "platform/linux/SessionIdleMonitor.h"
 #include "platform/linux/X11IdleMonitor.h"
+#include "platform/memory/MemorySystemLog.h"
 
 namespace kestrova {
 namespace {
@@ -84,15 +85,25 @@ TEST(DesktopIdle, SessionBusAnswers) {
         EXPECT_EQ(seen, c.expected);
     }
 
-    // Under Wayland the X server sees only X11 windows' input: the compositor answers.
+    // Under Wayland the X server sees only X11 windows' input: GNOME's compositor
+    // answers; on a desktop no source serves, nobody is asked and the log hears why.
     IdleService mutter({"--mutter", "4200"});
     ASSERT_TRUE(mutter.ready());
     test::ScopedEnvironment environment;
     environment.set("XDG_SESSION_TYPE", "wayland");
+    environment.set("XDG_CURRENT_DESKTOP", "GNOME");
     SessionIdleMonitor session;
     std::optional<double> seen;
     eventually([&] { return (seen = session.idleSeconds()) == 4.2; }, 2000ms);
     EXPECT_EQ(seen, 4.2);
+
+    environment.set("XDG_CURRENT_DESKTOP", "sway");
+    MemorySystemLog log;
+    SessionIdleMonitor unserved(&log);
+    SessionIdleMonitor again(&log);
+    EXPECT_EQ(unserved.idleSeconds(), std::nullopt);
+    ASSERT_EQ(log.lines().size(), 1U) << "logged once";
+    EXPECT_NE(log.lines().front().message.find("wayland, sway"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/model/Config.h"
 #include "core/model/UtilityText.h"
+#include "core/policy/DropRefusal.h"
 #include "core/policy/TimeFormat.h"
 
 namespace kestrova {
@@ -70,6 +71,10 @@ std::optional<CautionBannerFace> CautionBannerFace::blocking(
         return CautionBannerFace{*text, utility == Utility::essential};
     }
     return std::nullopt;
+}
+
+CautionBannerFace CautionBannerFace::cloudUnreachable() {
+    return {std::string(Policy::DropRefusal(Policy::DropRefusal::noCloud).message()), true};
 }
 
 }  // namespace kestrova

@@ -53,6 +53,9 @@ struct CautionBannerFace {
     // The rule editor's caution before blocking a target; severe for an essential one.
     static std::optional<CautionBannerFace> blocking(const std::string& name, Utility utility,
                                                      const std::optional<std::string>& detail);
+    // The Anchor pane's guide while the sync folder cannot be reached: the same words a
+    // drop answers when it refuses for that reason, always severe.
+    static CautionBannerFace cloudUnreachable();
 
     friend bool operator==(const CautionBannerFace&, const CautionBannerFace&) = default;
 };

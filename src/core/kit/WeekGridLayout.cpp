@@ -1,8 +1,12 @@
 #include "core/kit/WeekGridLayout.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <cmath>
 
+#include "core/foundation/Calendar.h"
 #include "core/kit/DayBarLayout.h"
 #include "core/model/Weekdays.h"
 #include "core/policy/TimeFormat.h"
@@ -79,6 +83,19 @@ std::string accessibilityValue(const WeekDraft& week, int weekday, const Calenda
     }
     // A day without windows reads as the day bar reads it.
     return DayBarLayout::accessibilityValue(shown(week, weekday), calendar);
+}
+
+DayHeader dayHeader(const WeekDraft& week, int weekday, int today, const Calendar& calendar) {
+    const std::string shortName = TimeFormat::weekdaySymbol(weekday, true, calendar);
+    // Capitals by the locale's own rules.
+    icu::UnicodeString upper = icu::UnicodeString::fromUTF8(shortName);
+    upper.toUpper(icu::Locale(calendar.localeIdentifier().c_str()));
+    DayHeader header;
+    upper.toUTF8String(header.label);
+    header.name = TimeFormat::weekdaySymbol(weekday, false, calendar);
+    header.hours = accessibilityValue(week, weekday, calendar);
+    header.isToday = weekday == today;
+    return header;
 }
 
 Hit hit(double x, double y, const std::array<Column, 7>& layout,

@@ -86,6 +86,16 @@ std::vector<TimeWindow> shown(const WeekDraft& week, int weekday);
 // The day's spoken summary, always from the draft.
 std::string accessibilityValue(const WeekDraft& week, int weekday, const Calendar& calendar);
 
+// The texts of one day's header cell.
+struct DayHeader {
+    std::string label;  // the short standalone name in capitals, as shown
+    std::string name;   // the full standalone name, spoken
+    std::string hours;  // the day's spoken summary
+    bool isToday = false;
+    friend bool operator==(const DayHeader&, const DayHeader&) = default;
+};
+DayHeader dayHeader(const WeekDraft& week, int weekday, int today, const Calendar& calendar);
+
 // What a point in the body falls on.
 struct Hit {
     enum class Kind { none, block, empty };

@@ -29,7 +29,7 @@ Utility tierOf(const Target& target) {
 std::string fallback(const std::string& name, Utility utility, bool plural) {
     switch (utility.value()) {
         case Utility::essential:
-            return name + " " + (plural ? "are" : "is") + " how this phone does its job.";
+            return name + " " + (plural ? "are" : "is") + " how this computer does its job.";
         case Utility::useful:
             return name + " " + (plural ? "are" : "is") + " worth having around.";
         case Utility::idle:

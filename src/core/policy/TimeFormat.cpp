@@ -92,7 +92,7 @@ struct Formats {
 
     std::unordered_map<std::string, std::unique_ptr<icu::DateFormat>> dates;
     std::unordered_map<std::string, bool> twentyFourHour;
-    std::unordered_map<std::string, std::array<std::string, 7>> shortWeekdays;
+    std::unordered_map<std::string, std::array<std::string, 7>> weekdays;
 
     template <typename Map>
     static void makeRoom(Map& map) {
@@ -159,26 +159,35 @@ bool isTwentyFourHour(const Calendar& calendar) {
     return result;
 }
 
-// The locale's short standalone weekday names, indexed weekday - 1.
-const std::array<std::string, 7>& shortWeekdays(const Calendar& calendar) {
-    auto& known = formats().shortWeekdays;
-    const std::string& locale = calendar.localeIdentifier();
-    if (auto found = known.find(locale); found != known.end()) {
+// The locale's standalone weekday names, indexed weekday - 1: abbreviated ("Mon") or
+// wide ("Monday").
+const std::array<std::string, 7>& standaloneWeekdays(const Calendar& calendar, bool abbreviated) {
+    auto& known = formats().weekdays;
+    const std::string key = (abbreviated ? "a" : "w") + calendar.localeIdentifier();
+    if (auto found = known.find(key); found != known.end()) {
         return found->second;
     }
-    std::array<std::string, 7> names{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    std::array<std::string, 7> names =
+        abbreviated ? std::array<std::string, 7>{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}
+                    : std::array<std::string, 7>{"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                 "Thursday", "Friday", "Saturday"};
     UErrorCode status = U_ZERO_ERROR;
-    const icu::DateFormatSymbols symbols(gregorian(locale), status);
+    const icu::DateFormatSymbols symbols(gregorian(calendar.localeIdentifier()), status);
     if (U_SUCCESS(status)) {
         int32_t count = 0;
         const icu::UnicodeString* list = symbols.getWeekdays(
-            count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::ABBREVIATED);
+            count, icu::DateFormatSymbols::STANDALONE,
+            abbreviated ? icu::DateFormatSymbols::ABBREVIATED : icu::DateFormatSymbols::WIDE);
         for (int32_t weekday = 1; weekday <= 7 && weekday < count; ++weekday) {
             names[std::size_t(weekday - 1)] = utf8(list[weekday]);
         }
     }
     Formats::makeRoom(known);
-    return known.emplace(locale, std::move(names)).first->second;
+    return known.emplace(key, std::move(names)).first->second;
+}
+
+const std::array<std::string, 7>& shortWeekdays(const Calendar& calendar) {
+    return standaloneWeekdays(calendar, true);
 }
 
 // --- Words.
@@ -290,6 +299,13 @@ std::string weekdayName(std::int64_t daysAhead, bool abbreviated, Date from,
     const std::int64_t limited = std::clamp<std::int64_t>(daysAhead, -1000000, 1000000);
     const Date day = calendar.addingDays(int(limited), from);
     return format(abbreviated ? Style::weekdayShort : Style::weekdayWide, day, calendar);
+}
+
+std::string weekdaySymbol(int weekday, bool abbreviated, const Calendar& calendar) {
+    if (weekday < 1 || weekday > 7) {
+        return {};
+    }
+    return standaloneWeekdays(calendar, abbreviated)[std::size_t(weekday - 1)];
 }
 
 std::string nextOpen(const NextOpen& opening, Date from, const Calendar& calendar) {

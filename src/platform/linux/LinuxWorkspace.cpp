@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 
-#include "platform/linux/X11Desktop.h"
+#include "platform/SystemLog.h"
+#include "platform/linux/DesktopSession.h"
 
 namespace kestrova {
 namespace fs = std::filesystem;
@@ -19,11 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kCommLength = 15;  // the kernel cuts a process's comm to this
-
-bool underWayland() {
-    const char* type = std::getenv("XDG_SESSION_TYPE");
-    return type && std::strcmp(type, "wayland") == 0;
-}
 
 // Through syscall(): Debian 12's <sys/pidfd.h> declares these without C linkage.
 int pidfdOpen(ProcessId pid) {
@@ -84,15 +78,22 @@ bool LinuxWorkspace::isProtectedName(const std::string& executableName, const st
     });
 }
 
-LinuxWorkspace::LinuxWorkspace(AppIdentifier identifier)
-    : identifier_(std::move(identifier)), uid_(::geteuid()), x11_(X11Desktop::connect()) {
+LinuxWorkspace::LinuxWorkspace(AppIdentifier identifier, SystemLog* log)
+    : LinuxWorkspace(std::move(identifier), DesktopWindows::forSession(DesktopSession::current()), log) {
+    if (log)
+        logUnsupportedDesktopOnce(*log);
+}
+
+LinuxWorkspace::LinuxWorkspace(AppIdentifier identifier, std::unique_ptr<DesktopWindows> windows,
+                               SystemLog* log)
+    : identifier_(std::move(identifier)), uid_(::geteuid()), windows_(std::move(windows)), log_(log) {
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (timer_ >= 0) {
         const itimerspec everySecond{{1, 0}, {1, 0}};
         ::timerfd_settime(timer_, 0, &everySecond, nullptr);
     }
-    for (int fd : {timer_, x11_ ? x11_->eventDescriptor() : -1}) {
+    for (int fd : {timer_, windows_ ? windows_->eventDescriptor() : -1}) {
         epoll_event event{};
         event.events = EPOLLIN;
         event.data.fd = fd;
@@ -136,14 +137,7 @@ std::map<ProcessId, LinuxWorkspace::Process> LinuxWorkspace::scan() {
 }
 
 std::set<ProcessId> LinuxWorkspace::windowOwners() {
-    std::set<ProcessId> owners;
-    if (!x11_)
-        return owners;
-    for (auto window : x11_->clientWindows()) {
-        if (auto pid = x11_->windowProcess(window))
-            owners.insert(*pid);
-    }
-    return owners;
+    return windows_ ? windows_->windowOwners() : std::set<ProcessId>{};
 }
 
 std::optional<RunningApplication> LinuxWorkspace::describe(ProcessId pid, const Process& process,
@@ -159,9 +153,9 @@ std::optional<RunningApplication> LinuxWorkspace::describe(ProcessId pid, const 
     else if (!process.comm.empty())
         app.localizedName = process.comm;
     app.launchUptime = static_cast<double>(process.startTicks) / ProcFs::ticksPerSecond();
-    // An application of the menus with a window of its own; where X11 cannot see the
-    // windows (no display, a Wayland session), its entry alone decides.
-    const bool windowsKnown = x11_ && !underWayland();
+    // An application of the menus with a window of its own; where no window source
+    // answers (no display, a desktop no source serves), its entry alone decides.
+    const bool windowsKnown = windowSourceAnswers_;
     app.regular = entry && entry->shown() && (!windowsKnown || owners.contains(pid));
     return app;
 }
@@ -169,6 +163,7 @@ std::optional<RunningApplication> LinuxWorkspace::describe(ProcessId pid, const 
 std::vector<RunningApplication> LinuxWorkspace::runningApplications() {
     processes_ = scan();
     const auto owners = windowOwners();
+    windowSourceAnswers_ = windows_ && !windows_->unavailableReason();
     std::vector<RunningApplication> apps;
     listed_.clear();
     for (const auto& [pid, process] : processes_) {
@@ -184,13 +179,14 @@ std::vector<RunningApplication> LinuxWorkspace::runningApplications() {
 }
 
 std::optional<std::pair<std::optional<std::string>, ProcessId>> LinuxWorkspace::front() {
-    if (!x11_ || underWayland())
+    if (!windows_)
         return std::nullopt;
-    auto window = x11_->activeWindow();
-    if (!window)
+    auto focus = windows_->focus();
+    if (!focus)
         return std::nullopt;
-    const auto pid = x11_->windowProcess(*window);
-    const auto classId = identifier_.idForWindowClass(x11_->windowClass(*window));
+    const auto pid = focus->pid;
+    const auto classId =
+        focus->applicationId ? focus->applicationId : identifier_.idForWindowClass(focus->windowClass);
     // A sandboxed window names a pid of its sandbox; its class names the application.
     if (classId) {
         for (const auto& [candidate, process] : processes_) {
@@ -210,9 +206,12 @@ std::optional<std::pair<std::optional<std::string>, ProcessId>> LinuxWorkspace::
         Process process{stat->startTicks, identifier_.identify(proc_, *pid), stat->comm};
         it = processes_.insert_or_assign(*pid, std::move(process)).first;
     }
-    if (it->second.identity)
-        return std::pair{std::optional<std::string>(it->second.identity->id), *pid};
-    return std::pair{classId, *pid};
+    // The shell's own name for the window beats a guess from the executable.
+    const auto& identity = it->second.identity;
+    if (identity && !(focus->applicationId && identity->source == IdentitySource::executable))
+        return std::pair{std::optional<std::string>(identity->id), *pid};
+    return std::pair{classId ? classId : (identity ? std::optional<std::string>(identity->id) : std::nullopt),
+                     *pid};
 }
 
 std::optional<RunningApplication> LinuxWorkspace::frontApplication() {
@@ -253,7 +252,7 @@ bool LinuxWorkspace::isProtected(ProcessId pid, const ProcessStat& stat) {
     }
     if (isProtectedName(fs::path(proc_.executable(pid)).filename().string(), stat.comm))
         return true;
-    return x11_ && x11_->desktopProcesses().contains(pid);
+    return windows_ && windows_->desktopProcesses().contains(pid);
 }
 
 QuitResult LinuxWorkspace::send(ProcessId pid, Request request) {
@@ -273,15 +272,9 @@ QuitResult LinuxWorkspace::send(ProcessId pid, Request request) {
         result = QuitResult::gone;
     } else if (request == Request::close) {
         // Only a close request lets the application ask to save; a signal would end
-        // most of them before the user could answer. A window X11 cannot see (a
-        // native Wayland one) gets nothing.
-        result = QuitResult::noWindow;
-        for (auto window : x11_ ? x11_->clientWindows() : std::vector<X11Desktop::Window>{}) {
-            if (x11_->windowProcess(window) == pid) {
-                x11_->requestClose(window);
-                result = QuitResult::sent;
-            }
-        }
+        // most of them before the user could answer. A window the session's source
+        // cannot reach gets nothing.
+        result = windows_ && windows_->requestClose(pid) ? QuitResult::sent : QuitResult::noWindow;
     } else if (pidfdSendSignal(fd, request == Request::kill ? SIGKILL : SIGTERM) != 0) {
         result = errno == ESRCH ? QuitResult::gone : QuitResult::failed;
     }
@@ -362,13 +355,30 @@ std::vector<WorkspaceEvent> LinuxWorkspace::takeEvents() {
     runningIds_.clear();
     for (const auto& [id, pid] : running)
         runningIds_.insert(id);
-    if (x11_ && x11_->takeActiveWindowChange()) {
+    if (windows_ && windows_->takeFocusChange()) {
         auto now = front();
         if (now && now != lastFront_)
             events.push_back({WorkspaceEventKind::activated, now->first, now->second});
         lastFront_ = now;
     }
+    noteReason();
     return events;
+}
+
+std::optional<std::string> LinuxWorkspace::frontUnknownReason() {
+    if (!windows_)
+        return DesktopSession::current().unsupportedNotice().value_or(
+            "The front application is unknown: no X server or desktop shell answers.");
+    return windows_->unavailableReason();
+}
+
+void LinuxWorkspace::noteReason() {
+    if (!log_ || !windows_)
+        return;
+    auto reason = windows_->unavailableReason();
+    if (reason && reason != loggedReason_)
+        log_->error(*reason);
+    loggedReason_ = std::move(reason);
 }
 
 }  // namespace kestrova

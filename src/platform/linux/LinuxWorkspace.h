@@ -12,24 +12,29 @@
 
 #include "platform/Workspace.h"
 #include "platform/linux/AppIdentifier.h"
+#include "platform/linux/DesktopWindows.h"
 #include "platform/linux/ProcFs.h"
 
 namespace kestrova {
 
-class X11Desktop;
+class SystemLog;
 
 // The user's applications from /proc, grouped by desktop-entry identity; the front
-// application and activations from the X11 window manager's _NET_ACTIVE_WINDOW;
-// launches from a /proc scan at every takeEvents() (the descriptor also wakes
-// once a second for it). A quit request is an EWMH close request to the process's
-// windows; signals go through pidfds after the start time read at listing is
-// checked again, so a reused pid is never hit. Processes of the session and the
-// desktop, other users' and our own are never signalled.
+// application, activations and close requests from the session's window source
+// (the X11 window manager, GNOME Shell's extension or a KWin script); launches from
+// a /proc scan at every takeEvents() (the descriptor also wakes once a second for
+// it). A quit request is a close request to the process's windows; signals go
+// through pidfds after the start time read at listing is checked again, so a reused
+// pid is never hit. Processes of the session and the desktop, other users' and our
+// own are never signalled.
 class LinuxWorkspace final : public Workspace {
 public:
-    // Without a display (or under Wayland, where X11 sees only some windows) the
-    // front is unknown and no activations are reported.
-    explicit LinuxWorkspace(AppIdentifier identifier);
+    // The window source of the current session. Without one (no display, or a
+    // Wayland desktop no source serves: X11 sees only some windows there) the front
+    // is unknown and no activations are reported; `log` hears why, once.
+    explicit LinuxWorkspace(AppIdentifier identifier, SystemLog* log = nullptr);
+    LinuxWorkspace(AppIdentifier identifier, std::unique_ptr<DesktopWindows> windows,
+                   SystemLog* log = nullptr);
     ~LinuxWorkspace() override;
     LinuxWorkspace(const LinuxWorkspace&) = delete;
     LinuxWorkspace& operator=(const LinuxWorkspace&) = delete;
@@ -42,6 +47,9 @@ public:
     bool isProtected(ProcessId pid) override;
     int eventDescriptor() const override;
     std::vector<WorkspaceEvent> takeEvents() override;
+
+    // Why the front application is unknown, for the diagnostics; none while it is known.
+    std::optional<std::string> frontUnknownReason();
 
     // Executable names never signalled: display servers, window managers,
     // compositors, shells and panels, screen lockers, polkit agents, buses, systemd
@@ -75,7 +83,12 @@ private:
     std::map<ProcessId, std::uint64_t> listed_;  // start ticks as last listed
     std::set<std::string> runningIds_;
     std::optional<std::pair<std::optional<std::string>, ProcessId>> lastFront_;
-    std::unique_ptr<X11Desktop> x11_;
+    void noteReason();
+
+    std::unique_ptr<DesktopWindows> windows_;
+    SystemLog* log_;
+    std::optional<std::string> loggedReason_;
+    bool windowSourceAnswers_ = false;
     int epoll_ = -1;
     int timer_ = -1;
 };

@@ -1,19 +1,37 @@
 #include "platform/linux/SessionIdleMonitor.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "platform/linux/DbusIdleMonitor.h"
+#include "platform/linux/DesktopSession.h"
+#include "platform/linux/WaylandIdleMonitor.h"
 #include "platform/linux/X11IdleMonitor.h"
 
 namespace kestrova {
 
-SessionIdleMonitor::SessionIdleMonitor() {
-    const char* type = std::getenv("XDG_SESSION_TYPE");
-    if (!type || std::strcmp(type, "wayland") != 0)
+SessionIdleMonitor::SessionIdleMonitor(SystemLog* log) : SessionIdleMonitor(DesktopSession::current()) {
+    if (log)
+        logUnsupportedDesktopOnce(*log);
+}
+
+SessionIdleMonitor::SessionIdleMonitor(const DesktopSession& session) {
+    switch (session.backend) {
+    case DesktopBackend::x11:
+        // A session that names no type may still have only a bus.
         source_ = X11IdleMonitor::connect();
-    if (!source_)
+        if (!source_)
+            source_ = DbusIdleMonitor::connect();
+        break;
+    case DesktopBackend::gnomeWayland:
         source_ = DbusIdleMonitor::connect();
+        break;
+    case DesktopBackend::kdeWayland:
+        // KWin under Wayland tells the idle time only to Wayland clients.
+        source_ = WaylandIdleMonitor::connect();
+        if (!source_)
+            source_ = DbusIdleMonitor::connect();
+        break;
+    case DesktopBackend::unknown:
+        break;
+    }
 }
 
 std::optional<double> SessionIdleMonitor::idleSeconds() {

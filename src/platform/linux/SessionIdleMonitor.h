@@ -7,12 +7,17 @@
 
 namespace kestrova {
 
+class SystemLog;
+struct DesktopSession;
+
 // The session's idle time from whichever source the desktop offers: the X server
-// in an X11 session, the compositor or screen saver over D-Bus otherwise (under
-// Wayland the X server sees only the input of X11 windows). Unknown when neither answers.
+// in an X11 session; under Wayland, where the X server sees only the input of X11
+// windows, Mutter over D-Bus (GNOME) or KWin through the idle-notify protocol (KDE Plasma).
+// Unknown on other desktops; `log` hears that once.
 class SessionIdleMonitor final : public IdleMonitor {
 public:
-    SessionIdleMonitor();
+    explicit SessionIdleMonitor(SystemLog* log = nullptr);
+    explicit SessionIdleMonitor(const DesktopSession& session);
     std::optional<double> idleSeconds() override;
 
 private:

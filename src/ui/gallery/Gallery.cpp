@@ -388,6 +388,9 @@ std::vector<Entry> entries() {
     for (Entry& entry : targetPieceEntries()) {
         all.push_back(std::move(entry));
     }
+    for (Entry& entry : weekPieceEntries()) {
+        all.push_back(std::move(entry));
+    }
     return all;
 }
 

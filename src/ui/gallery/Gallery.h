@@ -18,6 +18,8 @@ struct Entry {
 std::vector<Entry> entries();
 // The pieces target lists, the hero, sheets and link cards share.
 std::vector<Entry> targetPieceEntries();
+// The week grid, the tier picker and the caution banner.
+std::vector<Entry> weekPieceEntries();
 
 // Children one above the other, without margins.
 QWidget* column(const std::vector<QWidget*>& children, int spacing = 8);

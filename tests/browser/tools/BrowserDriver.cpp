@@ -44,7 +44,9 @@ public:
     }
     std::optional<RunningApplication> frontApplication() override { return std::nullopt; }
     QuitResult requestQuit(ProcessId) override { return QuitResult::failed; }
+    QuitResult terminate(ProcessId) override { return QuitResult::failed; }
     QuitResult forceQuit(ProcessId) override { return QuitResult::failed; }
+    bool isProtected(ProcessId) override { return false; }
     int eventDescriptor() const override { return -1; }
     std::vector<WorkspaceEvent> takeEvents() override { return {}; }
 };

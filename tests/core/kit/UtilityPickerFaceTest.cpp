@@ -75,7 +75,7 @@ TEST(KitCautionBanner, BlockingCautionIsSevereOnlyForEssentials) {
     EXPECT_EQ(essential->tone(), CautionBannerFace::Tone::ember);
     EXPECT_EQ(essential->symbol(), "exclamationmark.triangle.fill");
     EXPECT_EQ(essential->text,
-              "Mail is how this phone does its job. Kestrova has no emergency "
+              "Mail is how this computer does its job. Kestrova has no emergency "
               "unblock, so undoing this waits out the delay.");
 
     const auto useful = CautionBannerFace::blocking("Maps", Utility::useful, "Maps finds places.");
@@ -87,6 +87,17 @@ TEST(KitCautionBanner, BlockingCautionIsSevereOnlyForEssentials) {
 
     EXPECT_EQ(CautionBannerFace::blocking("Games", Utility::idle, std::nullopt), std::nullopt);
     EXPECT_EQ(CautionBannerFace::blocking("Feed", Utility::hazard, std::nullopt), std::nullopt);
+}
+
+TEST(KitCautionBanner, TheAnchorPaneWarnsSeverelyWhileTheSyncFolderIsAway) {
+    const CautionBannerFace banner = CautionBannerFace::cloudUnreachable();
+    EXPECT_TRUE(banner.isSevere);
+    EXPECT_EQ(banner.symbol(), "exclamationmark.triangle.fill");
+    EXPECT_EQ(banner.text.rfind("Kestrova cannot reach the sync folder, so the Anchor stops at "
+                                "this computer.",
+                                0),
+              0u);
+    EXPECT_NE(banner.text.find("until the sync folder is back"), std::string::npos);
 }
 
 }  // namespace

@@ -115,6 +115,28 @@ TEST(KitWeekGridLayout, ShownWindowsAndSpokenDays) {
               "PM\u2013midnight");
 }
 
+TEST(KitWeekGridLayout, DayHeadersShowCapitalsAndSpeakTheFullName) {
+    const WeekDraft mondays = draft({{540, 720, Weekdays::monday}});
+    const WeekDraft none = draft({});
+    const Calendar german("Europe/Berlin", "de_DE");
+    struct Case {
+        const WeekDraft& week;
+        int weekday;
+        const Calendar& calendar;
+        DayHeader expected;
+    };
+    const std::vector<Case> cases = {
+        {mondays, 2, sundayFirst, {"MON", "Monday", "9:00" NB "AM\u201312:00" NB "PM", true}},
+        {mondays, 3, sundayFirst, {"TUE", "Tuesday", "No windows", false}},
+        {none, 1, mondayFirst, {"SUN", "Sunday", "All day", false}},
+        {mondays, 4, german, {"MI", "Mittwoch", "No windows", false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.name);
+        EXPECT_EQ(dayHeader(c.week, c.weekday, 2, c.calendar), c.expected);
+    }
+}
+
 TEST(KitWeekGridLayout, AWindowPastMidnightIsTwoBlocksWhereverTheNextDayStands) {
     // Saturday 22:00 to Sunday 2:00; with Monday first, Sunday is the last column.
     const WeekDraft week = draft({{1320, 120, Weekdays::saturday}});

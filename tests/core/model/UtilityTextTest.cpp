@@ -96,9 +96,9 @@ TEST(UtilityText, AnchoringAndBlockingSentences) {
         {UtilityText::anchoring({"Notes", "Mail"}, Utility::useful, detail),
          "Notes and Mail are worth having around." + tagOnly},
         {UtilityText::anchoring({"Clock"}, Utility::essential, std::nullopt),
-         "Clock is how this phone does its job." + tagAway},
+         "Clock is how this computer does its job." + tagAway},
         {UtilityText::anchoring({"A", "B", "C"}, Utility::essential, detail),
-         "A, B and C are how this phone does its job." + tagAway},
+         "A, B and C are how this computer does its job." + tagAway},
         {UtilityText::anchoring({"Netflix"}, Utility::idle, std::nullopt),
          "Netflix goes the moment you anchor." + tagOnly},
         {UtilityText::anchoring({}, Utility::idle, std::nullopt),
@@ -109,7 +109,7 @@ TEST(UtilityText, AnchoringAndBlockingSentences) {
         {UtilityText::blocking("Clock", Utility::essential, detail),
          detail + " Kestrova has no emergency unblock, so undoing this waits out the delay."},
         {UtilityText::blocking("Health", Utility::essential, std::nullopt),
-         "Health is how this phone does its job. Kestrova has no emergency unblock, so undoing "
+         "Health is how this computer does its job. Kestrova has no emergency unblock, so undoing "
          "this waits out the delay."},
         {UtilityText::blocking("Notes", Utility::useful, std::nullopt),
          "Notes is worth having around."},

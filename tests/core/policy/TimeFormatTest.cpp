@@ -95,6 +95,30 @@ TEST(TimeFormat, InstantsAndWeekdayNames) {
     }
 }
 
+TEST(TimeFormat, StandaloneWeekdaySymbols) {
+    struct Case {
+        int weekday;
+        bool abbreviated;
+        const Calendar& calendar;
+        std::string expected;
+    };
+    // Weekday numbers stay Sunday-based whatever day the week starts on.
+    const std::vector<Case> cases = {
+        {1, false, us, "Sunday"},
+        {1, true, us, "Sun"},
+        {2, false, usMonday, "Monday"},
+        {7, true, us, "Sat"},
+        {3, false, german, "Dienstag"},
+        {3, true, german, "Di"},
+        {0, false, us, ""},
+        {8, true, us, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.weekday) + (c.abbreviated ? " short" : " wide"));
+        EXPECT_EQ(TimeFormat::weekdaySymbol(c.weekday, c.abbreviated, c.calendar), c.expected);
+    }
+}
+
 TEST(TimeFormat, NextOpenAndStatusLines) {
     struct Case {
         NextOpen opening;

@@ -1,0 +1,51 @@
+#include "platform/linux/X11Windows.h"
+
+namespace kestrova {
+
+X11Windows::X11Windows(std::unique_ptr<X11Desktop> desktop) : desktop_(std::move(desktop)) {}
+
+std::unique_ptr<X11Windows> X11Windows::connect() {
+    auto desktop = X11Desktop::connect();
+    return desktop ? std::make_unique<X11Windows>(std::move(desktop)) : nullptr;
+}
+
+int X11Windows::eventDescriptor() const {
+    return desktop_->eventDescriptor();
+}
+
+bool X11Windows::takeFocusChange() {
+    return desktop_->takeActiveWindowChange();
+}
+
+std::optional<DesktopWindows::Focus> X11Windows::focus() {
+    auto window = desktop_->activeWindow();
+    if (!window)
+        return std::nullopt;
+    return Focus{std::nullopt, desktop_->windowClass(*window), desktop_->windowProcess(*window)};
+}
+
+std::set<ProcessId> X11Windows::windowOwners() {
+    std::set<ProcessId> owners;
+    for (auto window : desktop_->clientWindows()) {
+        if (auto pid = desktop_->windowProcess(window))
+            owners.insert(*pid);
+    }
+    return owners;
+}
+
+bool X11Windows::requestClose(ProcessId pid) {
+    bool asked = false;
+    for (auto window : desktop_->clientWindows()) {
+        if (desktop_->windowProcess(window) == pid) {
+            desktop_->requestClose(window);
+            asked = true;
+        }
+    }
+    return asked;
+}
+
+std::set<ProcessId> X11Windows::desktopProcesses() {
+    return desktop_->desktopProcesses();
+}
+
+}  // namespace kestrova

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/linux/DesktopWindows.h"
+#include "platform/linux/X11Desktop.h"
+
+namespace kestrova {
+
+// The window manager's view through EWMH: _NET_ACTIVE_WINDOW, the client list and
+// _NET_CLOSE_WINDOW.
+class X11Windows final : public DesktopWindows {
+public:
+    explicit X11Windows(std::unique_ptr<X11Desktop> desktop);
+    // None without a reachable X server.
+    static std::unique_ptr<X11Windows> connect();
+
+    int eventDescriptor() const override;
+    bool takeFocusChange() override;
+    std::optional<Focus> focus() override;
+    std::set<ProcessId> windowOwners() override;
+    bool requestClose(ProcessId pid) override;
+    std::set<ProcessId> desktopProcesses() override;
+
+private:
+    std::unique_ptr<X11Desktop> desktop_;
+};
+
+}  // namespace kestrova
