@@ -84,7 +84,9 @@ public:
     // Called after a pass that saved a change, and after every reconcile.
     void setOnChange(ChangeHandler handler) override { onChange_ = std::move(handler); }
     // Called with the state when a pass finds a new day.
-    void setOnDayRollover(DayRolloverHandler handler) override { onDayRollover_ = std::move(handler); }
+    void setOnDayRollover(DayRolloverHandler handler) override {
+        onDayRollover_ = std::move(handler);
+    }
     // Refused connections, on the main thread; the shield of refused connections.
     void setOnFiltered(FilteredHandler handler) { onFiltered_ = std::move(handler); }
 

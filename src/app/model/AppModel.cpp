@@ -55,7 +55,8 @@ void carryOver(const Config& before, const Config& after, Config& live) {
     }
     auto same = [](const Uuid& id) { return [id](const Target& t) { return t.id == id; }; };
     for (const Target& target : after.targets) {
-        const auto old = std::find_if(before.targets.begin(), before.targets.end(), same(target.id));
+        const auto old =
+            std::find_if(before.targets.begin(), before.targets.end(), same(target.id));
         if (old != before.targets.end() && *old == target) {
             continue;
         }
@@ -168,7 +169,8 @@ void AppModel::write(const HalfSet& guides) {
 
 HalfSet AppModel::storedFinishedGuides(const DefaultsStore& suite) {
     HalfSet guides;
-    for (const auto& text : suite.stringList(finishedGuidesKey).value_or(std::vector<std::string>{})) {
+    for (const auto& text :
+         suite.stringList(finishedGuidesKey).value_or(std::vector<std::string>{})) {
         if (const auto half = Half::fromRawValue(text)) {
             guides.insert(*half);
         }
@@ -531,8 +533,7 @@ Calendar AppModel::calendar() const {
 
 ProposalResult AppModel::queue(SharedState& state, PendingKind kind, double delaySeconds,
                                const SystemClock& clock) {
-    const Date landing =
-        Clock::read(state, clock.now(), clock.uptime()).now.adding(delaySeconds);
+    const Date landing = Clock::read(state, clock.now(), clock.uptime()).now.adding(delaySeconds);
     state.pending.push_back(PendingChange{Uuid::random(), std::move(kind), clock.now(), landing});
     const Date today = Clock::read(state, clock.now(), clock.uptime()).now;
     const Calendar calendar(clock.timeZoneIdentifier(), clock.localeIdentifier());
@@ -625,15 +626,17 @@ ProposalResult AppModel::removeTarget(const Uuid& id) {
         }
         if (target->rule) {
             const auto removal = PendingKind::removeTarget(id);
-            const bool queued = std::any_of(state.pending.begin(), state.pending.end(),
-                                            [&](const PendingChange& c) { return c.kind == removal; });
+            const bool queued =
+                std::any_of(state.pending.begin(), state.pending.end(),
+                            [&](const PendingChange& c) { return c.kind == removal; });
             if (!queued) {
                 const double delay = double(state.config.delayHours(*target)) * 3600;
                 result = queue(state, removal, delay, ports_.clock);
             }
         } else {
             std::erase_if(state.config.targets, [&](const Target& t) { return t.id == id; });
-            std::erase_if(state.pending, [&](const PendingChange& c) { return c.targetID() == id; });
+            std::erase_if(state.pending,
+                          [&](const PendingChange& c) { return c.targetID() == id; });
             result = ProposalResult::appliedNow();
         }
         return true;
@@ -653,13 +656,15 @@ ProposalResult AppModel::setUtility(Utility level, const Uuid& id) {
         if (target == nullptr) {
             return false;
         }
-        const bool queued = std::any_of(state.pending.begin(), state.pending.end(),
-                                        [&](const PendingChange& c) { return isUtilityChangeOf(c, id); });
+        const bool queued =
+            std::any_of(state.pending.begin(), state.pending.end(),
+                        [&](const PendingChange& c) { return isUtilityChangeOf(c, id); });
         const UtilityPlan plan = Policy::plan(level, *target, queued);
         if (plan == UtilityPlan::unchanged) {
             return false;
         }
-        std::erase_if(state.pending, [&](const PendingChange& c) { return isUtilityChangeOf(c, id); });
+        std::erase_if(state.pending,
+                      [&](const PendingChange& c) { return isUtilityChangeOf(c, id); });
         if (plan == UtilityPlan::applyNow) {
             target->utilityLevel = level;
             result = ProposalResult::appliedNow();
@@ -696,7 +701,8 @@ ProposalResult AppModel::setDelay(std::int64_t hours) {
             config.loosenDelayHours = hours;
             result = ProposalResult::appliedNow();
         } else {
-            result = queue(state, PendingKind::setDelay(hours), config.longestDelay(), ports_.clock);
+            result =
+                queue(state, PendingKind::setDelay(hours), config.longestDelay(), ports_.clock);
         }
         return true;
     });
@@ -714,8 +720,7 @@ void AppModel::cancelPending(const Uuid& id) {
         if (removed > 0) {
             const Date today = trustedReading(state).now;
             const Calendar calendar = this->calendar();
-            state.runtime.days[Policy::dayKey(today, calendar)].cancelled +=
-                std::int64_t(removed);
+            state.runtime.days[Policy::dayKey(today, calendar)].cancelled += std::int64_t(removed);
             Record::prune(state.runtime.days, today, calendar);
         }
         return true;

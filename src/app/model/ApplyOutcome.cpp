@@ -9,17 +9,17 @@ namespace kestrova::app {
 
 void ApplyOutcome::count(const ProposalResult& result) {
     switch (result.kind()) {
-    case ProposalResult::Case::scheduled:
-        ++scheduled;
-        if (!effectiveAt || *effectiveAt < result.effectiveAt()) {
-            effectiveAt = result.effectiveAt();
-        }
-        break;
-    case ProposalResult::Case::appliedNow:
-        ++appliedNow;
-        break;
-    case ProposalResult::Case::unchanged:
-        break;
+        case ProposalResult::Case::scheduled:
+            ++scheduled;
+            if (!effectiveAt || *effectiveAt < result.effectiveAt()) {
+                effectiveAt = result.effectiveAt();
+            }
+            break;
+        case ProposalResult::Case::appliedNow:
+            ++appliedNow;
+            break;
+        case ProposalResult::Case::unchanged:
+            break;
     }
 }
 

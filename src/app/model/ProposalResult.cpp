@@ -6,25 +6,25 @@ namespace kestrova::app {
 
 std::string ProposalResult::message(const Calendar& calendar) const {
     switch (case_) {
-    case Case::scheduled:
-        return "This loosens your rules, so it takes effect " +
-               TimeFormat::dateAndTime(effectiveAt_, calendar) + ".";
-    case Case::appliedNow:
-        return "Applied immediately.";
-    case Case::unchanged:
-        break;
+        case Case::scheduled:
+            return "This loosens your rules, so it takes effect " +
+                   TimeFormat::dateAndTime(effectiveAt_, calendar) + ".";
+        case Case::appliedNow:
+            return "Applied immediately.";
+        case Case::unchanged:
+            break;
     }
     return "Nothing changed.";
 }
 
 std::string ProposalResult::diagnostic() const {
     switch (case_) {
-    case Case::scheduled:
-        return "scheduled(" + diagnosticDate(effectiveAt_) + ")";
-    case Case::appliedNow:
-        return "appliedNow";
-    case Case::unchanged:
-        break;
+        case Case::scheduled:
+            return "scheduled(" + diagnosticDate(effectiveAt_) + ")";
+        case Case::appliedNow:
+            return "appliedNow";
+        case Case::unchanged:
+            break;
     }
     return "unchanged";
 }

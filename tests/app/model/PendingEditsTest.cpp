@@ -97,8 +97,8 @@ TEST_F(PendingEditsTest, TierChanges) {
     const std::vector<Case> cases{
         {"lowering a ruled hazard waits the hazard's delay", rule(60), Utility::hazard, false,
          Utility::essential, 96, C::scheduled, Utility::hazard},
-        {"raising applies at once", rule(60), Utility::useful, false, Utility::hazard,
-         std::nullopt, C::appliedNow, Utility::hazard},
+        {"raising applies at once", rule(60), Utility::useful, false, Utility::hazard, std::nullopt,
+         C::appliedNow, Utility::hazard},
         {"raising drops a queued lowering", rule(60), Utility::useful, true, Utility::hazard,
          std::nullopt, C::appliedNow, Utility::hazard},
         {"the same tier with nothing queued", rule(60), Utility::idle, false, Utility::idle,
@@ -162,8 +162,8 @@ TEST_F(PendingEditsTest, BaseDelayChanges) {
     };
     using C = ProposalResult::Case;
     const std::vector<Case> cases{
-        {"shortening waits the longest delay of any target", 24, false, false, 12, C::scheduled,
-         24, PendingKind::setDelay(12), 96},
+        {"shortening waits the longest delay of any target", 24, false, false, 12, C::scheduled, 24,
+         PendingKind::setDelay(12), 96},
         {"shortening in the starting period waits an hour", 24, false, true, 12, C::scheduled, 24,
          PendingKind::setDelay(12), 1},
         {"lengthening applies and drops a queued shortening", 24, true, false, 48, C::appliedNow,
@@ -173,15 +173,16 @@ TEST_F(PendingEditsTest, BaseDelayChanges) {
         {"zero asks for an hour", 24, false, false, 0, C::scheduled, 24, PendingKind::setDelay(1),
          96},
         {"below zero asks for an hour", 1, false, false, -5, C::unchanged, 1, std::nullopt},
-        {"a huge value is taken as a week", 24, false, false, std::int64_t(1) << 60,
-         C::appliedNow, 168, std::nullopt},
-        {"over a week from a week is nothing to do", 168, false, false, 100000, C::unchanged,
+        {"a huge value is taken as a week", 24, false, false, std::int64_t(1) << 60, C::appliedNow,
          168, std::nullopt},
+        {"over a week from a week is nothing to do", 168, false, false, 100000, C::unchanged, 168,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SharedState state;
-        state.config.targets = {app(1, rule(60), Utility::useful), app(2, rule(60), Utility::hazard)};
+        state.config.targets = {app(1, rule(60), Utility::useful),
+                                app(2, rule(60), Utility::hazard)};
         state.config.loosenDelayHours = c.current;
         state.config.isInTrial = c.inTrial;
         if (c.shorteningQueued) {

@@ -177,7 +177,8 @@ TEST_F(ProposalTest, ApplyGivesOneRuleToSeveralTargetsInOneTransaction) {
     clearLog();
     const Date trusted = trustedNow();
 
-    const auto outcome = model->apply(rule(30), " First ", uuid(1), {uuid(2), uuid(3), uuid(4), uuid(9)});
+    const auto outcome =
+        model->apply(rule(30), " First ", uuid(1), {uuid(2), uuid(3), uuid(4), uuid(9)});
 
     EXPECT_EQ(outcome.appliedNow, 2);
     EXPECT_EQ(outcome.scheduled, 1);
@@ -200,7 +201,8 @@ TEST_F(ProposalTest, ApplyGivesOneRuleToSeveralTargetsInOneTransaction) {
 // so no target is promised an earlier moment than it waits for.
 TEST_F(ProposalTest, ApplyKeepsTheLatestLandingOfMixedTiers) {
     SharedState state;
-    state.config.targets = {app(1, rule(10), Utility::hazard), app(2, rule(10), Utility::essential)};
+    state.config.targets = {app(1, rule(10), Utility::hazard),
+                            app(2, rule(10), Utility::essential)};
     make(state);
     const Date trusted = trustedNow();
 
@@ -235,7 +237,8 @@ TEST_F(ProposalTest, ApplyWithNoOthersCountsOneTargetAndStillSavesForAnUnknownOn
     const auto outcome = model->apply(rule(30), "App 1", uuid(1), {});
     EXPECT_EQ(outcome, ApplyOutcome{});
     EXPECT_EQ(outcome.message(calendar), "Nothing changed. They already had these windows.");
-    EXPECT_EQ(messages(), std::vector<std::string>{"rule applied to 1 target(s): 0 now, 0 scheduled"});
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"rule applied to 1 target(s): 0 now, 0 scheduled"});
     EXPECT_EQ(enforcer.reasons, std::vector<std::string>{"rule apply"});
 }
 

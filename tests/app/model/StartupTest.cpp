@@ -56,8 +56,8 @@ TEST_F(StartupTest, StartRunsItsStepsInOrder) {
     model->start();
     settle();
 
-    EXPECT_EQ(enforcer.calls, (std::vector<std::string>{"onChange", "onDayRollover", "start",
-                                                        "reconcile launch"}));
+    EXPECT_EQ(enforcer.calls,
+              (std::vector<std::string>{"onChange", "onDayRollover", "start", "reconcile launch"}));
     const std::vector<std::string> inOrder{
         "fonts: ok",
         "moved the store into the App Group for the widget",
@@ -79,8 +79,7 @@ TEST_F(StartupTest, StartRunsItsStepsInOrder) {
     EXPECT_FALSE(after.config.anchor.isAnchored);
     EXPECT_EQ(after.config.anchor.until, std::nullopt);
     EXPECT_EQ(after.runtime.lastRegistration, clock.now());
-    EXPECT_EQ(defaults.stringList(AppModel::finishedGuidesKey),
-              std::vector<std::string>{"rules"});
+    EXPECT_EQ(defaults.stringList(AppModel::finishedGuidesKey), std::vector<std::string>{"rules"});
     EXPECT_EQ(model->finishedGuides(), HalfSet{Half::rules});
     EXPECT_EQ(model->notificationsGranted(), true);
     EXPECT_EQ(loginItems.status(LoginItem::watchdog), LoginItemStatus::enabled)
