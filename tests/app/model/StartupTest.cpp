@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
 #include <algorithm>
 
 #include "ModelFixture.h"
@@ -202,6 +203,14 @@ TEST_F(StartupTest, TickerKeepsTheTrustedNowAndPollsTheCloudEveryThirtiethTick) 
     }
     EXPECT_EQ(messages().back(), "iCloud is reachable again (poll)");
     EXPECT_EQ(model->cloudPolls(), 60);
+}
+
+TEST_F(StartupTest, TheTickerRunsOnceStarted) {
+    make(SharedState());
+    model->start();
+    clock.advance(5);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return model->cloudPolls() >= 1; }, 5000));
+    EXPECT_EQ(model->now(), clock.now());
 }
 
 TEST_F(StartupTest, AnAccountChangeRefreshesTheAvailabilityBeforeThePull) {
