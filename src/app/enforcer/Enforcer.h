@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/enforcer/EnforcerControl.h"
 #include "app/enforcer/PassSteps.h"
 #include "core/foundation/Calendar.h"
 #include "core/foundation/Date.h"
@@ -51,11 +52,11 @@ struct EnforcerPorts {
 // the steps that quit applications, redirect tabs and publish the filter's hosts; it
 // saves only what it changed. After every change of the state the model asks for an
 // immediate pass (`reconcile`). Main thread only.
-class Enforcer : public QObject {
+class Enforcer : public QObject, public EnforcerControl {
     Q_OBJECT
 public:
-    using ChangeHandler = std::function<void()>;
-    using DayRolloverHandler = std::function<void(const SharedState&)>;
+    using ChangeHandler = EnforcerControl::ChangeHandler;
+    using DayRolloverHandler = EnforcerControl::DayRolloverHandler;
     using FilteredHandler = FilterStep::BlockedHandler;
 
     // Loads the usage ledger and history; does nothing else until start().
@@ -66,7 +67,7 @@ public:
     // Connects refused connections to setOnFiltered's handler, starts the filter,
     // watches the desktop's and the system's events and starts the one-second timer.
     // A second call does nothing.
-    void start();
+    void start() override;
     bool isStarted() const { return timer_ != nullptr; }
 
     // One pass: a timer pass without a reason, an event pass with one. Only a timer
@@ -75,12 +76,14 @@ public:
     // The immediate pass after a change, at `now` or, without one, the trusted now:
     // lands due changes and enforces, counts nothing, examines no schedule; always
     // saves and calls the change handler.
-    Decision reconcile(std::optional<Date> now, const std::string& reason);
+    Decision reconcile(std::optional<Date> now, const std::string& reason) override;
 
     // Called after a pass that saved a change, and after every reconcile.
-    void setOnChange(ChangeHandler handler) { onChange_ = std::move(handler); }
+    void setOnChange(ChangeHandler handler) override { onChange_ = std::move(handler); }
     // Called with the state when a pass finds a new day.
-    void setOnDayRollover(DayRolloverHandler handler) { onDayRollover_ = std::move(handler); }
+    void setOnDayRollover(DayRolloverHandler handler) override {
+        onDayRollover_ = std::move(handler);
+    }
     // Refused connections, on the main thread; the shield of refused connections.
     void setOnFiltered(FilteredHandler handler) { onFiltered_ = std::move(handler); }
 

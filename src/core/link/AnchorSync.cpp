@@ -101,6 +101,14 @@ bool publish(LinkContext& link, const AnchorProfile& profile, AnchorRecord::Orig
 }
 
 std::optional<std::string> pull(LinkContext& link, Config& config, Date now) {
+    const auto record = incoming(link);
+    if (!record)
+        return std::nullopt;
+    heard(link, now);
+    return take(*record, config, now);
+}
+
+std::optional<Incoming> incoming(LinkContext& link) {
     DeviceLink::obeyRevocation(link);
     if (!DeviceLink::isEnrolled(link.suite))
         return std::nullopt;
@@ -117,10 +125,16 @@ std::optional<std::string> pull(LinkContext& link, Config& config, Date now) {
         link.suite.set(LinkKeys::phoneSeen, true);
     if (own)
         return std::nullopt;
-    link.suite.set(LinkKeys::lastHeard, now);
+    return Incoming{std::move(*record), std::move(writer)};
+}
 
+void heard(LinkContext& link, Date now) {
+    link.suite.set(LinkKeys::lastHeard, now);
+}
+
+std::optional<std::string> take(const Incoming& incoming, Config& config, Date now) {
     const AnchorProfile before = config.anchor;
-    auto merged = merge(before, *record, now, writer);
+    auto merged = merge(before, incoming.record, now, incoming.writer);
     config.anchor = merged.profile;
     if (before.holds(now) != config.anchor.holds(now) || before.until != config.anchor.until)
         return merged.note;

@@ -44,6 +44,18 @@ bool publish(LinkContext& link, const AnchorProfile& profile, AnchorRecord::Orig
 // Takes in the record of a linked device; a note when the Anchor's effect changed.
 std::optional<std::string> pull(LinkContext& link, Config& config, Date now);
 
+// A pull in two halves, for a caller that changes the document inside a store
+// transaction: `incoming` reads the stores (the record to take, none when there is
+// nothing to take), `take` merges it without touching any store. The caller then
+// notes the moment heard with `heard`.
+struct Incoming {
+    AnchorRecord record;
+    std::optional<LinkedDevice> writer;
+};
+std::optional<Incoming> incoming(LinkContext& link);
+std::optional<std::string> take(const Incoming& incoming, Config& config, Date now);
+void heard(LinkContext& link, Date now);
+
 // `writer` is the roster's record of the device that wrote `remote`: a release
 // counts only from a linked phone that can release, whatever the record claims.
 MergeResult merge(const AnchorProfile& local, const AnchorRecord& remote, Date now,

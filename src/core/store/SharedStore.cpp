@@ -46,16 +46,79 @@ SharedState SharedStore::load() const {
         keepUnreadable(*data);
         return SharedState();
     }
-    const auto names = learnedNames();
-    if (!names.empty()) {
-        for (Target& target : state.config.targets) {
-            const auto found = names.find(target.id.text());
-            if (found != names.end() && !found->second.empty()) {
-                target.systemName = found->second;
-            }
+    applyNames(state, learnedNames());
+    return state;
+}
+
+void SharedStore::applyNames(SharedState& state,
+                             const std::map<std::string, std::string>& names) const {
+    if (names.empty()) {
+        return;
+    }
+    for (Target& target : state.config.targets) {
+        const auto found = names.find(target.id.text());
+        if (found != names.end() && !found->second.empty()) {
+            target.systemName = found->second;
         }
     }
-    return state;
+}
+
+SharedStore::UpdateResult SharedStore::update(
+    const std::function<bool(SharedState&)>& change) const {
+    // Read before the transaction: the change runs under the suite's lock.
+    const auto names = learnedNames();
+    UpdateResult result;
+    std::optional<Bytes> unreadable;
+    std::optional<std::string> decodeError;
+    std::optional<std::string> encodeError;
+    std::optional<std::string> zoneLine;
+    bool encoded = false;
+    const bool written = defaults_.update(stateKey, [&](std::optional<DefaultsValue> current) {
+        // The store may retry a transaction: every run starts afresh.
+        result = UpdateResult();
+        unreadable.reset();
+        decodeError.reset();
+        encodeError.reset();
+        zoneLine.reset();
+        encoded = false;
+        const Bytes* data = current ? std::get_if<Bytes>(&current->value) : nullptr;
+        if (data != nullptr) {
+            try {
+                result.state = SharedState::decode(
+                    std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+                applyNames(result.state, names);
+            } catch (const DecodingError& error) {
+                decodeError = error.what();
+                unreadable = *data;
+                result.state = SharedState();
+            }
+        }
+        result.saved = change(result.state);
+        if (!result.saved) {
+            return current;
+        }
+        zoneLine = stamp(result.state);
+        try {
+            const std::string text = result.state.encode();
+            encoded = true;
+            return std::optional<DefaultsValue>(bytesOf(text));
+        } catch (const EncodingError& error) {
+            encodeError = error.what();
+            return current;
+        }
+    });
+    result.stored = result.saved && encoded && written;
+    if (decodeError) {
+        log("Failed to decode state: " + *decodeError);
+        keepUnreadable(*unreadable);
+    }
+    if (zoneLine) {
+        log(*zoneLine);
+    }
+    if (encodeError) {
+        log("Failed to encode state: " + *encodeError);
+    }
+    return result;
 }
 
 // Keeps only the first unreadable document: a later one is usually what an earlier
@@ -94,13 +157,9 @@ std::map<std::string, std::string> SharedStore::learnedNames() const {
 SharedStore::SaveResult SharedStore::saveReporting(const SharedState& state) const {
     SaveResult result{state, false};
     SharedState& copy = result.state;
-    const Date now = Clock::read(copy, clock_.now(), clock_.uptime()).now;
-    copy.runtime.clock = Clock::stamp(copy.runtime.clock, clock_.now(), clock_.uptime());
-    const std::string current = clock_.timeZoneIdentifier();
-    const double hold = Clock::holdSeconds(copy.config);
-    const ZoneMark zone = Clock::rewriteZone(copy.runtime.zone, current, now, hold);
-    noteZone(copy.runtime.zone, zone, hold, current);
-    copy.runtime.zone = zone;
+    if (const auto note = stamp(copy)) {
+        log(*note);
+    }
 
     std::string text;
     try {
@@ -113,20 +172,32 @@ SharedStore::SaveResult SharedStore::saveReporting(const SharedState& state) con
     return result;
 }
 
-void SharedStore::noteZone(const std::optional<ZoneMark>& from, const ZoneMark& to, double hold,
-                           const std::string& current) const {
+std::optional<std::string> SharedStore::stamp(SharedState& state) const {
+    const Date now = Clock::read(state, clock_.now(), clock_.uptime()).now;
+    state.runtime.clock = Clock::stamp(state.runtime.clock, clock_.now(), clock_.uptime());
+    const std::string current = clock_.timeZoneIdentifier();
+    const double hold = Clock::holdSeconds(state.config);
+    const ZoneMark zone = Clock::rewriteZone(state.runtime.zone, current, now, hold);
+    auto note = zoneNote(state.runtime.zone, zone, hold, current);
+    state.runtime.zone = zone;
+    return note;
+}
+
+std::optional<std::string> SharedStore::zoneNote(const std::optional<ZoneMark>& from,
+                                                 const ZoneMark& to, double hold,
+                                                 const std::string& current) const {
     if (!from || *from == to) {
-        return;
+        return std::nullopt;
     }
     if (!from->movedAt && to.movedAt) {
         const Calendar calendar(current, clock_.localeIdentifier());
-        log("time zone is now " + current + "; keeping " + from->identifier + " until " +
-            TimeFormat::clock(to.movedAt->adding(hold), calendar));
-    } else if (from->identifier == to.identifier) {
-        log("time zone back to " + to.identifier);
-    } else {
-        log("time zone hold over; now on " + to.identifier);
+        return "time zone is now " + current + "; keeping " + from->identifier + " until " +
+               TimeFormat::clock(to.movedAt->adding(hold), calendar);
     }
+    if (from->identifier == to.identifier) {
+        return "time zone back to " + to.identifier;
+    }
+    return "time zone hold over; now on " + to.identifier;
 }
 
 void SharedStore::log(std::string_view message) const {

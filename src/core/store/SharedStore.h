@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,6 +46,17 @@ public:
     SharedState save(const SharedState& state) const { return saveReporting(state).state; }
     // The same, saying whether the document was stored.
     SaveResult saveReporting(const SharedState& state) const;
+
+    struct UpdateResult {
+        SharedState state;    // after the change; stamped when it was saved
+        bool saved = false;   // the change asked for a save
+        bool stored = false;  // and the suite took it
+    };
+    // Loads, changes and saves the document as one transaction of the suite, so no
+    // other writer's save can land between the load and the save and be lost.
+    // `change` returns whether to save; it runs inside the transaction, so it must
+    // not use the store (its log lines wait until it returns).
+    UpdateResult update(const std::function<bool(SharedState&)>& change) const;
     // One line to the diagnostic log and the message to the system log. Never fails.
     void log(std::string_view message) const;
     // Target identifier text to name; empty when absent or malformed.
@@ -54,8 +66,11 @@ public:
 
 private:
     void keepUnreadable(const Bytes& data) const;
-    void noteZone(const std::optional<ZoneMark>& from, const ZoneMark& to, double hold,
-                  const std::string& current) const;
+    // Stamps the marks as a save does; the zone's log line, when the zone moved.
+    std::optional<std::string> stamp(SharedState& state) const;
+    std::optional<std::string> zoneNote(const std::optional<ZoneMark>& from, const ZoneMark& to,
+                                        double hold, const std::string& current) const;
+    void applyNames(SharedState& state, const std::map<std::string, std::string>& names) const;
 
     DefaultsStore& defaults_;
     const SystemClock& clock_;

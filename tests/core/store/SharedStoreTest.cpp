@@ -445,6 +445,71 @@ TEST_P(SharedStoreTest, ThreadsAppendingTogetherLoseNoLine) {
     }
 }
 
+TEST_P(SharedStoreTest, UpdateChangesTheStoredDocumentStampedAndWithLearnedNames) {
+    storeDocument(bytes(userSetup().encode()));
+    ASSERT_TRUE(defaults_->set("kestrova.names.v1",
+                               DefaultsDictionary{{secondID, std::string("Learned")}}));
+    std::optional<std::string> seenName;
+    const auto result = store_.update([&](SharedState& state) {
+        seenName = state.config.targets[1].systemName;
+        state.config.loosenDelayHours = 12;
+        return true;
+    });
+    EXPECT_EQ(seenName, "Learned");
+    EXPECT_TRUE(result.saved);
+    EXPECT_TRUE(result.stored);
+    EXPECT_EQ(result.state.runtime.clock, (ClockMark{clock_.now(), clock_.uptime()}));
+    EXPECT_EQ(store_.load(), result.state);
+    EXPECT_EQ(store_.load().config.loosenDelayHours, 12);
+}
+
+TEST_P(SharedStoreTest, UpdateThatDeclinesLeavesTheDocumentAsItWas) {
+    storeDocument(bytes(userSetup().encode()));
+    const auto before = storedDocument();
+    const auto result = store_.update([](SharedState& state) {
+        state.config.loosenDelayHours = 1;
+        return false;
+    });
+    EXPECT_FALSE(result.saved);
+    EXPECT_FALSE(result.stored);
+    EXPECT_EQ(storedDocument(), before);
+}
+
+TEST_P(SharedStoreTest, UpdateOverAnUnreadableDocumentKeepsItAsideAndLogsAfterwards) {
+    const Bytes broken = bytes("not json at all");
+    storeDocument(broken);
+    const auto result = store_.update([](SharedState& state) {
+        EXPECT_EQ(state.config, Config());
+        state.config.loosenDelayHours = 6;
+        return true;
+    });
+    EXPECT_TRUE(result.stored);
+    EXPECT_EQ(defaults_->data("kestrova.state.v1.unreadable"), broken);
+    EXPECT_EQ(store_.load().config.loosenDelayHours, 6);
+    const auto all = messages();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_TRUE(all[0].starts_with("Failed to decode state: ")) << all[0];
+    EXPECT_EQ(all[1], "kept the unreadable state under kestrova.state.v1.unreadable");
+}
+
+TEST_P(SharedStoreTest, UpdatesFromTwoThreadsLoseNoChange) {
+    constexpr int perThread = 50;
+    store_.save(SharedState());
+    auto count = [this] {
+        for (int n = 0; n < perThread; ++n) {
+            store_.update([](SharedState& state) {
+                ++state.config.loosenDelayHours;
+                return true;
+            });
+        }
+    };
+    std::thread first(count);
+    std::thread second(count);
+    first.join();
+    second.join();
+    EXPECT_EQ(store_.load().config.loosenDelayHours, Config::defaultDelayHours + 2 * perThread);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SharedStoreTest, testing::ValuesIn(test::backends()),
                          test::backendName);
 

@@ -1,0 +1,263 @@
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/browser/Browsers.h"
+#include "app/enforcer/EnforcerControl.h"
+#include "app/model/ApplyOutcome.h"
+#include "app/model/ProposalResult.h"
+#include "core/foundation/Calendar.h"
+#include "core/foundation/Date.h"
+#include "core/foundation/Uuid.h"
+#include "core/link/AnchorSync.h"
+#include "core/link/DeviceRecords.h"
+#include "core/link/LinkContext.h"
+#include "core/link/LinkFlow.h"
+#include "core/link/SharedAddition.h"
+#include "core/link/SharedAdditionLanding.h"
+#include "core/model/Half.h"
+#include "core/model/PendingKind.h"
+#include "core/model/Rule.h"
+#include "core/model/SharedState.h"
+#include "core/model/Utility.h"
+#include "core/policy/Clock.h"
+#include "core/policy/NotificationPreferences.h"
+#include "core/store/SharedStore.h"
+#include "platform/CloudKeyValueStore.h"
+#include "platform/LoginItems.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SystemClock.h"
+
+class QSocketNotifier;
+class QTimer;
+
+namespace kestrova::app {
+
+class AppCatalog;
+class AppInfo;
+class Watchdog;
+
+// Halves in the order their raw values sort, which is also how they are stored.
+struct HalfOrder {
+    bool operator()(Half a, Half b) const { return a.rawValue() < b.rawValue(); }
+};
+using HalfSet = std::set<Half, HalfOrder>;
+
+// The services the model works through; main() builds the real ones.
+struct AppModelPorts {
+    SharedStore& store;  // its suite holds the model's preferences
+    const SystemClock& clock;
+    CloudKeyValueStore& cloud;
+    NotificationCenter& notifications;
+    LoginItems& loginItems;
+    Watchdog& watchdog;
+    LinkContext& link;
+    EnforcerControl& enforcer;
+    AppCatalog& catalog;
+    AppInfo& appInfo;
+};
+
+// Services other features provide; each may be left empty.
+struct AppModelHooks {
+    // Whether the bundled Onest face is loaded.
+    std::function<bool()> fontsLoaded;
+    // Asks the status widget to draw again.
+    std::function<void()> reloadWidget;
+    // Whether each running browser's add-on answers.
+    std::function<std::vector<BrowserAccess>()> browserAccess;
+    // Readable when the cloud store may have changes to take (the folder store's
+    // inotify descriptor); -1: they are taken once a second.
+    int cloudChangesDescriptor = -1;
+};
+
+// The application's one central model: every screen reads its fields, and every
+// change of the state document goes through one of its operations, each one
+// transaction of the shared store followed by enforce(). Each observed field has its
+// own signal, emitted only when an assignment changes the value. Main thread only.
+//
+// What an operation changes runs inside the store's transaction as plain code that
+// never waits on an event loop (no modal dialog), so neither a timer pass nor another
+// process can save between its load and its save.
+class AppModel : public QObject {
+    Q_OBJECT
+public:
+    // The preference keys the model owns in the shared suite.
+    static constexpr std::string_view onboardedKey = "kestrova.mac.onboarded";
+    static constexpr std::string_view startHalfKey = "kestrova.mac.startHalf";
+    static constexpr std::string_view bothHalvesKey = "kestrova.mac.bothHalves";
+    static constexpr std::string_view anchorHalfAddsKey = "kestrova.mac.anchorHalfAdds";
+    static constexpr std::string_view filterOfferedKey = "kestrova.mac.filterOffered";
+    static constexpr std::string_view finishedGuidesKey = "kestrova.mac.finishedGuides";
+    // Ticks between two polls of the cloud store.
+    static constexpr std::int64_t cloudPollTicks = 30;
+    // The base delay's bounds in hours, as the settings and the import allow.
+    static constexpr std::int64_t minimumDelayHours = 1;
+    static constexpr std::int64_t maximumDelayHours = 168;
+
+    using ApplyOutcome = app::ApplyOutcome;
+
+    // Reads the document and the preferences; logs, starts and enforces nothing. The
+    // login items' statuses arrive from a worker thread shortly after.
+    AppModel(const AppModelPorts& ports, AppModelHooks hooks = {}, QObject* parent = nullptr);
+    ~AppModel() override;
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // --- Fields ------------------------------------------------------------------------
+    const SharedState& state() const { return state_; }
+    const std::optional<std::string>& lastError() const { return lastError_; }
+    std::optional<bool> notificationsGranted() const { return notificationsGranted_; }
+    bool isOnboarded() const { return isOnboarded_; }
+    bool launchesAtLogin() const { return launchesAtLogin_; }
+    bool watchdogIsOn() const { return watchdogIsOn_; }
+    const std::vector<BrowserAccess>& browserAccess() const { return browserAccess_; }
+    Date now() const { return now_; }
+    Half startHalf() const { return startHalf_; }
+    bool wantsBothHalves() const { return wantsBothHalves_; }
+    Half anchorHalfAdds() const { return anchorHalfAdds_; }
+    const HalfSet& finishedGuides() const { return finishedGuides_; }
+    bool hasOfferedWebFilter() const { return hasOfferedWebFilter_; }
+    const NotificationKindSet& mutedNotifications() const { return mutedNotifications_; }
+    bool cloudAvailable() const { return cloudAvailable_; }
+    const AnchorSync::LinkStatus& link() const { return link_; }
+    bool isEnrolled() const { return isEnrolled_; }
+    const std::vector<LinkedDevice>& devices() const { return devices_; }
+    bool hasKey() const { return hasKey_; }
+    const std::vector<SharedAdditions::Landing>& arrivals() const { return arrivals_; }
+    const std::vector<SharedAddition>& outgoing() const { return outgoing_; }
+    std::int64_t cloudPolls() const { return cloudPolls_; }
+
+    // The fields other screens assign.
+    void setLastError(std::optional<std::string> value);
+    void setNotificationsGranted(std::optional<bool> value);
+    void setBrowserAccess(std::vector<BrowserAccess> value);
+    void setCloudAvailable(bool value);
+    void setEnrolled(bool value);
+    void setArrivals(std::vector<SharedAdditions::Landing> value);
+    void setOutgoing(std::vector<SharedAddition> value);
+
+    // --- Guides --------------------------------------------------------------------------
+    void finishGuide(Half half);
+    void write(const HalfSet& guides);
+
+    // --- Start-up, ticker, enforce and the cloud ----------------------------------------
+    void start();
+    // One step of the one-second ticker; public so tests drive it.
+    void tick();
+    // Handles the cloud store's external changes seen since the last call.
+    void takeCloudChanges();
+    // Lands due changes, lifts a run-out timed Anchor, pulls the cloud Anchor, saves,
+    // reconciles, plans notifications, reloads the widget and the state.
+    void enforce(const std::string& reason);
+    void refreshNotificationStatus();
+    void refreshCloudAvailability(const std::string& reason);
+    void applyRemoteAnchor(const std::string& reason);
+    void refreshLink();
+    void settleLink(const std::string& reason);
+
+    // --- Changes -------------------------------------------------------------------------
+    ProposalResult propose(const Rule& rule, const std::string& nickname, const Uuid& id);
+    ApplyOutcome apply(const Rule& rule, const std::string& nickname, const Uuid& id,
+                       const std::vector<Uuid>& others);
+    ProposalResult removeTarget(const Uuid& id);
+    ProposalResult setUtility(Utility level, const Uuid& id);
+    // Hours outside 1 ... 168 are taken as the nearest bound.
+    ProposalResult setDelay(std::int64_t hours);
+    void cancelPending(const Uuid& id);
+
+    // The decision for one target on a loaded state: tighter rules apply, looser ones
+    // queue. Reads only the clocks besides the state.
+    static ProposalResult assign(const Rule& rule, const Uuid& id, SharedState& state,
+                                 const SystemClock& clock);
+
+signals:
+    void stateChanged();
+    void lastErrorChanged();
+    void notificationsGrantedChanged();
+    void isOnboardedChanged();
+    void launchesAtLoginChanged();
+    void watchdogIsOnChanged();
+    void browserAccessChanged();
+    void nowChanged();
+    void startHalfChanged();
+    void wantsBothHalvesChanged();
+    void anchorHalfAddsChanged();
+    void finishedGuidesChanged();
+    void hasOfferedWebFilterChanged();
+    void mutedNotificationsChanged();
+    void cloudAvailableChanged();
+    void linkChanged();
+    void isEnrolledChanged();
+    void devicesChanged();
+    void hasKeyChanged();
+    void arrivalsChanged();
+    void outgoingChanged();
+
+private:
+    template <typename T>
+    void assignField(T& field, T value, void (AppModel::*changed)());
+
+    void setState(SharedState value);
+    void setNow(Date value);
+    void setFinishedGuides(HalfSet value);
+
+    void checkFonts();
+    void clearMigrationFlag();
+    void repairNames();
+    void installEnforcerCallbacks();
+    void startTicking();
+    void seedFinishedGuides();
+    void enableWatchdog();
+    void observeCloud();
+    void readLoginItems();
+
+    SharedAdditions::Installed installedByIdentifier() const;
+    void syncNotifications(const SharedState& state, const Clock::Reading& reading);
+    void reloadWidget();
+    void log(const std::string& line) const;
+
+    Clock::Reading trustedReading(const SharedState& state) const;
+    Calendar calendar() const;
+    AnchorSync::LinkStatus linkStatus() const;
+    static HalfSet storedFinishedGuides(const DefaultsStore& suite);
+    static ProposalResult queue(SharedState& state, PendingKind kind, double delaySeconds,
+                                const SystemClock& clock);
+
+    AppModelPorts ports_;
+    AppModelHooks hooks_;
+
+    SharedState state_;
+    std::optional<std::string> lastError_;
+    std::optional<bool> notificationsGranted_;
+    bool isOnboarded_ = false;
+    bool launchesAtLogin_ = false;
+    bool watchdogIsOn_ = false;
+    std::vector<BrowserAccess> browserAccess_;
+    Date now_;
+    Half startHalf_ = Half::rules;
+    bool wantsBothHalves_ = false;
+    Half anchorHalfAdds_ = Half::anchor;
+    HalfSet finishedGuides_;
+    bool hasOfferedWebFilter_ = false;
+    NotificationKindSet mutedNotifications_;
+    QTimer* ticker_ = nullptr;
+    bool observingCloud_ = false;
+    QSocketNotifier* cloudNotifier_ = nullptr;
+    std::int64_t cloudPolls_ = 0;
+    bool cloudAvailable_ = false;
+    AnchorSync::LinkStatus link_;
+    bool isEnrolled_ = false;
+    std::vector<LinkedDevice> devices_;
+    bool hasKey_ = false;
+    std::vector<SharedAdditions::Landing> arrivals_;
+    std::vector<SharedAddition> outgoing_;
+};
+
+}  // namespace kestrova::app
