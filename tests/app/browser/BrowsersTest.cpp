@@ -136,8 +136,10 @@ TEST(Browsers, AnAddOnThatLeavesIsARefusalLoggedOnceAndRemembered) {
 
 TEST(Browsers, OneSnapshotPerRunningKnownBrowser) {
     BrowserFixture f;
-    RunningApplication nameless = app("", 50);
-    nameless.bundleIdentifier.reset();
+    // Built field by field: GCC 12 at -O3 misreads a reset of a copied optional.
+    RunningApplication nameless;
+    nameless.processIdentifier = 50;
+    nameless.regular = true;
     f.workspace.setRunning({nameless, app("code", 60), app("firefox-esr", 200), app("chromium", 100),
                             app("chromium", 101), app("vivaldi-stable", 400)});
     const BrowserConnection chromium = f.connect(101);
