@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <functional>
 
+#include "../QtApplication.h"
 #include "EnforcerFixture.h"
 #include "app/enforcer/PassEvents.h"
 
@@ -41,12 +42,8 @@ bool runUntil(const std::function<bool()>& done) {
 
 class EnforcerLoopTest : public EnforcerTest {
 protected:
-    void TearDown() override { enforcer.reset(); }  // before the application goes
-
-    int argc_ = 1;
-    char name_[8] = "tests";
-    char* argv_[1] = {name_};
-    QCoreApplication application_{argc_, argv_};
+    void SetUp() override { ensureApplication(); }
+    void TearDown() override { enforcer.reset(); }
 };
 
 TEST_F(EnforcerLoopTest, StartInstallsEverythingOnceAndPassesRefusedConnectionsOn) {

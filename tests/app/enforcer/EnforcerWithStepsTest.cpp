@@ -2,6 +2,7 @@
 // of the fakes: what a spent budget and a refused connection lead to.
 #include <QCoreApplication>
 
+#include "../QtApplication.h"
 #include "EnforcerFixture.h"
 #include "app/catalogue/AppInfo.h"
 #include "app/enforcer/AppQuitter.h"
@@ -48,10 +49,7 @@ TEST_F(EnforcerWithStepsTest, SpentBudgetAsksTheApplicationToQuitInTheSamePass) 
 }
 
 TEST_F(EnforcerWithStepsTest, RefusedConnectionReachesTheShieldThroughTheEnforcer) {
-    int argc = 1;
-    char name[] = "tests";
-    char* argv[] = {name};
-    QCoreApplication application(argc, argv);
+    ensureApplication();
     SharedState state;
     state.config.targets = {site(1, "news.example", rule({{0, 15, Weekdays::everyDay}}))};
     make(state);

@@ -12,21 +12,12 @@
 #include "core/store/SharedStore.h"
 #include "platform/memory/ManualClock.h"
 #include "platform/memory/MemoryDefaultsStore.h"
+#include "../QtApplication.h"
 #include "platform/memory/MemoryFilterLink.h"
 #include "platform/memory/MemorySystemLog.h"
 #include "platform/memory/ScriptedFilterManager.h"
 
 namespace kestrova::app::testing {
-
-// One application object for the whole suite: timers need an event loop.
-inline void ensureApplication() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "kestrova_app_tests";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
-}
 
 // Turns the event loop for about `ms` milliseconds.
 inline void spin(int ms) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../QtApplication.h"
 #include "app/catalogue/AppCatalog.h"
 #include "app/catalogue/AppInfo.h"
 #include "app/enforcer/EnforcerControl.h"
@@ -153,10 +154,7 @@ protected:
         return *calendar.date({2026, month, day, hourOfDay, minute, 0, 0});
     }
 
-    int argc_ = 1;
-    char arg0_[6] = "tests";
-    char* argv_[1] = {arg0_};
-    QCoreApplication application_{argc_, argv_};
+    bool application_ = (ensureApplication(), true);
 
     Calendar calendar{zone, "en_US"};
     ManualClock clock{*Calendar(zone).date({2026, 12, 14, 10, 0, 0, 0}), 50000, zone, "en_US"};
