@@ -8,6 +8,12 @@
 # after it. KESTROVA_TEST_WM_PID names the window manager's process.
 # Exits 77 (a skip for ctest) when the session's tools are missing.
 set -euo pipefail
+
+# Qt's X11 plugin hands libxkbcommon a keymap name that strndup reads within its
+# bound but past a missing terminator; strict string checks call that an overflow.
+if [[ -n "${ASAN_OPTIONS:-}" ]]; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS//strict_string_checks=1/strict_string_checks=0}"
+fi
 here="$(cd "$(dirname "$0")" && pwd)"
 python=/usr/bin/python3
 
