@@ -274,6 +274,7 @@ void RuleEditor::build() {
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcuts_.push_back(shortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
             if (save_->isEnabled()) {
                 attemptSave();
@@ -282,6 +283,7 @@ void RuleEditor::build() {
     }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
+    shortcuts_.push_back(escape);
     connect(escape, &QShortcut::activated, this, &RuleEditor::discard);
 }
 
@@ -303,6 +305,12 @@ void RuleEditor::discard() {
     editor_ = std::make_unique<RuleEditorModel>(backend_, targetID_, editor_->calendar());
     editor_->load();
     refresh();
+}
+
+void RuleEditor::setShortcutsEnabled(bool enabled) {
+    for (QShortcut* shortcut : shortcuts_) {
+        shortcut->setEnabled(enabled);
+    }
 }
 
 std::vector<QTimeEdit*> RuleEditor::windowFields() const {
@@ -337,7 +345,13 @@ void RuleEditor::buildWindowRows() {
             edit([&] {
                 for (DraftWindow& d : editor_->drafts) {
                     if (d.id == id) {
-                        (start ? d.window.startMinute : d.window.endMinute) = minuteOf(time);
+                        // An end chosen at 00:00 is the end of the day.
+                        const std::int64_t minute = minuteOf(time);
+                        if (start) {
+                            d.window.startMinute = minute;
+                        } else {
+                            d.window.endMinute = minute == 0 ? 1440 : minute;
+                        }
                     }
                 }
             });
@@ -488,9 +502,12 @@ void RuleEditor::present() {
         return;
     }
     dialog_ = box;
+    // The dialog's own keys answer it, not the editor's.
+    setShortcutsEnabled(false);
     connect(box, &QMessageBox::finished, this, [this, box, answer] {
         answer(box->clickedButton());
         dialog_ = nullptr;
+        setShortcutsEnabled(true);
         refresh();
         present();  // a save or removal answered here shows its alert next
     });

@@ -12,6 +12,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMessageBox;
+class QShortcut;
 class QSpinBox;
 class QTimeEdit;
 class QVBoxLayout;
@@ -67,6 +68,7 @@ private:
     void present();
     void edit(const std::function<void()>& change);
     void attemptSave();
+    void setShortcutsEnabled(bool enabled);
     QWidget* card(QWidget* content);
 
     std::unique_ptr<RuleEditorBackend> ownedBackend_;
@@ -99,6 +101,7 @@ private:
     GhostButton* remove_ = nullptr;
     QLabel* removalNote_ = nullptr;
     QMessageBox* dialog_ = nullptr;
+    std::vector<QShortcut*> shortcuts_;
 };
 
 }  // namespace kestrova::app

@@ -104,6 +104,25 @@ TEST_F(RuleEditorTest, RemovalAsksFirst) {
     EXPECT_EQ(editor->dialog()->informativeText(), QStringLiteral("Applied immediately."));
 }
 
+TEST_F(RuleEditorTest, BlockingSomethingEssentialCanBeKeptOpen) {
+    editor->editor().setTier(Utility::essential);
+    editor->refresh();
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_NE(editor->dialog(), nullptr);
+    EXPECT_EQ(editor->dialog()->text(), QStringLiteral("Block something essential?"));
+    EXPECT_EQ(editor->dialog()->informativeText(), QString::fromStdString(*editor->editor().caution()));
+    QTest::keyClick(editor->dialog(), Qt::Key_Escape);  // "Keep it open"
+    QApplication::processEvents();
+    EXPECT_EQ(editor->dialog(), nullptr);
+    EXPECT_TRUE(backend.calls.empty());
+    EXPECT_EQ(editor->editor().tier, Utility::essential);
+}
+
+TEST_F(RuleEditorTest, AnEndAtMidnightIsTheEndOfTheDay) {
+    editor->windowFields()[1]->setTime(QTime(0, 0));
+    EXPECT_EQ(editor->editor().drafts[0].window.endMinute, 1440);
+}
+
 TEST_F(RuleEditorTest, AMissingTargetShowsNothing) {
     backend.state_.config.targets.erase(backend.state_.config.targets.begin());
     editor->refresh();
