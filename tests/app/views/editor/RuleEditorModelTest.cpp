@@ -3,6 +3,7 @@
 
 #include "EditorFixture.h"
 #include "app/views/editor/RuleEditorModel.h"
+#include "core/model/AppUtility.h"
 #include "core/policy/TimeFormat.h"
 
 namespace kestrova::app {
@@ -458,6 +459,30 @@ TEST_F(RuleEditorModelTest, ApplyRunsOnceAfterTheSheetCloses) {
                   {"apply", workdayRule(60), "Mail", {}, {editorUuid(3), editorUuid(4)}}}));
     EXPECT_FALSE(e.applyTo);
     EXPECT_EQ(e.saved, backend.applyAnswer.message(editorCalendar()));
+}
+
+TEST(RuleEditorOffersTest, NameAndFirstRuleOffers) {
+    RecordingBackend backend;
+    Target target = editorTarget(1);
+    target.kind = TargetKind::macApp("com.squareup.cash");
+    target.systemName.reset();
+    backend.state_.config.targets = {target};
+    RuleEditorModel e(backend, editorUuid(1), editorCalendar());
+    e.load();
+    EXPECT_EQ(e.nicknameOffer(), "Cash App");
+    EXPECT_EQ(e.suggestion(), AppUtility::suggestion(target)->utility);
+    e.nickname = "  ";
+    EXPECT_EQ(e.nicknameOffer(), "Cash App");
+    e.nickname = "Money";
+    EXPECT_FALSE(e.nicknameOffer());
+
+    e.setTier(Utility::hazard);
+    const auto offer = e.ruleSuggestion();
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(e.suggestionText(), RuleSuggestion::offer(*offer, true, editorCalendar()));
+    backend.state_.pending.push_back(
+        testing::pendingChange(PendingKind::setRule(editorUuid(1), workdayRule(10)), backend.now_));
+    EXPECT_FALSE(e.ruleSuggestion());
 }
 
 }  // namespace
