@@ -19,16 +19,16 @@ std::vector<DraftWindow> DraftWindow::make(const std::vector<TimeWindow>& window
 
 std::vector<DraftWindow> DraftWindow::joined(const std::vector<DraftWindow>& drafts) {
     std::vector<DraftWindow> ordered = drafts;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const DraftWindow& a, const DraftWindow& b) { return a.window < b.window; });
+    std::stable_sort(
+        ordered.begin(), ordered.end(),
+        [](const DraftWindow& a, const DraftWindow& b) { return a.window < b.window; });
     std::vector<DraftWindow> result;
     for (const DraftWindow& draft : ordered) {
         const TimeWindow& w = draft.window;
         if (w.endMinute >= w.startMinute) {
             // Only the latest draft on the very same days may take this one in.
-            auto last = std::find_if(result.rbegin(), result.rend(), [&](const DraftWindow& r) {
-                return r.window.days == w.days;
-            });
+            auto last = std::find_if(result.rbegin(), result.rend(),
+                                     [&](const DraftWindow& r) { return r.window.days == w.days; });
             if (last != result.rend() && last->window.endMinute >= last->window.startMinute &&
                 last->window.endMinute >= w.startMinute) {
                 last->window.endMinute = std::max(last->window.endMinute, w.endMinute);

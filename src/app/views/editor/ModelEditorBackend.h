@@ -15,8 +15,7 @@ public:
     ProposalResult setUtility(Utility level, const Uuid& id) override {
         return model_.setUtility(level, id);
     }
-    ProposalResult propose(const Rule& rule, const std::string& nickname,
-                           const Uuid& id) override {
+    ProposalResult propose(const Rule& rule, const std::string& nickname, const Uuid& id) override {
         return model_.propose(rule, nickname, id);
     }
     ProposalResult removeTarget(const Uuid& id) override { return model_.removeTarget(id); }

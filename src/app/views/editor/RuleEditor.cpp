@@ -103,10 +103,10 @@ struct RuleEditor::WindowRow {
 };
 
 RuleEditor::RuleEditor(AppModel& model, const Uuid& targetID, QWidget* parent)
-    : RuleEditor(*new ModelEditorBackend(model), targetID,
-                 Calendar(QTimeZone::systemTimeZoneId().toStdString(),
-                          QLocale().name().toStdString()),
-                 parent) {
+    : RuleEditor(
+          *new ModelEditorBackend(model), targetID,
+          Calendar(QTimeZone::systemTimeZoneId().toStdString(), QLocale().name().toStdString()),
+          parent) {
     ownedBackend_.reset(&backend_);
     connect(&model, &AppModel::stateChanged, this, &RuleEditor::refresh);
     connect(&model, &AppModel::nowChanged, this, &RuleEditor::refresh);
@@ -170,12 +170,12 @@ void RuleEditor::build() {
     nicknameField_ = new QLineEdit;
     nicknameField_->setFrame(false);
     nicknameField_->setAlignment(Qt::AlignRight);
-    nicknameField_->setFont(EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::medium)));
+    nicknameField_->setFont(
+        EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::medium)));
     colour(nicknameField_, Ember::cream());
     nicknameField_->setStyleSheet(QStringLiteral("background: transparent"));
-    connect(nicknameField_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        edit([&] { editor_->nickname = text.toStdString(); });
-    });
+    connect(nicknameField_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { edit([&] { editor_->nickname = text.toStdString(); }); });
     row->addWidget(label);
     row->addWidget(nicknameField_, 1);
     col->addWidget(card(nicknameRow));
@@ -411,9 +411,8 @@ void RuleEditor::refresh() {
         delete nicknameOffer_;
         nicknameOffer_ = nullptr;
         if (!offer.empty()) {
-            nicknameOffer_ = new SuggestionOffer(q("Call it " + offer), [this, offer] {
-                edit([&] { editor_->nickname = offer; });
-            });
+            nicknameOffer_ = new SuggestionOffer(
+                q("Call it " + offer), [this, offer] { edit([&] { editor_->nickname = offer; }); });
             nicknameOfferSlot_->addWidget(nicknameOffer_);
         }
     }
@@ -473,8 +472,10 @@ void RuleEditor::present() {
     if (e.confirmBlockEssential) {
         box->setText(QStringLiteral("Block something essential?"));
         box->setInformativeText(q(e.caution().value_or("")));
-        auto* block = box->addButton(QStringLiteral("Block it anyway"), QMessageBox::DestructiveRole);
-        box->setEscapeButton(box->addButton(QStringLiteral("Keep it open"), QMessageBox::RejectRole));
+        auto* block =
+            box->addButton(QStringLiteral("Block it anyway"), QMessageBox::DestructiveRole);
+        box->setEscapeButton(
+            box->addButton(QStringLiteral("Keep it open"), QMessageBox::RejectRole));
         answer = [this, block](QAbstractButton* clicked) {
             editor_->confirmBlockEssential = false;
             if (clicked == block) {

@@ -44,8 +44,8 @@ void RuleEditorModel::load() {
     }
     loaded = true;
     nickname = found->nickname;
-    const Rule rule = pendingRule().value_or(
-        found->rule.value_or(Rule{{}, defaultBudget, std::nullopt}));
+    const Rule rule =
+        pendingRule().value_or(found->rule.value_or(Rule{{}, defaultBudget, std::nullopt}));
     tier = pendingTier().value_or(storedTier(*found));
     takeRule(rule);
 }
@@ -67,8 +67,7 @@ void RuleEditorModel::adopt(const Rule& rule) {
 void RuleEditorModel::takeRule(const Rule& rule) {
     budget = std::max<std::int64_t>(0, rule.representativeBudget());
     seedBudgets(rule);
-    drafts = DraftWindow::make(
-        TimeWindow::grouped(TimeWindow::folded(rule.windows), calendar_));
+    drafts = DraftWindow::make(TimeWindow::grouped(TimeWindow::folded(rule.windows), calendar_));
     byDay = differsByDay(rule.windows);
 }
 
@@ -294,8 +293,7 @@ WeekDraft RuleEditorModel::weekDraft() const {
 }
 
 void RuleEditorModel::setWeekDraft(const WeekDraft& week) {
-    const auto regrouped =
-        TimeWindow::grouped(TimeWindow::folded(week.windows()), calendar_);
+    const auto regrouped = TimeWindow::grouped(TimeWindow::folded(week.windows()), calendar_);
     drafts = DraftWindow::make(regrouped);
     byDay = differsByDay(regrouped);
 }
@@ -418,8 +416,8 @@ void RuleEditorModel::save() {
     if (tier != baselineTier(*found)) {
         results.push_back(backend_.setUtility(tier, targetID_));
     }
-    results.push_back(backend_.propose(keepsWaitingRule ? *found->rule : rule, nickname,
-                                       targetID_));
+    results.push_back(
+        backend_.propose(keepsWaitingRule ? *found->rule : rule, nickname, targetID_));
 
     std::string text;
     for (const ProposalResult& result : results) {

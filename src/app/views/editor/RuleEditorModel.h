@@ -26,8 +26,8 @@ public:
     struct Effect {
         enum class Case { loosening, error, noChanges, nicknameOnly, tightening };
         Case kind = Case::noChanges;
-        Date at;              // loosening: when it lands
-        std::string message;  // error: the validation message
+        Date at;                   // loosening: when it lands
+        std::string message;       // error: the validation message
         bool tierChanges = false;  // nicknameOnly: a tier change applies at once too
 
         friend bool operator==(const Effect&, const Effect&) = default;

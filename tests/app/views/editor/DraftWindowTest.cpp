@@ -28,8 +28,11 @@ TEST(DraftWindowTest, JoinsTouchingAndOverlappingDraftsOnIdenticalDays) {
         {"empty", {}, {}},
         {"touching", {{600, 660, mon}, {540, 600, mon}}, {{540, 660, mon}}},
         {"chain", {{540, 720, mon}, {600, 660, mon}, {690, 780, mon}}, {{540, 780, mon}}},
-        {"different days", {{540, 600, mon}, {570, 660, monTue}}, {{540, 600, mon}, {570, 660, monTue}}},
-        {"overnight stays apart", {{1320, 120, mon}, {1380, 1410, mon}},
+        {"different days",
+         {{540, 600, mon}, {570, 660, monTue}},
+         {{540, 600, mon}, {570, 660, monTue}}},
+        {"overnight stays apart",
+         {{1320, 120, mon}, {1380, 1410, mon}},
          {{1320, 120, mon}, {1380, 1410, mon}}},
     };
     for (const JoinCase& c : cases) {
@@ -39,18 +42,19 @@ TEST(DraftWindowTest, JoinsTouchingAndOverlappingDraftsOnIdenticalDays) {
 }
 
 TEST(DraftWindowTest, TheEarlierDraftKeepsItsIdentity) {
-    const auto drafts = DraftWindow::make(std::vector<TimeWindow>{{600, 660, Weekdays::monday},
-                                                                  {540, 720, Weekdays::monday},
-                                                                  {540, 720, Weekdays::monday}});
+    const auto drafts = DraftWindow::make(std::vector<TimeWindow>{
+        {600, 660, Weekdays::monday}, {540, 720, Weekdays::monday}, {540, 720, Weekdays::monday}});
     const auto joined = DraftWindow::joined(drafts);
     ASSERT_EQ(joined.size(), 1U);
     EXPECT_EQ(joined[0].id, drafts[1].id);
 }
 
 TEST(DraftWindowTest, SortsInTheCalendarsWeek) {
-    const auto drafts = DraftWindow::make(std::vector<TimeWindow>{
-        {540, 600, Weekdays::tuesday}, {540, 600, Weekdays::workdays}, {540, 600, Weekdays::sunday},
-        {540, 600, Weekdays::everyDay}, {540, 600, Weekdays::sunday}});
+    const auto drafts = DraftWindow::make(std::vector<TimeWindow>{{540, 600, Weekdays::tuesday},
+                                                                  {540, 600, Weekdays::workdays},
+                                                                  {540, 600, Weekdays::sunday},
+                                                                  {540, 600, Weekdays::everyDay},
+                                                                  {540, 600, Weekdays::sunday}});
     const auto monday = DraftWindow::sorted(drafts, Calendar("UTC", "en_GB"));
     EXPECT_EQ(windowsOf(monday), (std::vector<TimeWindow>{{540, 600, Weekdays::everyDay},
                                                           {540, 600, Weekdays::workdays},

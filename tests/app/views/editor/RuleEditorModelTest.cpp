@@ -9,8 +9,8 @@
 namespace kestrova::app {
 namespace {
 
-using testing::EditorCall;
 using testing::editorCalendar;
+using testing::EditorCall;
 using testing::editorTarget;
 using testing::editorUuid;
 using testing::pendingChange;
@@ -66,35 +66,121 @@ TEST_F(RuleEditorModelTest, LoadsFromTheTargetAndWhatWaitsForIt) {
     const Rule perDay{{}, 60, std::vector<std::int64_t>{60, 60, 60, 60, 60, 90, 90}};
     const Rule sameDays{{}, 45, std::vector<std::int64_t>(7, 45)};
     const Rule night{{{1320, 1440, Weekdays::workdays}, {0, 360, Weekdays::workdays.shifted(1)}},
-                     1440, std::nullopt};
+                     1440,
+                     std::nullopt};
     const std::vector<LoadCase> cases = {
-        {"no rule", std::nullopt, std::nullopt, {}, {}, 30, false, std::vector<std::int64_t>(7, 30),
-         false, Utility::useful, true},
-        {"no rule, stored tier", std::nullopt, Utility::idle, {}, {}, 30, false,
-         std::vector<std::int64_t>(7, 30), false, Utility::idle, true},
-        {"rule", workdayRule(60), std::nullopt, {}, {{540, 1020, Weekdays::workdays}}, 60, false,
-         std::vector<std::int64_t>(7, 60), true, Utility::useful, false},
-        {"per-weekday budgets", perDay, std::nullopt, {}, {}, 60, true,
-         {60, 60, 60, 60, 60, 90, 90}, false, Utility::useful, false},
-        {"seven equal budgets", sameDays, std::nullopt, {}, {}, 45, false,
-         std::vector<std::int64_t>(7, 45), false, Utility::useful, false},
+        {"no rule",
+         std::nullopt,
+         std::nullopt,
+         {},
+         {},
+         30,
+         false,
+         std::vector<std::int64_t>(7, 30),
+         false,
+         Utility::useful,
+         true},
+        {"no rule, stored tier",
+         std::nullopt,
+         Utility::idle,
+         {},
+         {},
+         30,
+         false,
+         std::vector<std::int64_t>(7, 30),
+         false,
+         Utility::idle,
+         true},
+        {"rule",
+         workdayRule(60),
+         std::nullopt,
+         {},
+         {{540, 1020, Weekdays::workdays}},
+         60,
+         false,
+         std::vector<std::int64_t>(7, 60),
+         true,
+         Utility::useful,
+         false},
+        {"per-weekday budgets",
+         perDay,
+         std::nullopt,
+         {},
+         {},
+         60,
+         true,
+         {60, 60, 60, 60, 60, 90, 90},
+         false,
+         Utility::useful,
+         false},
+        {"seven equal budgets",
+         sameDays,
+         std::nullopt,
+         {},
+         {},
+         45,
+         false,
+         std::vector<std::int64_t>(7, 45),
+         false,
+         Utility::useful,
+         false},
         // Never allowed stays never allowed: no loosening to a default nobody chose.
-        {"never allowed", workdayRule(0), std::nullopt, {}, {{540, 1020, Weekdays::workdays}}, 0,
-         false, std::vector<std::int64_t>(7, 0), true, Utility::useful, false},
-        {"overnight pair", night, std::nullopt, {}, {{1320, 360, Weekdays::workdays}}, 1440, false,
-         std::vector<std::int64_t>(7, 1440), true, Utility::useful, false},
-        {"first queued rule", workdayRule(30), std::nullopt,
+        {"never allowed",
+         workdayRule(0),
+         std::nullopt,
+         {},
+         {{540, 1020, Weekdays::workdays}},
+         0,
+         false,
+         std::vector<std::int64_t>(7, 0),
+         true,
+         Utility::useful,
+         false},
+        {"overnight pair",
+         night,
+         std::nullopt,
+         {},
+         {{1320, 360, Weekdays::workdays}},
+         1440,
+         false,
+         std::vector<std::int64_t>(7, 1440),
+         true,
+         Utility::useful,
+         false},
+        {"first queued rule",
+         workdayRule(30),
+         std::nullopt,
          {PendingKind::setRule(editorUuid(1), workdayRule(90)),
           PendingKind::setRule(editorUuid(1), workdayRule(120))},
-         {{540, 1020, Weekdays::workdays}}, 90, false, std::vector<std::int64_t>(7, 90), true,
-         Utility::useful, true},
-        {"queued tier", workdayRule(30), Utility::idle,
+         {{540, 1020, Weekdays::workdays}},
+         90,
+         false,
+         std::vector<std::int64_t>(7, 90),
+         true,
+         Utility::useful,
+         true},
+        {"queued tier",
+         workdayRule(30),
+         Utility::idle,
          {PendingKind::setUtility(editorUuid(1), Utility::essential)},
-         {{540, 1020, Weekdays::workdays}}, 30, false, std::vector<std::int64_t>(7, 30), true,
-         Utility::essential, true},
-        {"another target's queue", workdayRule(30), std::nullopt,
-         {PendingKind::setRule(editorUuid(2), workdayRule(90))}, {{540, 1020, Weekdays::workdays}},
-         30, false, std::vector<std::int64_t>(7, 30), true, Utility::useful, false},
+         {{540, 1020, Weekdays::workdays}},
+         30,
+         false,
+         std::vector<std::int64_t>(7, 30),
+         true,
+         Utility::essential,
+         true},
+        {"another target's queue",
+         workdayRule(30),
+         std::nullopt,
+         {PendingKind::setRule(editorUuid(2), workdayRule(90))},
+         {{540, 1020, Weekdays::workdays}},
+         30,
+         false,
+         std::vector<std::int64_t>(7, 30),
+         true,
+         Utility::useful,
+         false},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,8 +221,9 @@ TEST_F(RuleEditorModelTest, AMissingTargetLoadsNothingUntilItExists) {
 
 TEST_F(RuleEditorModelTest, OvernightDraftsSplitAtMidnight) {
     RuleEditorModel& e = open(editorTarget(1));
-    e.drafts = DraftWindow::make(std::vector<TimeWindow>{
-        {1320, 360, Weekdays::saturday}, {1380, 0, Weekdays::monday}, {540, 600, Weekdays::friday}});
+    e.drafts = DraftWindow::make(std::vector<TimeWindow>{{1320, 360, Weekdays::saturday},
+                                                         {1380, 0, Weekdays::monday},
+                                                         {540, 600, Weekdays::friday}});
     EXPECT_EQ(e.windows(), (std::vector<TimeWindow>{{1320, 1440, Weekdays::saturday},
                                                     {0, 360, Weekdays::sunday},
                                                     {1380, 1440, Weekdays::monday},
@@ -154,8 +241,8 @@ TEST_F(RuleEditorModelTest, SwitchesAndBudgetsWriteTheState) {
     const Uuid first = e.drafts[0].id;
     e.setSameEveryDay(true);
     EXPECT_FALSE(e.byDay);
-    EXPECT_EQ(windowsOf(e.drafts),
-              (std::vector<TimeWindow>{{540, 660, Weekdays::everyDay}, {1320, 120, Weekdays::everyDay}}));
+    EXPECT_EQ(windowsOf(e.drafts), (std::vector<TimeWindow>{{540, 660, Weekdays::everyDay},
+                                                            {1320, 120, Weekdays::everyDay}}));
     EXPECT_EQ(e.drafts[0].id, first);
     e.setSameEveryDay(false);
     EXPECT_EQ(e.drafts.size(), 2U);
@@ -207,12 +294,14 @@ TEST_F(RuleEditorModelTest, SuggestionsAndAdoptionReplaceTheBudgets) {
 
 TEST_F(RuleEditorModelTest, NicknameOfferAndNote) {
     RuleEditorModel& e = open(editorTarget(1));
-    EXPECT_EQ(e.nicknameNote(), "The nickname shows on the shield card, the tray menu and the widget.");
+    EXPECT_EQ(e.nicknameNote(),
+              "The nickname shows on the shield card, the tray menu and the widget.");
     e.nickname = "   ";
     EXPECT_FALSE(e.hasChanges() && e.effect().kind == Case::nicknameOnly);
     e.nickname = "Mail";
-    EXPECT_EQ(e.nicknameNote(), "The nickname shows on the shield card, the tray menu and the "
-                                "widget. Empty it to go back to App 1.");
+    EXPECT_EQ(e.nicknameNote(),
+              "The nickname shows on the shield card, the tray menu and the "
+              "widget. Empty it to go back to App 1.");
     EXPECT_FALSE(e.nicknameOffer());
 }
 
@@ -222,40 +311,103 @@ struct EffectCase {
     const char* name;
     std::optional<Rule> stored;
     Utility storedTier;
-    std::optional<Rule> edit;       // the drafted rule, none: as loaded
-    std::optional<Utility> tier;    // the chosen tier, none: as loaded
+    std::optional<Rule> edit;     // the drafted rule, none: as loaded
+    std::optional<Utility> tier;  // the chosen tier, none: as loaded
     std::string nickname;
     Case expected;
-    double hoursAhead;              // loosening
+    double hoursAhead;  // loosening
     std::string text;
 };
 
 TEST_F(RuleEditorModelTest, TheBannerPredictsEachKindOfEdit) {
     const std::string later = "loosening";
     const std::vector<EffectCase> cases = {
-        {"tighter", workdayRule(60), Utility::useful, workdayRule(30), {}, "", Case::tightening, 0,
+        {"tighter",
+         workdayRule(60),
+         Utility::useful,
+         workdayRule(30),
+         {},
+         "",
+         Case::tightening,
+         0,
          "Tighter than now, so it applies the moment you save."},
-        {"looser", workdayRule(60), Utility::useful, workdayRule(90), {}, "", Case::loosening, 24, ""},
-        {"looser, idle", workdayRule(60), Utility::idle, workdayRule(90), {}, "", Case::loosening,
-         48, ""},
-        {"equal", workdayRule(60), Utility::useful, workdayRule(60), {}, "", Case::noChanges, 0,
+        {"looser",
+         workdayRule(60),
+         Utility::useful,
+         workdayRule(90),
+         {},
+         "",
+         Case::loosening,
+         24,
+         ""},
+        {"looser, idle",
+         workdayRule(60),
+         Utility::idle,
+         workdayRule(90),
+         {},
+         "",
+         Case::loosening,
+         48,
+         ""},
+        {"equal",
+         workdayRule(60),
+         Utility::useful,
+         workdayRule(60),
+         {},
+         "",
+         Case::noChanges,
+         0,
          "No changes."},
-        {"nickname only", workdayRule(60), Utility::useful, {}, {}, "Mail", Case::nicknameOnly, 0,
+        {"nickname only",
+         workdayRule(60),
+         Utility::useful,
+         {},
+         {},
+         "Mail",
+         Case::nicknameOnly,
+         0,
          "Only the name changes; that is instant."},
-        {"tier towards hazard only", workdayRule(60), Utility::useful, {}, Utility::idle, "",
-         Case::nicknameOnly, 0, "Only the name or tier changes; that is instant."},
+        {"tier towards hazard only",
+         workdayRule(60),
+         Utility::useful,
+         {},
+         Utility::idle,
+         "",
+         Case::nicknameOnly,
+         0,
+         "Only the name or tier changes; that is instant."},
         // A move towards essential on a ruled target waits out the delay.
-        {"tier towards essential only", workdayRule(60), Utility::useful, {}, Utility::essential,
-         "", Case::loosening, 24, ""},
+        {"tier towards essential only",
+         workdayRule(60),
+         Utility::useful,
+         {},
+         Utility::essential,
+         "",
+         Case::loosening,
+         24,
+         ""},
         // The tier applies first, so the looser rule waits the new tier's delay.
         {"looser and towards hazard", workdayRule(60), Utility::useful, workdayRule(90),
          Utility::hazard, "", Case::loosening, 96, ""},
         {"looser and towards essential", workdayRule(60), Utility::useful, workdayRule(90),
          Utility::essential, "", Case::loosening, 24, ""},
-        {"no rule yet", std::nullopt, Utility::useful, {}, {}, "", Case::tightening, 0,
+        {"no rule yet",
+         std::nullopt,
+         Utility::useful,
+         {},
+         {},
+         "",
+         Case::tightening,
+         0,
          "Tighter than now, so it applies the moment you save."},
-        {"invalid", workdayRule(60), Utility::useful,
-         Rule{{{540, 545, Weekdays::monday}}, 60, std::nullopt}, {}, "", Case::error, 0,
+        {"invalid",
+         workdayRule(60),
+         Utility::useful,
+         Rule{{{540, 545, Weekdays::monday}}, 60, std::nullopt},
+         {},
+         "",
+         Case::error,
+         0,
          "Each window must be at least 15 minutes long, and a night that runs past midnight "
          "needs that much on each side of it."},
     };
@@ -328,45 +480,110 @@ TEST_F(RuleEditorModelTest, SaveCallsTheModelAndReportsItsAnswers) {
     auto propose = [](Rule r, std::string name = "") {
         return EditorCall{"propose", std::move(r), std::move(name), std::nullopt, {}};
     };
-    auto setUtility = [](Utility u) {
-        return EditorCall{"setUtility", std::nullopt, {}, u, {}};
-    };
+    auto setUtility = [](Utility u) { return EditorCall{"setUtility", std::nullopt, {}, u, {}}; };
     const Rule empty{{}, 30, std::nullopt};
     const std::vector<SaveCase> cases = {
-        {"new target without edits", std::nullopt, std::nullopt, {}, {}, {}, "",
-         ProposalResult::unchanged(), ProposalResult::appliedNow(), {propose(empty)},
+        {"new target without edits",
+         std::nullopt,
+         std::nullopt,
+         {},
+         {},
+         {},
+         "",
+         ProposalResult::unchanged(),
+         ProposalResult::appliedNow(),
+         {propose(empty)},
          "Applied immediately."},
-        {"tighter and towards hazard", workdayRule(60), std::nullopt, {}, workdayRule(30),
-         Utility::hazard, "", ProposalResult::appliedNow(), ProposalResult::appliedNow(),
+        {"tighter and towards hazard",
+         workdayRule(60),
+         std::nullopt,
+         {},
+         workdayRule(30),
+         Utility::hazard,
+         "",
+         ProposalResult::appliedNow(),
+         ProposalResult::appliedNow(),
          {setUtility(Utility::hazard), propose(workdayRule(30))},
          "Applied immediately.\n\nApplied immediately."},
-        {"nickname only", workdayRule(60), std::nullopt, {}, {}, {}, " Mail ",
-         ProposalResult::unchanged(), ProposalResult::unchanged(),
-         {propose(workdayRule(60), " Mail ")}, "Nothing changed."},
-        {"looser", workdayRule(60), std::nullopt, {}, workdayRule(90), {}, "",
-         ProposalResult::unchanged(), ProposalResult::scheduled(landing), {propose(workdayRule(90))},
+        {"nickname only",
+         workdayRule(60),
+         std::nullopt,
+         {},
+         {},
+         {},
+         " Mail ",
+         ProposalResult::unchanged(),
+         ProposalResult::unchanged(),
+         {propose(workdayRule(60), " Mail ")},
+         "Nothing changed."},
+        {"looser",
+         workdayRule(60),
+         std::nullopt,
+         {},
+         workdayRule(90),
+         {},
+         "",
+         ProposalResult::unchanged(),
+         ProposalResult::scheduled(landing),
+         {propose(workdayRule(90))},
          loosens},
-        {"tier towards essential", workdayRule(60), Utility::idle, {}, {}, Utility::essential, "",
-         ProposalResult::scheduled(landing), ProposalResult::unchanged(),
-         {setUtility(Utility::essential), propose(workdayRule(60))}, loosens},
+        {"tier towards essential",
+         workdayRule(60),
+         Utility::idle,
+         {},
+         {},
+         Utility::essential,
+         "",
+         ProposalResult::scheduled(landing),
+         ProposalResult::unchanged(),
+         {setUtility(Utility::essential), propose(workdayRule(60))},
+         loosens},
         // A waiting tier is not dropped and queued afresh by a later save.
-        {"tier waiting, nickname saved", workdayRule(60), Utility::idle,
-         {PendingKind::setUtility(editorUuid(1), Utility::essential)}, {}, {}, "Mail",
-         ProposalResult::unchanged(), ProposalResult::unchanged(),
-         {propose(workdayRule(60), "Mail")}, "Nothing changed."},
-        {"tier waiting, back to the stored tier", workdayRule(60), Utility::idle,
-         {PendingKind::setUtility(editorUuid(1), Utility::essential)}, {}, Utility::idle, "",
-         ProposalResult::appliedNow(), ProposalResult::unchanged(),
-         {setUtility(Utility::idle), propose(workdayRule(60))}, "Applied immediately."},
+        {"tier waiting, nickname saved",
+         workdayRule(60),
+         Utility::idle,
+         {PendingKind::setUtility(editorUuid(1), Utility::essential)},
+         {},
+         {},
+         "Mail",
+         ProposalResult::unchanged(),
+         ProposalResult::unchanged(),
+         {propose(workdayRule(60), "Mail")},
+         "Nothing changed."},
+        {"tier waiting, back to the stored tier",
+         workdayRule(60),
+         Utility::idle,
+         {PendingKind::setUtility(editorUuid(1), Utility::essential)},
+         {},
+         Utility::idle,
+         "",
+         ProposalResult::appliedNow(),
+         ProposalResult::unchanged(),
+         {setUtility(Utility::idle), propose(workdayRule(60))},
+         "Applied immediately."},
         // Saving the waiting rule again stores the name and leaves the queue as it is.
-        {"rule waiting, unedited", workdayRule(60), std::nullopt,
-         {PendingKind::setRule(editorUuid(1), workdayRule(90))}, {}, {}, "Mail",
-         ProposalResult::unchanged(), ProposalResult::unchanged(),
-         {propose(workdayRule(60), "Mail")}, "Nothing changed."},
-        {"rule waiting, edited further", workdayRule(60), std::nullopt,
-         {PendingKind::setRule(editorUuid(1), workdayRule(90))}, workdayRule(120), {}, "",
-         ProposalResult::unchanged(), ProposalResult::scheduled(landing),
-         {propose(workdayRule(120))}, loosens},
+        {"rule waiting, unedited",
+         workdayRule(60),
+         std::nullopt,
+         {PendingKind::setRule(editorUuid(1), workdayRule(90))},
+         {},
+         {},
+         "Mail",
+         ProposalResult::unchanged(),
+         ProposalResult::unchanged(),
+         {propose(workdayRule(60), "Mail")},
+         "Nothing changed."},
+        {"rule waiting, edited further",
+         workdayRule(60),
+         std::nullopt,
+         {PendingKind::setRule(editorUuid(1), workdayRule(90))},
+         workdayRule(120),
+         {},
+         "",
+         ProposalResult::unchanged(),
+         ProposalResult::scheduled(landing),
+         {propose(workdayRule(120))},
+         loosens},
     };
     for (const SaveCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,8 +614,8 @@ TEST_F(RuleEditorModelTest, SaveJoinsAndSortsTheDrafts) {
                                                          {540, 600, Weekdays::monday},
                                                          {540, 600, Weekdays::everyDay}});
     e.save();
-    EXPECT_EQ(windowsOf(e.drafts),
-              (std::vector<TimeWindow>{{540, 600, Weekdays::everyDay}, {540, 660, Weekdays::monday}}));
+    EXPECT_EQ(windowsOf(e.drafts), (std::vector<TimeWindow>{{540, 600, Weekdays::everyDay},
+                                                            {540, 660, Weekdays::monday}}));
     ASSERT_EQ(backend.calls.size(), 1U);
     EXPECT_EQ(backend.calls[0].rule->windows, windowsOf(e.drafts));
 }

@@ -52,8 +52,7 @@ TEST_F(RuleEditorTest, SavingAnEditedWindowCallsTheModelOnce) {
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     ASSERT_EQ(backend.calls.size(), 1U);
     EXPECT_EQ(backend.calls[0].operation, "propose");
-    EXPECT_EQ(backend.calls[0].rule,
-              (Rule{{{540, 960, Weekdays::workdays}}, 60, std::nullopt}));
+    EXPECT_EQ(backend.calls[0].rule, (Rule{{{540, 960, Weekdays::workdays}}, 60, std::nullopt}));
 
     ASSERT_NE(editor->dialog(), nullptr);
     EXPECT_EQ(editor->dialog()->informativeText(), QStringLiteral("Applied immediately."));
@@ -110,7 +109,8 @@ TEST_F(RuleEditorTest, BlockingSomethingEssentialCanBeKeptOpen) {
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     ASSERT_NE(editor->dialog(), nullptr);
     EXPECT_EQ(editor->dialog()->text(), QStringLiteral("Block something essential?"));
-    EXPECT_EQ(editor->dialog()->informativeText(), QString::fromStdString(*editor->editor().caution()));
+    EXPECT_EQ(editor->dialog()->informativeText(),
+              QString::fromStdString(*editor->editor().caution()));
     QTest::keyClick(editor->dialog(), Qt::Key_Escape);  // "Keep it open"
     QApplication::processEvents();
     EXPECT_EQ(editor->dialog(), nullptr);
@@ -135,7 +135,8 @@ TEST_F(RuleEditorTest, Renders) {
     editor->refresh();
     const QImage image = test::render(*editor, QSize(720, 1000), QStringLiteral("rule-editor"));
     EXPECT_GT(test::pixelsOtherThan(image, Ember::ground().rgb()), 1000);
-    const QImage narrow = test::render(*editor, QSize(480, 900), QStringLiteral("rule-editor-narrow"));
+    const QImage narrow =
+        test::render(*editor, QSize(480, 900), QStringLiteral("rule-editor-narrow"));
     EXPECT_FALSE(narrow.isNull());
 }
 
