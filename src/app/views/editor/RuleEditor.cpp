@@ -59,6 +59,12 @@ private:
     Footnote* note_ = nullptr;
 };
 
+void setIfChanged(QTimeEdit* field, const QTime& time) {
+    if (field->time() != time) {
+        field->setTime(time);
+    }
+}
+
 QTime timeOf(std::int64_t minute) {
     return QTime(int(minute % 1440) / 60, int(minute % 60));
 }
@@ -233,6 +239,7 @@ void RuleEditor::build() {
     picker_ = new UtilityPicker(editor_->tier, backend_.state().config.loosenDelayHours,
                                 editor_->suggestion(),
                                 [this](Utility tier) { edit([&] { editor_->setTier(tier); }); });
+    shownSuggestion_ = editor_->suggestion();
     col->addWidget(picker_);
     caution_ = new CautionBanner(QString(), false);
     col->addSpacing(14);
@@ -382,8 +389,9 @@ void RuleEditor::refreshWindowRows() {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const TimeWindow& w = editor_->drafts[i].window;
         // A stored end of the day (1440) reads as midnight.
-        rows_[i]->start->setTime(timeOf(w.startMinute));
-        rows_[i]->end->setTime(timeOf(w.endMinute));
+        // Only changed values are written, so a field being typed in keeps its text.
+        setIfChanged(rows_[i]->start, timeOf(w.startMinute));
+        setIfChanged(rows_[i]->end, timeOf(w.endMinute));
         rows_[i]->days->setText(q(TimeFormat::days(w.days, editor_->calendar())));
     }
 }
@@ -436,12 +444,22 @@ void RuleEditor::refresh() {
     column_->findChild<Footnote*>(QStringLiteral("midnightNote"))
         ->setVisible(e.hasOvernightDraft());
 
-    budgetField_->setValue(int(e.budget));
+    if (budgetField_->value() != int(e.budget)) {
+        budgetField_->setValue(int(e.budget));
+    }
     budgetField_->setEnabled(!e.budgetByDay);
-    picker_->setSelection(e.tier);
-    picker_->setSuggestion(e.suggestion());
+    if (picker_->selection() != e.tier) {
+        picker_->setSelection(e.tier);
+    }
+    if (e.suggestion() != shownSuggestion_) {
+        shownSuggestion_ = e.suggestion();
+        picker_->setSuggestion(shownSuggestion_);
+    }
     if (const auto caution = e.caution()) {
-        caution_->setFace({*caution, e.tier == Utility::essential});
+        const bool severe = e.tier == Utility::essential;
+        if (caution_->text() != q(*caution) || caution_->isSevere() != severe) {
+            caution_->setFace({*caution, severe});
+        }
         caution_->show();
     } else {
         caution_->hide();
@@ -450,9 +468,12 @@ void RuleEditor::refresh() {
     const auto banner = e.effectBanner();
     const QColor& tone = toneColor(banner.tone);
     effectText_->setText(q(banner.text));
-    colour(effectText_, tone);
-    effectSymbol_->setPixmap(QPixmap::fromImage(
-        Symbols::image(banner.symbol, 12, tone, Symbols::Weight::bold, devicePixelRatioF())));
+    if (banner.symbol != effectSymbolName_) {
+        effectSymbolName_ = banner.symbol;
+        colour(effectText_, tone);
+        effectSymbol_->setPixmap(QPixmap::fromImage(
+            Symbols::image(banner.symbol, 12, tone, Symbols::Weight::bold, devicePixelRatioF())));
+    }
 
     save_->setEnabled(e.canSave());
     column_->findChild<FootnoteSlot*>(QStringLiteral("removalNote"))->setText(q(e.removalNote()));

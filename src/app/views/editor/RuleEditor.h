@@ -97,6 +97,7 @@ private:
     QLabel* effectSymbol_ = nullptr;
     QLabel* effectText_ = nullptr;
     std::string effectSymbolName_;
+    std::optional<Utility> shownSuggestion_;
     ProminentButton* save_ = nullptr;
     GhostButton* remove_ = nullptr;
     QLabel* removalNote_ = nullptr;

@@ -123,6 +123,20 @@ TEST_F(RuleEditorTest, AnEndAtMidnightIsTheEndOfTheDay) {
     EXPECT_EQ(editor->editor().drafts[0].window.endMinute, 1440);
 }
 
+// The clock's tick redraws in place: the field being typed in keeps focus and text.
+TEST_F(RuleEditorTest, ARefreshKeepsFocusAndInput) {
+    editor->activateWindow();
+    editor->nicknameField()->setFocus();
+    QTest::keyClicks(editor->nicknameField(), "Ma");
+    QTimeEdit* field = editor->windowFields()[0];
+    backend.now_ = backend.now_.adding(1);
+    editor->refresh();
+    EXPECT_EQ(editor->windowFields()[0], field);
+    EXPECT_TRUE(editor->nicknameField()->hasFocus());
+    EXPECT_EQ(editor->nicknameField()->text(), QStringLiteral("Ma"));
+    EXPECT_EQ(editor->nicknameField()->cursorPosition(), 2);
+}
+
 TEST_F(RuleEditorTest, AMissingTargetShowsNothing) {
     backend.state_.config.targets.erase(backend.state_.config.targets.begin());
     editor->refresh();
