@@ -137,6 +137,16 @@ TEST_F(RuleEditorTest, ARefreshKeepsFocusAndInput) {
     EXPECT_EQ(editor->nicknameField()->cursorPosition(), 2);
 }
 
+TEST_F(RuleEditorTest, TheColumnStaysAtMost620PointsWideAndCentred) {
+    editor->resize(1400, 900);
+    QApplication::processEvents();
+    QWidget* column = editor->saveButton()->parentWidget();
+    EXPECT_EQ(column->width(), RuleEditor::columnWidth);
+    const int left = column->geometry().left();
+    const int right = editor->viewport()->width() - column->geometry().right() - 1;
+    EXPECT_LE(std::abs(left - right), 1);
+}
+
 TEST_F(RuleEditorTest, AMissingTargetShowsNothing) {
     backend.state_.config.targets.erase(backend.state_.config.targets.begin());
     editor->refresh();
