@@ -127,7 +127,8 @@ bool RuleEditorModel::hasChanges() const {
     if (Unicode::trimmed(nickname) != found->nickname) {
         return true;
     }
-    return tier != storedTier(*found);
+    // Choosing the stored tier while another one waits withdraws the waiting one.
+    return tier != storedTier(*found) || tier != baselineTier(*found);
 }
 
 std::optional<PendingChange> RuleEditorModel::pendingRuleChange() const {

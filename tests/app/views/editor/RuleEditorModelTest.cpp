@@ -457,6 +457,16 @@ TEST_F(RuleEditorModelTest, AWaitingChangeKeepsItsDate) {
     EXPECT_EQ(e.effect().at, backend.now_.adding(24 * hour));
 }
 
+TEST_F(RuleEditorModelTest, ChoosingTheStoredTierWithdrawsAWaitingOne) {
+    backend.state_.pending.push_back(pendingChange(
+        PendingKind::setUtility(editorUuid(1), Utility::essential), backend.now_.adding(hour)));
+    RuleEditorModel& e = open(editorTarget(1, workdayRule(60), Utility::idle));
+    EXPECT_EQ(e.effect().at, backend.now_.adding(hour));
+    e.setTier(Utility::idle);
+    EXPECT_TRUE(e.canSave());
+    EXPECT_EQ(e.effectBanner().text, "Only the name or tier changes; that is instant.");
+}
+
 // --- Save ------------------------------------------------------------------------------
 
 struct SaveCase {
