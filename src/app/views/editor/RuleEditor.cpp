@@ -1,0 +1,539 @@
+#include "app/views/editor/RuleEditor.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+#include "app/model/AppModel.h"
+#include "app/views/editor/ModelEditorBackend.h"
+#include "core/foundation/Unicode.h"
+#include "core/policy/TimeFormat.h"
+#include "ui/CautionBanner.h"
+#include "ui/Ember.h"
+#include "ui/EmberCard.h"
+#include "ui/EmberFont.h"
+#include "ui/Footnote.h"
+#include "ui/GhostButton.h"
+#include "ui/ProminentButton.h"
+#include "ui/SectionLabel.h"
+#include "ui/SuggestionOffer.h"
+#include "ui/Symbols.h"
+#include "ui/UtilityPicker.h"
+
+namespace kestrova::app {
+
+namespace {
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// A kit footnote whose text can change: the footnote is replaced when it does.
+class FootnoteSlot : public QWidget {
+public:
+    explicit FootnoteSlot(Footnote::Alignment alignment, QWidget* parent = nullptr)
+        : QWidget(parent), alignment_(alignment), layout_(new QVBoxLayout(this)) {
+        layout_->setContentsMargins(0, 0, 0, 0);
+    }
+    void setText(const QString& text) {
+        if (note_ && note_->text() == text) {
+            return;
+        }
+        delete note_;
+        note_ = new Footnote(text, alignment_, this);
+        layout_->addWidget(note_);
+    }
+    QString text() const { return note_ ? note_->text() : QString(); }
+
+private:
+    Footnote::Alignment alignment_;
+    QVBoxLayout* layout_;
+    Footnote* note_ = nullptr;
+};
+
+void setIfChanged(QTimeEdit* field, const QTime& time) {
+    if (field->time() != time) {
+        field->setTime(time);
+    }
+}
+
+QTime timeOf(std::int64_t minute) {
+    return QTime(int(minute % 1440) / 60, int(minute % 60));
+}
+
+std::int64_t minuteOf(const QTime& time) {
+    return time.hour() * 60 + time.minute();
+}
+
+const QColor& toneColor(RuleEditorModel::Tone tone) {
+    switch (tone) {
+        case RuleEditorModel::Tone::pending:
+            return Ember::pending();
+        case RuleEditorModel::Tone::ember:
+            return Ember::ember();
+        case RuleEditorModel::Tone::faint:
+            break;
+        case RuleEditorModel::Tone::muted:
+            return Ember::muted();
+        case RuleEditorModel::Tone::moss:
+            return Ember::moss();
+    }
+    return Ember::faint();
+}
+
+void colour(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+// One drafted window until the windows card of its own arrives: its start, its end
+// and its days.
+struct RuleEditor::WindowRow {
+    Uuid id;
+    QWidget* widget = nullptr;
+    QTimeEdit* start = nullptr;
+    QTimeEdit* end = nullptr;
+    QLabel* days = nullptr;
+};
+
+RuleEditor::RuleEditor(AppModel& model, const Uuid& targetID, QWidget* parent)
+    : RuleEditor(
+          *new ModelEditorBackend(model), targetID,
+          Calendar(QTimeZone::systemTimeZoneId().toStdString(), QLocale().name().toStdString()),
+          parent) {
+    ownedBackend_.reset(&backend_);
+    connect(&model, &AppModel::stateChanged, this, &RuleEditor::refresh);
+    connect(&model, &AppModel::nowChanged, this, &RuleEditor::refresh);
+}
+
+RuleEditor::RuleEditor(RuleEditorBackend& backend, const Uuid& targetID, Calendar calendar,
+                       QWidget* parent)
+    : QScrollArea(parent),
+      backend_(backend),
+      targetID_(targetID),
+      editor_(std::make_unique<RuleEditorModel>(backend, targetID, std::move(calendar))) {
+    editor_->load();
+    build();
+    refresh();
+}
+
+RuleEditor::~RuleEditor() = default;
+
+QWidget* RuleEditor::card(QWidget* content) {
+    auto* frame = new EmberCard;
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    return frame;
+}
+
+void RuleEditor::build() {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The window's wall shows through; stock controls take the dark palette.
+    setPalette(Ember::darkPalette());
+    viewport()->setAutoFillBackground(false);
+    auto* outer = new QWidget;
+    auto* centring = new QHBoxLayout(outer);
+    centring->setContentsMargins(0, 0, 0, 0);
+    column_ = new QWidget;
+    column_->setMaximumWidth(columnWidth);
+    centring->addWidget(column_);
+    auto* col = new QVBoxLayout(column_);
+    col->setContentsMargins(28, 22, 28, 40);
+    col->setSpacing(0);
+    auto gap = [&](int points) { col->addSpacing(points); };
+
+    // Header: the target's name until the target hero card is built.
+    header_ = new QLabel;
+    header_->setFont(EmberFont::font(EmberFont::emberDisplaySmall(24)));
+    colour(header_, Ember::cream());
+    header_->setContentsMargins(6, 0, 6, 0);
+    col->addWidget(header_);
+    gap(14);
+
+    // Nickname card.
+    auto* nicknameRow = new QWidget;
+    auto* row = new QHBoxLayout(nicknameRow);
+    row->setContentsMargins(12, 11, 12, 11);
+    row->setSpacing(8);
+    auto* label = new QLabel(QStringLiteral("Nickname"));
+    label->setFont(EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::regular)));
+    colour(label, Ember::cream());
+    nicknameField_ = new QLineEdit;
+    nicknameField_->setFrame(false);
+    nicknameField_->setAlignment(Qt::AlignRight);
+    nicknameField_->setFont(
+        EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::medium)));
+    colour(nicknameField_, Ember::cream());
+    nicknameField_->setStyleSheet(QStringLiteral("background: transparent"));
+    connect(nicknameField_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { edit([&] { editor_->nickname = text.toStdString(); }); });
+    row->addWidget(label);
+    row->addWidget(nicknameField_, 1);
+    col->addWidget(card(nicknameRow));
+    gap(8);
+    auto* note = new FootnoteSlot(Footnote::Alignment::leading);
+    nicknameNote_ = nullptr;
+    col->addWidget(note);
+    note->setObjectName(QStringLiteral("nicknameNote"));
+    auto* offerBox = new QWidget;
+    nicknameOfferSlot_ = new QVBoxLayout(offerBox);
+    nicknameOfferSlot_->setContentsMargins(8, 6, 8, 0);
+    col->addWidget(offerBox);
+
+    // Windows card.
+    col->addWidget(new SectionLabel(QStringLiteral("Allowed windows")));
+    auto* windows = new QWidget;
+    auto* windowsLayout = new QVBoxLayout(windows);
+    windowsLayout->setContentsMargins(12, 8, 12, 8);
+    windowRows_ = new QVBoxLayout;
+    windowsLayout->addLayout(windowRows_);
+    sameEveryDay_ = new QCheckBox(QStringLiteral("Same every day"));
+    colour(sameEveryDay_, Ember::cream());
+    connect(sameEveryDay_, &QCheckBox::toggled, this,
+            [this](bool on) { edit([&] { editor_->setSameEveryDay(on); }); });
+    windowsLayout->addWidget(sameEveryDay_);
+    col->addWidget(card(windows));
+    auto* ruleOfferBox = new QWidget;
+    ruleOfferSlot_ = new QVBoxLayout(ruleOfferBox);
+    ruleOfferSlot_->setContentsMargins(8, 8, 8, 0);
+    col->addWidget(ruleOfferBox);
+    auto* midnight = new Footnote(QStringLiteral(
+        "A window that runs past midnight opens the early hours of the next day too, and the "
+        "budget resets at midnight, so those hours get a fresh one."));
+    midnight->setObjectName(QStringLiteral("midnightNote"));
+    col->addSpacing(8);
+    col->addWidget(midnight);
+
+    // Budget card.
+    col->addWidget(new SectionLabel(QStringLiteral("Daily budget")));
+    auto* budget = new QWidget;
+    auto* budgetRow = new QHBoxLayout(budget);
+    budgetRow->setContentsMargins(12, 11, 12, 11);
+    budgetField_ = new QSpinBox;
+    budgetField_->setRange(0, 1440);
+    budgetField_->setSingleStep(5);
+    budgetField_->setSuffix(QStringLiteral(" min"));
+    connect(budgetField_, &QSpinBox::valueChanged, this,
+            [this](int minutes) { edit([&] { editor_->budget = minutes; }); });
+    budgetRow->addWidget(budgetField_);
+    budgetRow->addStretch();
+    col->addWidget(card(budget));
+
+    // Tier.
+    col->addWidget(new SectionLabel(QStringLiteral("How much it is worth")));
+    picker_ = new UtilityPicker(editor_->tier, backend_.state().config.loosenDelayHours,
+                                editor_->suggestion(),
+                                [this](Utility tier) { edit([&] { editor_->setTier(tier); }); });
+    shownSuggestion_ = editor_->suggestion();
+    col->addWidget(picker_);
+    caution_ = new CautionBanner(QString(), false);
+    col->addSpacing(14);
+    col->addWidget(caution_);
+
+    // Effect banner.
+    col->addSpacing(14);
+    auto* effect = new QWidget;
+    auto* effectRow = new QHBoxLayout(effect);
+    effectRow->setContentsMargins(8, 0, 8, 0);
+    effectRow->setSpacing(8);
+    effectSymbol_ = new QLabel;
+    effectSymbol_->setAlignment(Qt::AlignTop);
+    effectSymbol_->setContentsMargins(0, 1, 0, 0);
+    effectText_ = new QLabel;
+    effectText_->setWordWrap(true);
+    effectText_->setFont(EmberFont::font(EmberFont::emberBody(12, EmberFont::BodyWeight::regular)));
+    effectRow->addWidget(effectSymbol_, 0, Qt::AlignTop);
+    effectRow->addWidget(effectText_, 1);
+    col->addWidget(effect);
+
+    col->addSpacing(10);
+    save_ = new ProminentButton(QStringLiteral("Save"), [this] { attemptSave(); });
+    col->addWidget(save_);
+    col->addSpacing(4);
+    remove_ = new GhostButton(QStringLiteral("Remove from Kestrova"), Ember::ember(), [this] {
+        editor_->requestRemove();
+        present();
+    });
+    col->addWidget(remove_);
+    auto* removal = new FootnoteSlot(Footnote::Alignment::center);
+    removal->setObjectName(QStringLiteral("removalNote"));
+    col->addWidget(removal);
+    col->addStretch();
+    setWidget(outer);
+    outer->setAutoFillBackground(false);
+
+    // Return is the default action while Save is enabled; Escape drops the edits.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcuts_.push_back(shortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (save_->isEnabled()) {
+                attemptSave();
+            }
+        });
+    }
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    shortcuts_.push_back(escape);
+    connect(escape, &QShortcut::activated, this, &RuleEditor::discard);
+}
+
+void RuleEditor::edit(const std::function<void()>& change) {
+    if (refreshing_) {
+        return;
+    }
+    change();
+    refresh();
+}
+
+void RuleEditor::attemptSave() {
+    editor_->attemptSave();
+    refresh();
+    present();
+}
+
+void RuleEditor::discard() {
+    editor_ = std::make_unique<RuleEditorModel>(backend_, targetID_, editor_->calendar());
+    editor_->load();
+    refresh();
+}
+
+void RuleEditor::setShortcutsEnabled(bool enabled) {
+    for (QShortcut* shortcut : shortcuts_) {
+        shortcut->setEnabled(enabled);
+    }
+}
+
+std::vector<QTimeEdit*> RuleEditor::windowFields() const {
+    std::vector<QTimeEdit*> fields;
+    for (const auto& row : rows_) {
+        fields.push_back(row->start);
+        fields.push_back(row->end);
+    }
+    return fields;
+}
+
+void RuleEditor::buildWindowRows() {
+    for (auto& row : rows_) {
+        delete row->widget;
+    }
+    rows_.clear();
+    for (const DraftWindow& draft : editor_->drafts) {
+        auto row = std::make_unique<WindowRow>();
+        row->id = draft.id;
+        row->widget = new QWidget;
+        auto* layout = new QHBoxLayout(row->widget);
+        layout->setContentsMargins(0, 4, 0, 4);
+        row->start = new QTimeEdit;
+        row->end = new QTimeEdit;
+        row->days = new QLabel;
+        colour(row->days, Ember::muted());
+        for (QTimeEdit* field : {row->start, row->end}) {
+            field->setDisplayFormat(QStringLiteral("HH:mm"));
+        }
+        const Uuid id = draft.id;
+        auto write = [this, id](bool start, const QTime& time) {
+            edit([&] {
+                for (DraftWindow& d : editor_->drafts) {
+                    if (d.id == id) {
+                        // An end chosen at 00:00 is the end of the day.
+                        const std::int64_t minute = minuteOf(time);
+                        if (start) {
+                            d.window.startMinute = minute;
+                        } else {
+                            d.window.endMinute = minute == 0 ? 1440 : minute;
+                        }
+                    }
+                }
+            });
+        };
+        connect(row->start, &QTimeEdit::timeChanged, this,
+                [write](const QTime& t) { write(true, t); });
+        connect(row->end, &QTimeEdit::timeChanged, this,
+                [write](const QTime& t) { write(false, t); });
+        layout->addWidget(row->start);
+        layout->addWidget(new QLabel(QStringLiteral("–")));
+        layout->addWidget(row->end);
+        layout->addWidget(row->days, 1);
+        windowRows_->addWidget(row->widget);
+        rows_.push_back(std::move(row));
+    }
+}
+
+// Rows are rebuilt only when the drafts' identities change, so a field being edited
+// keeps its focus.
+void RuleEditor::refreshWindowRows() {
+    bool same = rows_.size() == editor_->drafts.size();
+    for (std::size_t i = 0; same && i < rows_.size(); ++i) {
+        same = rows_[i]->id == editor_->drafts[i].id;
+    }
+    if (!same) {
+        buildWindowRows();
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const TimeWindow& w = editor_->drafts[i].window;
+        // A stored end of the day (1440) reads as midnight.
+        // Only changed values are written, so a field being typed in keeps its text.
+        setIfChanged(rows_[i]->start, timeOf(w.startMinute));
+        setIfChanged(rows_[i]->end, timeOf(w.endMinute));
+        rows_[i]->days->setText(q(TimeFormat::days(w.days, editor_->calendar())));
+    }
+}
+
+void RuleEditor::refresh() {
+    refreshing_ = true;
+    RuleEditorModel& e = *editor_;
+    e.load();
+    const auto target = e.target();
+    column_->setVisible(target.has_value());
+    if (!target) {
+        refreshing_ = false;
+        return;
+    }
+    header_->setText(q(target->displayName()));
+    if (nicknameField_->text().toStdString() != e.nickname) {
+        nicknameField_->setText(q(e.nickname));
+    }
+    nicknameField_->setPlaceholderText(q(e.systemName()));
+    column_->findChild<FootnoteSlot*>(QStringLiteral("nicknameNote"))->setText(q(e.nicknameNote()));
+
+    const std::string offer = e.nicknameOffer().value_or("");
+    if (offer != offeredName_) {
+        offeredName_ = offer;
+        delete nicknameOffer_;
+        nicknameOffer_ = nullptr;
+        if (!offer.empty()) {
+            nicknameOffer_ = new SuggestionOffer(
+                q("Call it " + offer), [this, offer] { edit([&] { editor_->nickname = offer; }); });
+            nicknameOfferSlot_->addWidget(nicknameOffer_);
+        }
+    }
+    nicknameOfferSlot_->parentWidget()->setVisible(nicknameOffer_ != nullptr);
+
+    refreshWindowRows();
+    sameEveryDay_->setChecked(e.sameEveryDay());
+    const std::string ruleOffer = e.suggestionText().value_or("");
+    if (ruleOffer != offeredRule_) {
+        offeredRule_ = ruleOffer;
+        delete ruleOffer_;
+        ruleOffer_ = nullptr;
+        if (const auto suggestion = e.ruleSuggestion(); suggestion && !ruleOffer.empty()) {
+            ruleOffer_ = new SuggestionOffer(q(ruleOffer), [this, s = *suggestion] {
+                edit([&] { editor_->applySuggestion(s); });
+            });
+            ruleOfferSlot_->addWidget(ruleOffer_);
+        }
+    }
+    ruleOfferSlot_->parentWidget()->setVisible(ruleOffer_ != nullptr);
+    column_->findChild<Footnote*>(QStringLiteral("midnightNote"))
+        ->setVisible(e.hasOvernightDraft());
+
+    if (budgetField_->value() != int(e.budget)) {
+        budgetField_->setValue(int(e.budget));
+    }
+    budgetField_->setEnabled(!e.budgetByDay);
+    if (picker_->selection() != e.tier) {
+        picker_->setSelection(e.tier);
+    }
+    if (e.suggestion() != shownSuggestion_) {
+        shownSuggestion_ = e.suggestion();
+        picker_->setSuggestion(shownSuggestion_);
+    }
+    if (const auto caution = e.caution()) {
+        const bool severe = e.tier == Utility::essential;
+        if (caution_->text() != q(*caution) || caution_->isSevere() != severe) {
+            caution_->setFace({*caution, severe});
+        }
+        caution_->show();
+    } else {
+        caution_->hide();
+    }
+
+    const auto banner = e.effectBanner();
+    const QColor& tone = toneColor(banner.tone);
+    effectText_->setText(q(banner.text));
+    if (banner.symbol != effectSymbolName_) {
+        effectSymbolName_ = banner.symbol;
+        colour(effectText_, tone);
+        effectSymbol_->setPixmap(QPixmap::fromImage(
+            Symbols::image(banner.symbol, 12, tone, Symbols::Weight::bold, devicePixelRatioF())));
+    }
+
+    save_->setEnabled(e.canSave());
+    column_->findChild<FootnoteSlot*>(QStringLiteral("removalNote"))->setText(q(e.removalNote()));
+    refreshing_ = false;
+}
+
+// The editor's confirmations and its "Saved" alert, window-modal and one at a time.
+void RuleEditor::present() {
+    if (dialog_) {
+        return;
+    }
+    RuleEditorModel& e = *editor_;
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    std::function<void(QAbstractButton*)> answer;
+    if (e.confirmBlockEssential) {
+        box->setText(QStringLiteral("Block something essential?"));
+        box->setInformativeText(q(e.caution().value_or("")));
+        auto* block =
+            box->addButton(QStringLiteral("Block it anyway"), QMessageBox::DestructiveRole);
+        box->setEscapeButton(
+            box->addButton(QStringLiteral("Keep it open"), QMessageBox::RejectRole));
+        answer = [this, block](QAbstractButton* clicked) {
+            editor_->confirmBlockEssential = false;
+            if (clicked == block) {
+                editor_->save();
+            }
+        };
+    } else if (e.confirmRemove) {
+        box->setText(QStringLiteral("Remove from Kestrova?"));
+        auto* removeButton = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+        box->setEscapeButton(box->addButton(QMessageBox::Cancel));
+        answer = [this, removeButton](QAbstractButton* clicked) {
+            editor_->confirmRemove = false;
+            if (clicked == removeButton) {
+                editor_->remove();
+            }
+        };
+    } else if (e.saved) {
+        box->setWindowTitle(QStringLiteral("Saved"));
+        box->setText(QStringLiteral("Saved"));
+        box->setInformativeText(q(*e.saved));
+        box->setEscapeButton(box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
+        answer = [this](QAbstractButton*) { editor_->saved.reset(); };
+    } else {
+        delete box;
+        return;
+    }
+    dialog_ = box;
+    // The dialog's own keys answer it, not the editor's.
+    setShortcutsEnabled(false);
+    connect(box, &QMessageBox::finished, this, [this, box, answer] {
+        answer(box->clickedButton());
+        dialog_ = nullptr;
+        setShortcutsEnabled(true);
+        refresh();
+        present();  // a save or removal answered here shows its alert next
+    });
+    box->open();
+}
+
+}  // namespace kestrova::app
