@@ -122,7 +122,8 @@ void GuideStepRow::setAction(QWidget* action) {
     }
     if (action_ != nullptr) {
         column_->removeWidget(action_);
-        column_->removeItem(column_->itemAt(column_->count() - 1));
+        // The spacing placed above the action goes with it.
+        delete column_->takeAt(column_->count() - 1);
     }
     action_ = action;
     if (action_ != nullptr) {

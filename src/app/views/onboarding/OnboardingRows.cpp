@@ -93,6 +93,10 @@ StartRow::StartRow(const QString& title, const QString& detail, QWidget* icon, Q
     setText(title);
     setAccessibleName(title + QStringLiteral(". ") + detail);
     setFocusPolicy(Qt::StrongFocus);
+    // A button is fixed to its size hint by default; this one wraps its detail.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void StartRow::setOn(bool on) {
