@@ -3,12 +3,14 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "app/views/help/HelpText.h"
 #include "app/views/onboarding/OnboardingFlow.h"
 #include "ui/Ember.h"
+#include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
 #include "ui/Symbols.h"
 
@@ -113,9 +115,16 @@ void StartRow::paintEvent(QPaintEvent*) {
         return;
     }
     QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     QColor wash = Ember::ember();
     wash.setAlphaF(0.08);
-    painter.fillRect(rect(), wash);
+    QPainterPath area;
+    area.addRect(QRectF(rect()));
+    // A first or last row would otherwise square off the card's rounded corners.
+    if (auto* card = dynamic_cast<EmberCard*>(parentWidget())) {
+        area = area.intersected(EmberCard::shape(QRectF(card->rect())).translated(-QPointF(pos())));
+    }
+    painter.fillPath(area, wash);
 }
 
 BothOption::BothOption(QWidget* parent) : QAbstractButton(parent) {

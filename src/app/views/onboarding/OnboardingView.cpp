@@ -182,8 +182,10 @@ void OnboardingMark::setPane(OnboardingFlow::Pane pane, bool anchorLit) {
     auto* small = smallHourglass_->findChild<LivingHourglass*>();
     static_cast<QGraphicsDropShadowEffect*>(small->graphicsEffect())
         ->setColor(withAlpha(Ember::amber(), anchorLit ? 0 : 0.45));
-    static_cast<QGraphicsOpacityEffect*>(smallHourglass_->graphicsEffect())
-        ->setOpacity(anchorLit ? 0.45 : 1);
+    // Off when lit: a full-opacity effect only costs a pass through a pixmap.
+    auto* dim = static_cast<QGraphicsOpacityEffect*>(smallHourglass_->graphicsEffect());
+    dim->setOpacity(0.45);
+    dim->setEnabled(anchorLit);
 }
 
 OnboardingView::OnboardingView(OnboardingActions actions, QWidget* parent)
