@@ -99,9 +99,13 @@ StartRow::StartRow(const QString& title, const QString& detail, QWidget* icon, Q
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    setCheckable(true);
 }
 
 void StartRow::setOn(bool on) {
+    // Checked is what assistive technology reads as selected; a click toggles it,
+    // so it is set again each time.
+    setChecked(on);
     if (isOn_ == on) {
         return;
     }
@@ -132,9 +136,11 @@ BothOption::BothOption(QWidget* parent) : QAbstractButton(parent) {
     setAccessibleName(text());
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCheckable(true);
 }
 
 void BothOption::setTicked(bool ticked) {
+    setChecked(ticked);
     if (ticked_ == ticked) {
         return;
     }

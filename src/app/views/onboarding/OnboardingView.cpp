@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollArea>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
@@ -26,6 +27,7 @@
 #include "ui/Eyebrow.h"
 #include "ui/Footnote.h"
 #include "ui/LivingHourglass.h"
+#include "ui/ReduceMotion.h"
 
 namespace kestrova::app {
 
@@ -135,7 +137,13 @@ HourglassState OnboardingView::markState() {
     return state;
 }
 
-OnboardingMark::OnboardingMark(QWidget* parent) : QWidget(parent) {
+OnboardingMark::OnboardingMark(QWidget* parent)
+    : QWidget(parent), animation_(new QVariantAnimation(this)) {
+    // Close to the Parts' spring (0.25 s, damping 0.85), which barely overshoots.
+    animation_->setDuration(litMilliseconds);
+    animation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { applyLit(value.toDouble()); });
     setFixedSize(OnboardingView::markWidth, OnboardingView::markHeight);
     auto* stack = new QHBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -166,26 +174,47 @@ OnboardingMark::OnboardingMark(QWidget* parent) : QWidget(parent) {
     smallHourglass_->setGraphicsEffect(new QGraphicsOpacityEffect(smallHourglass_));
     row->addWidget(smallHourglass_, 0, Qt::AlignVCenter);
     stack->addWidget(start_, 0, Qt::AlignCenter);
-    setPane(OnboardingFlow::Pane::promise, true);
+    start_->hide();
+    applyLit(1);
 }
 
 void OnboardingMark::setPane(OnboardingFlow::Pane pane, bool anchorLit) {
+    const bool paneChanged = showsStart_ != (pane == OnboardingFlow::Pane::start);
+    const bool litChanged = anchorLit_ != anchorLit;
     showsStart_ = pane == OnboardingFlow::Pane::start;
     anchorLit_ = anchorLit;
     promise_->setVisible(!showsStart_);
     start_->setVisible(showsStart_);
+    const double target = anchorLit ? 1 : 0;
+    animation_->stop();
+    if (!litChanged || paneChanged || !showsStart_ || ReduceMotion::isOn()) {
+        applyLit(target);
+        return;
+    }
+    animation_->setStartValue(litProgress_);
+    animation_->setEndValue(target);
+    animation_->start();
+}
+
+void OnboardingMark::applyLit(double progress) {
+    litProgress_ = progress;
+    const QColor faint = Ember::faint();
+    const QColor ember = Ember::ember();
     QPalette palette = anchor_->palette();
-    palette.setColor(QPalette::WindowText, anchorLit ? Ember::ember() : Ember::faint());
+    palette.setColor(QPalette::WindowText,
+                     QColor::fromRgbF(faint.redF() + (ember.redF() - faint.redF()) * progress,
+                                      faint.greenF() + (ember.greenF() - faint.greenF()) * progress,
+                                      faint.blueF() + (ember.blueF() - faint.blueF()) * progress));
     anchor_->setPalette(palette);
     static_cast<QGraphicsDropShadowEffect*>(anchor_->graphicsEffect())
-        ->setColor(withAlpha(Ember::ember(), anchorLit ? 0.5 : 0));
+        ->setColor(withAlpha(Ember::ember(), 0.5 * progress));
     auto* small = smallHourglass_->findChild<LivingHourglass*>();
     static_cast<QGraphicsDropShadowEffect*>(small->graphicsEffect())
-        ->setColor(withAlpha(Ember::amber(), anchorLit ? 0 : 0.45));
+        ->setColor(withAlpha(Ember::amber(), 0.45 * (1 - progress)));
     // Off when lit: a full-opacity effect only costs a pass through a pixmap.
     auto* dim = static_cast<QGraphicsOpacityEffect*>(smallHourglass_->graphicsEffect());
-    dim->setOpacity(0.45);
-    dim->setEnabled(anchorLit);
+    dim->setOpacity(1 - 0.55 * progress);
+    dim->setEnabled(progress > 0);
 }
 
 OnboardingView::OnboardingView(OnboardingActions actions, QWidget* parent)

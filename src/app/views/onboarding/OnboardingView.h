@@ -8,6 +8,7 @@
 
 class QAbstractButton;
 class QScrollArea;
+class QVariantAnimation;
 
 namespace kestrova {
 class EmberGlassButton;
@@ -105,11 +106,21 @@ class OnboardingMark : public QWidget {
 public:
     explicit OnboardingMark(QWidget* parent = nullptr);
 
+    static constexpr int litMilliseconds = 250;
+
+    // A change of the lit half on the start pane fades over a quarter second,
+    // unless motion is reduced; a change of pane is immediate.
     void setPane(OnboardingFlow::Pane pane, bool anchorLit);
     bool showsStart() const { return showsStart_; }
     bool anchorLit() const { return anchorLit_; }
+    // 1 with the anchor fully lit, 0 with the hourglass fully lit.
+    double litProgress() const { return litProgress_; }
 
 private:
+    void applyLit(double progress);
+
+    QVariantAnimation* animation_;
+    double litProgress_ = 1;
     QWidget* promise_;
     QWidget* start_;
     QWidget* anchor_;

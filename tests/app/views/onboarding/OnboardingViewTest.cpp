@@ -14,6 +14,7 @@
 #include "app/views/onboarding/OnboardingView.h"
 #include "ui/EmberFont.h"
 #include "ui/EmberGlass.h"
+#include "ui/ReduceMotion.h"
 
 namespace kestrova::app {
 namespace {
@@ -122,11 +123,16 @@ TEST(OnboardingView, BothThenReturnHandsTheAnchorAndBothToTheModel) {
     QTest::mouseClick(view.rulesRow(), Qt::LeftButton);
     EXPECT_TRUE(view.rulesRow()->isOn());
     EXPECT_FALSE(view.anchorRow()->isOn());
+    // Checked is what assistive technology reads as selected; clicking it again keeps it.
+    QTest::mouseClick(view.rulesRow(), Qt::LeftButton);
+    EXPECT_TRUE(view.rulesRow()->isChecked());
+    EXPECT_FALSE(view.anchorRow()->isChecked());
     EXPECT_EQ(view.finishButton()->text(), "Start with Rules");
     EXPECT_FALSE(view.mark()->anchorLit());
 
     QTest::mouseClick(view.bothOption(), Qt::LeftButton);
     EXPECT_TRUE(view.bothOption()->isTicked());
+    EXPECT_TRUE(view.bothOption()->isChecked());
     EXPECT_FALSE(view.rulesRow()->isOn());
     EXPECT_FALSE(view.anchorRow()->isOn());
     EXPECT_EQ(view.finishButton()->text(), "Start with the Anchor");
@@ -169,8 +175,38 @@ TEST(OnboardingView, WithoutANotificationServiceTheAnswerIsNo) {
     EXPECT_EQ(view.flow().pane(), OnboardingFlow::Pane::start);
 }
 
+TEST(OnboardingView, TheMarkFadesBetweenHalvesUnlessMotionIsReduced) {
+    const bool before = ReduceMotion::isOn();
+    for (bool reduced : {false, true}) {
+        ReduceMotion::instance().setOn(reduced);
+        Recorder recorder;
+        OnboardingView view(recorder.actions());
+        showAt(view, windowSize);
+        view.startButton()->click();
+        recorder.answer(true);
+        EXPECT_DOUBLE_EQ(view.mark()->litProgress(), 1);
+        QTest::mouseClick(view.rulesRow(), Qt::LeftButton);
+        if (reduced) {
+            EXPECT_DOUBLE_EQ(view.mark()->litProgress(), 0);
+        } else {
+            EXPECT_GT(view.mark()->litProgress(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(view.mark()->litProgress(), 0.0,
+                                      2 * OnboardingMark::litMilliseconds);
+        }
+        // Back to the promise pane and out again: no fade across a change of pane.
+        view.backButton()->click();
+        view.startButton()->click();
+        recorder.answer(true);
+        EXPECT_DOUBLE_EQ(view.mark()->litProgress(), 0);
+    }
+    ReduceMotion::instance().setOn(before);
+}
+
 // Left beside the build for a look at each pane, and at a window too short for it.
 TEST(OnboardingViewRender, EachPaneDrawsAtTheWindowSizeAndScrollsWhenShort) {
+    // Still pictures: the mark shows where its fade ends.
+    const bool before = ReduceMotion::isOn();
+    ReduceMotion::instance().setOn(true);
     Recorder recorder;
     OnboardingView view(recorder.actions());
     QImage promise = test::render(view, windowSize, QStringLiteral("onboarding-promise"));
@@ -189,6 +225,7 @@ TEST(OnboardingViewRender, EachPaneDrawsAtTheWindowSizeAndScrollsWhenShort) {
     view.backButton()->click();
     test::render(view, QSize(windowSize.width(), 380), QStringLiteral("onboarding-promise-short"));
     EXPECT_GT(view.scroll()->verticalScrollBar()->maximum(), 0);
+    ReduceMotion::instance().setOn(before);
 }
 
 }  // namespace
