@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "app/model/AppModel.h"
 #include "app/views/help/HelpText.h"
@@ -12,6 +13,7 @@
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
 #include "ui/Footnote.h"
+#include "ui/ReduceMotion.h"
 #include "ui/SectionLabel.h"
 #include "ui/Symbols.h"
 
@@ -101,18 +103,38 @@ GuideStepRow::GuideStepRow(const GuideStepRowContent& content, QWidget* parent)
     column_->addWidget(detail_);
     row->addLayout(column_, 1);
     setGraphicsEffect(new QGraphicsOpacityEffect(this));
+    // Close to the card's spring (0.3 s, damping 0.85), which barely overshoots.
+    fade_ = new QVariantAnimation(this);
+    fade_->setDuration(fadeMilliseconds);
+    fade_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(fade_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { applyOpacity(value.toDouble()); });
     setContent(content);
 }
 
+void GuideStepRow::applyOpacity(double opacity) {
+    opacity_ = opacity;
+    auto* effect = static_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    effect->setOpacity(opacity);
+    // An effect at full opacity would only cost a redraw through a pixmap.
+    effect->setEnabled(opacity < 1);
+}
+
 void GuideStepRow::setContent(const GuideStepRowContent& content) {
+    const bool firstContent = !shown_;
+    shown_ = true;
     content_ = content;
     marker_->setMarker(content.marker);
     title_->setText(text(content.title));
     detail_->setText(text(content.detail));
-    auto* effect = static_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-    effect->setOpacity(content.opacity);
-    // An effect at full opacity would only cost a redraw through a pixmap.
-    effect->setEnabled(content.opacity < 1);
+    fade_->stop();
+    if (firstContent || ReduceMotion::isOn() || opacity_ == content.opacity) {
+        applyOpacity(content.opacity);
+    } else {
+        fade_->setStartValue(opacity_);
+        fade_->setEndValue(content.opacity);
+        fade_->start();
+    }
     setAccessibleName(text(content.accessibilityLabel));
 }
 

@@ -6,6 +6,7 @@
 #include "app/views/guide/GuideRows.h"
 
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace kestrova {
 class Footnote;
@@ -59,15 +60,25 @@ class GuideStepRow : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int fadeMilliseconds = 300;
+
     explicit GuideStepRow(const GuideStepRowContent& content, QWidget* parent = nullptr);
 
     void setContent(const GuideStepRowContent& content);
     const GuideStepRowContent& content() const { return content_; }
     // Puts the action under the detail (or takes it away with nullptr).
     void setAction(QWidget* action);
+    // The row's opacity now; a change of live step fades it unless motion is reduced.
+    double opacity() const { return opacity_; }
 
 private:
     class Marker;
+
+    void applyOpacity(double opacity);
+
+    QVariantAnimation* fade_;
+    double opacity_ = 1;
+    bool shown_ = false;
 
     GuideStepRowContent content_;
     Marker* marker_;

@@ -89,6 +89,9 @@ TEST(GuideCard, ActionFollowsTheLiveStepInPlaceAndLeavesWhenAllAreDone) {
               *HalfGuide::macRules(Config{}, false).steps[1].footnote);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+    // The highlight fades across to the new live step.
+    QTRY_COMPARE_WITH_TIMEOUT(card.rows()[1]->opacity(), 1.0, 2 * GuideStepRow::fadeMilliseconds);
+    QTRY_COMPARE_WITH_TIMEOUT(firstRow->opacity(), 0.55, 2 * GuideStepRow::fadeMilliseconds);
 
     card.setGuide(guideFor(Half::rules, withTarget(true), true, false));
     QApplication::processEvents();
