@@ -47,6 +47,16 @@ void paintTick(QPainter& painter, const QRectF& rect, bool ticked, const QColor&
     painter.drawEllipse(rect.center(), 10 * unit, 10 * unit);
 }
 
+// The keyboard's place: a thin amber outline just inside the control.
+void paintFocus(QPainter& painter, const QWidget& widget) {
+    if (!widget.hasFocus()) {
+        return;
+    }
+    painter.setPen(QPen(Ember::amber(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(widget.rect()).adjusted(1.5, 1.5, -1.5, -1.5), 8, 8);
+}
+
 }  // namespace
 
 HalfRow::HalfRow(const QString& title, const QString& detail, QWidget* icon, QWidget* parent)
@@ -115,11 +125,12 @@ void StartRow::setOn(bool on) {
 }
 
 void StartRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintFocus(painter, *this);
     if (!isOn_) {
         return;
     }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     QColor wash = Ember::ember();
     wash.setAlphaF(0.08);
     QPainterPath area;
@@ -157,6 +168,7 @@ QSize BothOption::sizeHint() const {
 void BothOption::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    paintFocus(painter, *this);
     const QColor colour = ticked_ ? Ember::ember() : Ember::muted();
     const QRectF inner = QRectF(rect()).adjusted(padding, padding, -padding, -padding);
     const QRectF symbol(inner.left(), inner.center().y() - symbolSize / 2, symbolSize, symbolSize);

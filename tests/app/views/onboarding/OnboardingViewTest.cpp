@@ -103,6 +103,23 @@ TEST(OnboardingView, StartAsksOnceShowsAskingAndMovesOnWhateverTheAnswer) {
     }
 }
 
+TEST(OnboardingView, TabReachesEveryControlOfTheStartPane) {
+    Recorder recorder;
+    OnboardingView view(recorder.actions());
+    showAt(view, windowSize);
+    QApplication::setActiveWindow(&view);
+    view.startButton()->click();
+    recorder.answer(true);
+    view.anchorRow()->setFocus();
+    std::vector<QWidget*> reached{QApplication::focusWidget()};
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(reached, (std::vector<QWidget*>{view.anchorRow(), view.rulesRow(), view.bothOption(),
+                                              view.finishButton(), view.backButton()}));
+}
+
 TEST(OnboardingView, AnAnswerAfterTheViewIsGoneIsDropped) {
     Recorder recorder;
     {
