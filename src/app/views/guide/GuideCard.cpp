@@ -23,23 +23,25 @@ namespace {
 
 QColor color(GuideTone tone) {
     switch (tone) {
-    case GuideTone::moss:
-        return Ember::moss();
-    case GuideTone::amber:
-        return Ember::amber();
-    case GuideTone::white:
-        return Qt::white;
-    case GuideTone::cardBorder:
-        return Ember::cardBorder();
-    case GuideTone::ground:
-        return Ember::ground();
-    case GuideTone::faint:
-        break;
+        case GuideTone::moss:
+            return Ember::moss();
+        case GuideTone::amber:
+            return Ember::amber();
+        case GuideTone::white:
+            return Qt::white;
+        case GuideTone::cardBorder:
+            return Ember::cardBorder();
+        case GuideTone::ground:
+            return Ember::ground();
+        case GuideTone::faint:
+            break;
     }
     return Ember::faint();
 }
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
 
 }  // namespace
 
@@ -96,9 +98,9 @@ GuideStepRow::GuideStepRow(const GuideStepRowContent& content, QWidget* parent)
     column_ = new QVBoxLayout;
     column_->setSpacing(3);
     title_ = new HelpText(text(content.title), EmberFont::emberDisplaySmall(13.5), Ember::cream());
-    detail_ = new HelpText(text(content.detail),
-                           EmberFont::emberBody(11.5, EmberFont::BodyWeight::regular),
-                           Ember::muted());
+    detail_ =
+        new HelpText(text(content.detail),
+                     EmberFont::emberBody(11.5, EmberFont::BodyWeight::regular), Ember::muted());
     column_->addWidget(title_);
     column_->addWidget(detail_);
     row->addLayout(column_, 1);
@@ -156,7 +158,9 @@ void GuideStepRow::setAction(QWidget* action) {
 }
 
 GuideCard::GuideCard(const HalfGuide& guide, QWidget* action, QWidget* parent)
-    : QWidget(parent), content_(guideCardContent(guide)), action_(action),
+    : QWidget(parent),
+      content_(guideCardContent(guide)),
+      action_(action),
       layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
@@ -241,8 +245,8 @@ void GuideCard::placeFootnote() {
     footnote_ = nullptr;
     footnoteHolder_->setVisible(content_.footnote.has_value());
     if (content_.footnote) {
-        footnote_ = new Footnote(text(*content_.footnote), Footnote::Alignment::leading,
-                                 footnoteHolder_);
+        footnote_ =
+            new Footnote(text(*content_.footnote), Footnote::Alignment::leading, footnoteHolder_);
         footnoteHolder_->layout()->addWidget(footnote_);
     }
 }

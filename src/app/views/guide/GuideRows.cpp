@@ -8,12 +8,12 @@ std::string guideHeader(Half half) {
 
 std::string stateWord(GuideStepState state) {
     switch (state) {
-    case GuideStepState::done:
-        return "Done";
-    case GuideStepState::live:
-        return "Now";
-    case GuideStepState::later:
-        break;
+        case GuideStepState::done:
+            return "Done";
+        case GuideStepState::live:
+            return "Now";
+        case GuideStepState::later:
+            break;
     }
     return "Not yet";
 }
@@ -30,12 +30,12 @@ std::optional<std::size_t> liveIndex(const HalfGuide& guide) {
 GuideMarker guideMarker(GuideStepState state, int number) {
     const std::string text = std::to_string(number);
     switch (state) {
-    case GuideStepState::done:
-        return {GuideTone::moss, 1, 0, GuideTone::cardBorder, true, text, GuideTone::ground};
-    case GuideStepState::live:
-        return {GuideTone::amber, 1, 0, GuideTone::cardBorder, false, text, GuideTone::ground};
-    case GuideStepState::later:
-        break;
+        case GuideStepState::done:
+            return {GuideTone::moss, 1, 0, GuideTone::cardBorder, true, text, GuideTone::ground};
+        case GuideStepState::live:
+            return {GuideTone::amber, 1, 0, GuideTone::cardBorder, false, text, GuideTone::ground};
+        case GuideStepState::later:
+            break;
     }
     return {GuideTone::white, 0.07, 1, GuideTone::cardBorder, false, text, GuideTone::faint};
 }
@@ -50,10 +50,9 @@ GuideCardContent guideCardContent(const HalfGuide& guide) {
         const GuideStepState state = step.isDone ? GuideStepState::done
                                      : live      ? GuideStepState::live
                                                  : GuideStepState::later;
-        content.rows.push_back({number, step.title, step.detail, state,
-                                guideMarker(state, number), live ? 1.0 : 0.55, live,
-                                "Step " + std::to_string(number) + ". " + step.title + ". " +
-                                    stateWord(state)});
+        content.rows.push_back(
+            {number, step.title, step.detail, state, guideMarker(state, number), live ? 1.0 : 0.55,
+             live, "Step " + std::to_string(number) + ". " + step.title + ". " + stateWord(state)});
     }
     return content;
 }

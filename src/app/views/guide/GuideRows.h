@@ -22,8 +22,8 @@ struct GuideMarker {
     double fillOpacity;
     double ringWidth;  // 0: no ring
     GuideTone ring;
-    bool checkmark;       // a checkmark in place of the number
-    std::string number;   // the step's number, drawn when there is no checkmark
+    bool checkmark;      // a checkmark in place of the number
+    std::string number;  // the step's number, drawn when there is no checkmark
     GuideTone content;
 
     friend bool operator==(const GuideMarker&, const GuideMarker&) = default;

@@ -30,7 +30,9 @@ void OnboardingFlow::pickBoth() {
     wantsBoth_ = true;
 }
 
-void OnboardingFlow::back() { pane_ = Pane::promise; }
+void OnboardingFlow::back() {
+    pane_ = Pane::promise;
+}
 
 std::string OnboardingFlow::finishTitle() const {
     if (wantsBoth_) {

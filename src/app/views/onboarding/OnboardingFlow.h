@@ -72,7 +72,8 @@ inline constexpr const char* rulesTitle = "Rules";
 inline constexpr const char* rulesDetail =
     "Allowed windows and a daily budget for the apps and websites that eat your time. "
     "Tightening one applies at once; anything that gives you back time waits.";
-inline constexpr const char* promiseFootnote = "Use either on its own. Neither one needs the other.";
+inline constexpr const char* promiseFootnote =
+    "Use either on its own. Neither one needs the other.";
 inline constexpr const char* promiseNote =
     "Linux has no screen-time service, so Kestrova does the blocking itself: it quits blocked "
     "apps, and each browser needs Kestrova's add-on to read the address bar. Kestrova opens at "

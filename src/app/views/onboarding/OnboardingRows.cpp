@@ -19,8 +19,7 @@ namespace kestrova::app {
 namespace {
 
 // Icon, then the title over the detail; the caller adds what follows.
-QHBoxLayout* rowLayout(QWidget* owner, const QString& title, const QString& detail,
-                       QWidget* icon) {
+QHBoxLayout* rowLayout(QWidget* owner, const QString& title, const QString& detail, QWidget* icon) {
     auto* row = new QHBoxLayout(owner);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
@@ -28,8 +27,8 @@ QHBoxLayout* rowLayout(QWidget* owner, const QString& title, const QString& deta
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
     column->addWidget(new HelpText(title, EmberFont::emberDisplaySmall(14), Ember::cream()));
-    column->addWidget(new HelpText(
-        detail, EmberFont::emberBody(12, EmberFont::BodyWeight::regular), Ember::muted()));
+    column->addWidget(new HelpText(detail, EmberFont::emberBody(12, EmberFont::BodyWeight::regular),
+                                   Ember::muted()));
     row->addLayout(column, 1);
     return row;
 }
@@ -160,7 +159,8 @@ void BothOption::setTicked(bool ticked) {
 }
 
 QSize BothOption::sizeHint() const {
-    const QFontMetricsF metrics(EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::semibold)));
+    const QFontMetricsF metrics(
+        EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::semibold)));
     return {int(std::ceil(2 * padding + symbolSize + spacing + metrics.horizontalAdvance(text()))),
             int(std::ceil(2 * padding + std::max(metrics.height(), symbolSize)))};
 }

@@ -21,8 +21,7 @@ class StartRow : public QAbstractButton {
     Q_OBJECT
 
 public:
-    StartRow(const QString& title, const QString& detail, QWidget* icon,
-             QWidget* parent = nullptr);
+    StartRow(const QString& title, const QString& detail, QWidget* icon, QWidget* parent = nullptr);
 
     bool isOn() const { return isOn_; }
     void setOn(bool on);

@@ -7,8 +7,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollArea>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "app/model/AppModel.h"
 #include "app/views/help/HelpScroll.h"
@@ -33,7 +33,9 @@ namespace kestrova::app {
 
 namespace {
 
-QString text(const char* value) { return QString::fromUtf8(value); }
+QString text(const char* value) {
+    return QString::fromUtf8(value);
+}
 
 QColor withAlpha(QColor colour, double alpha) {
     colour.setAlphaF(alpha);
@@ -54,7 +56,8 @@ EmberGlassButton* glassButton(const QString& title, bool prominent) {
     auto* button = new EmberGlassButton(
         title, prominent, prominent ? std::optional<QColor>(Ember::ember()) : std::nullopt);
     button->setControlSize(ControlSize::large);
-    button->setLabelFont(EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::semibold)));
+    button->setLabelFont(
+        EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::semibold)));
     button->setLabelColor(Ember::cream());
     button->setFocusPolicy(Qt::StrongFocus);
     return button;
@@ -253,11 +256,11 @@ QWidget* OnboardingView::buildPromisePane() {
               new HelpText(text(OnboardingText::promiseTitle), EmberFont::emberDisplay(36),
                            Ember::cream()),
               6);
-    addSpaced(layout,
-              new HelpText(text(OnboardingText::promiseLead),
-                           EmberFont::emberBody(14.5, EmberFont::BodyWeight::regular),
-                           Ember::muted()),
-              14);
+    addSpaced(
+        layout,
+        new HelpText(text(OnboardingText::promiseLead),
+                     EmberFont::emberBody(14.5, EmberFont::BodyWeight::regular), Ember::muted()),
+        14);
     addSpaced(layout,
               card({new HalfRow(text(OnboardingText::anchorTitle),
                                 text(OnboardingText::anchorDetail), new AnchorGlyph(false, 34)),
@@ -265,11 +268,11 @@ QWidget* OnboardingView::buildPromisePane() {
                                 new HelpTile(QStringLiteral("hourglass"), 32))}),
               18);
     addSpaced(layout, new Footnote(text(OnboardingText::promiseFootnote)), 10);
-    addSpaced(layout,
-              new HelpText(text(OnboardingText::promiseNote),
-                           EmberFont::emberBody(12.5, EmberFont::BodyWeight::regular),
-                           Ember::faint()),
-              14);
+    addSpaced(
+        layout,
+        new HelpText(text(OnboardingText::promiseNote),
+                     EmberFont::emberBody(12.5, EmberFont::BodyWeight::regular), Ember::faint()),
+        14);
     startButton_ = glassButton(QStringLiteral("Start"), true);
     connect(startButton_, &QAbstractButton::clicked, this, &OnboardingView::askForNotifications);
     addSpaced(layout, buttonRow({startButton_}), 24);
@@ -280,20 +283,20 @@ QWidget* OnboardingView::buildStartPane() {
     auto* pane = new QWidget;
     auto* layout = paneLayout(pane);
     layout->addWidget(new Eyebrow(text(OnboardingText::startEyebrow), Ember::amber(), 10));
-    addSpaced(layout,
-              new HelpText(text(OnboardingText::startTitle), EmberFont::emberDisplay(36),
-                           Ember::cream()),
-              6);
-    addSpaced(layout,
-              new HelpText(text(OnboardingText::startLead),
-                           EmberFont::emberBody(14.5, EmberFont::BodyWeight::regular),
-                           Ember::muted()),
-              14);
+    addSpaced(
+        layout,
+        new HelpText(text(OnboardingText::startTitle), EmberFont::emberDisplay(36), Ember::cream()),
+        6);
+    addSpaced(
+        layout,
+        new HelpText(text(OnboardingText::startLead),
+                     EmberFont::emberBody(14.5, EmberFont::BodyWeight::regular), Ember::muted()),
+        14);
     anchorRow_ = new StartRow(text(OnboardingText::anchorTitle),
                               text(OnboardingText::startAnchorDetail), new AnchorGlyph(false, 34));
-    rulesRow_ = new StartRow(text(OnboardingText::rulesTitle),
-                             text(OnboardingText::startRulesDetail),
-                             new HelpTile(QStringLiteral("hourglass"), 32));
+    rulesRow_ =
+        new StartRow(text(OnboardingText::rulesTitle), text(OnboardingText::startRulesDetail),
+                     new HelpTile(QStringLiteral("hourglass"), 32));
     connect(anchorRow_, &QAbstractButton::clicked, this, [this] {
         flow_.pickAnchor();
         refresh();

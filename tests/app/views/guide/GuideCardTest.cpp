@@ -126,9 +126,10 @@ struct RenderCase {
 TEST(GuideCardRender, EachStateDrawsAtItsWidth) {
     Config anchorListed;
     anchorListed.anchor.kinds = {TargetKind::host("video.example.com")};
-    for (const RenderCase& c : {RenderCase{"guide-card-rules", Half::rules, withTarget(false), false},
-                                RenderCase{"guide-card-anchor", Half::anchor, anchorListed, false},
-                                RenderCase{"guide-card-done", Half::rules, withTarget(true), false}}) {
+    for (const RenderCase& c :
+         {RenderCase{"guide-card-rules", Half::rules, withTarget(false), false},
+          RenderCase{"guide-card-anchor", Half::anchor, anchorListed, false},
+          RenderCase{"guide-card-done", Half::rules, withTarget(true), false}}) {
         const bool finished = std::string(c.name) == "guide-card-done";
         GuideCard card(guideFor(c.half, c.config, finished, c.hasKey),
                        new GuideButton("Pick apps", QStringLiteral("plus.circle"), {}));

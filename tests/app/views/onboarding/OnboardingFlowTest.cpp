@@ -88,24 +88,53 @@ const auto both = [](OnboardingFlow& f) { f.pickBoth(); };
 INSTANTIATE_TEST_SUITE_P(
     Picks, OnboardingPickTest,
     testing::Values(
-        PickCase{"nothing", {}, true, false, false, "Start with the Anchor", true,
+        PickCase{"nothing",
+                 {},
+                 true,
+                 false,
+                 false,
+                 "Start with the Anchor",
+                 true,
                  {Half::anchor, false}},
-        PickCase{"anchor", {rules, anchor}, true, false, false, "Start with the Anchor", true,
+        PickCase{"anchor",
+                 {rules, anchor},
+                 true,
+                 false,
+                 false,
+                 "Start with the Anchor",
+                 true,
                  {Half::anchor, false}},
-        PickCase{"rules", {rules}, false, true, false, "Start with Rules", false,
-                 {Half::rules, false}},
-        PickCase{"both", {rules, both}, false, false, true, "Start with the Anchor", true,
+        PickCase{
+            "rules", {rules}, false, true, false, "Start with Rules", false, {Half::rules, false}},
+        PickCase{"both",
+                 {rules, both},
+                 false,
+                 false,
+                 true,
+                 "Start with the Anchor",
+                 true,
                  {Half::anchor, true}},
-        PickCase{"rulesAfterBoth", {both, rules}, false, true, false, "Start with Rules", false,
+        PickCase{"rulesAfterBoth",
+                 {both, rules},
+                 false,
+                 true,
+                 false,
+                 "Start with Rules",
+                 false,
                  {Half::rules, false}},
-        PickCase{"anchorAfterBoth", {both, anchor}, true, false, false, "Start with the Anchor",
-                 true, {Half::anchor, false}}),
+        PickCase{"anchorAfterBoth",
+                 {both, anchor},
+                 true,
+                 false,
+                 false,
+                 "Start with the Anchor",
+                 true,
+                 {Half::anchor, false}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(OnboardingText, SpeaksOfThisComputerAndNoOtherPlatform) {
-    for (const char* text :
-         {OnboardingText::promiseEyebrow, OnboardingText::anchorDetail, OnboardingText::promiseNote,
-          OnboardingText::startAnchorDetail}) {
+    for (const char* text : {OnboardingText::promiseEyebrow, OnboardingText::anchorDetail,
+                             OnboardingText::promiseNote, OnboardingText::startAnchorDetail}) {
         const std::string value(text);
         EXPECT_EQ(value.find("Mac"), std::string::npos) << value;
         EXPECT_EQ(value.find("macOS"), std::string::npos) << value;

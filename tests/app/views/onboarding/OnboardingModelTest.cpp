@@ -19,9 +19,9 @@ TEST_F(OnboardingModelTest, TheNotificationAnswerLandsInTheModelWhateverItIs) {
         settle();
         notifications.setAuthorization(answer);
         std::vector<std::pair<Half, bool>> chosen;
-        OnboardingView view(onboardingActions(
-            *model, notifications, [&](Half half, bool both) { chosen.emplace_back(half, both); },
-            {}));
+        OnboardingView view(
+            onboardingActions(*model, notifications,
+                              [&](Half half, bool both) { chosen.emplace_back(half, both); }, {}));
         view.startButton()->click();
         settle();
         EXPECT_EQ(model->notificationsGranted(),
