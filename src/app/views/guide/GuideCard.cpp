@@ -186,6 +186,11 @@ void GuideCard::build() {
     for (GuideStepRow* row : rows_) {
         row->setAction(nullptr);
     }
+    // The rows go; the caller's action stays.
+    if (action_ != nullptr) {
+        action_->hide();
+        action_->setParent(this);
+    }
     while (QLayoutItem* item = cardLayout_->takeAt(0)) {
         delete item->widget();
         delete item;

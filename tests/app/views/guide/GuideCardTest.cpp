@@ -100,6 +100,20 @@ TEST(GuideCard, ActionFollowsTheLiveStepInPlaceAndLeavesWhenAllAreDone) {
     EXPECT_EQ(card.content().header, "Setting up Rules");
 }
 
+TEST(GuideCard, OtherStepsRebuildTheRowsAndKeepTheAction) {
+    auto* button = new GuideButton("Go", std::nullopt, {});
+    GuideCard card(guideFor(Half::rules, withTarget(false), false, false), button);
+    card.show();
+    card.setGuide(guideFor(Half::anchor, Config{}, false, false));
+    QApplication::processEvents();
+    EXPECT_EQ(card.content().header, "Setting up the Anchor");
+    ASSERT_EQ(card.rows().size(), 3u);
+    EXPECT_EQ(card.rows()[0]->content().title, "Link this computer and your iPhone");
+    EXPECT_EQ(card.action(), button);
+    EXPECT_EQ(button->parentWidget(), card.rows()[0]);
+    EXPECT_TRUE(button->isVisible());
+}
+
 TEST(GuideCard, OneStepShowsNoDivider) {
     HalfGuide guide{Half::anchor, {{"Only", "The one step.", std::nullopt, {}, false}}};
     GuideCard card(guide, new GuideButton("Go", std::nullopt, {}));
