@@ -261,4 +261,12 @@ HalfGuide guideFor(Half half, const AppModel& model) {
                     model.hasKey());
 }
 
+void followModel(GuideCard& card, const AppModel& model, Half half) {
+    const auto refresh = [&card, &model, half] { card.setGuide(guideFor(half, model)); };
+    QObject::connect(&model, &AppModel::stateChanged, &card, refresh);
+    QObject::connect(&model, &AppModel::finishedGuidesChanged, &card, refresh);
+    QObject::connect(&model, &AppModel::hasKeyChanged, &card, refresh);
+    refresh();
+}
+
 }  // namespace kestrova::app

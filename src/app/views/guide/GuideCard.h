@@ -54,6 +54,9 @@ private:
 
 // The guide of `half` as the model's state has it now.
 HalfGuide guideFor(Half half, const AppModel& model);
+// Keeps the card on the model's guide of `half`: a change of the state, of the
+// finished guides or of the key redraws it in place.
+void followModel(GuideCard& card, const AppModel& model, Half half);
 
 // One step's row, private to the card.
 class GuideStepRow : public QWidget {

@@ -44,5 +44,18 @@ TEST_F(OnboardingModelTest, TheGuideFollowsTheModelsStateAndFinishedGuides) {
     EXPECT_EQ(guideCardContent(guideFor(Half::anchor, *model)).liveIndex, 0u);
 }
 
+TEST_F(OnboardingModelTest, AFollowingCardMovesOnWhenTheModelFinishesTheGuide) {
+    SharedState state;
+    state.config.targets.push_back(app(1, rule(30)));
+    make(state);
+    settle();
+    GuideCard card(HalfGuide{}, new QWidget);
+    followModel(card, *model, Half::rules);
+    EXPECT_EQ(card.content().liveIndex, 2u);
+    model->finishGuide(Half::rules);
+    EXPECT_EQ(card.content().liveIndex, std::nullopt);
+    EXPECT_EQ(card.footnote(), nullptr);
+}
+
 }  // namespace
 }  // namespace kestrova::app::testing
