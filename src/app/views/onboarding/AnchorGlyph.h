@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+namespace kestrova::app {
+
+// The Anchor's emblem tile: the anchor on a faint rounded square, lit ember while
+// the Anchor holds and muted while it does not.
+class AnchorGlyph : public QWidget {
+    Q_OBJECT
+
+public:
+    AnchorGlyph(bool isAnchored, double size, QWidget* parent = nullptr);
+
+    bool isAnchored() const { return isAnchored_; }
+    double cornerRadius() const { return size_ >= 44 ? 13 : 9; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool isAnchored_;
+    double size_;
+};
+
+}  // namespace kestrova::app
