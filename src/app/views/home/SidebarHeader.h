@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+#include "app/views/home/HomeRows.h"
+
+class QLabel;
+
+namespace kestrova::app {
+
+// The top of the sidebar: the eyebrow, the large line and up to two small lines.
+class SidebarHeader : public QWidget {
+public:
+    explicit SidebarHeader(QWidget* parent = nullptr);
+
+    // In place; lines that are absent are hidden.
+    void show(const HomeRows::Header& header);
+
+    QLabel* eyebrow() const { return eyebrow_; }
+    QLabel* headline() const { return headline_; }
+    QLabel* subline() const { return subline_; }
+    QLabel* anchored() const { return anchored_; }
+
+private:
+    static void setLine(QLabel* label, const std::optional<HomeRows::HeaderLine>& line);
+
+    QLabel* eyebrow_;
+    QLabel* headline_;
+    QLabel* subline_;
+    QLabel* anchored_;
+};
+
+}  // namespace kestrova::app
