@@ -30,6 +30,7 @@ QWidget* padded(QWidget* inner, int horizontal, int top, QWidget* parent) {
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(horizontal, top, horizontal, 0);
     layout->addWidget(inner);
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return box;
 }
 
@@ -119,6 +120,9 @@ QWidget* HomeView::buildSidebar() {
     list->addWidget(listHost_);
     list->addStretch(1);
     scroll->setWidget(content);
+    // setWidget() makes the content fill its background; the wall shows through instead.
+    content->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
     auto* scrollBox = new QWidget(sidebar);
     auto* scrollLayout = new QVBoxLayout(scrollBox);
     scrollLayout->setContentsMargins(0, 6, 0, 0);
@@ -222,7 +226,9 @@ void HomeView::openSheet(Sheet sheet) {
     sheet_ = homeStubSheet(sheet, this);
     connect(sheet_, &QDialog::finished, this, [this] {
         shownSheet_.reset();
-        sheet_->deleteLater();
+        QDialog* closed = sheet_;
+        sheet_ = nullptr;
+        closed->deleteLater();
     });
     sheet_->open();
 }

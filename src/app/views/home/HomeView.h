@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -9,7 +10,6 @@
 #include "core/model/Half.h"
 #include "ui/AddChoicePopover.h"
 
-class QDialog;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;

@@ -16,6 +16,10 @@ QLabel* label(const EmberFont::TextStyle& style, QWidget* parent) {
     auto* made = new QLabel(parent);
     made->setTextFormat(Qt::PlainText);
     made->setFont(EmberFont::font(style));
+    // Never taller than its text: the sidebar's spare height goes to the list.
+    QSizePolicy policy = made->sizePolicy();
+    policy.setVerticalPolicy(QSizePolicy::Fixed);
+    made->setSizePolicy(policy);
     return made;
 }
 
