@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -83,6 +84,7 @@ HomeView::HomeView(AppModel& model, Half start, QWidget* parent)
 
 QWidget* HomeView::buildSidebar() {
     auto* sidebar = new QWidget(this);
+    sidebar_ = sidebar;
     sidebar->setFixedWidth(sidebarWidth);
     auto* column = new QVBoxLayout(sidebar);
     column->setContentsMargins(0, 0, 0, 0);
@@ -185,6 +187,12 @@ void HomeView::refresh() {
         noMatches_->setText(QString::fromStdString(HomeRows::noMatches(filter)));
     }
     detail_->setCurrentIndex(half_ == Half::anchor ? 1 : 0);
+    // Lines come and go and the headline rewraps: lay the sidebar out now, since Qt
+    // keeps the header's earlier wrapped height when the sidebar's own size is unchanged.
+    for (QWidget* level : {static_cast<QWidget*>(header_), header_->parentWidget(), sidebar_}) {
+        level->layout()->invalidate();
+        level->layout()->activate();
+    }
 }
 
 void HomeView::add() {

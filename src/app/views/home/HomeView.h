@@ -92,6 +92,7 @@ private:
 
     EmberWall* wall_;
     HomeToolbar* toolbar_;
+    QWidget* sidebar_ = nullptr;
     SidebarHeader* header_ = nullptr;
     HalfSegment* segment_ = nullptr;
     FilterField* filterField_ = nullptr;

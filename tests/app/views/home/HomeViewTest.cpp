@@ -217,5 +217,17 @@ TEST_F(HomeViewTest, HomeDrawsBothHalvesWithASampleState) {
     EXPECT_NE(rules, anchor);
 }
 
+// The two-line headline of the Rules half gives way to a one-line one: the switch
+// moves up with it.
+TEST_F(HomeViewTest, HeaderHugsItsLinesWhenTheHalfChanges) {
+    makeHome(sample());
+    const int rulesTop = home().segment()->mapTo(&home(), QPoint()).y();
+    home().showHalf(Half::anchor);
+    QApplication::processEvents();
+    const SidebarHeader& header = *home().header();
+    EXPECT_EQ(header.height(), header.heightForWidth(header.width()));
+    EXPECT_LT(home().segment()->mapTo(&home(), QPoint()).y(), rulesTop);
+}
+
 }  // namespace
 }  // namespace kestrova::app
