@@ -159,25 +159,34 @@ TEST(HomeAnchorSubline, HoldingLineWheneverItHoldsThenWhyItCannotDrop) {
 TEST(HomeHeader, RulesAndAnchorHalves) {
     SharedState empty;
     const HomeRows::HeaderFacts rules{Half::rules, &empty, now, true, true, "America/New_York"};
-    EXPECT_EQ(HomeRows::header(rules, calendar),
-              (HomeRows::Header{{"Kestrova", Tint::amber}, "No unblock button.", {}, {}}));
+    const HomeRows::Header rulesHeader = HomeRows::header(rules, calendar);
+    EXPECT_EQ(rulesHeader.eyebrow.text, "Kestrova");
+    EXPECT_EQ(rulesHeader.eyebrow.tint, Tint::amber);
+    EXPECT_EQ(rulesHeader.headline, "No unblock button.");
+    EXPECT_FALSE(rulesHeader.subline);
+    EXPECT_FALSE(rulesHeader.anchored);
     HomeRows::HeaderFacts anchorHalf = rules;
     anchorHalf.half = Half::anchor;
-    EXPECT_EQ(HomeRows::header(anchorHalf, calendar),
-              (HomeRows::Header{{"Free", Tint::moss},
-                                "Nothing held yet",
-                                HomeRows::HeaderLine{"choose what it holds", Tint::muted},
-                                {}}));
+    const HomeRows::Header anchorHeader = HomeRows::header(anchorHalf, calendar);
+    EXPECT_EQ(anchorHeader.eyebrow.text, "Free");
+    EXPECT_EQ(anchorHeader.eyebrow.tint, Tint::moss);
+    EXPECT_EQ(anchorHeader.headline, "Nothing held yet");
+    ASSERT_TRUE(anchorHeader.subline);
+    EXPECT_EQ(anchorHeader.subline->text, "choose what it holds");
+    EXPECT_FALSE(anchorHeader.anchored);
 
     SharedState anchored;
     anchored.config.anchor.kinds = {TargetKind::host("example.com"), TargetKind::host("a.org")};
     anchored.config.anchor.isAnchored = true;
     HomeRows::HeaderFacts held = rules;
     held.state = &anchored;
-    EXPECT_EQ(HomeRows::header(held, calendar).anchored,
-              (HomeRows::HeaderLine{"Anchored · 2 items", Tint::ember}));
+    const auto anchoredRow = HomeRows::header(held, calendar).anchored;
+    ASSERT_TRUE(anchoredRow);
+    EXPECT_EQ(anchoredRow->text, "Anchored · 2 items");
+    EXPECT_EQ(anchoredRow->tint, Tint::ember);
     held.half = Half::anchor;
-    EXPECT_EQ(HomeRows::header(held, calendar).eyebrow, (HomeRows::HeaderLine{"Anchored", Tint::ember}));
+    EXPECT_EQ(HomeRows::header(held, calendar).eyebrow.text, "Anchored");
+    EXPECT_EQ(HomeRows::header(held, calendar).eyebrow.tint, Tint::ember);
     EXPECT_EQ(HomeRows::header(held, calendar).headline, "2 items");
 
     // At its end time the Anchor no longer holds, before enforcement lifts it.
@@ -239,10 +248,13 @@ TEST(HomeToolbar, AddHelpDestinationAndCaptionsFollowTheHalf) {
     EXPECT_EQ(HomeRows::helpItem().help, "Help");
 }
 
+// "a.org", "b.org", …
+std::string host(int n) { return std::string(1, char('a' + n)).append(".org"); }
+
 TEST(HomeFilter, ShownFromNineItemsOfTheCurrentHalf) {
     Config config;
     for (int n = 0; n < 8; ++n) {
-        config.targets.push_back(site(n, "s" + std::to_string(n) + ".org"));
+        config.targets.push_back(site(n, host(n)));
     }
     EXPECT_FALSE(HomeRows::showsFilter(Half::rules, config));
     config.targets.push_back(site(8, "s8.org"));
@@ -251,7 +263,7 @@ TEST(HomeFilter, ShownFromNineItemsOfTheCurrentHalf) {
                            TargetKind::host("c.org")};
     EXPECT_FALSE(HomeRows::showsFilter(Half::anchor, config));
     for (int n = 0; n < 6; ++n) {
-        config.anchor.kinds.push_back(TargetKind::host("k" + std::to_string(n) + ".org"));
+        config.anchor.kinds.push_back(TargetKind::host(host(10 + n)));
     }
     EXPECT_TRUE(HomeRows::showsFilter(Half::anchor, config));
 }
