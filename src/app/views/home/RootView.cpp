@@ -33,6 +33,8 @@ void RootView::follow() {
     }
     if (home_ == nullptr) {
         home_ = new HomeView(model_, model_.startHalf(), this);
+        connect(home_, &HomeView::helpRequested, this, &RootView::helpRequested);
+        connect(home_, &HomeView::halfChanged, this, &RootView::halfChanged);
         stack_->addWidget(home_);
     }
     stack_->setCurrentWidget(home_);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
+#include "core/model/Half.h"
+
 class QLabel;
-class QMessageBox;
 class QStackedLayout;
 
 namespace kestrova::app {
@@ -16,6 +18,7 @@ class HomeView;
 // it makes once, on the half the model names at that moment. Dark, in the kit's
 // colours; the one place the model's last error is shown, and cleared.
 class RootView : public QWidget {
+    Q_OBJECT
 public:
     explicit RootView(AppModel& model, QWidget* parent = nullptr);
 
@@ -25,6 +28,11 @@ public:
     QWidget* current() const;
     // The "Something went wrong" alert while it is up.
     QMessageBox* alert() const { return alert_; }
+
+signals:
+    // The home's requests, passed on so the window need not wait for the home to exist.
+    void helpRequested();
+    void halfChanged(kestrova::Half half);
 
 private:
     void follow();

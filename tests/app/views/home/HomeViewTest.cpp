@@ -102,7 +102,7 @@ TEST_F(HomeViewTest, TheLastErrorIsShownAndClearedHoweverTheAlertCloses) {
 
 TEST_F(HomeViewTest, ToolbarRoutesEachItemAndAddsFollowTheHalf) {
     makeHome(sample());
-    QSignalSpy help(&home(), &HomeView::helpRequested);
+    QSignalSpy help(root.get(), &RootView::helpRequested);
     const struct {
         QToolButton* button;
         HomeView::Sheet sheet;
