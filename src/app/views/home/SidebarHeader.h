@@ -21,13 +21,22 @@ public:
     QLabel* subline() const { return subline_; }
     QLabel* anchored() const { return anchored_; }
 
+    // The headline's font size as drawn: 26, or down to 0.8 of it to keep two lines.
+    double headlineSize() const { return headlineSize_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitHeadline();
     static void setLine(QLabel* label, const std::optional<HomeRows::HeaderLine>& line);
 
     QLabel* eyebrow_;
     QLabel* headline_;
     QLabel* subline_;
     QLabel* anchored_;
+    QString headlineText_;
+    double headlineSize_ = 0;
 };
 
 }  // namespace kestrova::app

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -227,6 +228,24 @@ TEST_F(HomeViewTest, HeaderHugsItsLinesWhenTheHalfChanges) {
     const SidebarHeader& header = *home().header();
     EXPECT_EQ(header.height(), header.heightForWidth(header.width()));
     EXPECT_LT(home().segment()->mapTo(&home(), QPoint()).y(), rulesTop);
+}
+
+TEST(SidebarHeaderWidget, HeadlineShrinksThenCutsToKeepTwoLines) {
+    SidebarHeader header;
+    header.resize(HomeView::sidebarWidth - 40, 200);
+    const auto show = [&](std::string headline) {
+        header.show(HomeRows::Header{{"Kestrova", HomeRows::Tint::amber}, std::move(headline), {}, {}});
+        const QFontMetricsF metrics(header.headline()->font());
+        EXPECT_LE(header.headline()->heightForWidth(header.width()), metrics.lineSpacing() * 2 + 2);
+    };
+    show("3 blocked.");
+    EXPECT_EQ(header.headlineSize(), 26);
+    show("A rather long nickname for the evening videos +2 open · 1:02:05");
+    EXPECT_GE(header.headlineSize(), 26 * 0.8 - 0.01);
+    show("An extremely long nickname that someone gave the evening videos on a whim +2 open · "
+         "1:02:05");
+    EXPECT_NEAR(header.headlineSize(), 26 * 0.8, 0.01);
+    EXPECT_TRUE(header.headline()->text().endsWith(QStringLiteral("…")));
 }
 
 }  // namespace
