@@ -133,6 +133,8 @@ public:
     const std::vector<SharedAdditions::Landing>& arrivals() const { return arrivals_; }
     const std::vector<SharedAddition>& outgoing() const { return outgoing_; }
     std::int64_t cloudPolls() const { return cloudPolls_; }
+    // The clocks, zone and locale the screens format their times with.
+    const SystemClock& clock() const { return ports_.clock; }
 
     // The fields other screens assign.
     void setLastError(std::optional<std::string> value);

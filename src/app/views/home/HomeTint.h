@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QColor>
+
+#include "app/views/home/HomeRows.h"
+
+namespace kestrova::app {
+
+// The kit's colour for a tint the home's rows name.
+const QColor& homeColor(HomeRows::Tint tint);
+
+}  // namespace kestrova::app

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+#include <string>
+
+#include "core/kit/AddChoice.h"
+#include "core/model/Half.h"
+#include "ui/AddChoicePopover.h"
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+
+namespace kestrova {
+class EmberWall;
+class HalfSegment;
+}  // namespace kestrova
+
+namespace kestrova::app {
+
+class AppModel;
+class FilterField;
+class HomeToolbar;
+class SidebarHeader;
+
+// The home of the main window: the toolbar, a fixed-width sidebar (header, the
+// Rules/Anchor switch, the filter and the half's list) beside the detail pane, over the
+// ember wall. It owns the home's transient state (the half shown, the filter, where an
+// add goes, which sheet is up) and redraws in place on the model's changes, so focus,
+// typing and scrolling survive the once-a-second tick.
+class HomeView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int sidebarWidth = 340;
+
+    // The sheets the home opens.
+    enum class Sheet { addApplication, addWebsite, pending, settings };
+
+    HomeView(AppModel& model, Half start, QWidget* parent = nullptr);
+
+    Half half() const { return half_; }
+    // Shows a half (the switch, or the View menu); empties the filter.
+    void showHalf(Half half);
+    const QString& filter() const { return filter_; }
+    Half addDestination() const { return addDestination_; }
+
+    // A menu's add: straight to the sheet, no choice popover.
+    void addFromMenu(AddChoice choice);
+    // The toolbar's Add: chooses the destination and offers the choice.
+    void add();
+    // What a choice popover's pick does, for the destination it was opened for.
+    void pick(AddChoice choice, Half destination);
+
+    std::optional<Sheet> shownSheet() const;
+    QDialog* sheet() const { return sheet_; }
+    AddChoicePopover* addChoice() const { return addChoice_; }
+
+    HomeToolbar* toolbar() const { return toolbar_; }
+    SidebarHeader* header() const { return header_; }
+    HalfSegment* segment() const { return segment_; }
+    FilterField* filterField() const { return filterField_; }
+    QLabel* noMatches() const { return noMatches_; }
+    // Where the half's list goes.
+    QWidget* listHost() const { return listHost_; }
+    QStackedWidget* detail() const { return detail_; }
+
+signals:
+    void halfChanged(kestrova::Half half);
+    // The help window on its hub.
+    void helpRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* buildSidebar();
+    QWidget* buildDetail();
+    void refresh();
+    void setFilter(const QString& text);
+    void openSheet(Sheet sheet);
+
+    AppModel& model_;
+    Half half_;
+    QString filter_;
+    Half addDestination_ = Half::rules;
+    std::optional<Sheet> shownSheet_;
+    QPointer<QDialog> sheet_;
+    QPointer<AddChoicePopover> addChoice_;
+
+    EmberWall* wall_;
+    HomeToolbar* toolbar_;
+    QWidget* sidebar_ = nullptr;
+    SidebarHeader* header_ = nullptr;
+    HalfSegment* segment_ = nullptr;
+    FilterField* filterField_ = nullptr;
+    QWidget* listHost_ = nullptr;
+    QLabel* noMatches_ = nullptr;
+    QStackedWidget* detail_ = nullptr;
+};
+
+}  // namespace kestrova::app
