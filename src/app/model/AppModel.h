@@ -11,6 +11,7 @@
 
 #include "app/browser/Browsers.h"
 #include "app/enforcer/EnforcerControl.h"
+#include "app/model/AddOutcome.h"
 #include "app/model/ApplyOutcome.h"
 #include "app/model/ProposalResult.h"
 #include "core/foundation/Calendar.h"
@@ -22,12 +23,16 @@
 #include "core/link/LinkFlow.h"
 #include "core/link/SharedAddition.h"
 #include "core/link/SharedAdditionLanding.h"
+#include "core/model/AnchorProfile.h"
+#include "core/model/AnchorSchedule.h"
 #include "core/model/Half.h"
+#include "core/model/LinkPreferences.h"
 #include "core/model/PendingKind.h"
 #include "core/model/Rule.h"
 #include "core/model/SharedState.h"
 #include "core/model/Utility.h"
 #include "core/policy/Clock.h"
+#include "core/policy/DropRefusal.h"
 #include "core/policy/NotificationPreferences.h"
 #include "core/store/SharedStore.h"
 #include "platform/CloudKeyValueStore.h"
@@ -102,6 +107,16 @@ public:
     static constexpr std::int64_t maximumDelayHours = 168;
 
     using ApplyOutcome = app::ApplyOutcome;
+    using AddOutcome = app::AddOutcome;
+
+    // One application to add: its identifier as given and its name.
+    struct AppToAdd {
+        std::string bundleID;
+        std::string name;
+    };
+
+    static constexpr std::string_view addedMessage =
+        "Added. Set a schedule; nothing is enforced until you do.";
 
     // Reads the document and the preferences; logs, starts and enforces nothing. The
     // login items' statuses arrive from a worker thread shortly after.
@@ -171,6 +186,25 @@ public:
     // Hours outside 1 ... 168 are taken as the nearest bound.
     ProposalResult setDelay(std::int64_t hours);
     void cancelPending(const Uuid& id);
+
+    // --- Adding applications and websites -----------------------------------------------
+    AddOutcome addApp(const std::string& bundleID, const std::string& name);
+    AddOutcome addHost(const std::string& text);
+    // Each identifier or host is added once per call, however often or in whatever
+    // letter case it is given; those already there are skipped.
+    std::vector<Target> addHosts(const std::vector<std::string>& texts);
+    std::vector<Target> addApps(const std::vector<AppToAdd>& apps);
+
+    // --- The Anchor ------------------------------------------------------------------------
+    // None when dropped, else the refusal's text.
+    std::optional<std::string> dropAnchor();
+    // The refusal a drop would meet now, from the fields as they stand.
+    std::optional<Policy::DropRefusal> dropRefusal() const;
+    ProposalResult setAnchorSchedules(const std::vector<AnchorSchedule>& schedules);
+    void setAnchorScope(AnchorProfile::Scope scope);
+    void setAnchorKinds(const std::vector<TargetKind>& kinds);
+    // None when added, else why not.
+    std::optional<std::string> addToAnchor(const TargetKind& kind);
 
     // The decision for one target on a loaded state: tighter rules apply, looser ones
     // queue. Reads only the clocks besides the state.
