@@ -7,10 +7,12 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "app/browser/Browsers.h"
 #include "app/enforcer/EnforcerControl.h"
+#include "app/filtercontrol/WebFilterStatus.h"
 #include "app/model/AddOutcome.h"
 #include "app/model/ApplyOutcome.h"
 #include "app/model/ProposalResult.h"
@@ -18,6 +20,7 @@
 #include "core/foundation/Date.h"
 #include "core/foundation/Uuid.h"
 #include "core/link/AnchorSync.h"
+#include "core/link/DeviceLink.h"
 #include "core/link/DeviceRecords.h"
 #include "core/link/LinkContext.h"
 #include "core/link/LinkFlow.h"
@@ -25,6 +28,7 @@
 #include "core/link/SharedAdditionLanding.h"
 #include "core/model/AnchorProfile.h"
 #include "core/model/AnchorSchedule.h"
+#include "core/model/Diagnostics.h"
 #include "core/model/Half.h"
 #include "core/model/LinkPreferences.h"
 #include "core/model/PendingKind.h"
@@ -34,8 +38,10 @@
 #include "core/policy/Clock.h"
 #include "core/policy/DropRefusal.h"
 #include "core/policy/NotificationPreferences.h"
+#include "core/setup/ConfigImport.h"
 #include "core/store/SharedStore.h"
 #include "platform/CloudKeyValueStore.h"
+#include "platform/FileSource.h"
 #include "platform/LoginItems.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemClock.h"
@@ -67,6 +73,7 @@ struct AppModelPorts {
     EnforcerControl& enforcer;
     AppCatalog& catalog;
     AppInfo& appInfo;
+    const FileSource& files;  // the setup files the user picks
 };
 
 // Services other features provide; each may be left empty.
@@ -80,6 +87,8 @@ struct AppModelHooks {
     // Readable when the cloud store may have changes to take (the folder store's
     // inotify descriptor); -1: they are taken once a second.
     int cloudChangesDescriptor = -1;
+    // The web filter's status; without it the filter counts as not installed.
+    std::function<WebFilterStatus()> webFilterStatus = {};
 };
 
 // The application's one central model: every screen reads its fields, and every
@@ -206,6 +215,38 @@ public:
     // None when added, else why not.
     std::optional<std::string> addToAnchor(const TargetKind& kind);
 
+    // --- The device link and shared additions ------------------------------------------
+    void checkLink();
+    // None when done, else why not.
+    std::optional<std::string> revokeDevice(const std::string& id);
+    std::optional<std::string> leaveLink();
+    void setLinkPreferences(const LinkPreferences& preferences);
+    void enrollDevice(const std::string& name);
+    void sendOutgoing(const SharedAddition& addition);
+    void declineOutgoing(const SharedAddition& addition);
+    // The sentence to show.
+    std::string acceptArrival(const SharedAdditions::Landing& landing);
+    void declineArrival(const SharedAdditions::Landing& landing);
+
+    // --- Preferences, onboarding, notifications ------------------------------------------
+    void chooseStart(Half half, bool both);
+    void setStartHalf(Half half);
+    void setAnchorHalfAdds(Half half);
+    void finishOnboarding();
+    // The service manager answers on a worker thread; the field follows its status.
+    void setLaunchAtLogin(bool on);
+    void setWatchdog(bool on);
+    bool shouldOfferWebFilter() const;
+    void noteWebFilterOffered();
+    void setNotification(NotificationKind kind, bool on);
+    Diagnostics diagnostics() const;
+
+    // --- Setup files -----------------------------------------------------------------------
+    using ImportReview = std::variant<ImportPlan, ConfigImport::Refusal>;
+    ImportReview review(const std::string& path);
+    // The confirmation to show.
+    std::string applyImport(const ImportPlan& plan);
+
     // The decision for one target on a loaded state: tighter rules apply, looser ones
     // queue. Reads only the clocks besides the state.
     static ProposalResult assign(const Rule& rule, const Uuid& id, SharedState& state,
@@ -251,6 +292,19 @@ private:
     void enableWatchdog();
     void observeCloud();
     void readLoginItems();
+
+    // What switching a login item gave, and whether the item is enabled now.
+    struct LoginChange {
+        bool failed = false;
+        std::string description;  // of the failure, when the port gave one
+        bool enabled = false;
+    };
+    static LoginChange changeLaunchAtLogin(LoginItems& items, bool on);
+    static LoginChange changeWatchdog(Watchdog& watchdog, bool on);
+    void takeLaunchAtLogin(const LoginChange& change);
+    void takeWatchdog(const LoginChange& change);
+    bool anchorHoldsHere() const;
+    std::optional<std::string> linkRefusal(std::optional<DeviceLink::LeaveRefusal> refusal);
 
     SharedAdditions::Installed installedByIdentifier() const;
     void syncNotifications(const SharedState& state, const Clock::Reading& reading);
