@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -276,8 +277,15 @@ signals:
     void outgoingChanged();
 
 private:
+    // The operations live in several files, so the template is defined here.
     template <typename T>
-    void assignField(T& field, T value, void (AppModel::*changed)());
+    void assignField(T& field, T value, void (AppModel::*changed)()) {
+        const bool differs = !(field == value);
+        field = std::move(value);
+        if (differs) {
+            emit(this->*changed)();
+        }
+    }
 
     void setState(SharedState value);
     void setNow(Date value);
@@ -299,7 +307,8 @@ private:
         std::string description;  // of the failure, when the port gave one
         bool enabled = false;
     };
-    static LoginChange changeLaunchAtLogin(LoginItems& items, bool on);
+    // Logs a failure at once, so its line comes before the watchdog's.
+    static LoginChange changeLaunchAtLogin(LoginItems& items, const SharedStore& store, bool on);
     static LoginChange changeWatchdog(Watchdog& watchdog, bool on);
     void takeLaunchAtLogin(const LoginChange& change);
     void takeWatchdog(const LoginChange& change);

@@ -110,9 +110,7 @@ void AppModel::enrollDevice(const std::string& name) {
 
 void AppModel::sendOutgoing(const SharedAddition& addition) {
     if (!LinkFlow::send(ports_.link, addition, now_)) {
-        // Still owed: it stays on the card and is offered again.
-        log("link: iCloud did not store " + addition.title + "; not sent");
-        return;
+        return;  // still owed: it stays on the card, and the send has logged why
     }
     setOutgoing(withoutAddition(outgoing_, addition.id));
 }

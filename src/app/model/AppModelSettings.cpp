@@ -59,11 +59,13 @@ void AppModel::finishOnboarding() {
     // One worker call for both, so their answers arrive in this order and the
     // watchdog's sentence, set last, is the one left when both fail.
     LoginItems& items = ports_.loginItems;
+    const SharedStore& store = ports_.store;
     Watchdog& watchdog = ports_.watchdog;
     callInBackground(
         this,
-        [&items, &watchdog] {
-            return std::pair(changeLaunchAtLogin(items, true), changeWatchdog(watchdog, true));
+        [&items, &store, &watchdog] {
+            auto launch = changeLaunchAtLogin(items, store, true);
+            return std::pair(std::move(launch), changeWatchdog(watchdog, true));
         },
         [this](const std::pair<LoginChange, LoginChange>& changes) {
             takeLaunchAtLogin(changes.first);
@@ -73,8 +75,9 @@ void AppModel::finishOnboarding() {
 
 void AppModel::setLaunchAtLogin(bool on) {
     LoginItems& items = ports_.loginItems;
+    const SharedStore& store = ports_.store;
     callInBackground(
-        this, [&items, on] { return changeLaunchAtLogin(items, on); },
+        this, [&items, &store, on] { return changeLaunchAtLogin(items, store, on); },
         [this](const LoginChange& change) { takeLaunchAtLogin(change); });
 }
 
@@ -85,12 +88,16 @@ void AppModel::setWatchdog(bool on) {
         [this](const LoginChange& change) { takeWatchdog(change); });
 }
 
-AppModel::LoginChange AppModel::changeLaunchAtLogin(LoginItems& items, bool on) {
+AppModel::LoginChange AppModel::changeLaunchAtLogin(LoginItems& items, const SharedStore& store,
+                                                   bool on) {
     LoginChange change;
     const auto error = on ? items.registerItem(LoginItem::mainApp)
                           : items.unregisterItem(LoginItem::mainApp);
     change.failed = error.has_value();
     change.description = error.value_or("");
+    if (change.failed) {
+        store.log("login item: " + change.description);
+    }
     change.enabled = items.status(LoginItem::mainApp) == LoginItemStatus::enabled;
     return change;
 }
@@ -104,7 +111,6 @@ AppModel::LoginChange AppModel::changeWatchdog(Watchdog& watchdog, bool on) {
 
 void AppModel::takeLaunchAtLogin(const LoginChange& change) {
     if (change.failed) {
-        log("login item: " + change.description);
         setLastError("Could not change the login item: " + change.description);
     }
     assignField(launchesAtLogin_, change.enabled, &AppModel::launchesAtLoginChanged);
