@@ -66,12 +66,15 @@ TEST_F(LinkOperationsTest, LeavingAndRevokingAreRefusedWithoutChangingAnything) 
 
     begin(SharedState());
     fillLists();
+    clearLog();
     cloud.setFailingWrites(true);
     EXPECT_EQ(model->leaveLink(), notStored);
     EXPECT_EQ(model->revokeDevice("PHONE"), notStored);
     EXPECT_TRUE(listsFilled());
     EXPECT_TRUE(DeviceLink::isEnrolled(defaults));
     EXPECT_TRUE(DeviceLink::roster(*cloudDevice).revoked.empty());
+    EXPECT_EQ(messages(), std::vector<std::string>(
+                              2, "link: iCloud did not store the change; nothing changed"));
 }
 
 TEST_F(LinkOperationsTest, LeavingAfterATimedAnchorRanOutEmptiesBothLists) {
