@@ -156,8 +156,8 @@ std::vector<Target> AppModel::addApps(const std::vector<AppToAdd>& apps) {
                 !seen.insert(Unicode::lowercased(app.bundleID)).second) {
                 continue;
             }
-            created.push_back(newTarget(TargetKind::macApp(app.bundleID), app.name,
-                                        ports_.clock.now()));
+            created.push_back(
+                newTarget(TargetKind::macApp(app.bundleID), app.name, ports_.clock.now()));
             state.config.targets.push_back(created.back());
         }
         return !created.empty();

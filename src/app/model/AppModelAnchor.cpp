@@ -112,8 +112,9 @@ ProposalResult AppModel::setAnchorSchedules(const std::vector<AnchorSchedule>& s
             return true;
         }
         const Date landing = now.adding(double(Policy::anchorDelayHours(state.config)) * 3600);
-        state.pending.push_back(PendingChange{
-            Uuid::random(), PendingKind::setAnchorSchedules(schedules), ports_.clock.now(), landing});
+        state.pending.push_back(PendingChange{Uuid::random(),
+                                              PendingKind::setAnchorSchedules(schedules),
+                                              ports_.clock.now(), landing});
         today.queued += 1;
         Record::prune(state.runtime.days, now, calendar);
         result = ProposalResult::scheduled(landing);
@@ -182,9 +183,8 @@ std::optional<std::string> AppModel::addToAnchor(const TargetKind& kind) {
         return "The anchor is down. Scan your tag on your iPhone to change the list.";
     }
     if (std::find(anchor.kinds.begin(), anchor.kinds.end(), kind) != anchor.kinds.end()) {
-        return anchor.scope == AnchorProfile::Scope::everythingExcept
-                   ? "That already stays open."
-                   : "That is already held.";
+        return anchor.scope == AnchorProfile::Scope::everythingExcept ? "That already stays open."
+                                                                      : "That is already held.";
     }
     std::vector<TargetKind> kinds = anchor.kinds;
     kinds.push_back(kind);

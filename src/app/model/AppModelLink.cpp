@@ -39,8 +39,7 @@ bool AppModel::anchorHoldsHere() const {
     return state_.config.anchor.holds(now_);
 }
 
-std::optional<std::string> AppModel::linkRefusal(
-    std::optional<DeviceLink::LeaveRefusal> refusal) {
+std::optional<std::string> AppModel::linkRefusal(std::optional<DeviceLink::LeaveRefusal> refusal) {
     if (refusal == DeviceLink::LeaveRefusal::anchorHolds) {
         return std::string(anchorDownSentence);
     }
@@ -101,8 +100,7 @@ void AppModel::enrollDevice(const std::string& name) {
         setLastError(std::string(notStoredSentence));
         return;
     }
-    log("link: joined as " +
-        ports_.link.suite.string(LinkKeys::name).value_or(std::string("Mac")));
+    log("link: joined as " + ports_.link.suite.string(LinkKeys::name).value_or(std::string("Mac")));
     refreshLink();
     applyRemoteAnchor("joined the link");
     settleLink("joined the link");
@@ -143,10 +141,10 @@ std::string AppModel::acceptArrival(const SharedAdditions::Landing& landing) {
             names.push_back(target->displayName());
         }
     }
-    std::string sentence = names.empty() ? "Nothing new to block."
-                                         : UtilityText::list(names) +
-                                               (names.size() == 1 ? " is" : " are") +
-                                               " in Kestrova now.";
+    std::string sentence =
+        names.empty()
+            ? "Nothing new to block."
+            : UtilityText::list(names) + (names.size() == 1 ? " is" : " are") + " in Kestrova now.";
     if (landing.joinsAnchor) {
         sentence += std::string(" ") + (names.size() == 1 ? "It is" : "They are") +
                     " on the Anchor's list here too.";

@@ -89,10 +89,10 @@ void AppModel::setWatchdog(bool on) {
 }
 
 AppModel::LoginChange AppModel::changeLaunchAtLogin(LoginItems& items, const SharedStore& store,
-                                                   bool on) {
+                                                    bool on) {
     LoginChange change;
-    const auto error = on ? items.registerItem(LoginItem::mainApp)
-                          : items.unregisterItem(LoginItem::mainApp);
+    const auto error =
+        on ? items.registerItem(LoginItem::mainApp) : items.unregisterItem(LoginItem::mainApp);
     change.failed = error.has_value();
     change.description = error.value_or("");
     if (change.failed) {
@@ -151,7 +151,8 @@ void AppModel::setNotification(NotificationKind kind, bool on) {
     NotificationPreferences::set(ports_.store.defaults(), kind, on);
     assignField(mutedNotifications_, NotificationPreferences::muted(ports_.store.defaults()),
                 &AppModel::mutedNotificationsChanged);
-    log("notification " + std::string(NotificationKinds::rawValue(kind)) + " " + (on ? "on" : "off"));
+    log("notification " + std::string(NotificationKinds::rawValue(kind)) + " " +
+        (on ? "on" : "off"));
     const SharedState state = ports_.store.load();
     syncNotifications(state, trustedReading(state));
 }
@@ -160,10 +161,9 @@ Diagnostics AppModel::diagnostics() const {
     Diagnostics::MacReading reading;
     reading.filter = hooks_.webFilterStatus ? filterState(hooks_.webFilterStatus())
                                             : Diagnostics::FilterState::notInstalled;
-    const auto denied =
-        std::find_if(browserAccess_.begin(), browserAccess_.end(), [](const BrowserAccess& b) {
-            return b.status == BrowserAccess::Status::denied;
-        });
+    const auto denied = std::find_if(
+        browserAccess_.begin(), browserAccess_.end(),
+        [](const BrowserAccess& b) { return b.status == BrowserAccess::Status::denied; });
     if (denied != browserAccess_.end()) {
         reading.unreadable = denied->name;
     }
@@ -190,14 +190,12 @@ AppModel::ImportReview AppModel::review(const std::string& path) {
 
 std::string AppModel::applyImport(const ImportPlan& plan) {
     ports_.store.update([&](SharedState& state) {
-        ConfigImport::apply(plan, state, trustedReading(state).now, ports_.clock.now(),
-                            calendar());
+        ConfigImport::apply(plan, state, trustedReading(state).now, ports_.clock.now(), calendar());
         return true;
     });
     log("imported a setup: " + std::to_string(plan.added().size()) + " new, " +
-        std::to_string(plan.immediate().size()) + " now, " +
-        std::to_string(plan.queued().size()) + " queued, " +
-        std::to_string(plan.skipped().size()) + " not used");
+        std::to_string(plan.immediate().size()) + " now, " + std::to_string(plan.queued().size()) +
+        " queued, " + std::to_string(plan.skipped().size()) + " not used");
     enforce("import");
     return plan.confirmation(calendar());
 }

@@ -41,7 +41,10 @@ TEST_F(AddingTest, AddingAnAppFollowsTheCompanionPreference) {
          {"added app com.netflix.netflix", "added companion site(s) netflix.com"},
          {"add app", "add companion sites"}},
         {LinkChoice::ask, {"com.netflix.netflix"}, {"added app com.netflix.netflix"}, {"add app"}},
-        {LinkChoice::never, {"com.netflix.netflix"}, {"added app com.netflix.netflix"}, {"add app"}},
+        {LinkChoice::never,
+         {"com.netflix.netflix"},
+         {"added app com.netflix.netflix"},
+         {"add app"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.companions.rawValue());
@@ -144,12 +147,14 @@ TEST_F(AddingTest, SeveralAtOnceAddEachOnce) {
     state.config.targets = {site(1, "old.example"), app(2)};
     begin(state);
 
-    const auto sites = model->addHosts({"video.example", "VIDEO.example", "video.example.",
-                                        "www.video.example", "clips.video.example", "nothing",
-                                        "old.example", "feed.example"});
-    const auto apps = model->addApps(
-        {{"org.example.Player", "Player"}, {"org.example.player", "Player"}, {"app2", "Two"},
-         {"org.example.Player", "Again"}, {"org.example.reader", "Reader"}});
+    const auto sites =
+        model->addHosts({"video.example", "VIDEO.example", "video.example.", "www.video.example",
+                         "clips.video.example", "nothing", "old.example", "feed.example"});
+    const auto apps = model->addApps({{"org.example.Player", "Player"},
+                                      {"org.example.player", "Player"},
+                                      {"app2", "Two"},
+                                      {"org.example.Player", "Again"},
+                                      {"org.example.reader", "Reader"}});
 
     ASSERT_EQ(sites.size(), 2u);
     ASSERT_EQ(apps.size(), 2u);

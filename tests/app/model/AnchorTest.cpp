@@ -24,8 +24,8 @@ protected:
     // This computer on the link beside a phone that can release the Anchor.
     void linkPhone() {
         ASSERT_TRUE(DeviceLink::enroll(link, "desk", clock.now()));
-        const LinkedDevice phone{"PHONE", "phone", AnchorRecord::Platform::phone, clock.now(),
-                                 clock.now(), true};
+        const LinkedDevice phone{"PHONE",     "phone",     AnchorRecord::Platform::phone,
+                                 clock.now(), clock.now(), true};
         ASSERT_TRUE(AnchorCloud::write(*cloudDevice, "kestrova.device.PHONE", phone));
     }
     std::optional<AnchorRecord> published() const {
@@ -89,13 +89,12 @@ TEST_P(DropRefusalTest, TheFirstFailingTestRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     InOrder, DropRefusalTest,
-    ::testing::Values(RefusalCase{Scope::chosen, false, false, false, true, Refusal::nothingChosen},
-                      RefusalCase{Scope::chosen, true, false, false, true, Refusal::noCloud},
-                      RefusalCase{Scope::everythingExcept, false, false, true, true,
-                                  Refusal::noCloud},
-                      RefusalCase{Scope::chosen, true, true, false, true, Refusal::noLinkedPhone},
-                      RefusalCase{Scope::chosen, true, true, true, true,
-                                  Refusal::alreadyAnchored}));
+    ::testing::Values(
+        RefusalCase{Scope::chosen, false, false, false, true, Refusal::nothingChosen},
+        RefusalCase{Scope::chosen, true, false, false, true, Refusal::noCloud},
+        RefusalCase{Scope::everythingExcept, false, false, true, true, Refusal::noCloud},
+        RefusalCase{Scope::chosen, true, true, false, true, Refusal::noLinkedPhone},
+        RefusalCase{Scope::chosen, true, true, true, true, Refusal::alreadyAnchored}));
 
 TEST_F(AnchorTest, ADropSavesLogsEnforcesAndPublishes) {
     linkPhone();
@@ -170,8 +169,7 @@ TEST_F(AnchorTest, ScheduleChanges) {
     EXPECT_EQ(model->setAnchorSchedules({schedule(2, 600, 1020)}),
               ProposalResult::scheduled(trusted.adding(60 + delay)));
     ASSERT_EQ(stored().pending.size(), 1u);
-    EXPECT_EQ(stored().pending[0].kind,
-              PendingKind::setAnchorSchedules({schedule(2, 600, 1020)}));
+    EXPECT_EQ(stored().pending[0].kind, PendingKind::setAnchorSchedules({schedule(2, 600, 1020)}));
     EXPECT_EQ(stored().pending[0].createdAt, clock.now());
     EXPECT_EQ(today().queued, 2);
     EXPECT_EQ(stored().config.anchor.schedules, std::vector<AnchorSchedule>{morning});
@@ -191,13 +189,12 @@ TEST_F(AnchorTest, ScheduleChanges) {
     EXPECT_TRUE(stored().pending.empty());
     EXPECT_EQ(today().cancelled, 1);
 
-    EXPECT_EQ(messages(),
-              (std::vector<std::string>{
-                  "anchor schedule: " + format({}) + " (queued)",
-                  "anchor schedule: " + format({schedule(2, 600, 1020)}) + " (queued)",
-                  "anchor schedule: cancelled the queued change",
-                  "anchor schedule: " + format({}) + " (queued)",
-                  "anchor schedule: " + format({longer}) + " (now)"}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{
+                              "anchor schedule: " + format({}) + " (queued)",
+                              "anchor schedule: " + format({schedule(2, 600, 1020)}) + " (queued)",
+                              "anchor schedule: cancelled the queued change",
+                              "anchor schedule: " + format({}) + " (queued)",
+                              "anchor schedule: " + format({longer}) + " (now)"}));
     EXPECT_EQ(enforcer.reasons, std::vector<std::string>(5, "anchor schedule"));
 }
 
@@ -248,14 +245,15 @@ TEST_F(AnchorTest, ScopeAndList) {
     model->setAnchorKinds({one, two});  // another order is a change
     EXPECT_EQ(stored().config.anchor.kinds, (std::vector<TargetKind>{one, two}));
 
-    EXPECT_EQ(messages(), (std::vector<std::string>{
-                              "anchor: scope is now everythingExcept; the list starts with 2 item(s)",
-                              "anchor: now lets through 3 item(s)",
-                              "anchor: scope is now chosen; the list starts with 0 item(s)",
-                              "anchor: now holds 1 item(s)",
-                              "anchor: now holds 2 item(s)",
-                              "anchor: now holds 2 item(s)",
-                          }));
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{
+                  "anchor: scope is now everythingExcept; the list starts with 2 item(s)",
+                  "anchor: now lets through 3 item(s)",
+                  "anchor: scope is now chosen; the list starts with 0 item(s)",
+                  "anchor: now holds 1 item(s)",
+                  "anchor: now holds 2 item(s)",
+                  "anchor: now holds 2 item(s)",
+              }));
     EXPECT_EQ(enforcer.reasons,
               (std::vector<std::string>{"anchor scope", "anchor edit", "anchor scope",
                                         "anchor edit", "anchor edit", "anchor edit"}));

@@ -81,7 +81,8 @@ TEST_F(ImportTest, RefusedFilesAreLoggedAndChangeNothing) {
         {"/home/user/missing.json",
          {ConfigImport::Refusal::CouldNotOpen{"No such file or directory"}}},
         {"/home/user/phone.json", {ConfigImport::Refusal::WrongPlatform{}}},
-        {"/home/user/big.json", {ConfigImport::Refusal::TooBig{ConfigImport::largestFileBytes + 10}}},
+        {"/home/user/big.json",
+         {ConfigImport::Refusal::TooBig{ConfigImport::largestFileBytes + 10}}},
     };
     std::vector<std::string> lines;
     for (const Case& c : cases) {

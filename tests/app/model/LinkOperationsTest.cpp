@@ -164,7 +164,10 @@ TEST_F(LinkOperationsTest, AcceptingAnArrivalLandsItAndSaysWhatCame) {
          "a.example and b.example are in Kestrova now. They are on the Anchor's list here too. "
          "The rule came with it, and can be undone for 15 minutes."},
         {{"a.example"}, false, false, "a.example is in Kestrova now."},
-        {{"a.example"}, false, true, "a.example is in Kestrova now. It is on the Anchor's list here too."},
+        {{"a.example"},
+         false,
+         true,
+         "a.example is in Kestrova now. It is on the Anchor's list here too."},
         {{}, false, true, "Nothing new to block. They are on the Anchor's list here too."},
     };
     for (const Case& c : cases) {

@@ -137,11 +137,11 @@ TEST_F(SettingsTest, NotificationSwitches) {
     model->setNotification(NotificationKind::budgetWarning, false);  // already off
     model->setNotification(NotificationKind::weeklyDigest, false);
 
-    EXPECT_EQ(model->mutedNotifications(),
-              (NotificationKindSet{NotificationKind::budgetWarning, NotificationKind::weeklyDigest}));
+    EXPECT_EQ(model->mutedNotifications(), (NotificationKindSet{NotificationKind::budgetWarning,
+                                                                NotificationKind::weeklyDigest}));
     EXPECT_EQ(NotificationPreferences::muted(defaults), model->mutedNotifications());
     EXPECT_EQ(messages(), (std::vector<std::string>{"notification budgetWarning off",
-                                                     "notification weeklyDigest off"}));
+                                                    "notification weeklyDigest off"}));
 }
 
 TEST_F(SettingsTest, DiagnosticsReadTheFilterTheBrowsersAndTheNotifications) {
