@@ -131,6 +131,19 @@ TEST_F(AddingTest, AddingAHost) {
     }
 }
 
+TEST_F(AddingTest, ANewTargetIsDatedByTheWallClock) {
+    begin(SharedState());
+    clock.setNow(clock.now().adding(-2 * hour));  // the wall clock set back
+    clock.setUptime(clock.uptime() + 60);
+    ASSERT_NE(trustedNow(), clock.now());
+
+    const auto outcome = model->addHost("video.example");
+
+    ASSERT_TRUE(outcome.added);
+    EXPECT_EQ(outcome.added->addedAt, clock.now());
+    EXPECT_EQ(stored().config.targets[0].addedAt, clock.now());
+}
+
 TEST_F(AddingTest, AParentDomainOfATargetIsANewTarget) {
     SharedState state;
     state.config.targets = {site(1, "news.feed.example")};
