@@ -98,15 +98,6 @@ AppModel::~AppModel() = default;
 
 // --- Fields --------------------------------------------------------------------------
 
-template <typename T>
-void AppModel::assignField(T& field, T value, void (AppModel::*changed)()) {
-    const bool differs = !(field == value);
-    field = std::move(value);
-    if (differs) {
-        emit(this->*changed)();
-    }
-}
-
 void AppModel::setState(SharedState value) {
     assignField(state_, std::move(value), &AppModel::stateChanged);
 }

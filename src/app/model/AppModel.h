@@ -7,30 +7,42 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/browser/Browsers.h"
 #include "app/enforcer/EnforcerControl.h"
+#include "app/filtercontrol/WebFilterStatus.h"
+#include "app/model/AddOutcome.h"
 #include "app/model/ApplyOutcome.h"
 #include "app/model/ProposalResult.h"
 #include "core/foundation/Calendar.h"
 #include "core/foundation/Date.h"
 #include "core/foundation/Uuid.h"
 #include "core/link/AnchorSync.h"
+#include "core/link/DeviceLink.h"
 #include "core/link/DeviceRecords.h"
 #include "core/link/LinkContext.h"
 #include "core/link/LinkFlow.h"
 #include "core/link/SharedAddition.h"
 #include "core/link/SharedAdditionLanding.h"
+#include "core/model/AnchorProfile.h"
+#include "core/model/AnchorSchedule.h"
+#include "core/model/Diagnostics.h"
 #include "core/model/Half.h"
+#include "core/model/LinkPreferences.h"
 #include "core/model/PendingKind.h"
 #include "core/model/Rule.h"
 #include "core/model/SharedState.h"
 #include "core/model/Utility.h"
 #include "core/policy/Clock.h"
+#include "core/policy/DropRefusal.h"
 #include "core/policy/NotificationPreferences.h"
+#include "core/setup/ConfigImport.h"
 #include "core/store/SharedStore.h"
 #include "platform/CloudKeyValueStore.h"
+#include "platform/FileSource.h"
 #include "platform/LoginItems.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemClock.h"
@@ -62,6 +74,7 @@ struct AppModelPorts {
     EnforcerControl& enforcer;
     AppCatalog& catalog;
     AppInfo& appInfo;
+    const FileSource& files;  // the setup files the user picks
 };
 
 // Services other features provide; each may be left empty.
@@ -75,6 +88,8 @@ struct AppModelHooks {
     // Readable when the cloud store may have changes to take (the folder store's
     // inotify descriptor); -1: they are taken once a second.
     int cloudChangesDescriptor = -1;
+    // The web filter's status; without it the filter counts as not installed.
+    std::function<WebFilterStatus()> webFilterStatus = {};
 };
 
 // The application's one central model: every screen reads its fields, and every
@@ -102,6 +117,16 @@ public:
     static constexpr std::int64_t maximumDelayHours = 168;
 
     using ApplyOutcome = app::ApplyOutcome;
+    using AddOutcome = app::AddOutcome;
+
+    // One application to add: its identifier as given and its name.
+    struct AppToAdd {
+        std::string bundleID;
+        std::string name;
+    };
+
+    static constexpr std::string_view addedMessage =
+        "Added. Set a schedule; nothing is enforced until you do.";
 
     // Reads the document and the preferences; logs, starts and enforces nothing. The
     // login items' statuses arrive from a worker thread shortly after.
@@ -174,6 +199,57 @@ public:
     ProposalResult setDelay(std::int64_t hours);
     void cancelPending(const Uuid& id);
 
+    // --- Adding applications and websites -----------------------------------------------
+    AddOutcome addApp(const std::string& bundleID, const std::string& name);
+    AddOutcome addHost(const std::string& text);
+    // Each identifier or host is added once per call, however often or in whatever
+    // letter case it is given; those already there are skipped.
+    std::vector<Target> addHosts(const std::vector<std::string>& texts);
+    std::vector<Target> addApps(const std::vector<AppToAdd>& apps);
+
+    // --- The Anchor ------------------------------------------------------------------------
+    // None when dropped, else the refusal's text.
+    std::optional<std::string> dropAnchor();
+    // The refusal a drop would meet now, from the fields as they stand.
+    std::optional<Policy::DropRefusal> dropRefusal() const;
+    ProposalResult setAnchorSchedules(const std::vector<AnchorSchedule>& schedules);
+    void setAnchorScope(AnchorProfile::Scope scope);
+    void setAnchorKinds(const std::vector<TargetKind>& kinds);
+    // None when added, else why not.
+    std::optional<std::string> addToAnchor(const TargetKind& kind);
+
+    // --- The device link and shared additions ------------------------------------------
+    void checkLink();
+    // None when done, else why not.
+    std::optional<std::string> revokeDevice(const std::string& id);
+    std::optional<std::string> leaveLink();
+    void setLinkPreferences(const LinkPreferences& preferences);
+    void enrollDevice(const std::string& name);
+    void sendOutgoing(const SharedAddition& addition);
+    void declineOutgoing(const SharedAddition& addition);
+    // The sentence to show.
+    std::string acceptArrival(const SharedAdditions::Landing& landing);
+    void declineArrival(const SharedAdditions::Landing& landing);
+
+    // --- Preferences, onboarding, notifications ------------------------------------------
+    void chooseStart(Half half, bool both);
+    void setStartHalf(Half half);
+    void setAnchorHalfAdds(Half half);
+    void finishOnboarding();
+    // The service manager answers on a worker thread; the field follows its status.
+    void setLaunchAtLogin(bool on);
+    void setWatchdog(bool on);
+    bool shouldOfferWebFilter() const;
+    void noteWebFilterOffered();
+    void setNotification(NotificationKind kind, bool on);
+    Diagnostics diagnostics() const;
+
+    // --- Setup files -----------------------------------------------------------------------
+    using ImportReview = std::variant<ImportPlan, ConfigImport::Refusal>;
+    ImportReview review(const std::string& path);
+    // The confirmation to show.
+    std::string applyImport(const ImportPlan& plan);
+
     // The decision for one target on a loaded state: tighter rules apply, looser ones
     // queue. Reads only the clocks besides the state.
     static ProposalResult assign(const Rule& rule, const Uuid& id, SharedState& state,
@@ -203,8 +279,15 @@ signals:
     void outgoingChanged();
 
 private:
+    // The operations live in several files, so the template is defined here.
     template <typename T>
-    void assignField(T& field, T value, void (AppModel::*changed)());
+    void assignField(T& field, T value, void (AppModel::*changed)()) {
+        const bool differs = !(field == value);
+        field = std::move(value);
+        if (differs) {
+            emit(this->*changed)();
+        }
+    }
 
     void setState(SharedState value);
     void setNow(Date value);
@@ -219,6 +302,20 @@ private:
     void enableWatchdog();
     void observeCloud();
     void readLoginItems();
+
+    // What switching a login item gave, and whether the item is enabled now.
+    struct LoginChange {
+        bool failed = false;
+        std::string description;  // of the failure, when the port gave one
+        bool enabled = false;
+    };
+    // Logs a failure at once, so its line comes before the watchdog's.
+    static LoginChange changeLaunchAtLogin(LoginItems& items, const SharedStore& store, bool on);
+    static LoginChange changeWatchdog(Watchdog& watchdog, bool on);
+    void takeLaunchAtLogin(const LoginChange& change);
+    void takeWatchdog(const LoginChange& change);
+    bool anchorHoldsHere() const;
+    std::optional<std::string> linkRefusal(std::optional<DeviceLink::LeaveRefusal> refusal);
 
     SharedAdditions::Installed installedByIdentifier() const;
     void syncNotifications(const SharedState& state, const Clock::Reading& reading);

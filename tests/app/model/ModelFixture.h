@@ -21,6 +21,7 @@
 #include "platform/memory/MemoryAppCatalogue.h"
 #include "platform/memory/MemoryCloud.h"
 #include "platform/memory/MemoryDefaultsStore.h"
+#include "platform/memory/MemoryFileSource.h"
 #include "platform/memory/MemoryLoginItems.h"
 #include "platform/memory/MemoryNotificationCenter.h"
 #include "platform/memory/MemorySystemLog.h"
@@ -125,11 +126,13 @@ protected:
         makeOnly();
     }
     void makeOnly() {
+        AppModelHooks hooks{[this] { return fontsLoaded; }, [this] { ++widgetReloads; },
+                            [] { return std::vector<BrowserAccess>{}; }};
+        hooks.webFilterStatus = [this] { return filterStatus; };
         model = std::make_unique<AppModel>(
             AppModelPorts{store, clock, *cloudDevice, notifications, loginItems, watchdog, link,
-                          enforcer, catalog, appInfo},
-            AppModelHooks{[this] { return fontsLoaded; }, [this] { ++widgetReloads; },
-                          [] { return std::vector<BrowserAccess>{}; }});
+                          enforcer, catalog, appInfo, files},
+            std::move(hooks));
     }
     // Runs posted answers (the login items, the notification permission).
     void settle() {
@@ -176,6 +179,8 @@ protected:
     MemoryWorkspace workspace;
     AppCatalog catalog{listing, workspace, clock};
     AppInfo appInfo{listing};
+    MemoryFileSource files;
+    WebFilterStatus filterStatus;
     bool fontsLoaded = true;
     int widgetReloads = 0;
     std::unique_ptr<AppModel> model;

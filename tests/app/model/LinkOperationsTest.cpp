@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include "ModelFixture.h"
+#include "core/link/DeviceLink.h"
+#include "core/link/LinkFlow.h"
+
+namespace kestrova::app::testing {
+namespace {
+
+constexpr const char* anchorDown =
+    "The anchor is down. Scan your tag to release it, and then any device can be taken off "
+    "the link.";
+constexpr const char* notStored =
+    "The sync folder did not take the change, so nothing changed. Try again.";
+
+class LinkOperationsTest : public ModelTest {
+protected:
+    void begin(const SharedState& state) {
+        make(state);
+        clearLog();
+        enforcer.reasons.clear();
+    }
+    static SharedAddition addition(int n, std::string title) {
+        SharedAddition made;
+        made.id = uuid(n);
+        made.sequence = n;
+        made.title = std::move(title);
+        made.origin = "ABCDEF1234567890";
+        return made;
+    }
+    static SharedAdditions::Landing landing(int n, std::vector<std::string> hosts, bool withRule,
+                                            bool joinsAnchor) {
+        SharedAdditions::Landing made;
+        made.addition = addition(n, "Videos");
+        made.addition.hosts = hosts;
+        made.hosts = std::move(hosts);
+        if (withRule) {
+            made.rule = rule(60);
+        }
+        made.joinsAnchor = joinsAnchor;
+        return made;
+    }
+    // Both lists filled, as settling and polling leave them.
+    void fillLists() {
+        model->setOutgoing({addition(1, "Out")});
+        model->setArrivals({landing(2, {"in.example"}, false, false)});
+    }
+    bool listsFilled() const {
+        return model->outgoing().size() == 1 && model->arrivals().size() == 1;
+    }
+};
+
+// Neither leaving nor taking a device off goes through while the Anchor holds, or
+// while the cloud does not take the change; the lists and the link stay.
+TEST_F(LinkOperationsTest, LeavingAndRevokingAreRefusedWithoutChangingAnything) {
+    ASSERT_TRUE(DeviceLink::enroll(link, "desk", clock.now()));
+    SharedState held;
+    held.config.anchor.isAnchored = true;
+    begin(held);
+    fillLists();
+
+    EXPECT_EQ(model->leaveLink(), anchorDown);
+    EXPECT_EQ(model->revokeDevice("PHONE"), anchorDown);
+    EXPECT_TRUE(listsFilled());
+    EXPECT_TRUE(DeviceLink::isEnrolled(defaults));
+
+    begin(SharedState());
+    fillLists();
+    clearLog();
+    cloud.setFailingWrites(true);
+    EXPECT_EQ(model->leaveLink(), notStored);
+    EXPECT_EQ(model->revokeDevice("PHONE"), notStored);
+    EXPECT_TRUE(listsFilled());
+    EXPECT_TRUE(DeviceLink::isEnrolled(defaults));
+    EXPECT_TRUE(DeviceLink::roster(*cloudDevice).revoked.empty());
+    EXPECT_EQ(messages(), std::vector<std::string>(
+                              2, "link: iCloud did not store the change; nothing changed"));
+}
+
+TEST_F(LinkOperationsTest, LeavingAfterATimedAnchorRanOutEmptiesBothLists) {
+    ASSERT_TRUE(DeviceLink::enroll(link, "desk", clock.now()));
+    SharedState state;
+    state.config.anchor.isAnchored = true;
+    state.config.anchor.until = clock.now().adding(-1);
+    begin(state);
+    fillLists();
+
+    EXPECT_EQ(model->leaveLink(), std::nullopt);
+
+    EXPECT_TRUE(model->outgoing().empty());
+    EXPECT_TRUE(model->arrivals().empty());
+    EXPECT_FALSE(DeviceLink::isEnrolled(defaults));
+    EXPECT_FALSE(model->isEnrolled());
+}
+
+TEST_F(LinkOperationsTest, RevokingWritesTheRevocation) {
+    ASSERT_TRUE(DeviceLink::enroll(link, "desk", clock.now()));
+    begin(SharedState());
+    EXPECT_EQ(model->revokeDevice("PHONE"), std::nullopt);
+    EXPECT_TRUE(DeviceLink::roster(*cloudDevice).revoked.contains("PHONE"));
+}
+
+TEST_F(LinkOperationsTest, PreferencesAreSavedOnlyWhenChanged) {
+    begin(SharedState());
+    const auto before = defaults.data(SharedStore::stateKey);
+
+    model->setLinkPreferences(LinkPreferences());
+    EXPECT_EQ(defaults.data(SharedStore::stateKey), before);
+    EXPECT_TRUE(messages().empty());
+
+    const LinkPreferences changed{LinkChoice::never, LinkChoice::always, LinkChoice::never};
+    model->setLinkPreferences(changed);
+    EXPECT_EQ(stored().config.link, changed);
+    EXPECT_EQ(model->state().config.link, changed);
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"link settings: site never, send always, accept never"});
+    EXPECT_TRUE(enforcer.reasons.empty()) << "no enforce pass of its own";
+}
+
+TEST_F(LinkOperationsTest, JoiningLogsTheStoredName) {
+    begin(SharedState());
+    model->enrollDevice("   ");
+    EXPECT_EQ(messages().front(), "link: joined as desk") << "the name the enrolment stored";
+    EXPECT_TRUE(model->isEnrolled());
+}
+
+TEST_F(LinkOperationsTest, JoiningTheCloudDoesNotTakeChangesNothing) {
+    begin(SharedState());
+    cloud.setFailingWrites(true);
+    model->enrollDevice("desk");
+    EXPECT_FALSE(DeviceLink::isEnrolled(defaults));
+    EXPECT_FALSE(model->isEnrolled());
+    EXPECT_EQ(model->lastError(), notStored);
+    EXPECT_EQ(messages(), std::vector<std::string>{
+                              "link: could not join; iCloud did not store this device's record"});
+}
+
+TEST_F(LinkOperationsTest, SendingAndDecliningOwnAdditions) {
+    ASSERT_TRUE(DeviceLink::enroll(link, "desk", clock.now()));
+    begin(SharedState());
+    model->setOutgoing({addition(1, "One"), addition(2, "Two")});
+
+    cloud.setFailingWrites(true);
+    model->sendOutgoing(addition(1, "One"));
+    EXPECT_EQ(model->outgoing().size(), 2u) << "still owed";
+    cloud.setFailingWrites(false);
+    model->sendOutgoing(addition(1, "One"));
+    model->declineOutgoing(addition(2, "Two"));
+
+    EXPECT_TRUE(model->outgoing().empty());
+}
+
+TEST_F(LinkOperationsTest, AcceptingAnArrivalLandsItAndSaysWhatCame) {
+    struct Case {
+        std::vector<std::string> hosts;
+        bool withRule;
+        bool joinsAnchor;
+        std::string sentence;
+    };
+    const std::vector<Case> cases = {
+        {{"a.example", "b.example"},
+         true,
+         true,
+         "a.example and b.example are in Kestrova now. They are on the Anchor's list here too. "
+         "The rule came with it, and can be undone for 15 minutes."},
+        {{"a.example"}, false, false, "a.example is in Kestrova now."},
+        {{"a.example"},
+         false,
+         true,
+         "a.example is in Kestrova now. It is on the Anchor's list here too."},
+        {{}, false, true, "Nothing new to block. They are on the Anchor's list here too."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        begin(SharedState());
+        const auto arriving = landing(7, c.hosts, c.withRule, c.joinsAnchor);
+        model->setArrivals({landing(6, {"other.example"}, false, false), arriving});
+
+        EXPECT_EQ(model->acceptArrival(arriving), c.sentence);
+
+        EXPECT_EQ(stored().config.targets.size(), c.hosts.size());
+        ASSERT_EQ(model->arrivals().size(), 1u);
+        EXPECT_EQ(model->arrivals()[0].addition.id, uuid(6));
+        EXPECT_EQ(DeviceLink::watermarks(defaults).at("ABCDEF1234567890"), 7);
+        EXPECT_EQ(messages().front(), "link: took Videos from ABCDEF12");
+        EXPECT_EQ(enforcer.reasons, std::vector<std::string>{"link arrival"});
+        defaults.remove(LinkKeys::watermarks);
+    }
+}
+
+TEST_F(LinkOperationsTest, ADeclinedArrivalIsNeverOfferedAgain) {
+    begin(SharedState());
+    const auto arriving = landing(7, {"a.example"}, false, false);
+    model->setArrivals({arriving});
+    const auto before = defaults.data(SharedStore::stateKey);
+
+    model->declineArrival(arriving);
+
+    EXPECT_TRUE(model->arrivals().empty());
+    EXPECT_EQ(DeviceLink::declined(defaults), std::set<std::string>{uuid(7).text()});
+    EXPECT_EQ(DeviceLink::watermarks(defaults).at("ABCDEF1234567890"), 7);
+    EXPECT_EQ(defaults.data(SharedStore::stateKey), before);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(enforcer.reasons.empty());
+}
+
+TEST_F(LinkOperationsTest, CheckingTheLinkLogsItsHeadlineAndDetail) {
+    begin(SharedState());
+    model->checkLink();
+    const auto lines = messages();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().starts_with("link check: ")) << lines.back();
+    EXPECT_NE(lines.back().find(" — "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrova::app::testing
