@@ -25,9 +25,21 @@ std::optional<DesktopWindows::Focus> X11Windows::focus() {
 }
 
 std::set<ProcessId> X11Windows::windowOwners() {
+    // A window's _NET_WM_PID is set before it is mapped and never changes, so only
+    // new windows, and those that named no process yet, are asked.
+    if (desktop_->takeClientListChange()) {
+        std::map<X11Desktop::Window, std::optional<ProcessId>> now;
+        for (auto window : desktop_->clientWindows()) {
+            auto known = owners_.find(window);
+            now.emplace(window, known == owners_.end() ? std::nullopt : known->second);
+        }
+        owners_ = std::move(now);
+    }
     std::set<ProcessId> owners;
-    for (auto window : desktop_->clientWindows()) {
-        if (auto pid = desktop_->windowProcess(window))
+    for (auto& [window, pid] : owners_) {
+        if (!pid)
+            pid = desktop_->windowProcess(window);
+        if (pid)
             owners.insert(*pid);
     }
     return owners;

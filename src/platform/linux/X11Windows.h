@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 
 #include "platform/linux/DesktopWindows.h"
@@ -8,7 +9,7 @@
 namespace kestrova {
 
 // The window manager's view through EWMH: _NET_ACTIVE_WINDOW, the client list and
-// _NET_CLOSE_WINDOW.
+// _NET_CLOSE_WINDOW. Window owners are kept until the client list changes.
 class X11Windows final : public DesktopWindows {
 public:
     explicit X11Windows(std::unique_ptr<X11Desktop> desktop);
@@ -24,6 +25,7 @@ public:
 
 private:
     std::unique_ptr<X11Desktop> desktop_;
+    std::map<X11Desktop::Window, std::optional<ProcessId>> owners_;
 };
 
 }  // namespace kestrova
