@@ -55,6 +55,17 @@ void StatOfEveryProcess(benchmark::State& state) {
     state.counters["processes"] = double(pids.size());
 }
 
+// What a new process of the user costs a scan, beyond its stat.
+void IdentifyOneProcess(benchmark::State& state) {
+    const ProcFs proc;
+    const auto identifier = AppIdentifier::fromSystem();
+    const ProcessId self = ::getpid();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(proc.uids(self));
+        benchmark::DoNotOptimize(identifier.identify(proc, self));
+    }
+}
+
 void RunningApplications(benchmark::State& state) {
     LinuxWorkspace workspace(AppIdentifier::fromSystem(), windows());
     for (auto _ : state)
@@ -90,6 +101,7 @@ BENCHMARK(StatParse);
 BENCHMARK(StatOfOneProcess);
 BENCHMARK(ListPids)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StatOfEveryProcess)->Unit(benchmark::kMicrosecond);
+BENCHMARK(IdentifyOneProcess)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RunningApplications)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TakeEvents)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FrontApplication)->Unit(benchmark::kMicrosecond);

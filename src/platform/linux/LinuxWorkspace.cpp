@@ -132,7 +132,8 @@ void LinuxWorkspace::scan() {
     std::map<ProcessId, Process> next;
     for (ProcessId pid : proc_.pids()) {
         auto it = processes_.find(pid);
-        if (it != processes_.end() && !gap && (!recheck || it->second.kernelThread)) {
+        const bool suspect = stale_.contains(pid);
+        if (it != processes_.end() && !gap && !suspect && (!recheck || it->second.kernelThread)) {
             next.insert(processes_.extract(it));
             continue;
         }
@@ -153,6 +154,7 @@ void LinuxWorkspace::scan() {
         next.insert_or_assign(pid, std::move(process));
     }
     processes_ = std::move(next);
+    stale_.clear();
 }
 
 std::set<ProcessId> LinuxWorkspace::windowOwners() {
@@ -289,6 +291,8 @@ QuitResult LinuxWorkspace::send(ProcessId pid, Request request) {
     } else if (isProtected(pid, *stat)) {
         result = QuitResult::protectedProcess;
     } else if (listed == listed_.end() || listed->second != stat->startTicks) {
+        // Another process took the pid; the next listing reads it afresh.
+        stale_.insert(pid);
         result = QuitResult::gone;
     } else if (request == Request::close) {
         // Only a close request lets the application ask to save; a signal would end

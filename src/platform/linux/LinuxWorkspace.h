@@ -26,7 +26,8 @@ class SystemLog;
 // a /proc scan at every takeEvents() (the descriptor also wakes once a second for
 // it). A scan reads only new processes; every known one's stat is read again every
 // `recheckInterval`, which notices an exec (kernel threads never exec), and after
-// a longer gap between scans, which could hide a reused pid. A quit request is a close request to the process's windows; signals go
+// a longer gap between scans, which could hide a reused pid; a pid a quit request
+// found reused is read at the next scan. A quit request is a close request to the process's windows; signals go
 // through pidfds after the start time read at listing is checked again, so a reused
 // pid is never hit. Processes of the session and the desktop, other users' and our
 // own are never signalled.
@@ -89,6 +90,7 @@ private:
     std::map<ProcessId, Process> processes_;
     std::chrono::steady_clock::time_point checked_;  // every known stat last read
     std::chrono::steady_clock::time_point scanned_;
+    std::set<ProcessId> stale_;  // listed pids whose start time no longer matched
     std::map<ProcessId, std::uint64_t> listed_;  // start ticks as last listed
     std::set<std::string> runningIds_;
     std::optional<std::pair<std::optional<std::string>, ProcessId>> lastFront_;

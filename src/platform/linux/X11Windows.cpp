@@ -25,24 +25,16 @@ std::optional<DesktopWindows::Focus> X11Windows::focus() {
 }
 
 std::set<ProcessId> X11Windows::windowOwners() {
-    // A window's _NET_WM_PID is set before it is mapped and never changes, so only
-    // new windows, and those that named no process yet, are asked.
+    // A window's owner never changes, but a closed window's id can come back for
+    // another client's window: any change of the list asks every window again.
     if (desktop_->takeClientListChange()) {
-        std::map<X11Desktop::Window, std::optional<ProcessId>> now;
+        owners_.clear();
         for (auto window : desktop_->clientWindows()) {
-            auto known = owners_.find(window);
-            now.emplace(window, known == owners_.end() ? std::nullopt : known->second);
+            if (auto pid = desktop_->windowProcess(window))
+                owners_.insert(*pid);
         }
-        owners_ = std::move(now);
     }
-    std::set<ProcessId> owners;
-    for (auto& [window, pid] : owners_) {
-        if (!pid)
-            pid = desktop_->windowProcess(window);
-        if (pid)
-            owners.insert(*pid);
-    }
-    return owners;
+    return owners_;
 }
 
 bool X11Windows::requestClose(ProcessId pid) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <memory>
 
 #include "platform/linux/DesktopWindows.h"
@@ -25,7 +24,7 @@ public:
 
 private:
     std::unique_ptr<X11Desktop> desktop_;
-    std::map<X11Desktop::Window, std::optional<ProcessId>> owners_;
+    std::set<ProcessId> owners_;
 };
 
 }  // namespace kestrova
