@@ -224,8 +224,8 @@ protected:
         for (const char* program : {"editor", "mail"}) {
             std::ofstream(bin / program) << "";
             std::ofstream(apps / ("org.example." + std::string(program) + ".desktop"))
-                << "[Desktop Entry]\nType=Application\nName=" << program << "\nExec=" << (bin / program).string()
-                << "\n";
+                << "[Desktop Entry]\nType=Application\nName=" << program
+                << "\nExec=" << (bin / program).string() << "\n";
         }
     }
 

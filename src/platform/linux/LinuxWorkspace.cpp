@@ -146,8 +146,8 @@ void LinuxWorkspace::scan() {
             next.insert(processes_.extract(it));
             continue;
         }
-        Process process{stat->startTicks, std::nullopt, stat->comm, pid == kKernelThreads ||
-                                                                        stat->parent == kKernelThreads};
+        Process process{stat->startTicks, std::nullopt, stat->comm,
+                        pid == kKernelThreads || stat->parent == kKernelThreads};
         auto uids = proc_.uids(pid);
         if (uids && uids->first == uid_)
             process.identity = identifier_.identify(proc_, pid);

@@ -27,10 +27,10 @@ class SystemLog;
 // it). A scan reads only new processes; every known one's stat is read again every
 // `recheckInterval`, which notices an exec (kernel threads never exec), and after
 // a longer gap between scans, which could hide a reused pid; a pid a quit request
-// found reused is read at the next scan. A quit request is a close request to the process's windows; signals go
-// through pidfds after the start time read at listing is checked again, so a reused
-// pid is never hit. Processes of the session and the desktop, other users' and our
-// own are never signalled.
+// found reused is read at the next scan. A quit request is a close request to the
+// process's windows; signals go through pidfds after the start time read at
+// listing is checked again, so a reused pid is never hit. Processes of the session
+// and the desktop, other users' and our own are never signalled.
 class LinuxWorkspace final : public Workspace {
 public:
     // The window source of the current session. Without one (no display, or a

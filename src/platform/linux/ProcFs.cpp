@@ -107,7 +107,6 @@ std::string ProcFs::file(ProcessId pid, std::string_view name) const {
     return text;
 }
 
-
 std::vector<ProcessId> ProcFs::pids() const {
     // readdir() itself: a directory_iterator builds a path for every entry.
     std::vector<ProcessId> found;
