@@ -140,6 +140,21 @@ TEST_F(Desktop, ListsProcessesByApplication) {
     EXPECT_FALSE(find(apps, getpid()));
 }
 
+// Window owners are kept between listings; a new window is seen at the next one.
+TEST_F(Desktop, NewWindowsAreSeenByTheSameWorkspace) {
+    auto desktop = workspace();
+    desktop->runningApplications();
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        auto alpha = launch("org.kestrova.Alpha", {"--class", "Alpha"});
+        shown(*alpha);
+        const auto apps = desktop->runningApplications();
+        const auto* app = find(apps, alpha->pid());
+        ASSERT_TRUE(app);
+        EXPECT_TRUE(app->regular);
+    }
+}
+
 TEST_F(Desktop, FrontFollowsActivation) {
     auto alpha = launch("org.kestrova.Alpha", {"--class", "Alpha"});
     Child betaChild({beta.string(), "--class", "Beta"});

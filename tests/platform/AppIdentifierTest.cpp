@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <thread>
 
 #include "TestSupport.h"
 #include "platform/linux/AppIdentifier.h"
@@ -59,6 +66,26 @@ public:
             environ << item << '\0';
         fs::create_symlink(folder_.path() / "host", dir / "root");
     }
+
+    // The stat and status files a workspace's scan reads, owned by us.
+    void running(ProcessId pid, const std::string& comm, std::uint64_t startTicks, ProcessId parent = 1) {
+        const auto dir = root_ / std::to_string(pid);
+        fs::create_directories(dir);
+        std::ofstream(dir / "stat") << pid << " (" << comm << ") S " << parent
+                                    << " 1 1 0 0 0 0 0 0 0 0 0 0 0 20 0 1 0 " << startTicks << " 0 0\n";
+        std::ofstream(dir / "status") << "Name:\t" << comm << "\nUid:\t" << ::geteuid() << '\t'
+                                      << ::geteuid() << '\t' << ::geteuid() << '\t' << ::geteuid() << '\n';
+    }
+
+    // The process image replaced in place, as an exec does.
+    void exec(ProcessId pid, const std::string& exe, const std::string& comm, std::uint64_t startTicks) {
+        const auto dir = root_ / std::to_string(pid);
+        fs::remove(dir / "exe");
+        fs::create_symlink(exe, dir / "exe");
+        running(pid, comm, startTicks);
+    }
+
+    void end(ProcessId pid) { fs::remove_all(root_ / std::to_string(pid)); }
 
     void sandbox(ProcessId pid, const std::string& info) {
         const auto dir = folder_.path() / ("sandbox" + std::to_string(pid));
@@ -183,6 +210,102 @@ TEST(LinuxWorkspace, ProtectedNames) {
     };
     for (const auto& [exe, comm, expected] : cases)
         EXPECT_EQ(LinuxWorkspace::isProtectedName(exe, comm), expected) << exe << " / " << comm;
+}
+
+// The workspace over a stand-in /proc: a scan reads new processes at once and known
+// ones again only every recheckInterval.
+class WorkspaceScan : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apps = proc.base() / "applications";
+        bin = proc.base() / "bin";
+        fs::create_directories(apps);
+        fs::create_directories(bin);
+        for (const char* program : {"editor", "mail"}) {
+            std::ofstream(bin / program) << "";
+            std::ofstream(apps / ("org.example." + std::string(program) + ".desktop"))
+                << "[Desktop Entry]\nType=Application\nName=" << program
+                << "\nExec=" << (bin / program).string() << "\n";
+        }
+    }
+
+    void start(ProcessId pid, const std::string& program, std::uint64_t startTicks) {
+        proc.process(pid, (bin / program).string());
+        proc.running(pid, program, startTicks);
+    }
+
+    std::unique_ptr<LinuxWorkspace> workspace() {
+        return std::make_unique<LinuxWorkspace>(AppIdentifier(readDesktopEntries({apps}), {apps}), nullptr,
+                                                nullptr, ProcFs(proc.root()));
+    }
+
+    static std::optional<std::string> idOf(LinuxWorkspace& workspace, ProcessId pid) {
+        for (const auto& app : workspace.runningApplications()) {
+            if (app.processIdentifier == pid)
+                return app.bundleIdentifier;
+        }
+        return std::nullopt;
+    }
+
+    // Lists until the condition holds, for a little longer than one recheck.
+    static bool withinRecheck(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + LinuxWorkspace::recheckInterval +
+                              std::chrono::seconds(2);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return true;
+    }
+
+    FakeProc proc;
+    fs::path apps;
+    fs::path bin;
+};
+
+TEST_F(WorkspaceScan, NewAndEndedProcessesShowAtOnce) {
+    start(10, "editor", 100);
+    auto desktop = workspace();
+    EXPECT_EQ(idOf(*desktop, 10), "org.example.editor");
+    start(11, "mail", 200);
+    const auto events = desktop->takeEvents();
+    EXPECT_NE(std::find(events.begin(), events.end(),
+                        WorkspaceEvent{WorkspaceEventKind::launched, "org.example.mail", 11}),
+              events.end());
+    EXPECT_EQ(idOf(*desktop, 11), "org.example.mail");
+    proc.end(10);
+    EXPECT_EQ(idOf(*desktop, 10), std::nullopt);
+}
+
+TEST_F(WorkspaceScan, ExecIntoAnApplicationIsNoticed) {
+    proc.process(12, "/usr/bin/bash");
+    proc.running(12, "bash", 300);
+    auto desktop = workspace();
+    EXPECT_EQ(idOf(*desktop, 12), std::nullopt);
+    proc.exec(12, (bin / "mail").string(), "mail", 300);
+    std::vector<WorkspaceEvent> events;
+    EXPECT_TRUE(withinRecheck([&] {
+        auto more = desktop->takeEvents();
+        events.insert(events.end(), more.begin(), more.end());
+        return idOf(*desktop, 12) == "org.example.mail";
+    }));
+    EXPECT_NE(std::find(events.begin(), events.end(),
+                        WorkspaceEvent{WorkspaceEventKind::launched, "org.example.mail", 12}),
+              events.end());
+}
+
+TEST_F(WorkspaceScan, PidReusedWhileNobodyLookedIsANewProcess) {
+    // A kernel thread is never read again between scans a second apart: it cannot exec.
+    proc.process(13, "/nonexistent");
+    proc.running(13, "kworker/0:1", 400, 2);
+    auto desktop = workspace();
+    ASSERT_EQ(idOf(*desktop, 13), std::nullopt);
+    // Between two scans far apart it ended and the mail program got its pid.
+    proc.end(13);
+    start(13, "mail", 500);
+    std::this_thread::sleep_for(LinuxWorkspace::recheckInterval);
+    EXPECT_EQ(idOf(*desktop, 13), "org.example.mail");
 }
 
 }  // namespace

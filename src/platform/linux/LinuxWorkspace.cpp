@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kCommLength = 15;  // the kernel cuts a process's comm to this
+constexpr ProcessId kKernelThreads = 2;  // kthreadd, the parent of every kernel thread
 
 // Through syscall(): Debian 12's <sys/pidfd.h> declares these without C linkage.
 int pidfdOpen(ProcessId pid) {
@@ -85,8 +86,12 @@ LinuxWorkspace::LinuxWorkspace(AppIdentifier identifier, SystemLog* log)
 }
 
 LinuxWorkspace::LinuxWorkspace(AppIdentifier identifier, std::unique_ptr<DesktopWindows> windows,
-                               SystemLog* log)
-    : identifier_(std::move(identifier)), uid_(::geteuid()), windows_(std::move(windows)), log_(log) {
+                               SystemLog* log, ProcFs proc)
+    : identifier_(std::move(identifier)),
+      proc_(std::move(proc)),
+      uid_(::geteuid()),
+      windows_(std::move(windows)),
+      log_(log) {
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (timer_ >= 0) {
@@ -101,7 +106,7 @@ LinuxWorkspace::LinuxWorkspace(AppIdentifier identifier, std::unique_ptr<Desktop
             ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
     }
     // What runs now was not launched while we watched.
-    processes_ = scan();
+    scan();
     for (const auto& [pid, process] : processes_) {
         if (process.identity)
             runningIds_.insert(process.identity->id);
@@ -114,26 +119,42 @@ LinuxWorkspace::~LinuxWorkspace() {
     closeDescriptor(timer_);
 }
 
-std::map<ProcessId, LinuxWorkspace::Process> LinuxWorkspace::scan() {
-    std::map<ProcessId, Process> now;
+void LinuxWorkspace::scan() {
+    // Reading every process's stat is most of a scan's cost, and a known process
+    // changes only by an exec, which the recheck notices, or by its pid being reused,
+    // which needs the pid to vanish between two scans unless they are far apart.
+    const auto now = std::chrono::steady_clock::now();
+    const bool gap = processes_.empty() || now - scanned_ >= recheckInterval;
+    const bool recheck = gap || now - checked_ >= recheckInterval;
+    scanned_ = now;
+    if (recheck)
+        checked_ = now;
+    std::map<ProcessId, Process> next;
     for (ProcessId pid : proc_.pids()) {
+        auto it = processes_.find(pid);
+        const bool suspect = stale_.contains(pid);
+        if (it != processes_.end() && !gap && !suspect && (!recheck || it->second.kernelThread)) {
+            next.insert(processes_.extract(it));
+            continue;
+        }
         auto stat = proc_.stat(pid);
         if (!stat)
             continue;
         // The same process as before keeps its identity; an exec changes the comm.
-        if (auto it = processes_.find(pid); it != processes_.end() &&
-                                            it->second.startTicks == stat->startTicks &&
-                                            it->second.comm == stat->comm) {
-            now.emplace(pid, it->second);
+        if (it != processes_.end() && it->second.startTicks == stat->startTicks &&
+            it->second.comm == stat->comm) {
+            next.insert(processes_.extract(it));
             continue;
         }
-        Process process{stat->startTicks, std::nullopt, stat->comm};
+        Process process{stat->startTicks, std::nullopt, stat->comm,
+                        pid == kKernelThreads || stat->parent == kKernelThreads};
         auto uids = proc_.uids(pid);
         if (uids && uids->first == uid_)
             process.identity = identifier_.identify(proc_, pid);
-        now.emplace(pid, std::move(process));
+        next.insert_or_assign(pid, std::move(process));
     }
-    return now;
+    processes_ = std::move(next);
+    stale_.clear();
 }
 
 std::set<ProcessId> LinuxWorkspace::windowOwners() {
@@ -161,7 +182,7 @@ std::optional<RunningApplication> LinuxWorkspace::describe(ProcessId pid, const 
 }
 
 std::vector<RunningApplication> LinuxWorkspace::runningApplications() {
-    processes_ = scan();
+    scan();
     const auto owners = windowOwners();
     windowSourceAnswers_ = windows_ && !windows_->unavailableReason();
     std::vector<RunningApplication> apps;
@@ -203,7 +224,8 @@ std::optional<std::pair<std::optional<std::string>, ProcessId>> LinuxWorkspace::
     auto it = processes_.find(*pid);
     if (it == processes_.end() || it->second.startTicks != stat->startTicks ||
         it->second.comm != stat->comm) {
-        Process process{stat->startTicks, identifier_.identify(proc_, *pid), stat->comm};
+        Process process{stat->startTicks, identifier_.identify(proc_, *pid), stat->comm,
+                        stat->parent == kKernelThreads};
         it = processes_.insert_or_assign(*pid, std::move(process)).first;
     }
     // The shell's own name for the window beats a guess from the executable.
@@ -269,6 +291,8 @@ QuitResult LinuxWorkspace::send(ProcessId pid, Request request) {
     } else if (isProtected(pid, *stat)) {
         result = QuitResult::protectedProcess;
     } else if (listed == listed_.end() || listed->second != stat->startTicks) {
+        // Another process took the pid; the next listing reads it afresh.
+        stale_.insert(pid);
         result = QuitResult::gone;
     } else if (request == Request::close) {
         // Only a close request lets the application ask to save; a signal would end
@@ -342,7 +366,7 @@ std::vector<WorkspaceEvent> LinuxWorkspace::takeEvents() {
         std::uint64_t expirations = 0;
         [[maybe_unused]] auto ignored = ::read(timer_, &expirations, sizeof expirations);
     }
-    processes_ = scan();
+    scan();
     std::map<std::string, ProcessId> running;
     for (const auto& [pid, process] : processes_) {
         if (process.identity)

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -23,10 +24,13 @@ class SystemLog;
 // application, activations and close requests from the session's window source
 // (the X11 window manager, GNOME Shell's extension or a KWin script); launches from
 // a /proc scan at every takeEvents() (the descriptor also wakes once a second for
-// it). A quit request is a close request to the process's windows; signals go
-// through pidfds after the start time read at listing is checked again, so a reused
-// pid is never hit. Processes of the session and the desktop, other users' and our
-// own are never signalled.
+// it). A scan reads only new processes; every known one's stat is read again every
+// `recheckInterval`, which notices an exec (kernel threads never exec), and after
+// a longer gap between scans, which could hide a reused pid; a pid a quit request
+// found reused is read at the next scan. A quit request is a close request to the
+// process's windows; signals go through pidfds after the start time read at
+// listing is checked again, so a reused pid is never hit. Processes of the session
+// and the desktop, other users' and our own are never signalled.
 class LinuxWorkspace final : public Workspace {
 public:
     // The window source of the current session. Without one (no display, or a
@@ -34,7 +38,7 @@ public:
     // is unknown and no activations are reported; `log` hears why, once.
     explicit LinuxWorkspace(AppIdentifier identifier, SystemLog* log = nullptr);
     LinuxWorkspace(AppIdentifier identifier, std::unique_ptr<DesktopWindows> windows,
-                   SystemLog* log = nullptr);
+                   SystemLog* log = nullptr, ProcFs proc = ProcFs());
     ~LinuxWorkspace() override;
     LinuxWorkspace(const LinuxWorkspace&) = delete;
     LinuxWorkspace& operator=(const LinuxWorkspace&) = delete;
@@ -58,14 +62,18 @@ public:
     // Whether a process of this name is one of them; `comm` may be cut to 15 bytes.
     static bool isProtectedName(const std::string& executableName, const std::string& comm);
 
+    static constexpr std::chrono::seconds recheckInterval{3};
+
 private:
     struct Process {
         std::uint64_t startTicks = 0;
         std::optional<AppIdentity> identity;
         std::string comm;
+        bool kernelThread = false;
     };
-    // Identities of this user's processes now, kept from scan to scan.
-    std::map<ProcessId, Process> scan();
+    // Brings `processes_` up to date: identities of this user's processes, kept from
+    // scan to scan.
+    void scan();
     std::optional<RunningApplication> describe(ProcessId pid, const Process& process,
                                                const std::set<ProcessId>& windowOwners) const;
     std::set<ProcessId> windowOwners();
@@ -80,6 +88,9 @@ private:
     ProcFs proc_;
     uid_t uid_;
     std::map<ProcessId, Process> processes_;
+    std::chrono::steady_clock::time_point checked_;  // every known stat last read
+    std::chrono::steady_clock::time_point scanned_;
+    std::set<ProcessId> stale_;  // listed pids whose start time no longer matched
     std::map<ProcessId, std::uint64_t> listed_;  // start ticks as last listed
     std::set<std::string> runningIds_;
     std::optional<std::pair<std::optional<std::string>, ProcessId>> lastFront_;

@@ -1,5 +1,6 @@
 #include "platform/linux/ProcFs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,7 +8,6 @@
 
 #include <charconv>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace kestrova {
@@ -17,7 +17,7 @@ namespace {
 
 // Plain system calls: the workspace reads every process's stat once a second, and a
 // stream costs several times the read itself.
-std::string readAll(const fs::path& file) {
+std::string readAll(const std::string& file) {
     std::string text;
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -44,18 +44,31 @@ std::optional<T> number(std::string_view text) {
     return value;
 }
 
-std::vector<std::string_view> fields(std::string_view text) {
-    std::vector<std::string_view> out;
-    while (!text.empty()) {
-        const auto start = text.find_first_not_of(' ');
-        if (start == std::string_view::npos)
-            break;
-        text.remove_prefix(start);
-        const auto end = text.find(' ');
-        out.push_back(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end);
+// Reads a small file into `buffer` with one read; the view is empty when it cannot.
+std::string_view readSmall(const std::string& file, char* buffer, std::size_t size) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    ssize_t got = 0;
+    do {
+        got = ::read(fd, buffer, size);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    return got > 0 ? std::string_view(buffer, std::size_t(got)) : std::string_view{};
+}
+
+// The next space-separated field of `text`, consumed.
+std::string_view nextField(std::string_view& text, std::string_view separators = " ") {
+    const auto start = text.find_first_not_of(separators);
+    if (start == std::string_view::npos) {
+        text = {};
+        return {};
     }
-    return out;
+    text.remove_prefix(start);
+    const auto end = text.find_first_of(separators);
+    const auto field = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end);
+    return field;
 }
 
 }  // namespace
@@ -66,63 +79,76 @@ std::optional<ProcessStat> ProcessStat::parse(std::string_view line) {
     const auto close = line.rfind(") ");
     if (open == std::string_view::npos || close == std::string_view::npos || close < open)
         return std::nullopt;
-    const auto rest = fields(line.substr(close + 2));
-    // rest[0] is field 3 (state), so field n is rest[n - 3].
-    if (rest.size() < 20)
-        return std::nullopt;
+    // Field 3 (state) comes first after the comm; only fields 4, 6 and 22 are kept.
+    std::string_view rest = line.substr(close + 2);
+    std::string_view wanted[20];
+    for (auto& field : wanted) {
+        field = nextField(rest);
+        if (field.empty())
+            return std::nullopt;
+    }
     auto pid = number<ProcessId>(line.substr(0, open));
-    auto parent = number<ProcessId>(rest[1]);
-    auto session = number<ProcessId>(rest[3]);
-    auto start = number<std::uint64_t>(rest[19]);
+    auto parent = number<ProcessId>(wanted[1]);
+    auto session = number<ProcessId>(wanted[3]);
+    auto start = number<std::uint64_t>(wanted[19]);
     if (!pid || !parent || !session || !start)
         return std::nullopt;
     return ProcessStat{*pid, std::string(line.substr(open + 2, close - open - 2)), *parent, *session,
                        *start};
 }
 
-ProcFs::ProcFs(fs::path root) : root_(std::move(root)) {}
+ProcFs::ProcFs(fs::path root) : root_(std::move(root)), prefix_(root_.string() + "/") {}
 
-fs::path ProcFs::path(ProcessId pid, std::string_view name) const {
-    return root_ / std::to_string(pid) / name;
+std::string ProcFs::file(ProcessId pid, std::string_view name) const {
+    std::string text = prefix_;
+    text += std::to_string(pid);
+    text += '/';
+    text += name;
+    return text;
 }
 
 std::vector<ProcessId> ProcFs::pids() const {
+    // readdir() itself: a directory_iterator builds a path for every entry.
     std::vector<ProcessId> found;
-    std::error_code error;
-    for (fs::directory_iterator it(root_, error), end; !error && it != end; it.increment(error)) {
-        if (auto pid = number<ProcessId>(it->path().filename().native()); pid && *pid > 0)
+    DIR* folder = ::opendir(root_.c_str());
+    if (!folder)
+        return found;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name.empty() || name[0] < '1' || name[0] > '9')
+            continue;
+        if (auto pid = number<ProcessId>(name); pid && *pid > 0)
             found.push_back(*pid);
     }
+    ::closedir(folder);
     return found;
 }
 
 std::optional<ProcessStat> ProcFs::stat(ProcessId pid) const {
-    auto line = readAll(path(pid, "stat"));
-    return ProcessStat::parse(line);
+    char buffer[2048];  // a stat line is a few hundred bytes
+    return ProcessStat::parse(readSmall(file(pid, "stat"), buffer, sizeof buffer));
 }
 
 std::optional<std::pair<uid_t, uid_t>> ProcFs::uids(ProcessId pid) const {
-    std::ifstream in(path(pid, "status"));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.starts_with("Uid:"))
-            continue;
-        std::istringstream values(line.substr(4));
-        uid_t real = 0;
-        uid_t effective = 0;
-        if (values >> real >> effective)
-            return std::pair{real, effective};
+    const auto text = readAll(file(pid, "status"));
+    const auto at = text.find("\nUid:");
+    if (at == std::string::npos)
         return std::nullopt;
-    }
-    return std::nullopt;
+    std::string_view rest = std::string_view(text).substr(at + 5);
+    rest = rest.substr(0, rest.find('\n'));
+    auto real = number<uid_t>(nextField(rest, " \t"));
+    auto effective = number<uid_t>(nextField(rest, " \t"));
+    if (!real || !effective)
+        return std::nullopt;
+    return std::pair{*real, *effective};
 }
 
 std::string ProcFs::cgroup(ProcessId pid) const {
-    return readAll(path(pid, "cgroup"));
+    return readAll(file(pid, "cgroup"));
 }
 
 std::optional<std::string> ProcFs::environment(ProcessId pid, std::string_view name) const {
-    const auto all = readAll(path(pid, "environ"));
+    const auto all = readAll(file(pid, "environ"));
     std::string_view rest = all;
     while (!rest.empty()) {
         const auto end = rest.find('\0');
@@ -136,7 +162,7 @@ std::optional<std::string> ProcFs::environment(ProcessId pid, std::string_view n
 
 std::string ProcFs::executable(ProcessId pid) const {
     std::error_code error;
-    auto target = fs::read_symlink(path(pid, "exe"), error).string();
+    auto target = fs::read_symlink(file(pid, "exe"), error).string();
     constexpr std::string_view deleted = " (deleted)";
     if (target.ends_with(deleted))
         target.resize(target.size() - deleted.size());
@@ -144,7 +170,7 @@ std::string ProcFs::executable(ProcessId pid) const {
 }
 
 std::vector<std::string> ProcFs::commandLine(ProcessId pid) const {
-    const auto all = readAll(path(pid, "cmdline"));
+    const auto all = readAll(file(pid, "cmdline"));
     std::vector<std::string> arguments;
     std::string_view rest = all;
     while (!rest.empty()) {
@@ -156,7 +182,7 @@ std::vector<std::string> ProcFs::commandLine(ProcessId pid) const {
 }
 
 std::optional<std::string> ProcFs::flatpakId(ProcessId pid) const {
-    std::ifstream in(path(pid, "root") / ".flatpak-info");
+    std::ifstream in(file(pid, "root/.flatpak-info"));
     std::string line;
     bool inApplication = false;
     while (std::getline(in, line)) {

@@ -47,8 +47,10 @@ public:
     static double ticksPerSecond();
 
 private:
-    std::filesystem::path path(ProcessId pid, std::string_view name) const;
+    // "<root>/<pid>/<name>", built without a path object: stat is read for every process.
+    std::string file(ProcessId pid, std::string_view name) const;
     std::filesystem::path root_;
+    std::string prefix_;
 };
 
 }  // namespace kestrova

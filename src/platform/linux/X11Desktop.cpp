@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace kestrova {
 
@@ -97,19 +98,30 @@ int X11Desktop::eventDescriptor() const {
     return xcb_get_file_descriptor(events_);
 }
 
-bool X11Desktop::takeActiveWindowChange() {
-    bool changed = false;
+void X11Desktop::drain() {
     while (auto* event = xcb_poll_for_event(events_)) {
         if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
             auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
-            changed = changed || notify->atom == atoms_->activeWindow;
+            activeChanged_ = activeChanged_ || notify->atom == atoms_->activeWindow;
+            clientListChanged_ = clientListChanged_ || notify->atom == atoms_->clientList;
         }
         std::free(event);
     }
     // Nothing is ever waited for on the query connection; drop what piles up there.
     while (auto* event = xcb_poll_for_queued_event(queries_))
         std::free(event);
-    return changed;
+}
+
+bool X11Desktop::takeActiveWindowChange() {
+    drain();
+    return std::exchange(activeChanged_, false);
+}
+
+bool X11Desktop::takeClientListChange() {
+    // The server sends our events before its answer to a later request.
+    std::free(xcb_get_input_focus_reply(events_, xcb_get_input_focus(events_), nullptr));
+    drain();
+    return std::exchange(clientListChanged_, false);
 }
 
 std::vector<std::uint32_t> X11Desktop::cardinals(Window window, std::uint32_t property,

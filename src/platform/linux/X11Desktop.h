@@ -30,6 +30,9 @@ public:
     int eventDescriptor() const;
     // Drains the queued events; whether the active window may have changed.
     bool takeActiveWindowChange();
+    // Whether the client list may have changed since the last call; every change the
+    // server made before this call is seen (one round trip).
+    bool takeClientListChange();
 
     std::optional<Window> activeWindow();
     std::vector<Window> clientWindows();
@@ -46,11 +49,14 @@ private:
     struct Atoms;
     X11Desktop(xcb_connection_t* queries, xcb_connection_t* events, Window root);
     std::vector<std::uint32_t> cardinals(Window window, std::uint32_t property, std::uint32_t type);
+    void drain();
 
     xcb_connection_t* queries_;
     xcb_connection_t* events_;
     Window root_;
     std::unique_ptr<Atoms> atoms_;
+    bool activeChanged_ = false;
+    bool clientListChanged_ = true;
 };
 
 }  // namespace kestrova

@@ -25,12 +25,16 @@ std::optional<DesktopWindows::Focus> X11Windows::focus() {
 }
 
 std::set<ProcessId> X11Windows::windowOwners() {
-    std::set<ProcessId> owners;
-    for (auto window : desktop_->clientWindows()) {
-        if (auto pid = desktop_->windowProcess(window))
-            owners.insert(*pid);
+    // A window's owner never changes, but a closed window's id can come back for
+    // another client's window: any change of the list asks every window again.
+    if (desktop_->takeClientListChange()) {
+        owners_.clear();
+        for (auto window : desktop_->clientWindows()) {
+            if (auto pid = desktop_->windowProcess(window))
+                owners_.insert(*pid);
+        }
     }
-    return owners;
+    return owners_;
 }
 
 bool X11Windows::requestClose(ProcessId pid) {

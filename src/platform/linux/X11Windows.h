@@ -8,7 +8,7 @@
 namespace kestrova {
 
 // The window manager's view through EWMH: _NET_ACTIVE_WINDOW, the client list and
-// _NET_CLOSE_WINDOW.
+// _NET_CLOSE_WINDOW. Window owners are kept until the client list changes.
 class X11Windows final : public DesktopWindows {
 public:
     explicit X11Windows(std::unique_ptr<X11Desktop> desktop);
@@ -24,6 +24,7 @@ public:
 
 private:
     std::unique_ptr<X11Desktop> desktop_;
+    std::set<ProcessId> owners_;
 };
 
 }  // namespace kestrova
