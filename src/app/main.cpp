@@ -1,9 +1,29 @@
 #include <QApplication>
 #include <QSessionManager>
+#include <cstdio>
 
 #include "app/shell/Application.h"
+#include "app/shell/SingleInstance.h"
 #include "app/shell/TerminationWatch.h"
 #include "ui/EmberFont.h"
+
+namespace {
+
+// Hands the request to the running instance; its answer is printed.
+int forward(const QStringList& arguments) {
+    const auto answer =
+        kestrova::app::SingleInstance::forward(kestrova::app::SingleInstance::defaultName(), arguments);
+    if (!answer) {
+        std::fprintf(stderr, "kestrova: another instance is starting or not answering\n");
+        return 1;
+    }
+    if (!answer->isEmpty()) {
+        std::printf("%s\n", answer->toUtf8().constData());
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace kestrova;
@@ -12,12 +32,21 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("kestrova"));
     // Closing the last window never quits; only the quit guard or the session does.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before anything slow: a session ending while we start still ends us.
+    app::TerminationWatch termination;
     const QStringList arguments = QApplication::arguments().mid(1);
     const bool background = arguments.contains(QStringLiteral("--background"));
 
+    app::SingleInstance instance;
+    if (!instance.listen()) {
+        return forward(arguments);
+    }
+
     EmberFont::loadFonts();
     app::Application kestrova;
-    app::TerminationWatch termination;
+    instance.setHandler([&kestrova](const QStringList& forwarded) {
+        return kestrova.handleForwarded(forwarded);
+    });
     QObject::connect(&termination, &app::TerminationWatch::terminated, &kestrova,
                      &app::Application::endSession);
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &kestrova,

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <array>
 #include <cstdlib>
 
@@ -148,7 +149,11 @@ Application::Application(QObject* parent) : QObject(parent) {
             &Application::takeNotificationResponses);
 }
 
-Application::~Application() = default;
+Application::~Application() {
+    // Work the model sent to the pool still reads the backends below; each of its calls
+    // is bounded by its own timeout.
+    QThreadPool::globalInstance()->waitForDone();
+}
 
 void Application::launch(bool background) {
     notifications_->setCategories({NotificationKinds::momentCategory()});
@@ -193,10 +198,14 @@ void Application::endSession() {
     QCoreApplication::exit(0);
 }
 
-void Application::handleForwarded(const QStringList& arguments) {
-    if (arguments.isEmpty() || arguments.first() == QStringLiteral("open")) {
-        showWindow();
+QString Application::handleForwarded(const QStringList& arguments) {
+    // A start from the menu or autostart while running: a plain start shows the window,
+    // a background start changes nothing.
+    if (arguments.contains(QStringLiteral("--background"))) {
+        return {};
     }
+    showWindow();
+    return {};
 }
 
 void Application::takeNotificationResponses() {

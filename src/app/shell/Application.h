@@ -60,8 +60,8 @@ public:
     bool requestQuit();
     // The end of the session: always at once.
     void endSession();
-    // A request another start of kestrova forwarded.
-    void handleForwarded(const QStringList& arguments);
+    // A request another start of kestrova forwarded; the answer is printed there.
+    QString handleForwarded(const QStringList& arguments);
 
     AppModel& model() { return *model_; }
     MenuRoute& route() { return *route_; }

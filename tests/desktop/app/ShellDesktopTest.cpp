@@ -1,0 +1,114 @@
+// The kestrova program as the session starts it: one instance per user, a second
+// start hands its request over and exits, and a window opens on request.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "../DesktopSupport.h"
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Child;
+
+const std::string kProgram = KESTROVA_APP_PROGRAM;
+
+class ShellDesktop : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!display.usable())
+            GTEST_SKIP() << "no X server: run through tests/desktop/session.sh";
+        char pattern[] = "/tmp/kestrova-shell-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        home = pattern;
+        instance = home.filename().string();
+        before = display.windows(display.root(), "_NET_CLIENT_LIST");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
+
+    std::unique_ptr<Child> start(std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.begin(), kProgram);
+        return std::make_unique<Child>(
+            std::move(arguments),
+            std::vector<std::pair<std::string, std::string>>{{"KESTROVA_HOME", home.string()},
+                                                             {"HOME", home.string()},
+                                                             {"KESTROVA_INSTANCE", instance},
+                                                             {"QT_QPA_PLATFORM", "xcb"}});
+    }
+
+    // Whether an instance listens on the abstract socket.
+    bool listening() const {
+        const std::string name = "kestrova-" + std::to_string(::getuid()) + "-" + instance;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
+        ::close(fd);
+        return connected;
+    }
+
+    // Whether a window came up since the test began (the session runs nothing else).
+    bool hasWindow() {
+        for (const std::uint32_t client : display.windows(display.root(), "_NET_CLIENT_LIST")) {
+            if (std::find(before.begin(), before.end(), client) == before.end())
+                return true;
+        }
+        return false;
+    }
+
+    test::TestDisplay display;
+    std::filesystem::path home;
+    std::string instance;
+    std::vector<std::uint32_t> before;
+};
+
+TEST_F(ShellDesktop, ASecondStartForwardsTheOpenRequestAndExits) {
+    auto first = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
+    EXPECT_FALSE(hasWindow());
+
+    auto second = start();
+    const auto status = second->ended(20s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_TRUE(first->running());
+    EXPECT_TRUE(test::eventually([&] { return hasWindow(); }, 10s));
+}
+
+TEST_F(ShellDesktop, TwoStartedAtOnceLeaveExactlyOneRunning) {
+    auto one = start({"--background"});
+    auto two = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return !one->running() || !two->running(); }, 30s));
+    std::this_thread::sleep_for(1s);
+    EXPECT_NE(one->running(), two->running());
+    auto& ended = one->running() ? two : one;
+    const auto status = ended->ended(1s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_TRUE(listening());
+}
+
+TEST_F(ShellDesktop, TheEndOfTheSessionEndsItAtOnce) {
+    auto running = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
+    ::kill(running->pid(), SIGTERM);
+    const auto status = running->ended(5s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+}  // namespace
+}  // namespace kestrova
