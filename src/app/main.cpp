@@ -41,6 +41,10 @@ int main(int argc, char** argv) {
     if (!instance.listen()) {
         return forward(arguments);
     }
+    if (arguments.value(0) == QStringLiteral("quit")) {
+        std::printf("Kestrova is not running.\n");
+        return 0;
+    }
 
     EmberFont::loadFonts();
     app::Application kestrova;

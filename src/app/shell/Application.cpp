@@ -176,21 +176,29 @@ void Application::showWindow() {
 }
 
 bool Application::requestQuit() {
-    if (ending_) {
+    const auto refusal = tryQuit();
+    if (!refusal) {
         return true;
     }
-    if (const auto refusal = quitRefusal(enforcer_->lastDecision())) {
-        QMessageBox alert(QMessageBox::Warning, QStringLiteral("Kestrova"),
-                          QString::fromStdString(refusal->message), QMessageBox::NoButton,
-                          window_ && window_->isVisible() ? window_.get() : nullptr);
-        alert.setInformativeText(QString::fromStdString(refusal->informative));
-        alert.addButton(QString::fromStdString(refusal->button), QMessageBox::AcceptRole);
-        alert.exec();
-        return false;
+    QMessageBox alert(QMessageBox::Warning, QStringLiteral("Kestrova"),
+                      QString::fromStdString(refusal->message), QMessageBox::NoButton,
+                      window_ && window_->isVisible() ? window_.get() : nullptr);
+    alert.setInformativeText(QString::fromStdString(refusal->informative));
+    alert.addButton(QString::fromStdString(refusal->button), QMessageBox::AcceptRole);
+    alert.exec();
+    return false;
+}
+
+std::optional<QuitRefusal> Application::tryQuit() {
+    if (ending_) {
+        return std::nullopt;
     }
-    ending_ = true;
-    QCoreApplication::exit(permittedQuitExitStatus);
-    return true;
+    auto refusal = quitRefusal(enforcer_->lastDecision());
+    if (!refusal) {
+        ending_ = true;
+        QCoreApplication::exit(permittedQuitExitStatus);
+    }
+    return refusal;
 }
 
 void Application::endSession() {
@@ -203,6 +211,12 @@ QString Application::handleForwarded(const QStringList& arguments) {
     // a background start changes nothing.
     if (arguments.contains(QStringLiteral("--background"))) {
         return {};
+    }
+    if (arguments.value(0) == QStringLiteral("quit")) {
+        // No alert for a request from a terminal: the refusal is printed there.
+        const auto refusal = tryQuit();
+        return refusal ? QString::fromStdString(refusal->message + " " + refusal->informative)
+                       : QString();
     }
     showWindow();
     return {};

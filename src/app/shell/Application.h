@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/shell/QuitGuard.h"
 #include "core/link/LinkContext.h"
 
 class QSocketNotifier;
@@ -58,6 +59,8 @@ public:
     // A quit the user asked for: refused with the alert while anything is blocked.
     // True when the application is on its way out.
     bool requestQuit();
+    // The same without the alert: the refusal, or none when the quit goes ahead.
+    std::optional<QuitRefusal> tryQuit();
     // The end of the session: always at once.
     void endSession();
     // A request another start of kestrova forwarded; the answer is printed there.

@@ -110,5 +110,16 @@ TEST_F(ShellDesktop, TheEndOfTheSessionEndsItAtOnce) {
     EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
+TEST_F(ShellDesktop, AQuitAskedForWhileNothingIsBlockedEndsWithTheStatusTheWatchdogLeaves) {
+    auto running = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
+    auto asking = start({"quit"});
+    ASSERT_TRUE(asking->ended(20s));
+    const auto status = running->ended(10s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 42);
+}
+
 }  // namespace
 }  // namespace kestrova
