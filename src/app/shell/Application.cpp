@@ -20,6 +20,7 @@
 #include "app/filtercontrol/WebFilter.h"
 #include "app/model/AppModel.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/MenuBarController.h"
 #include "app/shell/MenuRoute.h"
 #include "app/shell/QuitGuard.h"
 #include "app/views/help/HelpWindow.h"
@@ -158,7 +159,15 @@ Application::~Application() {
 void Application::launch(bool background) {
     notifications_->setCategories({NotificationKinds::momentCategory()});
     model_->start();
-    if (!background && !model_->isOnboarded()) {
+    tray_ = std::make_unique<MenuBarController>(
+        [this] {
+            return TrayLines::of(model_->state(), *clock_,
+                                 Calendar(clock_->timeZoneIdentifier(), clock_->localeIdentifier()));
+        },
+        [this](std::string_view line) { log(line); }, [this] { showWindow(); });
+    const bool trayShown = tray_->install();
+    // Without a tray a hidden start would leave no way in: the window opens instead.
+    if (!trayShown || (!background && !model_->isOnboarded())) {
         showWindow();
     }
 }

@@ -38,6 +38,7 @@ class Browsers;
 class Enforcer;
 class FilteredShield;
 class MainWindow;
+class MenuBarController;
 class MenuRoute;
 class ShieldGate;
 class ShieldPanel;
@@ -69,6 +70,7 @@ public:
     AppModel& model() { return *model_; }
     MenuRoute& route() { return *route_; }
     const SharedStore& store() const { return *store_; }
+    MenuBarController* tray() const { return tray_.get(); }
 
 private:
     void takeNotificationResponses();
@@ -104,6 +106,7 @@ private:
     std::unique_ptr<HelpRoute> help_;
     std::unique_ptr<MenuRoute> route_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<MenuBarController> tray_;
     QSocketNotifier* browserNotifier_ = nullptr;
     bool ending_ = false;
 };

@@ -10,6 +10,9 @@
 #include <thread>
 
 #include "../DesktopSupport.h"
+#include "core/BuildSettings.h"
+#include "core/store/SharedStore.h"
+#include "platform/linux/SqliteDefaultsStore.h"
 
 namespace kestrova {
 namespace {
@@ -18,6 +21,26 @@ using namespace std::chrono_literals;
 using test::Child;
 
 const std::string kProgram = KESTROVA_APP_PROGRAM;
+const std::string kTrayMenu = KESTROVA_TRAY_MENU;
+const std::string kTraySuppressions = KESTROVA_TRAY_SUPPRESSIONS;
+
+// Chess, open all day within a two-hour budget.
+const std::string chessAllDay = R"({"config": {"targets": [{
+    "id": "00000000-0000-4000-8000-000000000001", "kind": {"macApp": {"bundleID": "chess"}},
+    "nickname": "Chess", "rule": {"windows": [], "dailyBudgetMinutes": 120},
+    "addedAt": "2026-01-01T00:00:00Z"}], "loosenDelayHours": 24}, "pending": [], "runtime": {}})";
+
+// What the tray tool prints.
+std::string tray(const std::string& arguments) {
+    std::string output;
+    if (FILE* pipe = ::popen(("/usr/bin/python3 " + kTrayMenu + " " + arguments + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        ::pclose(pipe);
+    }
+    return output;
+}
 
 class ShellDesktop : public testing::Test {
 protected:
@@ -42,6 +65,7 @@ protected:
             std::vector<std::pair<std::string, std::string>>{{"KESTROVA_HOME", home.string()},
                                                              {"HOME", home.string()},
                                                              {"KESTROVA_INSTANCE", instance},
+                                                             {"LSAN_OPTIONS", "suppressions=" + kTraySuppressions},
                                                              {"QT_QPA_PLATFORM", "xcb"}});
     }
 
@@ -108,6 +132,34 @@ TEST_F(ShellDesktop, TheEndOfTheSessionEndsItAtOnce) {
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+TEST_F(ShellDesktop, TheTrayMenuShowsEachTargetAndOpensTheWindow) {
+    {
+        SqliteDefaultsStore store(home / (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
+        ASSERT_TRUE(store.set(SharedStore::stateKey, Bytes(chessAllDay.begin(), chessAllDay.end())));
+    }
+    auto running = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return tray("labels").find("Open Kestrova") != std::string::npos; }, 20s));
+    const auto labels = tray("labels");
+    EXPECT_NE(labels.find("Chess: "), std::string::npos) << labels;
+    EXPECT_EQ(labels.find("Nothing in Kestrova yet"), std::string::npos) << labels;
+    EXPECT_TRUE(labels.ends_with("-\nOpen Kestrova\n")) << labels;
+
+    // The figure stands still, so the icon is not drawn again.
+    const auto icon = tray("icon");
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(tray("icon"), icon);
+
+    EXPECT_FALSE(hasWindow());
+    tray("click 'Open Kestrova'");
+    EXPECT_TRUE(test::eventually([&] { return hasWindow(); }, 10s));
+}
+
+TEST_F(ShellDesktop, AnEmptyStoreSaysSoInTheTray) {
+    auto running = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return tray("labels").find("Open Kestrova") != std::string::npos; }, 20s));
+    EXPECT_EQ(tray("labels"), "Nothing in Kestrova yet\n-\nOpen Kestrova\n");
 }
 
 TEST_F(ShellDesktop, AQuitAskedForWhileNothingIsBlockedEndsWithTheStatusTheWatchdogLeaves) {
