@@ -1,10 +1,16 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <cstdio>
+#include <string_view>
 
 #include "app/shell/Application.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/TerminationWatch.h"
+#include "core/intents/StatusSpeech.h"
+#include "core/store/SharedStore.h"
+#include "platform/linux/LinuxSystemClock.h"
+#include "platform/linux/SharedSuite.h"
+#include "platform/linux/SyslogSystemLog.h"
 #include "ui/EmberFont.h"
 
 namespace {
@@ -23,10 +29,26 @@ int forward(const QStringList& arguments) {
     return 0;
 }
 
+// `kestrova status`: the sentence from the stored state, read here without a display
+// or the running instance; an unreadable store reads as an empty one.
+int printStatus() {
+    using namespace kestrova;
+    const SharedSuite suite = SharedSuite::open(SharedStore::applicationIdentifier());
+    LinuxSystemClock clock;
+    SyslogSystemLog systemLog;
+    const SharedStore store(suite.defaults(), clock, systemLog, SharedStore::applicationIdentifier());
+    const Calendar calendar(clock.timeZoneIdentifier(), clock.localeIdentifier());
+    std::printf("%s\n", StatusSpeech::sentence(store.load(), clock, calendar).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace kestrova;
+    if (argc == 2 && std::string_view(argv[1]) == "status") {
+        return printStatus();
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrova"));
     QApplication::setDesktopFileName(QStringLiteral("kestrova"));

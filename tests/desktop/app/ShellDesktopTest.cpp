@@ -162,6 +162,32 @@ TEST_F(ShellDesktop, AnEmptyStoreSaysSoInTheTray) {
     EXPECT_EQ(tray("labels"), "Nothing in Kestrova yet\n-\nOpen Kestrova\n");
 }
 
+TEST(ShellStatus, TheStatusVerbSpeaksTheStoredDocument) {
+    char pattern[] = "/tmp/kestrova-status-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path home = pattern;
+    const auto run = [&] {
+        std::string output;
+        const auto command = "KESTROVA_HOME=" + home.string() + " HOME=" + home.string() + " " +
+                             kProgram + " status";
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, pipe))
+                output += buffer;
+            ::pclose(pipe);
+        }
+        return output;
+    };
+    EXPECT_EQ(run(), "Nothing is in Kestrova yet.\n");
+    {
+        SqliteDefaultsStore store(home / (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
+        ASSERT_TRUE(store.set(SharedStore::stateKey, Bytes(chessAllDay.begin(), chessAllDay.end())));
+    }
+    EXPECT_EQ(run(), "Chess is open all day.\n");
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+}
+
 TEST_F(ShellDesktop, AQuitAskedForWhileNothingIsBlockedEndsWithTheStatusTheWatchdogLeaves) {
     auto running = start({"--background"});
     ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
