@@ -49,6 +49,14 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "status") {
         return printStatus();
     }
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if (argument != "--background" && argument != "open" && argument != "quit" &&
+            argument != "drop-anchor") {
+            std::fprintf(stderr, "usage: kestrova [--background | open | status | drop-anchor | quit]\n");
+            return 2;
+        }
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrova"));
     QApplication::setDesktopFileName(QStringLiteral("kestrova"));
@@ -78,5 +86,8 @@ int main(int argc, char** argv) {
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &kestrova,
                      [&kestrova](QSessionManager&) { kestrova.endSession(); });
     kestrova.launch(background);
+    if (arguments.value(0) == QStringLiteral("open")) {
+        kestrova.showWindow();
+    }
     return QApplication::exec();
 }

@@ -227,6 +227,9 @@ QString Application::handleForwarded(const QStringList& arguments) {
         return refusal ? QString::fromStdString(refusal->message + " " + refusal->informative)
                        : QString();
     }
+    if (arguments.value(0) == QStringLiteral("drop-anchor")) {
+        return QStringLiteral("Kestrova cannot drop the Anchor from the command line yet.");
+    }
     showWindow();
     return {};
 }
