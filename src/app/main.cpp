@@ -17,8 +17,8 @@ namespace {
 
 // Hands the request to the running instance; its answer is printed.
 int forward(const QStringList& arguments) {
-    const auto answer =
-        kestrova::app::SingleInstance::forward(kestrova::app::SingleInstance::defaultName(), arguments);
+    const auto answer = kestrova::app::SingleInstance::forward(
+        kestrova::app::SingleInstance::defaultName(), arguments);
     if (!answer) {
         std::fprintf(stderr, "kestrova: another instance is starting or not answering\n");
         return 1;
@@ -36,7 +36,8 @@ int printStatus() {
     const SharedSuite suite = SharedSuite::open(SharedStore::applicationIdentifier());
     LinuxSystemClock clock;
     SyslogSystemLog systemLog;
-    const SharedStore store(suite.defaults(), clock, systemLog, SharedStore::applicationIdentifier());
+    const SharedStore store(suite.defaults(), clock, systemLog,
+                            SharedStore::applicationIdentifier());
     const Calendar calendar(clock.timeZoneIdentifier(), clock.localeIdentifier());
     std::printf("%s\n", StatusSpeech::sentence(store.load(), clock, calendar).c_str());
     return 0;
@@ -53,7 +54,8 @@ int main(int argc, char** argv) {
         const std::string_view argument = argv[index];
         if (argument != "--background" && argument != "open" && argument != "quit" &&
             argument != "drop-anchor") {
-            std::fprintf(stderr, "usage: kestrova [--background | open | status | drop-anchor | quit]\n");
+            std::fprintf(stderr,
+                         "usage: kestrova [--background | open | status | drop-anchor | quit]\n");
             return 2;
         }
     }
@@ -78,9 +80,8 @@ int main(int argc, char** argv) {
 
     EmberFont::loadFonts();
     app::Application kestrova;
-    instance.setHandler([&kestrova](const QStringList& forwarded) {
-        return kestrova.handleForwarded(forwarded);
-    });
+    instance.setHandler(
+        [&kestrova](const QStringList& forwarded) { return kestrova.handleForwarded(forwarded); });
     QObject::connect(&termination, &app::TerminationWatch::terminated, &kestrova,
                      &app::Application::endSession);
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &kestrova,

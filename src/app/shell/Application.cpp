@@ -100,14 +100,15 @@ Application::Application(QObject* parent) : QObject(parent) {
     gate_ = std::make_unique<ShieldGate>();
     panel_ = std::make_unique<ShieldPanel>(*clock_, *notifications_,
                                            [this](std::string_view line) { log(line); });
-    quitter_ = std::make_unique<AppQuitter>(*workspace_, *store_, *clock_, *panel_, *gate_, *appInfo_);
-    browsers_ = std::make_unique<Browsers>(BrowsersContext{
-        *browserLink_, *workspace_, *clock_, *store_,
-        [this](const std::string& appId) -> std::optional<std::string> {
-            const auto entry = appInfo_->lookup(appId);
-            return entry ? std::optional(entry->name) : std::nullopt;
-        },
-        [this] { showWindow(); }});
+    quitter_ =
+        std::make_unique<AppQuitter>(*workspace_, *store_, *clock_, *panel_, *gate_, *appInfo_);
+    browsers_ = std::make_unique<Browsers>(
+        BrowsersContext{*browserLink_, *workspace_, *clock_, *store_,
+                        [this](const std::string& appId) -> std::optional<std::string> {
+                            const auto entry = appInfo_->lookup(appId);
+                            return entry ? std::optional(entry->name) : std::nullopt;
+                        },
+                        [this] { showWindow(); }});
     webFilter_ = std::make_unique<WebFilter>(*filterManager_, *filterLink_, *store_, *clock_);
     enforcer_ = std::make_unique<Enforcer>(
         EnforcerPorts{*store_, *clock_, *workspace_, *idle_, *events_, *notifications_, *link_},
@@ -129,21 +130,23 @@ Application::Application(QObject* parent) : QObject(parent) {
     watchdog_ = std::make_unique<Watchdog>(*loginItems_, *store_);
 
     AppModelHooks hooks;
-    hooks.fontsLoaded = [] { return EmberFont::isAvailable(EmberFont::faceName(EmberFont::BodyWeight::regular)); };
+    hooks.fontsLoaded = [] {
+        return EmberFont::isAvailable(EmberFont::faceName(EmberFont::BodyWeight::regular));
+    };
     hooks.reloadWidget = [this] { widgetCenter_->reloadAllTimelines(); };
     hooks.browserAccess = [this] { return browsers_->access(); };
     hooks.cloudChangesDescriptor = cloud_->notifyDescriptor();
     model_ = std::make_unique<AppModel>(
-        AppModelPorts{*store_, *clock_, *cloud_, *notifications_, *loginItems_, *watchdog_,
-                      *link_, *enforcer_, *catalog_, *appInfo_},
+        AppModelPorts{*store_, *clock_, *cloud_, *notifications_, *loginItems_, *watchdog_, *link_,
+                      *enforcer_, *catalog_, *appInfo_},
         std::move(hooks));
 
     help_ = std::make_unique<HelpRoute>();
     route_ = std::make_unique<MenuRoute>();
 
     if (browserLink_->eventDescriptor() >= 0) {
-        browserNotifier_ = new QSocketNotifier(browserLink_->eventDescriptor(),
-                                               QSocketNotifier::Read, this);
+        browserNotifier_ =
+            new QSocketNotifier(browserLink_->eventDescriptor(), QSocketNotifier::Read, this);
         connect(browserNotifier_, &QSocketNotifier::activated, this, [this] { browsers_->pump(); });
     }
     connect(notifications_.get(), &FreedesktopNotificationCenter::responsesArrived, this,
@@ -161,8 +164,9 @@ void Application::launch(bool background) {
     model_->start();
     tray_ = std::make_unique<MenuBarController>(
         [this] {
-            return TrayLines::of(model_->state(), *clock_,
-                                 Calendar(clock_->timeZoneIdentifier(), clock_->localeIdentifier()));
+            return TrayLines::of(
+                model_->state(), *clock_,
+                Calendar(clock_->timeZoneIdentifier(), clock_->localeIdentifier()));
         },
         [this](std::string_view line) { log(line); }, [this] { showWindow(); });
     const bool trayShown = tray_->install();
@@ -243,6 +247,8 @@ void Application::takeNotificationResponses() {
     }
 }
 
-void Application::log(std::string_view line) const { store_->log(line); }
+void Application::log(std::string_view line) const {
+    store_->log(line);
+}
 
 }  // namespace kestrova::app

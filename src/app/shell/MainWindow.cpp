@@ -44,7 +44,9 @@ void MainWindow::setContent(QWidget* view) {
     setCentralWidget(view);
 }
 
-void MainWindow::addHelpAction(QAction* action) { helpMenu_->addAction(action); }
+void MainWindow::addHelpAction(QAction* action) {
+    helpMenu_->addAction(action);
+}
 
 void MainWindow::buildFileMenu() {
     auto* file = menuBar()->addMenu(QStringLiteral("&File"));
@@ -73,9 +75,9 @@ void MainWindow::buildViewMenu() {
 
 void MainWindow::buildRulesMenu() {
     auto* rules = menuBar()->addMenu(QStringLiteral("Rules"));
-    addApplication_ = addCommand(rules, QStringLiteral("Add Application…"),
-                                 QKeySequence(Qt::CTRL | Qt::Key_N),
-                                 [this] { route_.setRequest(MenuRoute::Request::addApplication); });
+    addApplication_ =
+        addCommand(rules, QStringLiteral("Add Application…"), QKeySequence(Qt::CTRL | Qt::Key_N),
+                   [this] { route_.setRequest(MenuRoute::Request::addApplication); });
     addWebsite_ = addCommand(rules, QStringLiteral("Add Website…"),
                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
                              [this] { route_.setRequest(MenuRoute::Request::addWebsite); });
@@ -90,8 +92,9 @@ void MainWindow::buildRulesMenu() {
 
 void MainWindow::buildAnchorMenu() {
     auto* anchor = menuBar()->addMenu(QStringLiteral("Anchor"));
-    dropAnchor_ = addCommand(anchor, QStringLiteral("Drop Anchor"), QKeySequence(Qt::CTRL | Qt::Key_D),
-                             [this] { route_.setRequest(MenuRoute::Request::dropAnchor); });
+    dropAnchor_ =
+        addCommand(anchor, QStringLiteral("Drop Anchor"), QKeySequence(Qt::CTRL | Qt::Key_D),
+                   [this] { route_.setRequest(MenuRoute::Request::dropAnchor); });
     refusalLine_ = anchor->addAction(QString());
     refusalLine_->setEnabled(false);
     anchor->setToolTipsVisible(true);
@@ -107,7 +110,8 @@ void MainWindow::followHalf() {
 void MainWindow::followRuleOpen() {
     const bool open = route_.hasRuleOpen();
     visualize_->setEnabled(open);
-    const QString help = open ? QStringLiteral("The week as a grid.") : QStringLiteral("Open a rule first.");
+    const QString help =
+        open ? QStringLiteral("The week as a grid.") : QStringLiteral("Open a rule first.");
     visualize_->setToolTip(help);
     visualize_->setStatusTip(help);
 }
@@ -115,9 +119,10 @@ void MainWindow::followRuleOpen() {
 void MainWindow::updateAnchorItems() {
     const auto refusal = dropRefusal_ ? dropRefusal_() : std::nullopt;
     dropAnchor_->setEnabled(!refusal);
-    const QString help = refusal ? QString::fromUtf8(refusal->message().data(),
-                                                     static_cast<qsizetype>(refusal->message().size()))
-                                 : QString::fromUtf8(dropHelp);
+    const QString help = refusal
+                             ? QString::fromUtf8(refusal->message().data(),
+                                                 static_cast<qsizetype>(refusal->message().size()))
+                             : QString::fromUtf8(dropHelp);
     dropAnchor_->setToolTip(help);
     dropAnchor_->setStatusTip(help);
     refusalLine_->setVisible(refusal.has_value());

@@ -45,11 +45,12 @@ bool MenuBarController::install() {
     connect(menu_, &QMenu::aboutToShow, this, &MenuBarController::rebuildMenu);
     rebuildMenu();  // dbusmenu hosts read the layout before they ever open it
     icon_->setContextMenu(menu_);
-    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger) {
-            openWindow_();
-        }
-    });
+    connect(icon_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::Trigger) {
+                    openWindow_();
+                }
+            });
     refresh();
     icon_->show();
     log_("menu bar: item added");
@@ -90,7 +91,9 @@ void MenuBarController::rebuildMenu() {
         menu_->addAction(QStringLiteral("Nothing in Kestrova yet"))->setEnabled(false);
     }
     for (const auto& row : lines.rows) {
-        menu_->addAction(QIcon(still(row.figure, dark, rowIconSize)), QString::fromStdString(row.text))
+        menu_
+            ->addAction(QIcon(still(row.figure, dark, rowIconSize)),
+                        QString::fromStdString(row.text))
             ->setEnabled(false);
     }
     menu_->addSeparator();

@@ -9,9 +9,12 @@
 
 namespace kestrova::app {
 
-double TrayLines::rounded(double level) { return std::round(level * 40) / 40; }
+double TrayLines::rounded(double level) {
+    return std::round(level * 40) / 40;
+}
 
-TrayLines TrayLines::of(const SharedState& state, const SystemClock& clock, const Calendar& calendar) {
+TrayLines TrayLines::of(const SharedState& state, const SystemClock& clock,
+                        const Calendar& calendar) {
     const Date now = Clock::read(state, clock.now(), clock.uptime()).now;
     const Clock::ZoneReading zone = Clock::zone(state, now, clock.timeZoneIdentifier());
     SharedState copy = state;

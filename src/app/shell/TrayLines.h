@@ -24,7 +24,8 @@ struct TrayLines {
     std::vector<Row> rows;                 // in the stored order of the targets
     bool hasTargets = false;
 
-    static TrayLines of(const SharedState& state, const SystemClock& clock, const Calendar& calendar);
+    static TrayLines of(const SharedState& state, const SystemClock& clock,
+                        const Calendar& calendar);
     // A level to the nearest 1/40, so running sand redraws the icon only every 2.5 %.
     static double rounded(double level);
 };

@@ -38,8 +38,8 @@ std::string open(const Policy::Summary& summary, Date now, const Calendar& calen
         return list.size() == 1 ? "is" : "are";
     };
     if (!summary.openNames.empty() && summary.openUntil) {
-        clauses.push_back(names(summary.openNames) + " " + verb(summary.openNames) + " open until " +
-                          TimeFormat::clock(*summary.openUntil, calendar));
+        clauses.push_back(names(summary.openNames) + " " + verb(summary.openNames) +
+                          " open until " + TimeFormat::clock(*summary.openUntil, calendar));
     }
     if (!summary.allDayNames.empty()) {
         clauses.push_back(names(summary.allDayNames) + " " + verb(summary.allDayNames) +

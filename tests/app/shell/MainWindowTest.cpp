@@ -1,5 +1,3 @@
-#include "app/shell/MainWindow.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -9,6 +7,7 @@
 #include <QSignalSpy>
 #include <memory>
 
+#include "app/shell/MainWindow.h"
 #include "app/shell/MenuRoute.h"
 
 namespace kestrova::app {
@@ -51,9 +50,12 @@ TEST_F(MainWindowMenus, MenusCarryTheirTitlesAndShortcuts) {
     EXPECT_EQ(titles, (QStringList{"&File", "&View", "Rules", "Anchor", "&Help"}));
 
     const std::pair<QAction*, QString> shortcuts[] = {
-        {window.rulesHalfAction(), "Ctrl+1"},        {window.anchorHalfAction(), "Ctrl+2"},
-        {window.addApplicationAction(), "Ctrl+N"},   {window.addWebsiteAction(), "Ctrl+Shift+N"},
-        {window.visualizeAction(), "Ctrl+Shift+V"},  {window.dropAnchorAction(), "Ctrl+D"},
+        {window.rulesHalfAction(), "Ctrl+1"},
+        {window.anchorHalfAction(), "Ctrl+2"},
+        {window.addApplicationAction(), "Ctrl+N"},
+        {window.addWebsiteAction(), "Ctrl+Shift+N"},
+        {window.visualizeAction(), "Ctrl+Shift+V"},
+        {window.dropAnchorAction(), "Ctrl+D"},
         {window.quitAction(), "Ctrl+Q"},
     };
     for (const auto& [action, keys] : shortcuts) {

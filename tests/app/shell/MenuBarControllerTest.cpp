@@ -1,10 +1,10 @@
-#include "app/shell/MenuBarController.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <string>
 #include <vector>
+
+#include "app/shell/MenuBarController.h"
 
 namespace kestrova::app {
 namespace {

@@ -1,6 +1,6 @@
-#include "app/shell/QuitGuard.h"
-
 #include <gtest/gtest.h>
+
+#include "app/shell/QuitGuard.h"
 
 namespace kestrova::app {
 namespace {

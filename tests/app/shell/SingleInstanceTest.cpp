@@ -1,5 +1,3 @@
-#include "app/shell/SingleInstance.h"
-
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -13,12 +11,15 @@
 #include <future>
 
 #include "../QtApplication.h"
+#include "app/shell/SingleInstance.h"
 
 namespace kestrova::app {
 namespace {
 
 QString uniqueName() {
-    return QStringLiteral("kestrova-test-%1-%2").arg(getpid()).arg(QElapsedTimer().msecsSinceReference());
+    return QStringLiteral("kestrova-test-%1-%2")
+        .arg(getpid())
+        .arg(QElapsedTimer().msecsSinceReference());
 }
 
 // Runs `work` on a thread while the main thread serves events; its result.
@@ -80,7 +81,8 @@ TEST(SingleInstance, AnotherUsersRequestIsNeverHonoured) {
             address.sun_family = AF_UNIX;
             std::memcpy(address.sun_path + 1, raw.data(), raw.size());
             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + raw.size());
+            const auto length =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + raw.size());
             if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
                 _exit(4);
             }
@@ -114,7 +116,8 @@ TEST(SingleInstance, AnOversizedRequestIsDropped) {
         return QStringLiteral("answered");
     });
     const auto answer = whileServing<std::optional<QString>>([&] {
-        return SingleInstance::forward(name, {QString(SingleInstance::maxRequestBytes, QLatin1Char('x'))}, 1000);
+        return SingleInstance::forward(
+            name, {QString(SingleInstance::maxRequestBytes, QLatin1Char('x'))}, 1000);
     });
     EXPECT_FALSE(answer);
     EXPECT_FALSE(handled);

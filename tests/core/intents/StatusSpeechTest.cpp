@@ -1,7 +1,6 @@
-#include "core/intents/StatusSpeech.h"
-
 #include <gtest/gtest.h>
 
+#include "core/intents/StatusSpeech.h"
 #include "core/policy/TargetStatus.h"
 #include "core/policy/TimeFormat.h"
 
@@ -13,7 +12,9 @@ const Date now{1772478000};  // Monday 2 March 2026, 2:00 PM in New York
 const Date fourPM{now.secondsSince1970 + 2 * 3600};
 const Date tomorrowNine{now.secondsSince1970 + 19 * 3600};
 
-std::string at(Date moment) { return TimeFormat::clock(moment, us); }
+std::string at(Date moment) {
+    return TimeFormat::clock(moment, us);
+}
 
 TEST(StatusSpeech, NamesAsProse) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
@@ -65,8 +66,7 @@ TEST(StatusSpeech, Sentences) {
     Policy::Summary downButEmpty;
     downButEmpty.isAnchored = true;
 
-    const std::string tomorrow =
-        TimeFormat::nextOpen(NextOpen{9 * 60, 1}, now, us);
+    const std::string tomorrow = TimeFormat::nextOpen(NextOpen{9 * 60, 1}, now, us);
     const Case cases[] = {
         {"empty", {}, false, "Nothing is in Kestrova yet."},
         {"nothing open", {}, true, "Nothing is open."},

@@ -33,7 +33,8 @@ const std::string chessAllDay = R"({"config": {"targets": [{
 // What the tray tool prints.
 std::string tray(const std::string& arguments) {
     std::string output;
-    if (FILE* pipe = ::popen(("/usr/bin/python3 " + kTrayMenu + " " + arguments + " 2>/dev/null").c_str(), "r")) {
+    if (FILE* pipe = ::popen(
+            ("/usr/bin/python3 " + kTrayMenu + " " + arguments + " 2>/dev/null").c_str(), "r")) {
         char buffer[256];
         while (std::fgets(buffer, sizeof buffer, pipe))
             output += buffer;
@@ -60,13 +61,13 @@ protected:
 
     std::unique_ptr<Child> start(std::vector<std::string> arguments = {}) {
         arguments.insert(arguments.begin(), kProgram);
-        return std::make_unique<Child>(
-            std::move(arguments),
-            std::vector<std::pair<std::string, std::string>>{{"KESTROVA_HOME", home.string()},
-                                                             {"HOME", home.string()},
-                                                             {"KESTROVA_INSTANCE", instance},
-                                                             {"LSAN_OPTIONS", "suppressions=" + kTraySuppressions},
-                                                             {"QT_QPA_PLATFORM", "xcb"}});
+        return std::make_unique<Child>(std::move(arguments),
+                                       std::vector<std::pair<std::string, std::string>>{
+                                           {"KESTROVA_HOME", home.string()},
+                                           {"HOME", home.string()},
+                                           {"KESTROVA_INSTANCE", instance},
+                                           {"LSAN_OPTIONS", "suppressions=" + kTraySuppressions},
+                                           {"QT_QPA_PLATFORM", "xcb"}});
     }
 
     // Whether an instance listens on the abstract socket.
@@ -76,7 +77,8 @@ protected:
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path + 1, name.data(), name.size());
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        const auto length =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
         const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
         ::close(fd);
         return connected;
@@ -136,11 +138,14 @@ TEST_F(ShellDesktop, TheEndOfTheSessionEndsItAtOnce) {
 
 TEST_F(ShellDesktop, TheTrayMenuShowsEachTargetAndOpensTheWindow) {
     {
-        SqliteDefaultsStore store(home / (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
-        ASSERT_TRUE(store.set(SharedStore::stateKey, Bytes(chessAllDay.begin(), chessAllDay.end())));
+        SqliteDefaultsStore store(home /
+                                  (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
+        ASSERT_TRUE(
+            store.set(SharedStore::stateKey, Bytes(chessAllDay.begin(), chessAllDay.end())));
     }
     auto running = start({"--background"});
-    ASSERT_TRUE(test::eventually([&] { return tray("labels").find("Open Kestrova") != std::string::npos; }, 20s));
+    ASSERT_TRUE(test::eventually(
+        [&] { return tray("labels").find("Open Kestrova") != std::string::npos; }, 20s));
     const auto labels = tray("labels");
     EXPECT_NE(labels.find("Chess: "), std::string::npos) << labels;
     EXPECT_EQ(labels.find("Nothing in Kestrova yet"), std::string::npos) << labels;
@@ -158,7 +163,8 @@ TEST_F(ShellDesktop, TheTrayMenuShowsEachTargetAndOpensTheWindow) {
 
 TEST_F(ShellDesktop, AnEmptyStoreSaysSoInTheTray) {
     auto running = start({"--background"});
-    ASSERT_TRUE(test::eventually([&] { return tray("labels").find("Open Kestrova") != std::string::npos; }, 20s));
+    ASSERT_TRUE(test::eventually(
+        [&] { return tray("labels").find("Open Kestrova") != std::string::npos; }, 20s));
     EXPECT_EQ(tray("labels"), "Nothing in Kestrova yet\n-\nOpen Kestrova\n");
 }
 
@@ -180,8 +186,10 @@ TEST(ShellStatus, TheStatusVerbSpeaksTheStoredDocument) {
     };
     EXPECT_EQ(run(), "Nothing is in Kestrova yet.\n");
     {
-        SqliteDefaultsStore store(home / (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
-        ASSERT_TRUE(store.set(SharedStore::stateKey, Bytes(chessAllDay.begin(), chessAllDay.end())));
+        SqliteDefaultsStore store(home /
+                                  (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
+        ASSERT_TRUE(
+            store.set(SharedStore::stateKey, Bytes(chessAllDay.begin(), chessAllDay.end())));
     }
     EXPECT_EQ(run(), "Chess is open all day.\n");
     std::error_code ignored;
