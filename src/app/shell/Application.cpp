@@ -180,7 +180,18 @@ void Application::showWindow() {
     if (!window_) {
         window_ = std::make_unique<MainWindow>(*route_, [] { return std::nullopt; });
         window_->addHelpAction(HelpWindow::menuAction(
-            *help_, [] { return HelpWindow::buildFacts({}); }, window_.get()));
+            *help_,
+            [this] {
+                auto facts = HelpWindow::buildFacts({});
+                const auto& config = model_->state().config;
+                facts.loosenDelayHours = config.loosenDelayHours;
+                facts.isInTrial = config.isInTrial;
+                facts.cloudAvailable = model_->cloudAvailable();
+                facts.isEnrolled = model_->isEnrolled();
+                facts.hasKey = model_->hasKey();
+                return facts;
+            },
+            window_.get()));
         connect(window_.get(), &MainWindow::quitRequested, this, [this] { requestQuit(); });
     }
     window_->show();
