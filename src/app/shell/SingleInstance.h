@@ -36,9 +36,10 @@ public:
     int refusedPeers() const { return refused_; }
 
     // Hands `arguments` to the running instance and waits for its answer; none when no
-    // instance answered within `timeoutMs`.
+    // instance answered within `timeoutMs` (long enough for one that is still starting:
+    // it listens before it builds its backends).
     static std::optional<QString> forward(const QString& name, const QStringList& arguments,
-                                          int timeoutMs = 3000);
+                                          int timeoutMs = 10000);
 
 private:
     void accept();
