@@ -1,0 +1,265 @@
+#include "app/shell/Application.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QThreadPool>
+#include <array>
+#include <cstdlib>
+
+#include "app/browser/Browsers.h"
+#include "app/catalogue/AppCatalog.h"
+#include "app/catalogue/AppInfo.h"
+#include "app/enforcer/AppQuitter.h"
+#include "app/enforcer/Enforcer.h"
+#include "app/enforcer/FilteredShield.h"
+#include "app/enforcer/ShieldGate.h"
+#include "app/enforcer/ui/ShieldPanel.h"
+#include "app/filtercontrol/WebFilter.h"
+#include "app/model/AppModel.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/MenuBarController.h"
+#include "app/shell/MenuRoute.h"
+#include "app/shell/QuitGuard.h"
+#include "app/views/help/HelpWindow.h"
+#include "app/watchdog/QuitStatus.h"
+#include "app/watchdog/Watchdog.h"
+#include "core/browser/TabProtocol.h"
+#include "core/help/HelpRoute.h"
+#include "core/policy/NotificationKind.h"
+#include "core/store/SharedStore.h"
+#include "platform/linux/AppIdentifier.h"
+#include "platform/linux/FilterSocket.h"
+#include "platform/linux/FolderCloudKeyValueStore.h"
+#include "platform/linux/LinuxSystemClock.h"
+#include "platform/linux/LinuxSystemEvents.h"
+#include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/SessionIdleMonitor.h"
+#include "platform/linux/SharedSuite.h"
+#include "platform/linux/StoreWidgetCenter.h"
+#include "platform/linux/SyslogSystemLog.h"
+#include "platform/linux/UnixBrowserLink.h"
+#include "platform/linux/XdgAppCatalogue.h"
+#include "platform/memory/MemoryBrowserLink.h"
+#include "platform/qt/FreedesktopNotificationCenter.h"
+#include "platform/qt/SocketFilterLink.h"
+#include "platform/qt/SystemdFilterManager.h"
+#include "platform/qt/SystemdLoginItems.h"
+#include "ui/EmberFont.h"
+
+namespace kestrova::app {
+
+namespace {
+
+std::string hostName() {
+    std::array<char, 256> name{};
+    if (gethostname(name.data(), name.size() - 1) != 0) {
+        return {};
+    }
+    return name.data();
+}
+
+std::unique_ptr<BrowserLink> makeBrowserLink() {
+    const auto path = TabProtocol::socketPath(std::getenv("KESTROVA_BROWSER_SOCKET"),
+                                              std::getenv("XDG_RUNTIME_DIR"));
+    // Without a private runtime folder there is no safe place to listen: no add-on answers.
+    if (!path) {
+        return std::make_unique<MemoryBrowserLink>();
+    }
+    return std::make_unique<UnixBrowserLink>(*path);
+}
+
+}  // namespace
+
+Application::Application(QObject* parent) : QObject(parent) {
+    suite_ = std::make_unique<SharedSuite>(SharedSuite::open(SharedStore::applicationIdentifier()));
+    clock_ = std::make_unique<LinuxSystemClock>();
+    systemLog_ = std::make_unique<SyslogSystemLog>();
+    store_ = std::make_unique<SharedStore>(suite_->defaults(), *clock_, *systemLog_,
+                                           SharedStore::applicationIdentifier());
+    cloud_ = std::make_unique<FolderCloudKeyValueStore>(FolderCloudKeyValueStore::defaultFolder());
+    link_ = std::make_unique<LinkContext>(LinkContext{
+        suite_->defaults(), *cloud_, [this](std::string_view line) { log(line); }, hostName()});
+    workspace_ = std::make_unique<LinuxWorkspace>(AppIdentifier::fromSystem(), systemLog_.get());
+    idle_ = std::make_unique<SessionIdleMonitor>(systemLog_.get());
+    events_ = std::make_unique<LinuxSystemEvents>();
+    notifications_ = std::make_unique<FreedesktopNotificationCenter>(*clock_);
+    loginItems_ = std::make_unique<SystemdLoginItems>(SystemdLoginItems::defaultOptions());
+    catalogue_ = std::make_unique<XdgAppCatalogue>(XdgAppCatalogue::fromSystem());
+    browserLink_ = makeBrowserLink();
+    filterManager_ = std::make_unique<SystemdFilterManager>();
+    filterLink_ = std::make_unique<SocketFilterLink>(
+        FilterSocket::defaultPath(), SystemdFilterOptions{}.daemon,
+        [this](const std::string& line) { log(line); });
+    widgetCenter_ = std::make_unique<StoreWidgetCenter>(suite_->defaults());
+    catalog_ = std::make_unique<AppCatalog>(*catalogue_, *workspace_, *clock_);
+    appInfo_ = std::make_unique<AppInfo>(*catalogue_);
+
+    gate_ = std::make_unique<ShieldGate>();
+    panel_ = std::make_unique<ShieldPanel>(*clock_, *notifications_,
+                                           [this](std::string_view line) { log(line); });
+    quitter_ =
+        std::make_unique<AppQuitter>(*workspace_, *store_, *clock_, *panel_, *gate_, *appInfo_);
+    browsers_ = std::make_unique<Browsers>(
+        BrowsersContext{*browserLink_, *workspace_, *clock_, *store_,
+                        [this](const std::string& appId) -> std::optional<std::string> {
+                            const auto entry = appInfo_->lookup(appId);
+                            return entry ? std::optional(entry->name) : std::nullopt;
+                        },
+                        [this] { showWindow(); }});
+    webFilter_ = std::make_unique<WebFilter>(*filterManager_, *filterLink_, *store_, *clock_);
+    enforcer_ = std::make_unique<Enforcer>(
+        EnforcerPorts{*store_, *clock_, *workspace_, *idle_, *events_, *notifications_, *link_},
+        *quitter_, *browsers_, *webFilter_);
+    filtered_ = std::make_unique<FilteredShield>(
+        *store_, *clock_, *gate_, *panel_, *browsers_,
+        [this](const std::string& appId) -> std::optional<FilteredShield::AppLabel> {
+            const auto entry = appInfo_->lookup(appId);
+            if (!entry) {
+                return std::nullopt;
+            }
+            return FilteredShield::AppLabel{entry->name, entry->icon};
+        },
+        [this]() -> const Decision& { return enforcer_->lastDecision(); },
+        [this] { return enforcer_->now(); });
+    enforcer_->setOnFiltered([this](const std::string& host, const std::string& app) {
+        filtered_->noteFiltered(host, app);
+    });
+    watchdog_ = std::make_unique<Watchdog>(*loginItems_, *store_);
+
+    AppModelHooks hooks;
+    hooks.fontsLoaded = [] {
+        return EmberFont::isAvailable(EmberFont::faceName(EmberFont::BodyWeight::regular));
+    };
+    hooks.reloadWidget = [this] { widgetCenter_->reloadAllTimelines(); };
+    hooks.browserAccess = [this] { return browsers_->access(); };
+    hooks.cloudChangesDescriptor = cloud_->notifyDescriptor();
+    model_ = std::make_unique<AppModel>(
+        AppModelPorts{*store_, *clock_, *cloud_, *notifications_, *loginItems_, *watchdog_, *link_,
+                      *enforcer_, *catalog_, *appInfo_},
+        std::move(hooks));
+
+    help_ = std::make_unique<HelpRoute>();
+    route_ = std::make_unique<MenuRoute>();
+
+    if (browserLink_->eventDescriptor() >= 0) {
+        browserNotifier_ =
+            new QSocketNotifier(browserLink_->eventDescriptor(), QSocketNotifier::Read, this);
+        connect(browserNotifier_, &QSocketNotifier::activated, this, [this] { browsers_->pump(); });
+    }
+    connect(notifications_.get(), &FreedesktopNotificationCenter::responsesArrived, this,
+            &Application::takeNotificationResponses);
+}
+
+Application::~Application() {
+    // Work the model sent to the pool still reads the backends below; each of its calls
+    // is bounded by its own timeout.
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+void Application::launch(bool background) {
+    notifications_->setCategories({NotificationKinds::momentCategory()});
+    model_->start();
+    tray_ = std::make_unique<MenuBarController>(
+        [this] {
+            return TrayLines::of(
+                model_->state(), *clock_,
+                Calendar(clock_->timeZoneIdentifier(), clock_->localeIdentifier()));
+        },
+        [this](std::string_view line) { log(line); }, [this] { showWindow(); });
+    const bool trayShown = tray_->install();
+    // Without a tray a hidden start would leave no way in: the window opens instead.
+    if (!trayShown || (!background && !model_->isOnboarded())) {
+        showWindow();
+    }
+}
+
+void Application::showWindow() {
+    if (!window_) {
+        window_ = std::make_unique<MainWindow>(*route_, [] { return std::nullopt; });
+        window_->addHelpAction(HelpWindow::menuAction(
+            *help_,
+            [this] {
+                auto facts = HelpWindow::buildFacts({});
+                const auto& config = model_->state().config;
+                facts.loosenDelayHours = config.loosenDelayHours;
+                facts.isInTrial = config.isInTrial;
+                facts.cloudAvailable = model_->cloudAvailable();
+                facts.isEnrolled = model_->isEnrolled();
+                facts.hasKey = model_->hasKey();
+                return facts;
+            },
+            window_.get()));
+        connect(window_.get(), &MainWindow::quitRequested, this, [this] { requestQuit(); });
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+bool Application::requestQuit() {
+    const auto refusal = tryQuit();
+    if (!refusal) {
+        return true;
+    }
+    QMessageBox alert(QMessageBox::Warning, QStringLiteral("Kestrova"),
+                      QString::fromStdString(refusal->message), QMessageBox::NoButton,
+                      window_ && window_->isVisible() ? window_.get() : nullptr);
+    alert.setInformativeText(QString::fromStdString(refusal->informative));
+    alert.addButton(QString::fromStdString(refusal->button), QMessageBox::AcceptRole);
+    alert.exec();
+    return false;
+}
+
+std::optional<QuitRefusal> Application::tryQuit() {
+    if (ending_) {
+        return std::nullopt;
+    }
+    auto refusal = quitRefusal(enforcer_->lastDecision());
+    if (!refusal) {
+        ending_ = true;
+        QCoreApplication::exit(permittedQuitExitStatus);
+    }
+    return refusal;
+}
+
+void Application::endSession() {
+    ending_ = true;
+    QCoreApplication::exit(0);
+}
+
+QString Application::handleForwarded(const QStringList& arguments) {
+    // A start from the menu or autostart while running: a plain start shows the window,
+    // a background start changes nothing.
+    if (arguments.contains(QStringLiteral("--background"))) {
+        return {};
+    }
+    if (arguments.value(0) == QStringLiteral("quit")) {
+        // No alert for a request from a terminal: the refusal is printed there.
+        const auto refusal = tryQuit();
+        return refusal ? QString::fromStdString(refusal->message + " " + refusal->informative)
+                       : QString();
+    }
+    if (arguments.value(0) == QStringLiteral("drop-anchor")) {
+        return QStringLiteral("Kestrova cannot drop the Anchor from the command line yet.");
+    }
+    showWindow();
+    return {};
+}
+
+void Application::takeNotificationResponses() {
+    for (const auto& response : notifications_->takeResponses()) {
+        if (response.actionIdentifier != NotificationKinds::dropAnchorActionIdentifier()) {
+            continue;  // a click on the notice itself opens nothing
+        }
+        log("drop anchor asked for from a notification");
+    }
+}
+
+void Application::log(std::string_view line) const {
+    store_->log(line);
+}
+
+}  // namespace kestrova::app

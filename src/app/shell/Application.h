@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <string>
+
+#include "app/shell/QuitGuard.h"
+#include "core/link/LinkContext.h"
+
+class QSocketNotifier;
+
+namespace kestrova {
+class AppCatalogue;
+class BrowserLink;
+class FolderCloudKeyValueStore;
+class FreedesktopNotificationCenter;
+class HelpRoute;
+class IdleMonitor;
+class LinuxSystemClock;
+class LinuxWorkspace;
+class LinuxSystemEvents;
+class SharedStore;
+class SharedSuite;
+class SocketFilterLink;
+class StoreWidgetCenter;
+class SyslogSystemLog;
+class SystemdFilterManager;
+class SystemdLoginItems;
+}  // namespace kestrova
+
+namespace kestrova::app {
+
+class AppCatalog;
+class AppInfo;
+class AppModel;
+class AppQuitter;
+class Browsers;
+class Enforcer;
+class FilteredShield;
+class MainWindow;
+class MenuBarController;
+class MenuRoute;
+class ShieldGate;
+class ShieldPanel;
+class Watchdog;
+class WebFilter;
+
+// The running application: the real backends, the enforcer and the model, the windows
+// and the tray, built once in main() and kept for the life of the process.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    explicit Application(QObject* parent = nullptr);
+    ~Application() override;
+
+    // The launch sequence; `background` starts without the main window.
+    void launch(bool background);
+    // Brings the main window forward, making it first when there is none.
+    void showWindow();
+    // A quit the user asked for: refused with the alert while anything is blocked.
+    // True when the application is on its way out.
+    bool requestQuit();
+    // The same without the alert: the refusal, or none when the quit goes ahead.
+    std::optional<QuitRefusal> tryQuit();
+    // The end of the session: always at once.
+    void endSession();
+    // A request another start of kestrova forwarded; the answer is printed there.
+    QString handleForwarded(const QStringList& arguments);
+
+    AppModel& model() { return *model_; }
+    MenuRoute& route() { return *route_; }
+    const SharedStore& store() const { return *store_; }
+    MenuBarController* tray() const { return tray_.get(); }
+
+private:
+    void takeNotificationResponses();
+    void log(std::string_view line) const;
+
+    std::unique_ptr<SharedSuite> suite_;
+    std::unique_ptr<LinuxSystemClock> clock_;
+    std::unique_ptr<SyslogSystemLog> systemLog_;
+    std::unique_ptr<SharedStore> store_;
+    std::unique_ptr<FolderCloudKeyValueStore> cloud_;
+    std::unique_ptr<LinkContext> link_;
+    std::unique_ptr<LinuxWorkspace> workspace_;
+    std::unique_ptr<IdleMonitor> idle_;
+    std::unique_ptr<LinuxSystemEvents> events_;
+    std::unique_ptr<FreedesktopNotificationCenter> notifications_;
+    std::unique_ptr<SystemdLoginItems> loginItems_;
+    std::unique_ptr<AppCatalogue> catalogue_;
+    std::unique_ptr<BrowserLink> browserLink_;
+    std::unique_ptr<SystemdFilterManager> filterManager_;
+    std::unique_ptr<SocketFilterLink> filterLink_;
+    std::unique_ptr<StoreWidgetCenter> widgetCenter_;
+    std::unique_ptr<AppCatalog> catalog_;
+    std::unique_ptr<AppInfo> appInfo_;
+    std::unique_ptr<ShieldGate> gate_;
+    std::unique_ptr<ShieldPanel> panel_;
+    std::unique_ptr<AppQuitter> quitter_;
+    std::unique_ptr<Browsers> browsers_;
+    std::unique_ptr<WebFilter> webFilter_;
+    std::unique_ptr<Enforcer> enforcer_;
+    std::unique_ptr<FilteredShield> filtered_;
+    std::unique_ptr<Watchdog> watchdog_;
+    std::unique_ptr<AppModel> model_;
+    std::unique_ptr<HelpRoute> help_;
+    std::unique_ptr<MenuRoute> route_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<MenuBarController> tray_;
+    QSocketNotifier* browserNotifier_ = nullptr;
+    bool ending_ = false;
+};
+
+}  // namespace kestrova::app

@@ -1,0 +1,121 @@
+#include "app/shell/MenuBarController.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPalette>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include "ui/HourglassView.h"
+
+namespace kestrova::app {
+
+namespace {
+
+constexpr int iconSize = 22;
+constexpr int rowIconSize = 16;
+
+}  // namespace
+
+MenuBarController::MenuBarController(Lines lines, Log log, std::function<void()> openWindow,
+                                     QObject* parent)
+    : QObject(parent),
+      lines_(std::move(lines)),
+      log_(std::move(log)),
+      openWindow_(std::move(openWindow)) {}
+
+MenuBarController::~MenuBarController() {
+    delete icon_;  // before the menu it carries
+    delete menu_;
+}
+
+bool MenuBarController::install() {
+    if (icon_) {
+        return true;
+    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        if (!loggedUnavailable_) {
+            loggedUnavailable_ = true;
+            log_("tray unavailable");
+        }
+        return false;
+    }
+    icon_ = new QSystemTrayIcon(this);
+    menu_ = new QMenu;
+    connect(menu_, &QMenu::aboutToShow, this, &MenuBarController::rebuildMenu);
+    rebuildMenu();  // dbusmenu hosts read the layout before they ever open it
+    icon_->setContextMenu(menu_);
+    connect(icon_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::Trigger) {
+                    openWindow_();
+                }
+            });
+    refresh();
+    icon_->show();
+    log_("menu bar: item added");
+
+    timer_ = new QTimer(this);
+    timer_->setInterval(1000);
+    timer_->setTimerType(Qt::CoarseTimer);
+    connect(timer_, &QTimer::timeout, this, &MenuBarController::refresh);
+    timer_->start();
+    return true;
+}
+
+void MenuBarController::refresh() {
+    if (!icon_) {
+        return;
+    }
+    const auto lines = lines_();
+    const bool dark = darkTray();
+    icon_->setToolTip(QString::fromStdString(lines.label));
+    if (lastGlass_ == lines.figure && lastDark_ == dark) {
+        return;
+    }
+    lastGlass_ = lines.figure;
+    lastDark_ = dark;
+    ++renders_;
+    icon_->setIcon(QIcon(still(lines.figure, dark, iconSize)));
+}
+
+void MenuBarController::rebuildMenu() {
+    menu_->clear();
+    const auto lines = lines_();
+    const bool dark = darkTray();
+    if (lines.countdown) {
+        menu_->addAction(QString::fromStdString(*lines.countdown))->setEnabled(false);
+        menu_->addSeparator();
+    }
+    if (!lines.hasTargets) {
+        menu_->addAction(QStringLiteral("Nothing in Kestrova yet"))->setEnabled(false);
+    }
+    for (const auto& row : lines.rows) {
+        menu_
+            ->addAction(QIcon(still(row.figure, dark, rowIconSize)),
+                        QString::fromStdString(row.text))
+            ->setEnabled(false);
+    }
+    menu_->addSeparator();
+    auto* open = menu_->addAction(QStringLiteral("Open Kestrova"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(open, &QAction::triggered, this, [this] { openWindow_(); });
+}
+
+QPixmap MenuBarController::still(HourglassState figure, bool onDark, int size) {
+    if (!onDark) {
+        figure.glass = HourglassState::Glass::ink;
+        figure.glow.reset();
+    }
+    const HourglassView view{figure, 0, false, std::nullopt};
+    const double ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    auto pixmap = QPixmap::fromImage(view.image(QSizeF(size, size), ratio));
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+bool MenuBarController::darkTray() {
+    return QApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+}  // namespace kestrova::app

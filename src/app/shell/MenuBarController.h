@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <optional>
+
+#include "app/shell/TrayLines.h"
+
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+
+namespace kestrova::app {
+
+// The tray icon: the hourglass of the whole configuration, drawn again only when the
+// figure or the light/dark look changes, and a menu rebuilt each time it opens. Tray
+// menus travel over D-Bus (dbusmenu), which carries only text and icons, so each row's
+// tiny hourglass is the item's icon.
+class MenuBarController : public QObject {
+    Q_OBJECT
+public:
+    using Lines = std::function<TrayLines()>;
+    using Log = std::function<void(std::string_view line)>;
+
+    MenuBarController(Lines lines, Log log, std::function<void()> openWindow,
+                      QObject* parent = nullptr);
+    ~MenuBarController() override;
+
+    // Shows the icon and starts the one-second refresh; false (logged once) when the
+    // desktop has no tray, and the caller shows the window instead.
+    bool install();
+    // Recomputes the figure; paints a new icon only when it changed.
+    void refresh();
+    // Empties the menu and fills it again from the state.
+    void rebuildMenu();
+
+    QSystemTrayIcon* icon() const { return icon_; }
+    QMenu* menu() const { return menu_; }
+    // Icons painted so far.
+    int renders() const { return renders_; }
+
+    // The figure at tray size on a transparent pixmap; light trays get the ink glass.
+    static QPixmap still(HourglassState figure, bool onDark, int size);
+
+private:
+    static bool darkTray();
+
+    Lines lines_;
+    Log log_;
+    std::function<void()> openWindow_;
+    QSystemTrayIcon* icon_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QTimer* timer_ = nullptr;
+    std::optional<HourglassState> lastGlass_;
+    bool lastDark_ = true;
+    int renders_ = 0;
+    bool loggedUnavailable_ = false;
+};
+
+}  // namespace kestrova::app

@@ -1,0 +1,49 @@
+#include "app/shell/TrayLines.h"
+
+#include <cmath>
+
+#include "core/policy/Clock.h"
+#include "core/policy/Policy.h"
+#include "core/policy/Summary.h"
+#include "core/policy/TimeFormat.h"
+
+namespace kestrova::app {
+
+double TrayLines::rounded(double level) {
+    return std::round(level * 40) / 40;
+}
+
+TrayLines TrayLines::of(const SharedState& state, const SystemClock& clock,
+                        const Calendar& calendar) {
+    const Date now = Clock::read(state, clock.now(), clock.uptime()).now;
+    const Clock::ZoneReading zone = Clock::zone(state, now, clock.timeZoneIdentifier());
+    SharedState copy = state;
+    Policy::applyDuePending(copy, now, calendar);
+    const auto statuses = Policy::statuses(copy.config, copy.runtime, now, zone, calendar);
+    const auto summary = Policy::summary(copy, copy.config, now, calendar, statuses);
+
+    TrayLines lines;
+    lines.hasTargets = !state.config.targets.empty();
+    lines.figure = HourglassState::of(summary, now, calendar);
+    lines.figure.sandLevel = rounded(lines.figure.sandLevel);
+    lines.figure.moundLevel = rounded(lines.figure.moundLevel);
+    const bool open = summary.openUntil || !summary.allDayNames.empty();
+    lines.label = open ? "Kestrova, something is open" : "Kestrova";
+    if (summary.openUntil) {
+        lines.countdown = TimeFormat::countdown(now, *summary.openUntil) + " left";
+    }
+    // The rows read the state as stored: a change due now shows once it has landed.
+    const auto stored = Policy::statuses(state.config, state.runtime, now, zone, calendar);
+    for (const auto& target : state.config.targets) {
+        const auto found = stored.find(target.id);
+        if (found == stored.end()) {
+            continue;
+        }
+        lines.rows.push_back(
+            {target.displayName() + ": " + TimeFormat::status(found->second, now, calendar),
+             HourglassState::of(target, found->second, state.runtime, now, calendar)});
+    }
+    return lines;
+}
+
+}  // namespace kestrova::app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/foundation/Calendar.h"
+#include "core/foundation/Date.h"
+#include "core/hourglass/HourglassState.h"
+#include "core/model/SharedState.h"
+#include "platform/SystemClock.h"
+
+namespace kestrova::app {
+
+// What the tray shows, worked out from the stored state on a copy (never saved).
+struct TrayLines {
+    struct Row {
+        std::string text;  // "<name>: <status>"
+        HourglassState figure;
+    };
+    HourglassState figure;  // of the whole configuration, levels rounded for the icon
+    std::string label;      // the icon's accessible name
+    std::optional<std::string> countdown;  // "<time> left" while something is open until a moment
+    std::vector<Row> rows;                 // in the stored order of the targets
+    bool hasTargets = false;
+
+    static TrayLines of(const SharedState& state, const SystemClock& clock,
+                        const Calendar& calendar);
+    // A level to the nearest 1/40, so running sand redraws the icon only every 2.5 %.
+    static double rounded(double level);
+};
+
+}  // namespace kestrova::app

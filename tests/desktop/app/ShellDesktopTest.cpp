@@ -1,0 +1,211 @@
+// The kestrova program as the session starts it: one instance per user, a second
+// start hands its request over and exits, and a window opens on request.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "../DesktopSupport.h"
+#include "core/BuildSettings.h"
+#include "core/store/SharedStore.h"
+#include "platform/linux/SqliteDefaultsStore.h"
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Child;
+
+const std::string kProgram = KESTROVA_APP_PROGRAM;
+const std::string kTrayMenu = KESTROVA_TRAY_MENU;
+const std::string kTraySuppressions = KESTROVA_TRAY_SUPPRESSIONS;
+
+// Chess, open all day within a two-hour budget.
+const std::string chessAllDay = R"({"config": {"targets": [{
+    "id": "00000000-0000-4000-8000-000000000001", "kind": {"macApp": {"bundleID": "chess"}},
+    "nickname": "Chess", "rule": {"windows": [], "dailyBudgetMinutes": 120},
+    "addedAt": "2026-01-01T00:00:00Z"}], "loosenDelayHours": 24}, "pending": [], "runtime": {}})";
+
+// What the tray tool prints.
+std::string tray(const std::string& arguments) {
+    std::string output;
+    if (FILE* pipe = ::popen(
+            ("/usr/bin/python3 " + kTrayMenu + " " + arguments + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+class ShellDesktop : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!display.usable())
+            GTEST_SKIP() << "no X server: run through tests/desktop/session.sh";
+        char pattern[] = "/tmp/kestrova-shell-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        home = pattern;
+        instance = home.filename().string();
+        before = display.windows(display.root(), "_NET_CLIENT_LIST");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
+
+    std::unique_ptr<Child> start(std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.begin(), kProgram);
+        return std::make_unique<Child>(std::move(arguments),
+                                       std::vector<std::pair<std::string, std::string>>{
+                                           {"KESTROVA_HOME", home.string()},
+                                           {"HOME", home.string()},
+                                           {"KESTROVA_INSTANCE", instance},
+                                           {"LSAN_OPTIONS", "suppressions=" + kTraySuppressions},
+                                           {"QT_QPA_PLATFORM", "xcb"}});
+    }
+
+    // Whether an instance listens on the abstract socket.
+    bool listening() const {
+        const std::string name = "kestrova-" + std::to_string(::getuid()) + "-" + instance;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const auto length =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
+        ::close(fd);
+        return connected;
+    }
+
+    // Whether a window came up since the test began (the session runs nothing else).
+    bool hasWindow() {
+        for (const std::uint32_t client : display.windows(display.root(), "_NET_CLIENT_LIST")) {
+            if (std::find(before.begin(), before.end(), client) == before.end())
+                return true;
+        }
+        return false;
+    }
+
+    test::TestDisplay display;
+    std::filesystem::path home;
+    std::string instance;
+    std::vector<std::uint32_t> before;
+};
+
+TEST_F(ShellDesktop, ASecondStartForwardsTheOpenRequestAndExits) {
+    auto first = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
+    EXPECT_FALSE(hasWindow());
+
+    auto second = start();
+    const auto status = second->ended(20s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_TRUE(first->running());
+    EXPECT_TRUE(test::eventually([&] { return hasWindow(); }, 10s));
+}
+
+TEST_F(ShellDesktop, TwoStartedAtOnceLeaveExactlyOneRunning) {
+    auto one = start({"--background"});
+    auto two = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return !one->running() || !two->running(); }, 30s));
+    std::this_thread::sleep_for(1s);
+    EXPECT_NE(one->running(), two->running());
+    auto& ended = one->running() ? two : one;
+    const auto status = ended->ended(1s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_TRUE(listening());
+}
+
+TEST_F(ShellDesktop, TheEndOfTheSessionEndsItAtOnce) {
+    auto running = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
+    ::kill(running->pid(), SIGTERM);
+    const auto status = running->ended(5s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+TEST_F(ShellDesktop, TheTrayMenuShowsEachTargetAndOpensTheWindow) {
+    {
+        SqliteDefaultsStore store(home /
+                                  (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
+        ASSERT_TRUE(
+            store.set(SharedStore::stateKey, Bytes(chessAllDay.begin(), chessAllDay.end())));
+    }
+    auto running = start({"--background"});
+    ASSERT_TRUE(test::eventually(
+        [&] { return tray("labels").find("Open Kestrova") != std::string::npos; }, 20s));
+    const auto labels = tray("labels");
+    EXPECT_NE(labels.find("Chess: "), std::string::npos) << labels;
+    EXPECT_EQ(labels.find("Nothing in Kestrova yet"), std::string::npos) << labels;
+    EXPECT_TRUE(labels.ends_with("-\nOpen Kestrova\n")) << labels;
+
+    // The figure stands still, so the icon is not drawn again.
+    const auto icon = tray("icon");
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(tray("icon"), icon);
+
+    EXPECT_FALSE(hasWindow());
+    tray("click 'Open Kestrova'");
+    EXPECT_TRUE(test::eventually([&] { return hasWindow(); }, 10s));
+}
+
+TEST_F(ShellDesktop, AnEmptyStoreSaysSoInTheTray) {
+    auto running = start({"--background"});
+    ASSERT_TRUE(test::eventually(
+        [&] { return tray("labels").find("Open Kestrova") != std::string::npos; }, 20s));
+    EXPECT_EQ(tray("labels"), "Nothing in Kestrova yet\n-\nOpen Kestrova\n");
+}
+
+TEST(ShellStatus, TheStatusVerbSpeaksTheStoredDocument) {
+    char pattern[] = "/tmp/kestrova-status-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path home = pattern;
+    const auto run = [&] {
+        std::string output;
+        const auto command = "KESTROVA_HOME=" + home.string() + " HOME=" + home.string() + " " +
+                             kProgram + " status";
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, pipe))
+                output += buffer;
+            ::pclose(pipe);
+        }
+        return output;
+    };
+    EXPECT_EQ(run(), "Nothing is in Kestrova yet.\n");
+    {
+        SqliteDefaultsStore store(home /
+                                  (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
+        ASSERT_TRUE(
+            store.set(SharedStore::stateKey, Bytes(chessAllDay.begin(), chessAllDay.end())));
+    }
+    EXPECT_EQ(run(), "Chess is open all day.\n");
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+}
+
+TEST_F(ShellDesktop, AQuitAskedForWhileNothingIsBlockedEndsWithTheStatusTheWatchdogLeaves) {
+    auto running = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
+    auto asking = start({"quit"});
+    ASSERT_TRUE(asking->ended(20s));
+    const auto status = running->ended(10s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 42);
+}
+
+}  // namespace
+}  // namespace kestrova
