@@ -20,6 +20,8 @@
 #include "app/filtercontrol/WebFilter.h"
 #include "app/model/AppModel.h"
 #include "app/shell/MainWindow.h"
+#include "platform/linux/LinuxFileSource.h"
+#include "app/views/home/RootView.h"
 #include "app/shell/MenuBarController.h"
 #include "app/shell/MenuRoute.h"
 #include "app/shell/QuitGuard.h"
@@ -136,9 +138,11 @@ Application::Application(QObject* parent) : QObject(parent) {
     hooks.reloadWidget = [this] { widgetCenter_->reloadAllTimelines(); };
     hooks.browserAccess = [this] { return browsers_->access(); };
     hooks.cloudChangesDescriptor = cloud_->notifyDescriptor();
+    hooks.webFilterStatus = [this] { return webFilter_->status(); };
+    files_ = std::make_unique<LinuxFileSource>();
     model_ = std::make_unique<AppModel>(
         AppModelPorts{*store_, *clock_, *cloud_, *notifications_, *loginItems_, *watchdog_, *link_,
-                      *enforcer_, *catalog_, *appInfo_},
+                      *enforcer_, *catalog_, *appInfo_, *files_},
         std::move(hooks));
 
     help_ = std::make_unique<HelpRoute>();
@@ -178,20 +182,22 @@ void Application::launch(bool background) {
 
 void Application::showWindow() {
     if (!window_) {
-        window_ = std::make_unique<MainWindow>(*route_, [] { return std::nullopt; });
-        window_->addHelpAction(HelpWindow::menuAction(
-            *help_,
-            [this] {
-                auto facts = HelpWindow::buildFacts({});
-                const auto& config = model_->state().config;
-                facts.loosenDelayHours = config.loosenDelayHours;
-                facts.isInTrial = config.isInTrial;
-                facts.cloudAvailable = model_->cloudAvailable();
-                facts.isEnrolled = model_->isEnrolled();
-                facts.hasKey = model_->hasKey();
-                return facts;
-            },
-            window_.get()));
+        window_ = std::make_unique<MainWindow>(*route_, [this] { return model_->dropRefusal(); });
+        auto facts = [this] {
+            auto known = HelpWindow::buildFacts({});
+            const auto& config = model_->state().config;
+            known.loosenDelayHours = config.loosenDelayHours;
+            known.isInTrial = config.isInTrial;
+            known.cloudAvailable = model_->cloudAvailable();
+            known.isEnrolled = model_->isEnrolled();
+            known.hasKey = model_->hasKey();
+            return known;
+        };
+        window_->addHelpAction(HelpWindow::menuAction(*help_, facts, window_.get()));
+        auto* root = new RootView(*model_, window_.get());
+        connect(root, &RootView::helpRequested, this,
+                [this, facts] { HelpWindow::show(*help_, std::nullopt, facts); });
+        window_->setContent(root);
         connect(window_.get(), &MainWindow::quitRequested, this, [this] { requestQuit(); });
     }
     window_->show();

@@ -16,6 +16,7 @@ class FolderCloudKeyValueStore;
 class FreedesktopNotificationCenter;
 class HelpRoute;
 class IdleMonitor;
+class LinuxFileSource;
 class LinuxSystemClock;
 class LinuxWorkspace;
 class LinuxSystemEvents;
@@ -102,6 +103,7 @@ private:
     std::unique_ptr<Enforcer> enforcer_;
     std::unique_ptr<FilteredShield> filtered_;
     std::unique_ptr<Watchdog> watchdog_;
+    std::unique_ptr<LinuxFileSource> files_;
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<HelpRoute> help_;
     std::unique_ptr<MenuRoute> route_;
