@@ -16,30 +16,6 @@
 namespace kestrova::app {
 namespace {
 
-// The suite shares gtest's main: an application object for the whole run, made
-// here unless another part of the suite made one, and ended before exit.
-class WidgetEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        if (QApplication::instance())
-            return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        application_ = std::make_unique<QApplication>(argc_, argv_);
-        EmberFont::loadFonts();
-    }
-    void TearDown() override { application_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[24] = "kestrova_app_ui_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> application_;
-};
-
-[[maybe_unused]] testing::Environment* const widgetEnvironment =
-    testing::AddGlobalTestEnvironment(new WidgetEnvironment);
-
 constexpr int cardWidth = 380;
 
 Config withTarget(bool rule) {
