@@ -20,6 +20,7 @@
 #include "app/filtercontrol/WebFilter.h"
 #include "app/model/AppModel.h"
 #include "app/shell/MainWindow.h"
+#include "core/policy/PendingNotifications.h"
 #include "platform/linux/LinuxFileSource.h"
 #include "app/views/home/RootView.h"
 #include "app/shell/MenuBarController.h"
@@ -249,7 +250,9 @@ QString Application::handleForwarded(const QStringList& arguments) {
                        : QString();
     }
     if (arguments.value(0) == QStringLiteral("drop-anchor")) {
-        return QStringLiteral("Kestrova cannot drop the Anchor from the command line yet.");
+        // The terminal hears the refusal; a drop says nothing, as the tray shows it.
+        const auto refusal = model_->dropAnchor();
+        return refusal ? QString::fromStdString(*refusal) : QString();
     }
     showWindow();
     return {};
@@ -261,6 +264,10 @@ void Application::takeNotificationResponses() {
             continue;  // a click on the notice itself opens nothing
         }
         log("drop anchor asked for from a notification");
+        if (const auto refusal = model_->dropAnchor()) {
+            Notifier::reply(*notifications_, [this](const std::string& line) { log(line); },
+                            "anchor-refused", "Anchor not dropped", *refusal);
+        }
     }
 }
 
