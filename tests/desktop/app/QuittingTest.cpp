@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -28,7 +29,9 @@ using namespace std::chrono_literals;
 using test::Child;
 
 const std::string kWindow = KESTROVA_TEST_WINDOW;
-const std::string kId = "org.kestrova.Blocked";
+// One id per run: the workspace sees every process of the user, so two runs at once
+// must not block each other's test applications.
+const std::string kId = "org.kestrova.Blocked" + std::to_string(::getpid());
 
 class RecordingShield final : public Shield {
 public:
