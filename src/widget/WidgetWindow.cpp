@@ -12,7 +12,7 @@
 
 #include "widget/StatusWidget.h"
 #include "widget/StatusWidgetView.h"
-#include "widget/X11DesktopHints.h"
+#include "ui/X11WindowHints.h"
 
 namespace kestrova::widget {
 
@@ -52,9 +52,9 @@ void WidgetWindow::setFamily(WidgetFamily family) {
 
 void WidgetWindow::present() {
     move(onScreen(placement_.position));
-    X11DesktopHints::beforeShow(*this);
+    X11WindowHints::beforeShow(*this, X11WindowHints::Layer::below, false);
     show();
-    X11DesktopHints::afterShow(*this);
+    X11WindowHints::afterShow(*this, X11WindowHints::Layer::below);
 }
 
 void WidgetWindow::refreshTitle() {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/enforcer/ui/X11PanelHints.h"
+#include "ui/X11WindowHints.h"
 #include "ui/ReduceMotion.h"
 
 namespace kestrova::app {
@@ -109,11 +109,11 @@ void ShieldPanel::show(const ShieldCardContent& card) {
     window_->setWindowOpacity(0);
     const bool mapped = window_->isVisible();
     if (!mapped)
-        X11PanelHints::beforeShow(*window_);
+        X11WindowHints::beforeShow(*window_, X11WindowHints::Layer::above, true);
     window_->show();
     window_->raise();
     if (!mapped)
-        X11PanelHints::afterShow(*window_);
+        X11WindowHints::afterShow(*window_, X11WindowHints::Layer::above);
     fadeTo(1, fadeInMs, {});
     arm();
 }

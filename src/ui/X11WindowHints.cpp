@@ -1,4 +1,4 @@
-#include "widget/X11DesktopHints.h"
+#include "ui/X11WindowHints.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -10,16 +10,17 @@
 #include <cstring>
 #include <vector>
 
-namespace kestrova::widget::X11DesktopHints {
+namespace kestrova::X11WindowHints {
 
 namespace {
 
 constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
 constexpr std::uint32_t addState = 1;
 constexpr std::uint32_t fromApplication = 1;
-constexpr std::array<const char*, 4> wantedStates = {
-    "_NET_WM_STATE_BELOW", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
-    "_NET_WM_STATE_SKIP_PAGER"};
+
+const char* layerState(Layer layer) {
+    return layer == Layer::above ? "_NET_WM_STATE_ABOVE" : "_NET_WM_STATE_BELOW";
+}
 
 xcb_connection_t* connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -62,33 +63,39 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type,
 
 }  // namespace
 
-void beforeShow(QWidget& window) {
+void beforeShow(QWidget& window, Layer layer, bool notification) {
     xcb_connection_t* c = connection();
     if (!c)
         return;
     const auto id = static_cast<xcb_window_t>(window.winId());
     const xcb_atom_t state = atom(c, "_NET_WM_STATE");
     std::vector<xcb_atom_t> states = atoms(c, id, state);
-    for (const char* name : wantedStates) {
+    for (const char* name : {layerState(layer), "_NET_WM_STATE_STICKY",
+                             "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
         const xcb_atom_t wanted = atom(c, name);
         if (std::find(states.begin(), states.end(), wanted) == states.end())
             states.push_back(wanted);
     }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(states.size()), states.data());
+    if (notification) {
+        const xcb_atom_t type = atom(c, "_NET_WM_WINDOW_TYPE_NOTIFICATION");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_WINDOW_TYPE"),
+                            XCB_ATOM_ATOM, 32, 1, &type);
+    }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_DESKTOP"),
                         XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
     xcb_flush(c);
 }
 
-void afterShow(QWidget& window) {
+void afterShow(QWidget& window, Layer layer) {
     xcb_connection_t* c = connection();
     if (!c)
         return;
     const auto id = static_cast<xcb_window_t>(window.winId());
     const xcb_atom_t state = atom(c, "_NET_WM_STATE");
     sendToRoot(c, id, state,
-               {addState, atom(c, "_NET_WM_STATE_BELOW"), atom(c, "_NET_WM_STATE_STICKY"),
+               {addState, atom(c, layerState(layer)), atom(c, "_NET_WM_STATE_STICKY"),
                 fromApplication, 0});
     sendToRoot(c, id, state,
                {addState, atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
@@ -97,4 +104,4 @@ void afterShow(QWidget& window) {
     xcb_flush(c);
 }
 
-}  // namespace kestrova::widget::X11DesktopHints
+}  // namespace kestrova::X11WindowHints
