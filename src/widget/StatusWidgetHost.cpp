@@ -23,6 +23,11 @@ StatusWidgetHost::StatusWidgetHost(const SharedStore& store, const SystemClock& 
     wake_.setSingleShot(true);
     wake_.setTimerType(Qt::PreciseTimer);
     connect(&wake_, &QTimer::timeout, this, [this] { showCurrent(false); });
+    settle_.setSingleShot(true);
+    connect(&settle_, &QTimer::timeout, this, [this] {
+        if (center_.takeReload())
+            reload();
+    });
     if (center_.reloadDescriptor() >= 0) {
         reloadNotifier_ = std::make_unique<QSocketNotifier>(center_.reloadDescriptor(),
                                                             QSocketNotifier::Read);
@@ -69,6 +74,8 @@ void StatusWidgetHost::takeReload() {
     if (center_.takeReload()) {
         reload();
     }
+    // Once more a moment later, for a write whose commit was not yet visible.
+    settle_.start(250);
 }
 
 void StatusWidgetHost::takeSystemEvents() {

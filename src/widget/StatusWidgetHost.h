@@ -54,6 +54,7 @@ private:
     Show show_;
     StatusTimeline timeline_;
     QTimer wake_;
+    QTimer settle_;  // a second look after a touch of the store
     std::unique_ptr<QSocketNotifier> reloadNotifier_;
     std::unique_ptr<QSocketNotifier> eventsNotifier_;
     int reloads_ = 0;

@@ -46,10 +46,15 @@ void StoreWidgetCenter::reloadAllTimelines() {
 }
 
 bool StoreWidgetCenter::takeReload() {
-    if (watch_ >= 0 && !drainWatch()) {
+    const bool touched = watch_ < 0 || drainWatch();
+    if (!touched && !unsettled_) {
         return false;
     }
     const std::int64_t count = storedCount();
+    // A reader can see the log's write a moment before the commit it carries is
+    // published, and no event follows that: a touch that found nothing new is looked
+    // at once more on the next call.
+    unsettled_ = touched && count == seen_;
     if (count == seen_) {
         return false;
     }

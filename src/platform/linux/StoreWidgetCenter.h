@@ -40,6 +40,7 @@ private:
     std::string log_;
     int watch_ = -1;
     std::int64_t seen_ = 0;
+    bool unsettled_ = false;  // touched, but the count had not moved yet
 };
 
 }  // namespace kestrova
