@@ -1,0 +1,17 @@
+#include "app/views/home/RootView.h"
+#include "app/views/preview/PreviewModel.h"
+#include "app/views/preview/ScreenPreviews.h"
+
+namespace kestrova::app {
+
+std::vector<ScreenPreview> homePreviews() {
+    return {
+        {"main-window-rules", {QSize(1100, 720), QSize(900, 600)},
+         [](PreviewModel& preview) { return new RootView(preview.model()); }},
+        {"onboarding-welcome", {QSize(1100, 720)},
+         [](PreviewModel& preview) { return new RootView(preview.model()); },
+         [] { return SharedState{}; }, false},
+    };
+}
+
+}  // namespace kestrova::app

@@ -1,0 +1,15 @@
+#include "app/views/preview/ScreenPreviews.h"
+
+namespace kestrova::app {
+
+std::vector<ScreenPreview> screenPreviews() {
+    std::vector<ScreenPreview> all;
+    for (auto list : {homePreviews}) {
+        for (ScreenPreview& preview : list()) {
+            all.push_back(std::move(preview));
+        }
+    }
+    return all;
+}
+
+}  // namespace kestrova::app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QSize>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/SharedState.h"
+
+namespace kestrova::app {
+
+class PreviewModel;
+
+// One screen as `kestrova-screens` shows it and the picture test draws it: made over
+// a preview model, at each of its specified sizes.
+struct ScreenPreview {
+    std::string name;  // lower case and dashes; the picture's file name
+    std::vector<QSize> sizes;
+    std::function<QWidget*(PreviewModel&)> make;
+    // The state it starts from; the preview model's sample when empty.
+    std::function<SharedState()> state = {};
+    bool onboarded = true;
+};
+
+// Each screen folder lists its own previews.
+std::vector<ScreenPreview> homePreviews();
+
+// Every screen's previews, in one list.
+std::vector<ScreenPreview> screenPreviews();
+
+}  // namespace kestrova::app

@@ -1,0 +1,91 @@
+// kestrova-screens: the application's screens on memory backends with a sample state.
+//   kestrova-screens --list
+//   kestrova-screens NAME [--size WxH] [--grab FILE.png]
+// With --grab it draws the screen once, saves it and quits (works with
+// QT_QPA_PLATFORM=offscreen).
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QImage>
+#include <cstdio>
+#include <memory>
+
+#include "app/views/preview/PreviewModel.h"
+#include "app/views/preview/ScreenPreviews.h"
+#include "ui/Ember.h"
+#include "ui/EmberFont.h"
+
+namespace {
+
+std::optional<QSize> parseSize(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('x'));
+    bool wide = false;
+    bool tall = false;
+    if (parts.size() != 2) {
+        return std::nullopt;
+    }
+    const QSize size(parts[0].toInt(&wide), parts[1].toInt(&tall));
+    if (!wide || !tall || size.isEmpty()) {
+        return std::nullopt;
+    }
+    return size;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace kestrova;
+    using namespace kestrova::app;
+    QApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("List the screens."));
+    const QCommandLineOption sizeOption(QStringLiteral("size"),
+                                        QStringLiteral("Show it at WxH."), QStringLiteral("WxH"));
+    const QCommandLineOption grab(QStringLiteral("grab"),
+                                  QStringLiteral("Save the screen to FILE and quit."),
+                                  QStringLiteral("FILE"));
+    parser.addOptions({list, sizeOption, grab});
+    parser.addPositionalArgument(QStringLiteral("name"), QStringLiteral("The screen to show."));
+    parser.process(application);
+
+    const std::vector<ScreenPreview> previews = screenPreviews();
+    if (parser.isSet(list) || parser.positionalArguments().size() != 1) {
+        for (const ScreenPreview& preview : previews) {
+            std::printf("%s\n", preview.name.c_str());
+        }
+        return parser.isSet(list) ? 0 : 2;
+    }
+    const std::string name = parser.positionalArguments().front().toStdString();
+    const auto found = std::find_if(previews.begin(), previews.end(),
+                                    [&](const ScreenPreview& preview) { return preview.name == name; });
+    if (found == previews.end()) {
+        std::fprintf(stderr, "kestrova-screens: no screen named %s (see --list)\n", name.c_str());
+        return 2;
+    }
+    QSize size = found->sizes.empty() ? QSize() : found->sizes.front();
+    if (parser.isSet(sizeOption)) {
+        const auto asked = parseSize(parser.value(sizeOption));
+        if (!asked) {
+            std::fprintf(stderr, "kestrova-screens: --size wants WIDTHxHEIGHT\n");
+            return 2;
+        }
+        size = *asked;
+    }
+
+    EmberFont::loadFonts();
+    QApplication::setPalette(Ember::darkPalette());
+    PreviewModel model(found->state ? found->state() : PreviewModel::sample(), found->onboarded);
+    std::unique_ptr<QWidget> screen(found->make(model));
+    if (size.isValid()) {
+        screen->resize(size);
+    }
+    screen->show();
+    if (parser.isSet(grab)) {
+        QApplication::processEvents();
+        QImage image(screen->size(), QImage::Format_ARGB32);
+        image.fill(Ember::ground());
+        screen->render(&image);
+        return image.save(parser.value(grab)) ? 0 : 1;
+    }
+    return QApplication::exec();
+}

@@ -1,0 +1,59 @@
+// Every screen preview, drawn at each of its sizes: it builds over the sample state,
+// draws something, keeps its children inside, and leaves its picture in the build tree.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <memory>
+#include <set>
+#include <algorithm>
+
+#include "../../ui/TestSupport.h"
+#include "app/views/preview/PreviewModel.h"
+#include "app/views/preview/ScreenPreviews.h"
+#include "ui/Ember.h"
+
+namespace kestrova::app {
+
+void PrintTo(const ScreenPreview& preview, std::ostream* out) { *out << preview.name; }
+
+namespace {
+
+class ScreenPreviewsTest : public ::testing::TestWithParam<ScreenPreview> {};
+
+TEST_P(ScreenPreviewsTest, DrawsAtEachSize) {
+    const ScreenPreview& preview = GetParam();
+    ASSERT_FALSE(preview.sizes.empty());
+    for (const QSize size : preview.sizes) {
+        PreviewModel model(preview.state ? preview.state() : PreviewModel::sample(),
+                           preview.onboarded);
+        std::unique_ptr<QWidget> screen(preview.make(model));
+        const QString name = QStringLiteral("screens/%1-%2x%3")
+                                 .arg(QString::fromStdString(preview.name))
+                                 .arg(size.width())
+                                 .arg(size.height());
+        QDir(test::renderDirectory()).mkpath(QStringLiteral("screens"));
+        const QImage image = test::render(*screen, size, name);
+        EXPECT_EQ(image.size(), size);
+        EXPECT_GT(test::pixelsOtherThan(image, Ember::ground().rgb()), 1000) << name.toStdString();
+    }
+}
+
+TEST(ScreenPreviewList, NamesAreUniqueFileNames) {
+    std::set<std::string> seen;
+    for (const ScreenPreview& preview : screenPreviews()) {
+        EXPECT_TRUE(seen.insert(preview.name).second) << preview.name;
+        EXPECT_EQ(preview.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-"),
+                  std::string::npos)
+            << preview.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenPreviewsTest, ::testing::ValuesIn(screenPreviews()),
+                         [](const ::testing::TestParamInfo<ScreenPreview>& param) {
+                             std::string name = param.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace kestrova::app
