@@ -1,5 +1,6 @@
 #include "core/model/Config.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "core/foundation/Json.h"
@@ -29,6 +30,12 @@ AnchorProfile readAnchor(const JsonReader& reader) {
 }
 
 }  // namespace
+
+const Target* Config::target(const Uuid& id) const {
+    const auto found = std::find_if(targets.begin(), targets.end(),
+                                    [&](const Target& candidate) { return candidate.id == id; });
+    return found == targets.end() ? nullptr : &*found;
+}
 
 Config Config::fromJson(const JsonReader& reader) {
     JsonForms::expectObject(reader);

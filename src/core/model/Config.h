@@ -31,6 +31,9 @@ struct Config {
     LinkPreferences link;
     std::int64_t schemaVersion = 1;
 
+    // The target with this identifier; none when it is gone.
+    const Target* target(const Uuid& id) const;
+
     // The delay in whole hours for a tier, outside the starting period.
     std::int64_t fullDelayHours(Utility level) const;
     // The delay for a change to one target, or the base delay with no target.

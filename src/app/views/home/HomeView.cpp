@@ -12,7 +12,7 @@
 #include "app/model/AppModel.h"
 #include "app/views/home/FilterField.h"
 #include "app/views/home/HomeRows.h"
-#include "app/views/home/HomeStubSheet.h"
+#include "app/views/home/HomeSheets.h"
 #include "app/views/home/HomeToolbar.h"
 #include "app/views/home/SidebarHeader.h"
 #include "core/foundation/Calendar.h"
@@ -134,8 +134,7 @@ QWidget* HomeView::buildSidebar() {
 }
 
 QWidget* HomeView::buildDetail() {
-    // The Rules half's detail and the Anchor pane are screens of their own; these hold
-    // their places until they come.
+    // Page 0: the Rules half's detail; page 1: the Anchor pane.
     detail_ = new QStackedWidget(this);
     detail_->addWidget(placeholder(detail_));
     detail_->addWidget(placeholder(detail_));
@@ -163,8 +162,24 @@ void HomeView::setFilter(const QString& text) {
     refresh();
 }
 
+void HomeView::select(std::optional<Uuid> id) {
+    if (id == selection_) {
+        return;
+    }
+    selection_ = id;
+    emit selectionChanged();
+}
+
+bool HomeView::isRuleOpen() const {
+    return selection_ && model_.state().config.target(*selection_) != nullptr;
+}
+
 void HomeView::refresh() {
     const SharedState& state = model_.state();
+    // A selection goes with its target.
+    if (selection_ && state.config.target(*selection_) == nullptr) {
+        select(std::nullopt);
+    }
     const Date now = model_.now();
     const std::string zone = model_.clock().timeZoneIdentifier();
     const Calendar calendar(zone, model_.clock().localeIdentifier());
@@ -231,7 +246,7 @@ void HomeView::openSheet(Sheet sheet) {
         return;
     }
     shownSheet_ = sheet;
-    sheet_ = homeStubSheet(sheet, this);
+    sheet_ = makeHomeSheet(sheet, model_, *this, addDestination_);
     connect(sheet_, &QDialog::finished, this, [this] {
         shownSheet_.reset();
         QDialog* closed = sheet_;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/foundation/Uuid.h"
 #include "core/kit/AddChoice.h"
 #include "core/model/Half.h"
 #include "ui/AddChoicePopover.h"
@@ -54,6 +55,12 @@ public:
     // What a choice popover's pick does, for the destination it was opened for.
     void pick(AddChoice choice, Half destination);
 
+    // The target whose rule editor the Rules half's detail shows.
+    const std::optional<Uuid>& selection() const { return selection_; }
+    void select(std::optional<Uuid> id);
+    // A selection that names a target of the configuration, whichever half is shown.
+    bool isRuleOpen() const;
+
     std::optional<Sheet> shownSheet() const;
     QDialog* sheet() const { return sheet_; }
     AddChoicePopover* addChoice() const { return addChoice_; }
@@ -69,6 +76,7 @@ public:
 
 signals:
     void halfChanged(kestrova::Half half);
+    void selectionChanged();
     // The help window on its hub.
     void helpRequested();
 
@@ -86,6 +94,7 @@ private:
     Half half_;
     QString filter_;
     Half addDestination_ = Half::rules;
+    std::optional<Uuid> selection_;
     std::optional<Sheet> shownSheet_;
     QPointer<QDialog> sheet_;
     QPointer<AddChoicePopover> addChoice_;

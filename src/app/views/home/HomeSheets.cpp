@@ -1,0 +1,19 @@
+#include "app/views/home/HomeSheets.h"
+
+#include "app/views/home/HomeStubSheet.h"
+
+namespace kestrova::app {
+
+QDialog* makeHomeSheet(HomeView::Sheet sheet, AppModel& model, HomeView& home, Half destination) {
+    (void)model;
+    (void)destination;
+    switch (sheet) {
+        case HomeView::Sheet::addApplication: return homeStubSheet(sheet, &home);
+        case HomeView::Sheet::addWebsite: return homeStubSheet(sheet, &home);
+        case HomeView::Sheet::pending: return homeStubSheet(sheet, &home);
+        case HomeView::Sheet::settings: return homeStubSheet(sheet, &home);
+    }
+    return homeStubSheet(sheet, &home);
+}
+
+}  // namespace kestrova::app
