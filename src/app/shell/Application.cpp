@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QThreadPool>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/browser/Browsers.h"
@@ -21,6 +22,7 @@
 #include "app/model/AppModel.h"
 #include "app/shell/MainWindow.h"
 #include "core/policy/PendingNotifications.h"
+#include "platform/linux/NativeHostManifests.h"
 #include "platform/linux/LinuxFileSource.h"
 #include "app/views/home/RootView.h"
 #include "app/shell/MenuBarController.h"
@@ -158,6 +160,21 @@ Application::Application(QObject* parent) : QObject(parent) {
             &Application::takeNotificationResponses);
 }
 
+void Application::installBrowserHostManifests() {
+    namespace Manifests = NativeHostManifests;
+    const auto host = Manifests::hostProgram(
+        QCoreApplication::applicationDirPath().toStdString(), KESTROVA_BUILD_BROWSER_HOST);
+    if (!host) {
+        return;
+    }
+    const auto outcome =
+        Manifests::install(Manifests::placements(Manifests::homeFolder(), Manifests::configFolder()),
+                           *host);
+    for (const std::string& failure : outcome.failures) {
+        std::fprintf(stderr, "kestrova: browser host manifest not written: %s\n", failure.c_str());
+    }
+}
+
 Application::~Application() {
     // Work the model sent to the pool still reads the backends below; each of its calls
     // is bounded by its own timeout.
@@ -165,6 +182,7 @@ Application::~Application() {
 }
 
 void Application::launch(bool background) {
+    installBrowserHostManifests();
     notifications_->setCategories({NotificationKinds::momentCategory()});
     model_->start();
     tray_ = std::make_unique<MenuBarController>(

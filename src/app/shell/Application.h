@@ -74,6 +74,8 @@ public:
     MenuBarController* tray() const { return tray_.get(); }
 
 private:
+    // The browsers start the add-on's host only from a manifest in their user folders.
+    void installBrowserHostManifests();
     void takeNotificationResponses();
     void log(std::string_view line) const;
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "../DesktopSupport.h"
@@ -65,6 +67,7 @@ protected:
                                        std::vector<std::pair<std::string, std::string>>{
                                            {"KESTROVA_HOME", home.string()},
                                            {"HOME", home.string()},
+                                           {"XDG_CONFIG_HOME", (home / ".config").string()},
                                            {"KESTROVA_INSTANCE", instance},
                                            {"LSAN_OPTIONS", "suppressions=" + kTraySuppressions},
                                            {"QT_QPA_PLATFORM", "xcb"}});
@@ -111,6 +114,31 @@ TEST_F(ShellDesktop, ASecondStartForwardsTheOpenRequestAndExits) {
     EXPECT_EQ(WEXITSTATUS(*status), 0);
     EXPECT_TRUE(first->running());
     EXPECT_TRUE(test::eventually([&] { return hasWindow(); }, 10s));
+}
+
+TEST_F(ShellDesktop, LaunchLetsTheBrowsersThatHaveRunStartTheAddOnsHost) {
+    std::filesystem::create_directories(home / ".config/chromium");
+    std::filesystem::create_directories(home / ".mozilla");
+    auto running = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
+    for (const auto& manifest :
+         {home / ".config/chromium/NativeMessagingHosts/org.kestrova.browser.json",
+          home / ".mozilla/native-messaging-hosts/org.kestrova.browser.json"}) {
+        // Written during the launch, which goes on after the instance listens.
+        ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(manifest); }, 10s))
+            << manifest;
+        std::ifstream file(manifest);
+        ASSERT_TRUE(file) << manifest;
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string contents = text.str();
+        const auto at = contents.find("\"path\": \"");
+        ASSERT_NE(at, std::string::npos) << contents;
+        const auto start = at + 9;
+        const std::string host = contents.substr(start, contents.find('"', start) - start);
+        EXPECT_EQ(::access(host.c_str(), X_OK), 0) << host;
+    }
+    EXPECT_FALSE(std::filesystem::exists(home / ".config/google-chrome"));
 }
 
 TEST_F(ShellDesktop, TwoStartedAtOnceLeaveExactlyOneRunning) {

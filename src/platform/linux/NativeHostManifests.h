@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The browsers start the add-on's native-messaging host only from a manifest in their own
+// per-user folder. Kestrova writes one into every installed browser's folder at launch,
+// naming the host program it was installed with.
+namespace kestrova::NativeHostManifests {
+
+inline constexpr const char* hostName = "org.kestrova.browser";
+inline constexpr const char* chromiumExtensionID = "ibfdmnccdahcohckefmbopphdhckjiid";
+inline constexpr const char* firefoxExtensionID = "browser@kestrova.org";
+
+enum class Family { chromium, firefox };
+
+// Where a browser keeps its user data (present once it has run) and where its host
+// manifests go.
+struct Placement {
+    std::filesystem::path browserFolder;
+    std::filesystem::path manifestFolder;
+    Family family;
+};
+
+// The known browsers' places under this home and configuration folder.
+std::vector<Placement> placements(const std::filesystem::path& home,
+                                  const std::filesystem::path& configHome);
+
+// The manifest a family reads, naming `host`, which must be an absolute path.
+std::string manifest(Family family, const std::filesystem::path& host);
+
+struct Outcome {
+    std::vector<std::filesystem::path> written;
+    std::vector<std::string> failures;
+};
+
+// Writes the manifest into each placement whose browser folder exists, where it is
+// missing or different; a manifest already right is left alone.
+Outcome install(const std::vector<Placement>& placements, const std::filesystem::path& host);
+
+// The host program: beside this program when installed, else `fallback` (the build
+// tree's) when it exists; none without either.
+std::optional<std::filesystem::path> hostProgram(const std::filesystem::path& programFolder,
+                                                 const std::filesystem::path& fallback);
+
+// $HOME and $XDG_CONFIG_HOME (~/.config when unset or relative).
+std::filesystem::path homeFolder();
+std::filesystem::path configFolder();
+
+}  // namespace kestrova::NativeHostManifests
