@@ -189,7 +189,8 @@ void Application::launch(bool background) {
         [this] {
             return TrayLines::of(
                 model_->state(), *clock_,
-                Calendar(clock_->timeZoneIdentifier(), clock_->localeIdentifier()));
+                Calendar(clock_->timeZoneIdentifier(), clock_->localeIdentifier()),
+                enforcer_->measured());
         },
         [this](std::string_view line) { log(line); }, [this] { showWindow(); });
     const bool trayShown = tray_->install();

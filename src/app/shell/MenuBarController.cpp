@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QPalette>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <algorithm>
+
+#include "ui/Ember.h"
 #include "ui/HourglassView.h"
 
 namespace kestrova::app {
@@ -96,10 +100,58 @@ void MenuBarController::rebuildMenu() {
                         QString::fromStdString(row.text))
             ->setEnabled(false);
     }
+    if (!lines.bars.empty()) {
+        menu_->addSeparator();
+        menu_->addAction(QStringLiteral("Held shut, last seven days"))->setEnabled(false);
+        menu_->addAction(QIcon(trend(lines, dark)), QString::fromStdString(lines.trendTotal))
+            ->setEnabled(false);
+    }
     menu_->addSeparator();
     auto* open = menu_->addAction(QStringLiteral("Open Kestrova"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(open, &QAction::triggered, this, [this] { openWindow_(); });
+}
+
+QPixmap MenuBarController::trend(const TrayLines& lines, bool onDark) {
+    constexpr double track = 12;
+    constexpr double height = 30;
+    constexpr double spacing = 10;
+    constexpr double left = 14;
+    constexpr double top = 6;
+    const QSizeF size(210, 52);
+    const double ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap((size * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor primary = onDark ? QColor(Qt::white) : QColor(Qt::black);
+    QColor trackColour = primary;
+    trackColour.setAlphaF(0.09f);
+    QColor secondary = primary;
+    secondary.setAlphaF(0.55f);
+    for (std::size_t index = 0; index < lines.bars.size(); ++index) {
+        const auto& bar = lines.bars[index];
+        const double x = left + double(index) * (track + spacing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(trackColour);
+        painter.drawRoundedRect(QRectF(x, top, track, height), track / 2, track / 2);
+        if (bar.shieldedMinutes >= 1) {
+            const double filled = std::max(bar.fraction * height, 3.0);
+            painter.setBrush(bar.isToday ? Ember::amber() : Ember::ember());
+            painter.drawRoundedRect(QRectF(x, top + height - filled, track, filled),
+                                    std::min(track, filled) / 2, std::min(track, filled) / 2);
+        }
+        QFont font = painter.font();
+        font.setPixelSize(9);
+        font.setBold(bar.isToday);
+        painter.setFont(font);
+        painter.setPen(bar.isToday ? primary : secondary);
+        const QString letter =
+            index < lines.letters.size() ? QString::fromStdString(lines.letters[index]) : QString();
+        painter.drawText(QRectF(x - 4, top + height + 4, track + 8, 12), Qt::AlignCenter, letter);
+    }
+    return pixmap;
 }
 
 QPixmap MenuBarController::still(HourglassState figure, bool onDark, int size) {

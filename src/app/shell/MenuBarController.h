@@ -41,6 +41,9 @@ public:
 
     // The figure at tray size on a transparent pixmap; light trays get the ink glass.
     static QPixmap still(HourglassState figure, bool onDark, int size);
+    // The seven days' bars with their weekday letters. A tray menu carries only text
+    // and icons, so the chart travels as the icon of one item whose text is the total.
+    static QPixmap trend(const TrayLines& lines, bool onDark);
 
 private:
     static bool darkTray();

@@ -1,5 +1,6 @@
 #include "app/shell/TrayLines.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/policy/Clock.h"
@@ -13,8 +14,21 @@ double TrayLines::rounded(double level) {
     return std::round(level * 40) / 40;
 }
 
+std::string TrayLines::totalLine(const std::vector<Record::DayBar>& bars,
+                                  std::int64_t usedMinutes) {
+    std::int64_t held = 0;
+    for (const auto& bar : bars) {
+        held += bar.shieldedMinutes;
+    }
+    std::string line = held < 1 ? "Nothing held shut" : TimeFormat::budget(held) + " in seven days";
+    if (usedMinutes >= 1) {
+        line += " · " + TimeFormat::budget(usedMinutes) + " used";
+    }
+    return line;
+}
+
 TrayLines TrayLines::of(const SharedState& state, const SystemClock& clock,
-                        const Calendar& calendar) {
+                        const Calendar& calendar, const UsageHistory& measured) {
     const Date now = Clock::read(state, clock.now(), clock.uptime()).now;
     const Clock::ZoneReading zone = Clock::zone(state, now, clock.timeZoneIdentifier());
     SharedState copy = state;
@@ -42,6 +56,17 @@ TrayLines TrayLines::of(const SharedState& state, const SystemClock& clock,
         lines.rows.push_back(
             {target.displayName() + ": " + TimeFormat::status(found->second, now, calendar),
              HourglassState::of(target, found->second, state.runtime, now, calendar)});
+    }
+    auto week = Record::week(state.runtime.days, now, calendar);
+    const bool heldAnything = std::any_of(week.begin(), week.end(), [](const auto& bar) {
+        return bar.shieldedMinutes >= 1;
+    });
+    if (heldAnything) {
+        lines.trendTotal = totalLine(week, measured.minutes(7, now, calendar));
+        for (const auto& bar : week) {
+            lines.letters.push_back(TimeFormat::narrowWeekdaySymbol(bar.weekday, calendar));
+        }
+        lines.bars = std::move(week);
     }
     return lines;
 }

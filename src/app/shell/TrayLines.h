@@ -8,6 +8,8 @@
 #include "core/foundation/Date.h"
 #include "core/hourglass/HourglassState.h"
 #include "core/model/SharedState.h"
+#include "core/policy/Record.h"
+#include "core/policy/UsageHistory.h"
 #include "platform/SystemClock.h"
 
 namespace kestrova::app {
@@ -23,9 +25,16 @@ struct TrayLines {
     std::optional<std::string> countdown;  // "<time> left" while something is open until a moment
     std::vector<Row> rows;                 // in the stored order of the targets
     bool hasTargets = false;
+    // The last seven days, oldest first, today last; empty when they held nothing shut.
+    std::vector<Record::DayBar> bars;
+    std::vector<std::string> letters;  // each bar's one-letter weekday
+    std::string trendTotal;            // the line under the bars
 
+    // `measured` is the enforcer's usage history, the source of the minutes used.
     static TrayLines of(const SharedState& state, const SystemClock& clock,
-                        const Calendar& calendar);
+                        const Calendar& calendar, const UsageHistory& measured);
+    static std::string totalLine(const std::vector<Record::DayBar>& bars,
+                                  std::int64_t usedMinutes);
     // A level to the nearest 1/40, so running sand redraws the icon only every 2.5 %.
     static double rounded(double level);
 };

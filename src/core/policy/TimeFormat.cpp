@@ -190,6 +190,28 @@ const std::array<std::string, 7>& standaloneWeekdays(const Calendar& calendar, b
     return known.emplace(key, std::move(names)).first->second;
 }
 
+// "S", "M", "T"…: the locale's narrow standalone names.
+const std::array<std::string, 7>& narrowWeekdays(const Calendar& calendar) {
+    auto& known = formats().weekdays;
+    const std::string key = "n" + calendar.localeIdentifier();
+    if (auto found = known.find(key); found != known.end()) {
+        return found->second;
+    }
+    std::array<std::string, 7> names{"S", "M", "T", "W", "T", "F", "S"};
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DateFormatSymbols symbols(gregorian(calendar.localeIdentifier()), status);
+    if (U_SUCCESS(status)) {
+        int32_t count = 0;
+        const icu::UnicodeString* list = symbols.getWeekdays(
+            count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::NARROW);
+        for (int32_t weekday = 1; weekday <= 7 && weekday < count; ++weekday) {
+            names[std::size_t(weekday - 1)] = utf8(list[weekday]);
+        }
+    }
+    Formats::makeRoom(known);
+    return known.emplace(key, std::move(names)).first->second;
+}
+
 const std::array<std::string, 7>& shortWeekdays(const Calendar& calendar) {
     return standaloneWeekdays(calendar, true);
 }
@@ -314,6 +336,13 @@ std::string weekdaySymbol(int weekday, bool abbreviated, const Calendar& calenda
         return {};
     }
     return standaloneWeekdays(calendar, abbreviated)[std::size_t(weekday - 1)];
+}
+
+std::string narrowWeekdaySymbol(int weekday, const Calendar& calendar) {
+    if (weekday < 1 || weekday > 7) {
+        return {};
+    }
+    return narrowWeekdays(calendar)[std::size_t(weekday - 1)];
 }
 
 std::string nextOpen(const NextOpen& opening, Date from, const Calendar& calendar) {

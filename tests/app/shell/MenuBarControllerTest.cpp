@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/shell/MenuBarController.h"
+#include "platform/memory/ManualClock.h"
 
 namespace kestrova::app {
 namespace {
@@ -16,6 +17,61 @@ TEST(TrayLines, LevelsRoundToFortieths) {
         SCOPED_TRACE(level);
         EXPECT_DOUBLE_EQ(TrayLines::rounded(level), rounded);
     }
+}
+
+// Monday 14 December 2026, 10:00 in New York.
+struct Week {
+    Calendar calendar{"America/New_York", "en_US"};
+    Date now = *calendar.date({2026, 12, 14, 10, 0, 0, 0});
+    ManualClock clock{now, 5000, "America/New_York", "en_US"};
+
+    void shield(SharedState& state, int daysBack, std::int64_t minutes) const {
+        state.runtime.days[calendar.dayKey(calendar.addingDays(-daysBack, now))]
+            .targets["x"]
+            .shieldedMinutes = minutes;
+    }
+};
+
+TEST(TrayLines, TheWeekShowsOnlyOnceSomethingWasHeldShut) {
+    const Week week;
+    SharedState state;
+    EXPECT_TRUE(TrayLines::of(state, week.clock, week.calendar, UsageHistory{}).bars.empty());
+
+    week.shield(state, 1, 40);
+    const auto lines = TrayLines::of(state, week.clock, week.calendar, UsageHistory{});
+    ASSERT_EQ(lines.bars.size(), 7u);
+    EXPECT_EQ(lines.letters, (std::vector<std::string>{"T", "W", "T", "F", "S", "S", "M"}));
+    EXPECT_TRUE(lines.bars[6].isToday);
+    EXPECT_EQ(lines.bars[6].shieldedMinutes, 0);
+    EXPECT_EQ(lines.bars[5].shieldedMinutes, 40);
+    EXPECT_EQ(lines.trendTotal, "40 min in seven days");
+}
+
+TEST(TrayLines, TheTotalLine) {
+    const auto bars = [](std::int64_t minutes) {
+        return std::vector<Record::DayBar>{{"d", 2, minutes, 1, true}};
+    };
+    EXPECT_EQ(TrayLines::totalLine(bars(150), 0), "2 h 30 min in seven days");
+    EXPECT_EQ(TrayLines::totalLine(bars(60), 45), "1 hour in seven days · 45 min used");
+    EXPECT_EQ(TrayLines::totalLine(bars(0), 5), "Nothing held shut · 5 min used");
+}
+
+TEST(MenuBarController, TheChartDrawsOnlyTheDaysThatHeldSomething) {
+    const Week week;
+    SharedState state;
+    week.shield(state, 1, 40);
+    const auto lines = TrayLines::of(state, week.clock, week.calendar, UsageHistory{});
+    const QImage chart = MenuBarController::trend(lines, true).toImage();
+    ASSERT_EQ(chart.size() / chart.devicePixelRatio(), QSize(210, 52));
+    // Yesterday's column (the sixth) is filled with colour at its foot; the day before is
+    // only the faint track.
+    const auto foot = [&](int column) {
+        const double x = 14 + column * 22 + 6;
+        return chart.pixelColor(QPoint(int(x * chart.devicePixelRatio()),
+                                       int((6 + 30 - 1.5) * chart.devicePixelRatio())));
+    };
+    EXPECT_GT(foot(5).alpha(), 200);
+    EXPECT_LT(foot(4).alpha(), 60);
 }
 
 TEST(MenuBarController, WithoutATrayItSaysSoOnceAndLeavesTheWindowToTheCaller) {

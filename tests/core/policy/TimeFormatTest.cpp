@@ -117,6 +117,10 @@ TEST(TimeFormat, StandaloneWeekdaySymbols) {
         SCOPED_TRACE(std::to_string(c.weekday) + (c.abbreviated ? " short" : " wide"));
         EXPECT_EQ(TimeFormat::weekdaySymbol(c.weekday, c.abbreviated, c.calendar), c.expected);
     }
+    EXPECT_EQ(TimeFormat::narrowWeekdaySymbol(1, us), "S");
+    EXPECT_EQ(TimeFormat::narrowWeekdaySymbol(2, usMonday), "M");
+    EXPECT_EQ(TimeFormat::narrowWeekdaySymbol(3, german), "D");
+    EXPECT_EQ(TimeFormat::narrowWeekdaySymbol(8, us), "");
 }
 
 TEST(TimeFormat, NextOpenAndStatusLines) {
