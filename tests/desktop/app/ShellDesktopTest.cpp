@@ -224,6 +224,22 @@ TEST(ShellStatus, TheStatusVerbSpeaksTheStoredDocument) {
     std::filesystem::remove_all(home, ignored);
 }
 
+TEST_F(ShellDesktop, DropAnchorAskedFromTheCommandLineTellsTheTerminalWhyNot) {
+    auto running = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
+    std::string output;
+    const auto command = "KESTROVA_HOME=" + home.string() + " HOME=" + home.string() +
+                         " KESTROVA_INSTANCE=" + instance + " " + kProgram + " drop-anchor";
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        EXPECT_EQ(::pclose(pipe), 0);
+    }
+    EXPECT_EQ(output, "Choose what the anchor holds first.\n");
+    EXPECT_TRUE(running->running());
+}
+
 TEST_F(ShellDesktop, AQuitAskedForWhileNothingIsBlockedEndsWithTheStatusTheWatchdogLeaves) {
     auto running = start({"--background"});
     ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
