@@ -195,9 +195,12 @@ void Application::showWindow() {
             return known;
         };
         window_->addHelpAction(HelpWindow::menuAction(*help_, facts, window_.get()));
-        auto* root = new RootView(*model_, window_.get());
+        auto* root = new RootView(*model_, *notifications_, window_.get());
+        root->followMenu(*route_);
         connect(root, &RootView::helpRequested, this,
                 [this, facts] { HelpWindow::show(*help_, std::nullopt, facts); });
+        connect(root, &RootView::helpTopicRequested, this,
+                [this, facts](HelpTopic topic) { HelpWindow::show(*help_, topic, facts); });
         window_->setContent(root);
         connect(window_.get(), &MainWindow::quitRequested, this, [this] { requestQuit(); });
     }

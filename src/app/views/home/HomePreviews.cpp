@@ -7,9 +7,9 @@ namespace kestrova::app {
 std::vector<ScreenPreview> homePreviews() {
     return {
         {"main-window-rules", {QSize(1100, 720), QSize(900, 600)},
-         [](PreviewModel& preview) { return new RootView(preview.model()); }},
+         [](PreviewModel& preview) { return new RootView(preview.model(), preview.notifications()); }},
         {"onboarding-welcome", {QSize(1100, 720)},
-         [](PreviewModel& preview) { return new RootView(preview.model()); },
+         [](PreviewModel& preview) { return new RootView(preview.model(), preview.notifications()); },
          [] { return SharedState{}; }, false},
     };
 }
