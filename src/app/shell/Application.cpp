@@ -19,6 +19,7 @@
 #include "app/enforcer/ui/ShieldPanel.h"
 #include "app/filtercontrol/WebFilter.h"
 #include "app/model/AppModel.h"
+#include "app/notes/BundledNotes.h"
 #include "app/shell/MainWindow.h"
 #include "core/policy/PendingNotifications.h"
 #include "platform/linux/LinuxFileSource.h"
@@ -185,7 +186,8 @@ void Application::showWindow() {
     if (!window_) {
         window_ = std::make_unique<MainWindow>(*route_, [this] { return model_->dropRefusal(); });
         auto facts = [this] {
-            auto known = HelpWindow::buildFacts({});
+            auto known = HelpWindow::buildFacts(
+                BundledNotes::releases([this](std::string_view line) { log(line); }));
             const auto& config = model_->state().config;
             known.loosenDelayHours = config.loosenDelayHours;
             known.isInTrial = config.isInTrial;
