@@ -20,6 +20,7 @@
 #include "app/enforcer/ui/ShieldPanel.h"
 #include "app/filtercontrol/WebFilter.h"
 #include "app/model/AppModel.h"
+#include "app/notes/BundledNotes.h"
 #include "app/shell/MainWindow.h"
 #include "core/policy/PendingNotifications.h"
 #include "platform/linux/NativeHostManifests.h"
@@ -204,7 +205,8 @@ void Application::showWindow() {
     if (!window_) {
         window_ = std::make_unique<MainWindow>(*route_, [this] { return model_->dropRefusal(); });
         auto facts = [this] {
-            auto known = HelpWindow::buildFacts({});
+            auto known = HelpWindow::buildFacts(
+                BundledNotes::releases([this](std::string_view line) { log(line); }));
             const auto& config = model_->state().config;
             known.loosenDelayHours = config.loosenDelayHours;
             known.isInTrial = config.isInTrial;
@@ -214,9 +216,12 @@ void Application::showWindow() {
             return known;
         };
         window_->addHelpAction(HelpWindow::menuAction(*help_, facts, window_.get()));
-        auto* root = new RootView(*model_, window_.get());
+        auto* root = new RootView(*model_, *notifications_, window_.get());
+        root->followMenu(*route_);
         connect(root, &RootView::helpRequested, this,
                 [this, facts] { HelpWindow::show(*help_, std::nullopt, facts); });
+        connect(root, &RootView::helpTopicRequested, this,
+                [this, facts](HelpTopic topic) { HelpWindow::show(*help_, topic, facts); });
         window_->setContent(root);
         connect(window_.get(), &MainWindow::quitRequested, this, [this] { requestQuit(); });
     }

@@ -11,10 +11,21 @@
 #include <sstream>
 #include <thread>
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+
+#include "../../ui/TestSupport.h"
 #include "../DesktopSupport.h"
+#include "app/model/AppModel.h"
+#include "app/views/preview/PreviewModel.h"
 #include "core/BuildSettings.h"
 #include "core/store/SharedStore.h"
+#include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/SqliteDefaultsStore.h"
+#include "platform/memory/MemorySystemLog.h"
+#include "ui/Ember.h"
 
 namespace kestrova {
 namespace {
@@ -194,6 +205,53 @@ TEST_F(ShellDesktop, AnEmptyStoreSaysSoInTheTray) {
     ASSERT_TRUE(test::eventually(
         [&] { return tray("labels").find("Open Kestrova") != std::string::npos; }, 20s));
     EXPECT_EQ(tray("labels"), "Nothing in Kestrova yet\n-\nOpen Kestrova\n");
+}
+
+// The real program in a fresh home holding the previews' sample state, onboarding done:
+// the window a plain start asks for shows the home, and its picture stays in the build
+// tree (ui-renders/desktop/main-window.png).
+TEST_F(ShellDesktop, TheMainWindowOpensOnTheHomeOverASampleState) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "no Qt application on the session's X server";
+    {
+        SqliteDefaultsStore defaults(home /
+                                     (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
+        LinuxSystemClock clock;
+        MemorySystemLog log;
+        SharedStore store(defaults, clock, log, SharedStore::applicationIdentifier());
+        store.save(app::PreviewModel::sample());
+        ASSERT_TRUE(defaults.set(app::AppModel::onboardedKey, true));
+    }
+    auto running = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
+    EXPECT_FALSE(hasWindow()) << "onboarded and in the background: no window yet";
+    auto asking = start();
+    ASSERT_TRUE(asking->ended(20s));
+
+    std::uint32_t window = 0;
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            for (const std::uint32_t client : display.windows(display.root(), "_NET_CLIENT_LIST")) {
+                if (std::find(before.begin(), before.end(), client) == before.end())
+                    window = client;
+            }
+            return window != 0;
+        },
+        10s));
+    // Drawn once the window has more on it than its background.
+    QImage picture;
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            picture = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
+            return test::pixelsOtherThan(picture, Ember::ground().rgb()) > 20000;
+        },
+        10s));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GE(picture.width(), 880);
+    EXPECT_GE(picture.height(), 580);
+    QDir(test::renderDirectory()).mkpath(QStringLiteral("desktop"));
+    EXPECT_TRUE(picture.save(QDir(test::renderDirectory()).filePath(QStringLiteral("desktop/main-window.png"))));
+    EXPECT_TRUE(running->running());
 }
 
 TEST(ShellStatus, TheStatusVerbSpeaksTheStoredDocument) {

@@ -12,6 +12,8 @@ QDialog* makeHomeSheet(HomeView::Sheet sheet, AppModel& model, HomeView& home, H
         case HomeView::Sheet::addWebsite: return homeStubSheet(sheet, &home);
         case HomeView::Sheet::pending: return homeStubSheet(sheet, &home);
         case HomeView::Sheet::settings: return homeStubSheet(sheet, &home);
+        case HomeView::Sheet::companion: return homeStubSheet(sheet, &home);
+        case HomeView::Sheet::webFilterOffer: return homeStubSheet(sheet, &home);
     }
     return homeStubSheet(sheet, &home);
 }

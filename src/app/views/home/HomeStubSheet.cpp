@@ -14,6 +14,8 @@ QString homeSheetTitle(HomeView::Sheet sheet) {
         case HomeView::Sheet::addWebsite: return QStringLiteral("Add a website");
         case HomeView::Sheet::pending: return QStringLiteral("Pending changes");
         case HomeView::Sheet::settings: return QStringLiteral("Settings");
+        case HomeView::Sheet::companion: return QStringLiteral("Also block?");
+        case HomeView::Sheet::webFilterOffer: return QStringLiteral("The web filter");
     }
     return {};
 }

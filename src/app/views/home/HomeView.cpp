@@ -4,11 +4,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/catalogue/AppCatalog.h"
 #include "app/model/AppModel.h"
 #include "app/views/home/FilterField.h"
 #include "app/views/home/HomeRows.h"
@@ -16,6 +18,8 @@
 #include "app/views/home/HomeToolbar.h"
 #include "app/views/home/SidebarHeader.h"
 #include "core/foundation/Calendar.h"
+#include "core/model/ConfigLookup.h"
+#include "core/model/Hosts.h"
 #include "ui/AddChoicePopover.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
@@ -247,13 +251,164 @@ void HomeView::openSheet(Sheet sheet) {
     }
     shownSheet_ = sheet;
     sheet_ = makeHomeSheet(sheet, model_, *this, addDestination_);
-    connect(sheet_, &QDialog::finished, this, [this] {
+    connect(sheet_, &QDialog::finished, this, [this, sheet] {
         shownSheet_.reset();
         QDialog* closed = sheet_;
         sheet_ = nullptr;
         closed->deleteLater();
+        sheetClosed(sheet);
     });
     sheet_->open();
+}
+
+// --- The menus' route ------------------------------------------------------------------
+
+void HomeView::followMenu(MenuRoute& route) {
+    menu_ = &route;
+    const auto mirrorRule = [this] {
+        if (menu_ != nullptr) {
+            menu_->setHasRuleOpen(isRuleOpen());
+        }
+    };
+    menu_->setHalf(half_);
+    mirrorRule();
+    connect(this, &HomeView::halfChanged, menu_, [this](Half half) { menu_->setHalf(half); });
+    connect(this, &HomeView::selectionChanged, menu_, mirrorRule);
+    connect(&model_, &AppModel::stateChanged, menu_, mirrorRule);
+    // The View menu's toggles.
+    connect(menu_, &MenuRoute::halfChanged, this, [this] { showHalf(menu_->half()); });
+    connect(menu_, &MenuRoute::requestChanged, this, [this] { perform(menu_->request()); });
+}
+
+void HomeView::perform(std::optional<MenuRoute::Request> request) {
+    if (!request || *request == MenuRoute::Request::visualizeWindows) {
+        return;
+    }
+    switch (*request) {
+        case MenuRoute::Request::addApplication:
+            addFromMenu(AddChoice::application);
+            break;
+        case MenuRoute::Request::addWebsite:
+            addFromMenu(AddChoice::website);
+            break;
+        case MenuRoute::Request::dropAnchor:
+            showAnchorMessage(model_.dropAnchor());
+            break;
+        case MenuRoute::Request::visualizeWindows:
+            break;
+    }
+    if (menu_ != nullptr) {
+        menu_->setRequest(std::nullopt);
+    }
+}
+
+void HomeView::showAnchorMessage(const std::optional<std::string>& message) {
+    if (!message) {
+        return;
+    }
+    const QString text = QString::fromStdString(*message);
+    if (anchorAlert_) {
+        anchorAlert_->setText(text);
+        return;
+    }
+    anchorAlert_ = new QMessageBox(QMessageBox::Information, QStringLiteral("Anchor"), text,
+                                   QMessageBox::Ok, this);
+    anchorAlert_->setAttribute(Qt::WA_DeleteOnClose);
+    anchorAlert_->setTextFormat(Qt::PlainText);
+    anchorAlert_->open();
+}
+
+void HomeView::openHelp(std::optional<HelpTopic> topic) {
+    if (topic) {
+        emit helpTopicRequested(*topic);
+    } else {
+        emit helpRequested();
+    }
+}
+
+// --- Adding -------------------------------------------------------------------------------
+
+void HomeView::pickApplication(const InstalledApp& app) {
+    if (addDestination_ == Half::anchor) {
+        showAnchorMessage(model_.addToAnchor(TargetKind::macApp(app.bundleID)));
+        return;
+    }
+    // Read before the model adds it: an application already there opens its rule only.
+    const bool isNew = !ConfigLookup::targetForBundleID(model_.state().config, app.bundleID);
+    const AddOutcome outcome = model_.addApp(app.bundleID, app.name);
+    select(outcome.added ? std::optional(outcome.added->id) : std::nullopt);
+    const Config& config = model_.state().config;
+    if (isNew && outcome.added && config.link.companionSite != LinkChoice::never) {
+        offers_.setPendingCompanion(
+            {Uuid::random(), *outcome.added, HomeAdds::companionSites(app, config)});
+    }
+}
+
+std::optional<std::string> HomeView::addWebsite(const std::string& text) {
+    const std::optional<std::string> host = Hosts::normalize(text);
+    if (addDestination_ == Half::anchor) {
+        if (!host) {
+            return std::string(HomeAdds::notAWebsite);
+        }
+        if (auto refusal = model_.addToAnchor(TargetKind::host(*host))) {
+            return refusal;
+        }
+        offers_.setPendingFilterHost(*host);
+        return std::nullopt;
+    }
+    // A parent domain that is already a target counts: the site is not new.
+    const bool isNew = host && !ConfigLookup::targetForHost(model_.state().config, *host);
+    const AddOutcome outcome = model_.addHost(text);
+    if (!outcome.added) {
+        return outcome.message;
+    }
+    select(outcome.added->id);
+    if (isNew && outcome.added->kind.isHost()) {
+        const std::string& added = outcome.added->kind.text();
+        if (model_.state().config.link.companionSite != LinkChoice::never) {
+            offers_.setPendingCompanion(
+                {Uuid::random(), *outcome.added,
+                 HomeAdds::companionApps(model_.catalog().apps(added), model_.state().config)});
+        }
+        offers_.setPendingFilterHost(added);
+    }
+    return std::nullopt;
+}
+
+void HomeView::addCompanions(const std::vector<CompanionItem>& kept) {
+    const HomeAdds::Batch batch = HomeAdds::split(kept);
+    std::vector<AppModel::AppToAdd> apps;
+    for (const auto& [bundleID, name] : batch.apps) {
+        apps.push_back({bundleID, name});
+    }
+    model_.addHosts(batch.hosts);
+    model_.addApps(apps);
+}
+
+void HomeView::sheetClosed(Sheet sheet) {
+    switch (sheet) {
+        case Sheet::addApplication:
+        case Sheet::addWebsite:
+            openOffer(offers_.offerCompanion(model_.shouldOfferWebFilter()));
+            break;
+        case Sheet::companion:
+            openOffer(offers_.offerWebFilter(model_.shouldOfferWebFilter()));
+            break;
+        case Sheet::webFilterOffer:
+            offers_.filterOfferClosed();
+            break;
+        case Sheet::pending:
+        case Sheet::settings:
+            break;
+    }
+}
+
+void HomeView::openOffer(AddOffers::Next next) {
+    if (next == AddOffers::Next::companion) {
+        openSheet(Sheet::companion);
+    } else if (next == AddOffers::Next::webFilter) {
+        openSheet(Sheet::webFilterOffer);
+    }
 }
 
 }  // namespace kestrova::app

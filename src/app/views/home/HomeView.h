@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/shell/MenuRoute.h"
+#include "app/views/home/HomeAdds.h"
 #include "core/foundation/Uuid.h"
+#include "core/help/HelpTopic.h"
 #include "core/kit/AddChoice.h"
 #include "core/model/Half.h"
 #include "ui/AddChoicePopover.h"
@@ -38,7 +43,7 @@ public:
     static constexpr int sidebarWidth = 340;
 
     // The sheets the home opens.
-    enum class Sheet { addApplication, addWebsite, pending, settings };
+    enum class Sheet { addApplication, addWebsite, pending, settings, companion, webFilterOffer };
 
     HomeView(AppModel& model, Half start, QWidget* parent = nullptr);
 
@@ -74,11 +79,37 @@ public:
     QWidget* listHost() const { return listHost_; }
     QStackedWidget* detail() const { return detail_; }
 
+    // --- The menus' route ------------------------------------------------------------
+    // From now on the route hears the half shown and whether a rule is open, and the
+    // home carries out the requests the menus leave there.
+    void followMenu(MenuRoute& route);
+    // One menu request; the handled ones are then cleared from the route, and
+    // "Visualize Windows…" is left there for the rule editor.
+    void perform(std::optional<MenuRoute::Request> request);
+    // The "Anchor" alert with a refusal; none shows nothing.
+    void showAnchorMessage(const std::optional<std::string>& message);
+    QMessageBox* anchorAlert() const { return anchorAlert_; }
+    // The help window on a topic, or on its hub.
+    void openHelp(std::optional<HelpTopic> topic);
+
+    // --- Adding --------------------------------------------------------------------
+    // The add-application sheet's pick, toward the current destination.
+    void pickApplication(const InstalledApp& app);
+    // The add-website sheet's add: the text the sheet shows, or none when the site was
+    // taken (or already a target) and the sheet may close.
+    std::optional<std::string> addWebsite(const std::string& text);
+    // The companion sheet's add, with the items the user kept, in the sheet's order.
+    void addCompanions(const std::vector<CompanionItem>& kept);
+    // The companion offer and the web-filter offer, on screen or waiting.
+    const AddOffers& offers() const { return offers_; }
+
 signals:
     void halfChanged(kestrova::Half half);
     void selectionChanged();
     // The help window on its hub.
     void helpRequested();
+    // The help window on a topic.
+    void helpTopicRequested(kestrova::HelpTopic topic);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -89,6 +120,8 @@ private:
     void refresh();
     void setFilter(const QString& text);
     void openSheet(Sheet sheet);
+    void sheetClosed(Sheet sheet);
+    void openOffer(AddOffers::Next next);
 
     AppModel& model_;
     Half half_;
@@ -98,6 +131,9 @@ private:
     std::optional<Sheet> shownSheet_;
     QPointer<QDialog> sheet_;
     QPointer<AddChoicePopover> addChoice_;
+    AddOffers offers_;
+    QPointer<QMessageBox> anchorAlert_;
+    MenuRoute* menu_ = nullptr;
 
     EmberWall* wall_;
     HomeToolbar* toolbar_;

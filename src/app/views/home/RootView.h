@@ -4,15 +4,21 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "core/help/HelpTopic.h"
 #include "core/model/Half.h"
 
-class QLabel;
 class QStackedLayout;
+
+namespace kestrova {
+class NotificationCenter;
+}
 
 namespace kestrova::app {
 
 class AppModel;
 class HomeView;
+class MenuRoute;
+class OnboardingView;
 
 // The main window's one view: onboarding until it is finished, then the home, which
 // it makes once, on the half the model names at that moment. Dark, in the kit's
@@ -20,11 +26,17 @@ class HomeView;
 class RootView : public QWidget {
     Q_OBJECT
 public:
-    explicit RootView(AppModel& model, QWidget* parent = nullptr);
+    // Onboarding asks the notification service through `notifications`.
+    RootView(AppModel& model, NotificationCenter& notifications, QWidget* parent = nullptr);
+
+    // The home follows the route once it is shown; while onboarding is on screen the
+    // menus' requests have no window to act on and are dropped.
+    void followMenu(MenuRoute& route);
 
     // None until the home is first shown.
     HomeView* home() const { return home_; }
-    QWidget* onboarding() const { return onboarding_; }
+    // None once the home has replaced it.
+    OnboardingView* onboarding() const;
     QWidget* current() const;
     // The "Something went wrong" alert while it is up.
     QMessageBox* alert() const { return alert_; }
@@ -32,6 +44,7 @@ public:
 signals:
     // The home's requests, passed on so the window need not wait for the home to exist.
     void helpRequested();
+    void helpTopicRequested(kestrova::HelpTopic topic);
     void halfChanged(kestrova::Half half);
 
 private:
@@ -39,9 +52,11 @@ private:
     void showError();
 
     AppModel& model_;
+    NotificationCenter& notifications_;
     QStackedLayout* stack_;
-    QWidget* onboarding_;
+    QPointer<QWidget> onboarding_;
     HomeView* home_ = nullptr;
+    MenuRoute* menu_ = nullptr;
     QPointer<QMessageBox> alert_;
 };
 

@@ -26,6 +26,9 @@ struct ScreenPreview {
 
 // Each screen folder lists its own previews.
 std::vector<ScreenPreview> homePreviews();
+std::vector<ScreenPreview> onboardingPreviews();
+std::vector<ScreenPreview> guidePreviews();
+std::vector<ScreenPreview> helpPreviews();
 
 // Every screen's previews, in one list.
 std::vector<ScreenPreview> screenPreviews();

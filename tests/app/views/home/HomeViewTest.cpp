@@ -19,6 +19,7 @@
 #include "app/views/home/HomeView.h"
 #include "app/views/home/RootView.h"
 #include "app/views/home/SidebarHeader.h"
+#include "app/views/onboarding/OnboardingView.h"
 #include "ui/AddChoicePopover.h"
 #include "ui/HalfSegment.h"
 
@@ -48,7 +49,7 @@ protected:
         defaults.set(AppModel::onboardedKey, true);
         defaults.set(AppModel::startHalfKey, std::string(start));
         make(state);
-        root = std::make_unique<RootView>(*model);
+        root = std::make_unique<RootView>(*model, notifications);
         root->resize(1100, 720);
         root->show();
         QApplication::processEvents();
@@ -73,8 +74,8 @@ protected:
 
 TEST_F(HomeViewTest, OnboardingUntilFinishedThenTheHomeOnTheStartHalf) {
     make(SharedState{});
-    RootView waiting(*model);
-    EXPECT_EQ(waiting.current(), waiting.onboarding());
+    RootView waiting(*model, notifications);
+    EXPECT_EQ(waiting.current(), static_cast<QWidget*>(waiting.onboarding()));
     EXPECT_EQ(waiting.home(), nullptr);
 
     makeHome(SharedState{}, "anchor");

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace kestrova::app {
+namespace kestrova {
 
 // The Anchor's emblem tile: the anchor on a faint rounded square, lit ember while
 // the Anchor holds and muted while it does not.
@@ -26,4 +26,4 @@ private:
     double size_;
 };
 
-}  // namespace kestrova::app
+}  // namespace kestrova

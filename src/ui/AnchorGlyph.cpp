@@ -1,4 +1,4 @@
-#include "app/views/onboarding/AnchorGlyph.h"
+#include "ui/AnchorGlyph.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
@@ -8,7 +8,7 @@
 #include "ui/AnchorMark.h"
 #include "ui/Ember.h"
 
-namespace kestrova::app {
+namespace kestrova {
 
 AnchorGlyph::AnchorGlyph(bool isAnchored, double size, QWidget* parent)
     : QWidget(parent), isAnchored_(isAnchored), size_(size) {
@@ -45,4 +45,4 @@ void AnchorGlyph::paintEvent(QPaintEvent*) {
     painter.fillPath(AnchorMark::fit(anchor), isAnchored_ ? Ember::ember() : Ember::muted());
 }
 
-}  // namespace kestrova::app
+}  // namespace kestrova
