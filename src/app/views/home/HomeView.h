@@ -24,6 +24,8 @@ namespace kestrova::app {
 
 class AppModel;
 class FilterField;
+class HeldList;
+class RulesList;
 class HomeToolbar;
 class SidebarHeader;
 
@@ -72,6 +74,8 @@ public:
     QLabel* noMatches() const { return noMatches_; }
     // Where the half's list goes.
     QWidget* listHost() const { return listHost_; }
+    RulesList* rulesList() const { return rulesList_; }
+    HeldList* heldList() const { return heldList_; }
     QStackedWidget* detail() const { return detail_; }
 
 signals:
@@ -106,6 +110,8 @@ private:
     HalfSegment* segment_ = nullptr;
     FilterField* filterField_ = nullptr;
     QWidget* listHost_ = nullptr;
+    RulesList* rulesList_ = nullptr;
+    HeldList* heldList_ = nullptr;
     QLabel* noMatches_ = nullptr;
     QStackedWidget* detail_ = nullptr;
 };
