@@ -162,6 +162,8 @@ public:
     const SystemClock& clock() const { return ports_.clock; }
     // The installed applications, for the add sheets and the companion offers.
     const AppCatalog& catalog() const { return ports_.catalog; }
+    // The installed applications' names and icons, remembered for the process.
+    AppInfo& appInfo() const { return ports_.appInfo; }
 
     // The fields other screens assign.
     void setLastError(std::optional<std::string> value);

@@ -17,6 +17,8 @@
 #include "app/views/home/HomeSheets.h"
 #include "app/views/home/HomeToolbar.h"
 #include "app/views/home/SidebarHeader.h"
+#include "app/views/list/HeldList.h"
+#include "app/views/list/RulesList.h"
 #include "core/foundation/Calendar.h"
 #include "core/model/ConfigLookup.h"
 #include "core/model/Hosts.h"
@@ -123,6 +125,11 @@ QWidget* HomeView::buildSidebar() {
     listHost_ = new QWidget(content);
     new QVBoxLayout(listHost_);
     listHost_->layout()->setContentsMargins(0, 0, 0, 0);
+    rulesList_ = new RulesList(model_, *this, listHost_);
+    heldList_ = new HeldList(model_, *this, listHost_);
+    listHost_->layout()->addWidget(rulesList_);
+    listHost_->layout()->addWidget(heldList_);
+    connect(this, &HomeView::selectionChanged, rulesList_, &RulesList::refresh);
     list->addWidget(listHost_);
     list->addStretch(1);
     scroll->setWidget(content);
@@ -206,6 +213,13 @@ void HomeView::refresh() {
         noMatches_->setText(QString::fromStdString(HomeRows::noMatches(filter)));
     }
     detail_->setCurrentIndex(half_ == Half::anchor ? 1 : 0);
+    rulesList_->setVisible(half_ == Half::rules);
+    heldList_->setVisible(half_ == Half::anchor);
+    if (half_ == Half::rules) {
+        rulesList_->refresh();
+    } else {
+        heldList_->refresh();
+    }
     // Lines come and go and the headline rewraps: lay the sidebar out now, since Qt
     // keeps the header's earlier wrapped height when the sidebar's own size is unchanged.
     for (QWidget* level : {static_cast<QWidget*>(header_), header_->parentWidget(), sidebar_}) {

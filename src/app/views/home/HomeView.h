@@ -29,6 +29,8 @@ namespace kestrova::app {
 
 class AppModel;
 class FilterField;
+class HeldList;
+class RulesList;
 class HomeToolbar;
 class SidebarHeader;
 
@@ -77,6 +79,8 @@ public:
     QLabel* noMatches() const { return noMatches_; }
     // Where the half's list goes.
     QWidget* listHost() const { return listHost_; }
+    RulesList* rulesList() const { return rulesList_; }
+    HeldList* heldList() const { return heldList_; }
     QStackedWidget* detail() const { return detail_; }
 
     // --- The menus' route ------------------------------------------------------------
@@ -142,6 +146,8 @@ private:
     HalfSegment* segment_ = nullptr;
     FilterField* filterField_ = nullptr;
     QWidget* listHost_ = nullptr;
+    RulesList* rulesList_ = nullptr;
+    HeldList* heldList_ = nullptr;
     QLabel* noMatches_ = nullptr;
     QStackedWidget* detail_ = nullptr;
 };

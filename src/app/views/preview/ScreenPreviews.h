@@ -29,6 +29,7 @@ std::vector<ScreenPreview> homePreviews();
 std::vector<ScreenPreview> onboardingPreviews();
 std::vector<ScreenPreview> guidePreviews();
 std::vector<ScreenPreview> helpPreviews();
+std::vector<ScreenPreview> listPreviews();
 
 // Every screen's previews, in one list.
 std::vector<ScreenPreview> screenPreviews();

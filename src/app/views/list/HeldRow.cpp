@@ -1,0 +1,97 @@
+#include "app/views/list/HeldRow.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolButton>
+#include <cmath>
+
+#include "app/views/list/OneLine.h"
+#include "ui/Ember.h"
+#include "ui/EmberFont.h"
+#include "ui/Symbols.h"
+
+namespace kestrova::app {
+
+namespace {
+
+// A round badge with an hourglass: some rule covers the kind.
+class RuledBadge : public QWidget {
+public:
+    RuledBadge(double size, QWidget* parent) : QWidget(parent), size_(size) {
+        setFixedSize(int(std::lround(size)), int(std::lround(size)));
+        setAccessibleName(QStringLiteral("Has a rule"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setBrush(Ember::ground());
+        painter.setPen(QPen(Ember::cardBorder(), 1));
+        painter.drawEllipse(circle);
+        const double glyph = size_ * 0.62;
+        const QRectF symbol((width() - glyph) / 2, (height() - glyph) / 2, glyph, glyph);
+        Symbols::paint(painter, symbol, "hourglass", Ember::amber(), Symbols::Weight::bold);
+    }
+
+private:
+    double size_;
+};
+
+}  // namespace
+
+HeldRow::HeldRow(const HeldListRows::Row& row, AppLookup lookup, Actions actions, QWidget* parent)
+    : QWidget(parent),
+      row_(row),
+      actions_(std::move(actions)),
+      tile_(new KindTile(row.kind, 28, std::move(lookup), this)),
+      name_(new OneLine(EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::medium)),
+                        Ember::cream(), this)),
+      badge_(new RuledBadge(13, this)),
+      remove_(new QToolButton(this)) {
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(12, 7, 12, 7);
+    line->setSpacing(10);
+    line->addWidget(tile_, 0, Qt::AlignVCenter);
+    line->addWidget(name_, 1, Qt::AlignVCenter);
+    line->addWidget(badge_, 0, Qt::AlignVCenter);
+    line->addSpacing(6);
+    line->addWidget(remove_, 0, Qt::AlignVCenter);
+
+    remove_->setAutoRaise(true);
+    remove_->setCursor(Qt::PointingHandCursor);
+    remove_->setToolTip(QString::fromUtf8(HeldListRows::removeHelp.data(),
+                                          qsizetype(HeldListRows::removeHelp.size())));
+    remove_->setAccessibleName(remove_->toolTip());
+    remove_->setIcon(QIcon(QPixmap::fromImage(Symbols::image(
+        "minus.circle", 14, Ember::muted(), Symbols::Weight::medium, devicePixelRatioF()))));
+    remove_->setIconSize(QSize(14, 14));
+    remove_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px; }"));
+    connect(remove_, &QToolButton::clicked, this, [this] {
+        if (actions_.remove) {
+            actions_.remove(row_.kind);
+        }
+    });
+    setRow(row);
+}
+
+void HeldRow::setRow(const HeldListRows::Row& row) {
+    row_ = row;
+    tile_->setKind(row.kind);
+    name_->setText(QString::fromStdString(row.name));
+    badge_->setVisible(row.ruled);
+    remove_->setVisible(row.removable);
+    setAccessibleName(QString::fromStdString(row.name));
+}
+
+void HeldRow::contextMenuEvent(QContextMenuEvent* event) {
+    if (actions_.menu) {
+        actions_.menu(row_.menu, row_.kind, event->globalPos());
+    }
+}
+
+}  // namespace kestrova::app

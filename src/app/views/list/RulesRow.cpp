@@ -1,0 +1,119 @@
+#include "app/views/list/RulesRow.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/views/list/OneLine.h"
+#include "ui/AnchorMark.h"
+#include "ui/Ember.h"
+#include "ui/EmberFont.h"
+#include "ui/StatusChip.h"
+
+namespace kestrova::app {
+
+namespace {
+
+// The bare anchor figure after a row's rule: the Anchor's list would hold the target.
+class HeldMark : public QWidget {
+public:
+    HeldMark(double size, QWidget* parent) : QWidget(parent) {
+        setFixedSize(int(std::lround(size * 0.8)), int(std::lround(size)));
+        setAccessibleName(QStringLiteral("Held by the anchor"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(AnchorMark::fit(QRectF(rect())), Ember::faint());
+    }
+};
+
+QFont bodyFont(double size, EmberFont::BodyWeight weight) {
+    return EmberFont::font(EmberFont::emberBody(size, weight));
+}
+
+}  // namespace
+
+RulesRow::RulesRow(const RulesListRows::Row& row, Date now, const Calendar& calendar,
+                   AppLookup lookup, Actions actions, QWidget* parent)
+    : QWidget(parent),
+      row_(row),
+      actions_(std::move(actions)),
+      tile_(new KindTile(row.kind, 32, std::move(lookup), this)),
+      name_(new OneLine(EmberFont::font(EmberFont::emberDisplaySmall(13.5)), Ember::cream(), this)),
+      detail_(new OneLine(bodyFont(11, EmberFont::BodyWeight::regular), Ember::muted(), this)),
+      held_(new HeldMark(9, this)),
+      pending_(
+          new OneLine(bodyFont(10.5, EmberFont::BodyWeight::semibold), Ember::pending(), this)),
+      chip_(new StatusChip(row.status, row.glass, row.allDay, now, calendar, this)) {
+    setCursor(Qt::PointingHandCursor);
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(12, 9, 12, 9);
+    line->setSpacing(10);
+    line->addWidget(tile_, 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(name_);
+    auto* detailLine = new QHBoxLayout;
+    detailLine->setSpacing(5);
+    detailLine->addWidget(detail_, 0, Qt::AlignVCenter);
+    detailLine->addWidget(held_, 0, Qt::AlignVCenter);
+    detailLine->addStretch(1);
+    texts->addLayout(detailLine);
+    texts->addWidget(pending_);
+    line->addLayout(texts, 1);
+    line->addSpacing(6);
+    line->addWidget(chip_, 0, Qt::AlignVCenter);
+    setRow(row, now, calendar);
+}
+
+void RulesRow::setRow(const RulesListRows::Row& row, Date now, const Calendar& calendar) {
+    const bool reselected = row.selected != row_.selected;
+    row_ = row;
+    tile_->setKind(row.kind);
+    name_->setText(QString::fromStdString(row.name));
+    detail_->setText(QString::fromStdString(row.detail));
+    held_->setVisible(row.held);
+    pending_->setVisible(row.pending.has_value());
+    pending_->setText(QString::fromStdString(row.pending.value_or("")));
+    chip_->setStatus(row.status, row.glass, row.allDay, now, calendar);
+    setAccessibleName(QString::fromStdString(row.name));
+    if (reselected) {
+        update();
+    }
+}
+
+void RulesRow::paintEvent(QPaintEvent*) {
+    if (!row_.selected) {
+        return;
+    }
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(255, 255, 255, int(std::lround(0.06 * 255))));
+}
+
+void RulesRow::mousePressEvent(QMouseEvent* event) {
+    // Taken, so the release comes here too.
+    event->accept();
+}
+
+void RulesRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        actions_.select) {
+        actions_.select(row_.id);
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void RulesRow::contextMenuEvent(QContextMenuEvent* event) {
+    if (actions_.menu) {
+        actions_.menu(row_.id, event->globalPos());
+    }
+}
+
+}  // namespace kestrova::app
