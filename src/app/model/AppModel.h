@@ -160,6 +160,8 @@ public:
     std::int64_t cloudPolls() const { return cloudPolls_; }
     // The clocks, zone and locale the screens format their times with.
     const SystemClock& clock() const { return ports_.clock; }
+    // What is installed, for the add-application sheet.
+    AppCatalog& catalog() const { return ports_.catalog; }
 
     // The fields other screens assign.
     void setLastError(std::optional<std::string> value);

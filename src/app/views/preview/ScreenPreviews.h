@@ -26,6 +26,8 @@ struct ScreenPreview {
 
 // Each screen folder lists its own previews.
 std::vector<ScreenPreview> homePreviews();
+std::vector<ScreenPreview> addingPreviews();
+std::vector<ScreenPreview> webFilterPreviews();
 
 // Every screen's previews, in one list.
 std::vector<ScreenPreview> screenPreviews();
