@@ -83,7 +83,10 @@ WebFilterOfferSheet::WebFilterOfferSheet(std::string host, WebFilter& filter, Ap
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(buildColumn());
+    QWidget* column = buildColumn();
+    scroll->setWidget(column);
+    // setWidget turns the column's background on; the wall is the background here.
+    column->setAutoFillBackground(false);
     auto* outer = new QVBoxLayout(content());
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
@@ -100,7 +103,6 @@ WebFilterOfferSheet::WebFilterOfferSheet(std::string host, WebFilter& filter, Ap
 
 QWidget* WebFilterOfferSheet::buildColumn() {
     auto* column = new QWidget;
-    column->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(24, 0, 24, 24);
     layout->setSpacing(0);

@@ -5,6 +5,7 @@
 #include "app/views/webfilter/PreviewFilter.h"
 #include "app/views/webfilter/StepFigure.h"
 #include "app/views/webfilter/WebFilterOfferSheet.h"
+#include "ui/Ember.h"
 
 namespace kestrova::app {
 
@@ -25,6 +26,7 @@ QWidget* offer(PreviewModel& preview, Kind kind) {
 // A figure at the top of a strip as wide as a directions card.
 QWidget* figure(GuidanceFigure kind) {
     auto* strip = new QWidget;
+    strip->setPalette(Ember::darkPalette());
     auto* column = new QVBoxLayout(strip);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new StepFigure(kind));
@@ -57,7 +59,7 @@ std::vector<ScreenPreview> webFilterPreviews() {
                             [kind](PreviewModel& preview) { return offer(preview, kind); }});
     }
     // A card's width on the offer sheet, and a narrow one.
-    previews.push_back({"step-figure-password-prompt", {QSize(484, 150), QSize(220, 190)},
+    previews.push_back({"step-figure-password-prompt", {QSize(484, 170), QSize(220, 220)},
                         [](PreviewModel&) { return figure(GuidanceFigure::passwordPrompt); }});
     previews.push_back({"step-figure-service-status", {QSize(484, 60), QSize(220, 60)},
                         [](PreviewModel&) { return figure(GuidanceFigure::serviceStatus); }});
