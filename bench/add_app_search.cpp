@@ -14,7 +14,7 @@ using kestrova::app::AddAppRows;
 using kestrova::app::InstalledApp;
 
 std::vector<InstalledApp> catalogue(int count) {
-    static const char* const words[] = {"Music", "Video", "Chat", "Mail", "Notes", "Photos",
+    static const char* const words[] = {"Music", "Video", "Chat", "Mail", "Notes",  "Photos",
                                         "Game",  "Shop",  "Maps", "Café", "Straße", "Reader"};
     std::vector<InstalledApp> apps;
     for (int i = 0; i < count; ++i) {

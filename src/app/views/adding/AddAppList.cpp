@@ -63,9 +63,8 @@ QVariant AddAppListModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return isApplication ? qstring(app(index.row()).name) : qstring(row.title);
         case Qt::AccessibleTextRole:
-            return isApplication
-                       ? qstring(app(index.row()).name + ", " + app(index.row()).bundleID)
-                       : qstring(row.title);
+            return isApplication ? qstring(app(index.row()).name + ", " + app(index.row()).bundleID)
+                                 : qstring(row.title);
         case kindRole:
             return int(row.kind);
         case bundleIDRole:
@@ -93,8 +92,8 @@ int AddAppDelegate::labelHeight() {
 QSize AddAppDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const int row = index.row();
     const AddAppRows::Row& line = model_.line(row);
-    int height = line.kind == AddAppRows::Row::Kind::label ? labelHeight()
-                                                           : rowHeight + (line.last ? 0 : 1);
+    int height =
+        line.kind == AddAppRows::Row::Kind::label ? labelHeight() : rowHeight + (line.last ? 0 : 1);
     if (row + 1 == model_.rowCount()) {
         height += bottomPadding;
     }
@@ -123,9 +122,9 @@ void AddAppDelegate::paintLabel(QPainter& painter, const QRect& rect,
                      labelHeight() - padding.top() - padding.bottom());
     painter.setFont(labelFont());
     painter.setPen(Ember::faint());
-    const QString shown = QFontMetricsF(labelFont())
-                              .elidedText(Eyebrow::displayText(qstring(line.title)),
-                                          Qt::ElideRight, text.width());
+    const QString shown =
+        QFontMetricsF(labelFont())
+            .elidedText(Eyebrow::displayText(qstring(line.title)), Qt::ElideRight, text.width());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
@@ -137,12 +136,11 @@ void AddAppDelegate::paintApp(QPainter& painter, const QStyleOptionViewItem& opt
                          option.rect.width() - 2 * sidePadding, rowHeight);
     // The section's whole card, drawn through this row's slice of it.
     const double above = double(line.indexInSection) * (rowHeight + 1);
-    const double cardHeight =
-        double(line.sectionSize) * rowHeight + double(line.sectionSize - 1);
+    const double cardHeight = double(line.sectionSize) * rowHeight + double(line.sectionSize - 1);
     const QRectF card(rowRect.left(), rowRect.top() - above, rowRect.width(), cardHeight);
     painter.save();
-    painter.setClipRect(QRectF(rowRect.left(), rowRect.top(), rowRect.width(),
-                               rowHeight + (line.last ? 0 : 1)));
+    painter.setClipRect(
+        QRectF(rowRect.left(), rowRect.top(), rowRect.width(), rowHeight + (line.last ? 0 : 1)));
     EmberCard::paint(painter, card);
     if (option.state & QStyle::State_Selected) {
         painter.fillPath(EmberCard::shape(card), withAlpha(Ember::ember(), 0.16));
@@ -183,10 +181,10 @@ void AddAppDelegate::paintApp(QPainter& painter, const QStyleOptionViewItem& opt
                      nameMetrics.elidedText(qstring(app.name), Qt::ElideRight, textWidth));
     painter.setFont(idFont());
     painter.setPen(Ember::faint());
-    painter.drawText(QRectF(textLeft, top + nameMetrics.height() + 1, textWidth,
-                            idMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     idMetrics.elidedText(qstring(app.bundleID), Qt::ElideRight, textWidth));
+    painter.drawText(
+        QRectF(textLeft, top + nameMetrics.height() + 1, textWidth, idMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        idMetrics.elidedText(qstring(app.bundleID), Qt::ElideRight, textWidth));
 }
 
 }  // namespace kestrova::app

@@ -38,7 +38,7 @@ private:
 // application's icon, name and id, and the plus mark at the trailing edge.
 class AddAppDelegate : public QStyledItemDelegate {
 public:
-    static constexpr int sidePadding = 20;   // the list's own padding, left and right
+    static constexpr int sidePadding = 20;    // the list's own padding, left and right
     static constexpr int bottomPadding = 24;  // below the last card
     static constexpr int rowHeight = 42;      // 28 pt icon, 7 above and below
     static constexpr int iconSize = 28;

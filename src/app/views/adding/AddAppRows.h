@@ -35,10 +35,10 @@ public:
     struct Row {
         enum class Kind { label, app };
         Kind kind = Kind::label;
-        std::string title;       // the label's text
-        std::size_t app = 0;     // the application, for an app row
-        bool first = false;      // the first row of its card
-        bool last = false;       // the last row of its card: no divider below
+        std::string title;    // the label's text
+        std::size_t app = 0;  // the application, for an app row
+        bool first = false;   // the first row of its card
+        bool last = false;    // the last row of its card: no divider below
         std::size_t indexInSection = 0;
         std::size_t sectionSize = 0;
 

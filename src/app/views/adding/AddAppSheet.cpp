@@ -1,7 +1,6 @@
 #include "app/views/adding/AddAppSheet.h"
 
 #include <QGuiApplication>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +9,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/views/adding/AddAppList.h"
 #include "ui/Ember.h"
@@ -121,9 +121,8 @@ QWidget* AddAppSheet::buildSearchBar() {
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
     auto* magnifier = new QLabel;
-    magnifier->setPixmap(QPixmap::fromImage(
-        Symbols::image("magnifyingglass", 12, Ember::faint(), Symbols::Weight::semibold,
-                       devicePixelRatioF())));
+    magnifier->setPixmap(QPixmap::fromImage(Symbols::image(
+        "magnifyingglass", 12, Ember::faint(), Symbols::Weight::semibold, devicePixelRatioF())));
     row->addWidget(magnifier, 0, Qt::AlignVCenter);
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("addAppSearch"));

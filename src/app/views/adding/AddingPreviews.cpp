@@ -24,11 +24,14 @@ AddAppSheet* sheet(PreviewModel& preview, const QString& query) {
 std::vector<ScreenPreview> addingPreviews() {
     const QSize size(AddAppSheet::width, AddAppSheet::height);
     return {
-        {"add-application", {size},
+        {"add-application",
+         {size},
          [](PreviewModel& preview) { return sheet(preview, QString()); }},
-        {"add-application-search", {size},
+        {"add-application-search",
+         {size},
          [](PreviewModel& preview) { return sheet(preview, QStringLiteral("mu")); }},
-        {"add-application-no-match", {size},
+        {"add-application-no-match",
+         {size},
          [](PreviewModel& preview) { return sheet(preview, QStringLiteral("zzz")); }},
     };
 }

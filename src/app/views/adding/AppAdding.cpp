@@ -12,7 +12,8 @@ AddedApps addPickedApps(AppModel& model, Half destination, const std::vector<Ins
         std::vector<std::string> refusals;
         for (const InstalledApp& app : apps) {
             const auto refusal = model.addToAnchor(TargetKind::macApp(app.bundleID));
-            if (refusal && std::find(refusals.begin(), refusals.end(), *refusal) == refusals.end()) {
+            if (refusal &&
+                std::find(refusals.begin(), refusals.end(), *refusal) == refusals.end()) {
                 refusals.push_back(*refusal);
             }
         }

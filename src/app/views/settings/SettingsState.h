@@ -29,8 +29,8 @@ struct SettingsState {
     bool confirmReset = false;                    // the reset confirmation is up
     bool confirmRemoveFilter = false;             // the web filter's removal confirmation is up
     bool copiedDiagnostics = false;               // the diagnostics were just copied
-    std::optional<std::string> setupFile;  // the setup file's bytes while the save panel is up
-    std::string setupName;                 // the file name the save panel suggests
+    std::optional<std::string> setupFile;    // the setup file's bytes while the save panel is up
+    std::string setupName;                   // the file name the save panel suggests
     std::optional<std::string> exportError;  // the text of a failed export
     bool showImporter = false;               // the open panel is up
     std::optional<ImportPlan> review;        // an import under review

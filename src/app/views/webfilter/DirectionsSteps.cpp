@@ -10,9 +10,12 @@ DirectionsSteps::Sizes DirectionsSteps::sizes(double base) {
 
 std::string DirectionsSteps::actionTitle(GuidanceAction action) {
     switch (action) {
-        case GuidanceAction::installService: return "Install the service";
-        case GuidanceAction::checkAgain: return "Check again";
-        case GuidanceAction::turnFilterOn: return "Turn the filter on";
+        case GuidanceAction::installService:
+            return "Install the service";
+        case GuidanceAction::checkAgain:
+            return "Check again";
+        case GuidanceAction::turnFilterOn:
+            return "Turn the filter on";
     }
     return {};
 }

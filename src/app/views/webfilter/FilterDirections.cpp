@@ -80,8 +80,7 @@ private:
 
 }  // namespace
 
-FilterDirections::FilterDirections(Guidance guidance, double size, Perform perform,
-                                   QWidget* parent)
+FilterDirections::FilterDirections(Guidance guidance, double size, Perform perform, QWidget* parent)
     : QWidget(parent), steps_(std::move(guidance)), size_(size), perform_(std::move(perform)) {
     const DirectionsSteps::Sizes sizes = DirectionsSteps::sizes(size_);
     auto* column = new QVBoxLayout(this);

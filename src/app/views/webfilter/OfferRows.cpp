@@ -12,8 +12,10 @@ std::vector<Button> buttons(Kind kind) {
         case Kind::failed:
             return {{Button::Role::install, "Install the web filter", true, Colour::ember, true},
                     {Button::Role::notNow, "Not now", false, Colour::muted, false}};
-        case Kind::on: return {{Button::Role::done, "Done", true, Colour::ember, true}};
-        default: return {{Button::Role::done, "Done", false, std::nullopt, true}};
+        case Kind::on:
+            return {{Button::Role::done, "Done", true, Colour::ember, true}};
+        default:
+            return {{Button::Role::done, "Done", false, std::nullopt, true}};
     }
 }
 
@@ -38,7 +40,8 @@ Offer of(const std::string& host, const WebFilterStatus& status) {
             "to reach and one that is not there."};
     }
     if (kind != Kind::notInstalled) {
-        offer.status = StatusLine{status.label(), kind == Kind::on ? Colour::moss : Colour::pending};
+        offer.status =
+            StatusLine{status.label(), kind == Kind::on ? Colour::moss : Colour::pending};
     }
     offer.buttons = buttons(kind);
     if (kind != Kind::notInApplications) {

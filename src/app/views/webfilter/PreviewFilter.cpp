@@ -18,8 +18,11 @@ PreviewFilter::PreviewFilter(const SharedStore& store, QObject* parent)
 
 void PreviewFilter::bringTo(Kind kind) {
     switch (kind) {
-        case Kind::notInstalled: return;
-        case Kind::installing: filter_.install(); return;
+        case Kind::notInstalled:
+            return;
+        case Kind::installing:
+            filter_.install();
+            return;
         case Kind::awaitingApproval:
             filter_.install();
             manager_.askApproval();

@@ -36,8 +36,7 @@ QFont body(double size, Weight weight) {
 
 // A block with a title is set semibold when it is the one to click.
 QFont titleFont(double size, bool picked) {
-    return EmberFont::font(
-        EmberFont::plain(picked ? "Onest-SemiBold" : "Onest-Regular", size));
+    return EmberFont::font(EmberFont::plain(picked ? "Onest-SemiBold" : "Onest-Regular", size));
 }
 
 double lineHeight(const QFont& font) {
@@ -45,10 +44,10 @@ double lineHeight(const QFont& font) {
 }
 
 double wrappedHeight(const QFont& font, const QString& text, double width) {
-    return std::ceil(QFontMetricsF(font)
-                         .boundingRect(QRectF(0, 0, std::max(1.0, width), 1e6),
-                                       Qt::TextWordWrap, text)
-                         .height());
+    return std::ceil(
+        QFontMetricsF(font)
+            .boundingRect(QRectF(0, 0, std::max(1.0, width), 1e6), Qt::TextWordWrap, text)
+            .height());
 }
 
 Element text(QRectF rect, const QString& value, const QFont& font, const QColor& colour) {
@@ -63,8 +62,8 @@ StepFigure::Layout passwordPrompt(double width) {
     const double inner = std::max(0.0, width - 2 * StepFigure::inset);
     double y = StepFigure::inset;
 
-    result.elements.push_back({Kind::lock, QRectF(left, y, tileSize, tileSize), {}, false, {},
-                               Ember::amber(), {}});
+    result.elements.push_back(
+        {Kind::lock, QRectF(left, y, tileSize, tileSize), {}, false, {}, Ember::amber(), {}});
     const QFont heading = body(11.5, Weight::medium);
     const double headingHeight = lineHeight(heading);
     result.elements.push_back(text(QRectF(left + tileSize + 9, y + (tileSize - headingHeight) / 2,
@@ -77,16 +76,21 @@ StepFigure::Layout passwordPrompt(double width) {
     const QString sentence =
         QStringLiteral("Authentication is required to install Kestrova's web filter");
     const double promptHeight = wrappedHeight(prompt, sentence, inner);
-    Element promptText = text(QRectF(left, y, inner, promptHeight), sentence, prompt,
-                              Ember::cream());
+    Element promptText =
+        text(QRectF(left, y, inner, promptHeight), sentence, prompt, Ember::cream());
     promptText.wraps = true;
     result.elements.push_back(promptText);
     y += promptHeight + 8;
 
     const QFont field = titleFont(10, false);
     const double fieldHeight = 5 + lineHeight(field) + 5;
-    result.elements.push_back({Kind::field, QRectF(left, y, inner, fieldHeight),
-                               QStringLiteral("Password"), false, field, Ember::faint(), {}});
+    result.elements.push_back({Kind::field,
+                               QRectF(left, y, inner, fieldHeight),
+                               QStringLiteral("Password"),
+                               false,
+                               field,
+                               Ember::faint(),
+                               {}});
     y += fieldHeight + 8;
 
     // The buttons sit at the trailing edge, 6 apart.
@@ -99,13 +103,21 @@ StepFigure::Layout passwordPrompt(double width) {
         std::ceil(QFontMetricsF(picked).horizontalAdvance(authenticate)) + 20;
     const double cancelWidth = std::ceil(QFontMetricsF(plain).horizontalAdvance(cancel)) + 20;
     const double right = left + inner;
-    result.elements.push_back({Kind::pill,
-                               QRectF(right - authenticateWidth - 6 - cancelWidth, y, cancelWidth,
-                                      pillHeight),
-                               cancel, false, plain, Ember::muted(), {}});
+    result.elements.push_back(
+        {Kind::pill,
+         QRectF(right - authenticateWidth - 6 - cancelWidth, y, cancelWidth, pillHeight),
+         cancel,
+         false,
+         plain,
+         Ember::muted(),
+         {}});
     result.elements.push_back({Kind::pill,
                                QRectF(right - authenticateWidth, y, authenticateWidth, pillHeight),
-                               authenticate, true, picked, Ember::cream(), {}});
+                               authenticate,
+                               true,
+                               picked,
+                               Ember::cream(),
+                               {}});
     y += pillHeight;
     result.height = y + StepFigure::inset;
     return result;
@@ -123,19 +135,22 @@ StepFigure::Layout serviceStatus(double width) {
     const double columnHeight = lineHeight(name) + 1 + lineHeight(unit);
     const double row = std::max({tileSize, columnHeight, switchHeight});
 
-    result.elements.push_back({Kind::glyph, QRectF(left, top + (row - tileSize) / 2, tileSize,
-                                                   tileSize),
-                               {}, false, {}, Ember::amber(), "hourglass"});
+    result.elements.push_back({Kind::glyph,
+                               QRectF(left, top + (row - tileSize) / 2, tileSize, tileSize),
+                               {},
+                               false,
+                               {},
+                               Ember::amber(),
+                               "hourglass"});
     const double toggleLeft = std::max(left + tileSize + 9 + 8, left + inner - switchWidth);
     const double columnLeft = left + tileSize + 9;
     const double columnWidth = std::max(0.0, toggleLeft - 8 - columnLeft);
     const double columnTop = top + (row - columnHeight) / 2;
     result.elements.push_back(text(QRectF(columnLeft, columnTop, columnWidth, lineHeight(name)),
                                    QStringLiteral("Kestrova Web Filter"), name, Ember::cream()));
-    result.elements.push_back(text(QRectF(columnLeft, columnTop + lineHeight(name) + 1,
-                                          columnWidth, lineHeight(unit)),
-                                   QStringLiteral("kestrova-filter.service"), unit,
-                                   Ember::faint()));
+    result.elements.push_back(
+        text(QRectF(columnLeft, columnTop + lineHeight(name) + 1, columnWidth, lineHeight(unit)),
+             QStringLiteral("kestrova-filter.service"), unit, Ember::faint()));
     Element toggle{Kind::toggle,
                    QRectF(toggleLeft, top + (row - switchHeight) / 2, switchWidth, switchHeight),
                    {},
@@ -218,8 +233,7 @@ void paintElement(QPainter& painter, const Element& element) {
         case Kind::pill: {
             QPainterPath shape;
             shape.addRoundedRect(rect, 6, 6);
-            painter.fillPath(shape,
-                             element.picked ? Ember::ember() : withAlpha(Qt::white, 0.08));
+            painter.fillPath(shape, element.picked ? Ember::ember() : withAlpha(Qt::white, 0.08));
             painter.setFont(element.font);
             painter.setPen(element.colour);
             painter.drawText(rect, Qt::AlignCenter, element.text);
@@ -243,8 +257,10 @@ void paintElement(QPainter& painter, const Element& element) {
 
 StepFigure::Layout StepFigure::layout(GuidanceFigure figure, double width) {
     switch (figure) {
-        case GuidanceFigure::passwordPrompt: return passwordPrompt(width);
-        case GuidanceFigure::serviceStatus: return serviceStatus(width);
+        case GuidanceFigure::passwordPrompt:
+            return passwordPrompt(width);
+        case GuidanceFigure::serviceStatus:
+            return serviceStatus(width);
     }
     return {};
 }

@@ -30,9 +30,9 @@ public:
         QString text;
         bool picked = false;  // the element the step tells the user to click
         QFont font;
-        QColor colour;        // of the text, the glyph or the toggle
-        std::string symbol;   // a glyph's system symbol
-        bool wraps = false;   // a text that takes further lines rather than being cut
+        QColor colour;       // of the text, the glyph or the toggle
+        std::string symbol;  // a glyph's system symbol
+        bool wraps = false;  // a text that takes further lines rather than being cut
     };
     struct Layout {
         double height = 0;

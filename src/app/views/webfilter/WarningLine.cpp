@@ -18,10 +18,9 @@ WarningLine::WarningLine(const QString& text, double size, QWidget* parent)
     row->setSpacing(7);
 
     const double symbol = size - 1;
-    triangle_->setPixmap(QPixmap::fromImage(Symbols::image("exclamationmark.triangle.fill", symbol,
-                                                           Ember::pending(),
-                                                           Symbols::Weight::bold,
-                                                           devicePixelRatioF())));
+    triangle_->setPixmap(
+        QPixmap::fromImage(Symbols::image("exclamationmark.triangle.fill", symbol, Ember::pending(),
+                                          Symbols::Weight::bold, devicePixelRatioF())));
     label_->setTextFormat(Qt::PlainText);
     label_->setWordWrap(true);
     label_->setFont(EmberFont::font(EmberFont::plain("Onest-Regular", size)));

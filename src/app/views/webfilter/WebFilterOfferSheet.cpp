@@ -25,10 +25,14 @@ using Role = OfferRows::Button::Role;
 
 QColor colourOf(OfferRows::Colour colour) {
     switch (colour) {
-        case OfferRows::Colour::ember: return Ember::ember();
-        case OfferRows::Colour::muted: return Ember::muted();
-        case OfferRows::Colour::moss: return Ember::moss();
-        case OfferRows::Colour::pending: return Ember::pending();
+        case OfferRows::Colour::ember:
+            return Ember::ember();
+        case OfferRows::Colour::muted:
+            return Ember::muted();
+        case OfferRows::Colour::moss:
+            return Ember::moss();
+        case OfferRows::Colour::pending:
+            return Ember::pending();
     }
     return Ember::cream();
 }
@@ -171,8 +175,9 @@ void WebFilterOfferSheet::follow() {
     }
     auto* row = static_cast<QHBoxLayout*>(buttonRow_->layout());
     QWidget* focused = focusWidget();
-    const bool hadFocus = std::any_of(buttons_.begin(), buttons_.end(),
-                                      [focused](EmberGlassButton* button) { return button == focused; });
+    const bool hadFocus =
+        std::any_of(buttons_.begin(), buttons_.end(),
+                    [focused](EmberGlassButton* button) { return button == focused; });
     for (EmberGlassButton* button : buttons_) {
         row->removeWidget(button);
         button->deleteLater();

@@ -55,13 +55,15 @@ std::vector<ScreenPreview> webFilterPreviews() {
     std::vector<ScreenPreview> previews;
     for (const auto& status : statuses) {
         const Kind kind = status.kind;
-        previews.push_back({status.name, {sheet},
-                            [kind](PreviewModel& preview) { return offer(preview, kind); }});
+        previews.push_back(
+            {status.name, {sheet}, [kind](PreviewModel& preview) { return offer(preview, kind); }});
     }
     // A card's width on the offer sheet, and a narrow one.
-    previews.push_back({"step-figure-password-prompt", {QSize(484, 170), QSize(220, 220)},
+    previews.push_back({"step-figure-password-prompt",
+                        {QSize(484, 170), QSize(220, 220)},
                         [](PreviewModel&) { return figure(GuidanceFigure::passwordPrompt); }});
-    previews.push_back({"step-figure-service-status", {QSize(484, 60), QSize(220, 60)},
+    previews.push_back({"step-figure-service-status",
+                        {QSize(484, 60), QSize(220, 60)},
                         [](PreviewModel&) { return figure(GuidanceFigure::serviceStatus); }});
     return previews;
 }

@@ -50,14 +50,26 @@ TEST(AddAppRows, SectionsFollowTheQueryAsTypedAndWhatRuns) {
          "",
          {{"Running now", {"chat", "music"}}, {"All apps", {"game", "shop"}}},
          std::nullopt},
-        {"nothing running", {app("game", "Game"), app("shop", "Shop")}, "",
-         {{"All apps", {"game", "shop"}}}, std::nullopt},
-        {"everything running", {app("chat", "Chat", true), app("music", "Music", true)}, "",
-         {{"Running now", {"chat", "music"}}}, std::nullopt},
-        {"a query gives one section, running or not", mixed, "a",
-         {{"Matches", {"chat", "game"}}}, std::nullopt},
-        {"spaces match everything, in one section", mixed, "   ",
-         {{"Matches", {"chat", "game", "music", "shop"}}}, std::nullopt},
+        {"nothing running",
+         {app("game", "Game"), app("shop", "Shop")},
+         "",
+         {{"All apps", {"game", "shop"}}},
+         std::nullopt},
+        {"everything running",
+         {app("chat", "Chat", true), app("music", "Music", true)},
+         "",
+         {{"Running now", {"chat", "music"}}},
+         std::nullopt},
+        {"a query gives one section, running or not",
+         mixed,
+         "a",
+         {{"Matches", {"chat", "game"}}},
+         std::nullopt},
+        {"spaces match everything, in one section",
+         mixed,
+         "   ",
+         {{"Matches", {"chat", "game", "music", "shop"}}},
+         std::nullopt},
         {"no match", mixed, "zzz", {}, "No app matches."},
         {"an empty catalogue, once read", {}, "", {}, "No app matches."},
     };
@@ -84,15 +96,14 @@ TEST(AddAppRows, MatchesNameOrIdAnywhereIgnoringCase) {
         const char* query;
         std::vector<std::size_t> found;
     } cases[] = {
-        {"mozilla", {0}},        // the id alone
-        {"FIRE", {0}},           // case ignored
-        {"refo", {0}},           // anywhere, not only at the start
-        {"  fire  ", {0}},       // trimmed for matching
-        {"example", {1, 3}},     // list order kept
-        {"STRASSE", {2}},        // full case folding
-        {"notes", {1}},          // the id, where the name differs
-        {"x", {0, 1, 3}},
-        {"zzz", {}},
+        {"mozilla", {0}},     // the id alone
+        {"FIRE", {0}},        // case ignored
+        {"refo", {0}},        // anywhere, not only at the start
+        {"  fire  ", {0}},    // trimmed for matching
+        {"example", {1, 3}},  // list order kept
+        {"STRASSE", {2}},     // full case folding
+        {"notes", {1}},       // the id, where the name differs
+        {"x", {0, 1, 3}},    {"zzz", {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(rows.filtered(c.query), c.found) << c.query;
@@ -110,9 +121,12 @@ TEST(AddAppRows, EachCardEndsWithoutADivider) {
         std::string title;
         bool first;
         bool last;
-    } expected[] = {{Kind::label, "Running now", false, false}, {Kind::app, "", true, true},
-                    {Kind::label, "All apps", false, false},    {Kind::app, "", true, false},
-                    {Kind::app, "", false, false},              {Kind::app, "", false, true}};
+    } expected[] = {{Kind::label, "Running now", false, false},
+                    {Kind::app, "", true, true},
+                    {Kind::label, "All apps", false, false},
+                    {Kind::app, "", true, false},
+                    {Kind::app, "", false, false},
+                    {Kind::app, "", false, true}};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].kind, expected[i].kind) << i;
         EXPECT_EQ(lines[i].title, expected[i].title) << i;

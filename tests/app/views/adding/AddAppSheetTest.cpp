@@ -30,8 +30,8 @@ InstalledApp installed(const std::string& id, const std::string& name, bool runn
 }
 
 std::vector<InstalledApp> catalogue() {
-    return {installed("chat", "Chat", true), installed("game", "Game"),
-            installed("music", "Music"), installed("videos", "Videos")};
+    return {installed("chat", "Chat", true), installed("game", "Game"), installed("music", "Music"),
+            installed("videos", "Videos")};
 }
 
 // The list row showing the application with this id.

@@ -63,8 +63,10 @@ TEST_F(AppAddingTest, TowardTheRulesEachPickBecomesATargetAndTheFirstIsOpened) {
          {installed("app1", "App 1"), installed("chat", "Chat"), installed("game", "Game")},
          {"app1", "chat", "game"},
          "app1"},
-        {"the same one twice", {installed("chat", "Chat"), installed("chat", "Chat")},
-         {"app1", "chat"}, "chat"},
+        {"the same one twice",
+         {installed("chat", "Chat"), installed("chat", "Chat")},
+         {"app1", "chat"},
+         "chat"},
     };
     for (const auto& c : cases) {
         make(start());

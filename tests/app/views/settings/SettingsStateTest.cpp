@@ -29,9 +29,9 @@ TEST(SettingsState, EverySheetStartsWithNothingShownAndTakesTheDelayWhenShown) {
     SettingsState state;
     EXPECT_EQ(state.delayHours, 24);
     EXPECT_EQ(state, SettingsState{});
-    for (const bool flag : {state.showLog, state.showDiagnostics, state.showDevices,
-                            state.confirmReset, state.confirmRemoveFilter,
-                            state.copiedDiagnostics, state.showImporter}) {
+    for (const bool flag :
+         {state.showLog, state.showDiagnostics, state.showDevices, state.confirmReset,
+          state.confirmRemoveFilter, state.copiedDiagnostics, state.showImporter}) {
         EXPECT_FALSE(flag);
     }
     EXPECT_FALSE(state.result || state.setupFile || state.exportError || state.review ||

@@ -65,19 +65,34 @@ TEST(DirectionsSteps, ThreePlainStepsWalkForwardAndBack) {
         Controls controls;
     } walk[] = {
         {[](DirectionsSteps&) {}, "One", "Step 1 of 3", {true, false, false}, {{}, true, false}},
-        {[](DirectionsSteps& s) { s.next(); }, "Two", "Step 2 of 3", {false, true, false},
+        {[](DirectionsSteps& s) { s.next(); },
+         "Two",
+         "Step 2 of 3",
+         {false, true, false},
          {{}, true, true}},
-        {[](DirectionsSteps& s) { s.next(); }, "Three", "Step 3 of 3", {false, false, true},
+        {[](DirectionsSteps& s) { s.next(); },
+         "Three",
+         "Step 3 of 3",
+         {false, false, true},
          {{}, false, true}},
-        {[](DirectionsSteps& s) { s.next(); }, "Three", "Step 3 of 3", {false, false, true},
+        {[](DirectionsSteps& s) { s.next(); },
+         "Three",
+         "Step 3 of 3",
+         {false, false, true},
          {{}, false, true}},
-        {[](DirectionsSteps& s) { s.back(); }, "Two", "Step 2 of 3", {false, true, false},
+        {[](DirectionsSteps& s) { s.back(); },
+         "Two",
+         "Step 2 of 3",
+         {false, true, false},
          {{}, true, true}},
         {[](DirectionsSteps& s) {
              s.back();
              s.back();
          },
-         "One", "Step 1 of 3", {true, false, false}, {{}, true, false}},
+         "One",
+         "Step 1 of 3",
+         {true, false, false},
+         {{}, true, false}},
     };
     for (std::size_t i = 0; i < std::size(walk); ++i) {
         walk[i].move(steps);
@@ -98,7 +113,8 @@ TEST(DirectionsSteps, OneStepWithoutAnActionHasNoButton) {
 
 TEST(DirectionsSteps, AnActionRunsThenMovesOnExceptOnTheLastStep) {
     DirectionsSteps steps(Guidance{
-        "Lead", {acting("Turn it on", Action::turnFilterOn), acting("Back here", Action::checkAgain)},
+        "Lead",
+        {acting("Turn it on", Action::turnFilterOn), acting("Back here", Action::checkAgain)},
         {}});
     std::vector<Action> performed;
     const auto perform = [&](Action action) { performed.push_back(action); };

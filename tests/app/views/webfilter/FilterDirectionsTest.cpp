@@ -24,8 +24,8 @@ protected:
     FilterDirectionsTest() { testing::ensureApplication(); }
 
     std::unique_ptr<FilterDirections> make(Guidance guidance, double size = 12.5) {
-        auto view = std::make_unique<FilterDirections>(
-            std::move(guidance), size, [this](Action action) {
+        auto view =
+            std::make_unique<FilterDirections>(std::move(guidance), size, [this](Action action) {
                 performed.push_back(action);
                 if (onPerform) {
                     onPerform();
@@ -43,7 +43,8 @@ protected:
 };
 
 TEST_F(FilterDirectionsTest, AStepShowsItsTextFigureNoteAndButtonsInThatOrder) {
-    const Guidance awaiting = WebFilterStatus::of(WebFilterStatus::Kind::awaitingApproval).guidance();
+    const Guidance awaiting =
+        WebFilterStatus::of(WebFilterStatus::Kind::awaitingApproval).guidance();
     auto view = make(awaiting);
     EXPECT_EQ(view->lead()->text().toStdString(), awaiting.lead);
     EXPECT_EQ(view->header()->text(), "STEP 1 OF 4");
@@ -106,7 +107,8 @@ TEST_F(FilterDirectionsTest, ANewGuidanceGoesBackToStepOneAndAnEqualOneStaysPut)
 }
 
 TEST_F(FilterDirectionsTest, AStatusThatMovesDuringThePressStartsAtItsFirstStep) {
-    const Guidance awaiting = WebFilterStatus::of(WebFilterStatus::Kind::awaitingApproval).guidance();
+    const Guidance awaiting =
+        WebFilterStatus::of(WebFilterStatus::Kind::awaitingApproval).guidance();
     auto view = make(WebFilterStatus::filterDenied("No", false).guidance());
     onPerform = [&] { view->setGuidance(awaiting); };
     QTest::mouseClick(view->actionButton(), Qt::LeftButton);

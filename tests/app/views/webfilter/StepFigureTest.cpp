@@ -37,9 +37,8 @@ TEST_F(StepFigureTest, EachFigureDrawsItsOwnContentAndMarksOneElement) {
     } cases[] = {
         {GuidanceFigure::passwordPrompt,
          "password-prompt",
-         {"Authentication Required",
-          "Authentication is required to install Kestrova's web filter", "Password", "Cancel",
-          "Authenticate"},
+         {"Authentication Required", "Authentication is required to install Kestrova's web filter",
+          "Password", "Cancel", "Authenticate"},
          "Authenticate"},
         {GuidanceFigure::serviceStatus,
          "service-status",
@@ -67,9 +66,9 @@ TEST_F(StepFigureTest, EachFigureDrawsItsOwnContentAndMarksOneElement) {
         EXPECT_EQ(figure.heightForWidth(int(width)), int(std::ceil(layout.height)));
         EXPECT_TRUE(figure.testAttribute(Qt::WA_TransparentForMouseEvents));
         EXPECT_EQ(figure.focusPolicy(), Qt::NoFocus);
-        const QImage image = test::render(
-            figure, QSize(int(width), figure.heightForWidth(int(width))),
-            QStringLiteral("step-figure-%1").arg(QString::fromUtf8(c.name)));
+        const QImage image =
+            test::render(figure, QSize(int(width), figure.heightForWidth(int(width))),
+                         QStringLiteral("step-figure-%1").arg(QString::fromUtf8(c.name)));
         EXPECT_GT(test::pixelsOtherThan(image, Ember::ground().rgb()), 1000) << c.name;
     }
 }

@@ -100,8 +100,8 @@ TEST_F(WebFilterOfferSheetTest, InstallingFollowsTheStatusUntilTheFilterIsOn) {
 
     manager().answerActivate(FilterActivation::completed);
     manager().answerSwitchOn(std::monostate{});
-    manager().answerLoad(FilterConfiguration{true, true, "/usr/sbin/kestrova-filter", true,
-                                             FilterRules::empty()});
+    manager().answerLoad(
+        FilterConfiguration{true, true, "/usr/sbin/kestrova-filter", true, FilterRules::empty()});
     EXPECT_EQ(filter().status().kind, Kind::on);
     EXPECT_EQ(sheet->headline()->text(), "The web filter is on.");
     EXPECT_TRUE(sheet->paragraphs()[0]->isHidden());
@@ -126,8 +126,8 @@ TEST_F(WebFilterOfferSheetTest, ClosingRecordsTheOfferExceptOutsideTheInstalledC
          [](WebFilterOfferSheet& s) { s.button(Role::notNow)->click(); }, true},
         {"Escape", Kind::awaitingApproval,
          [](WebFilterOfferSheet& s) { QTest::keyClick(&s, Qt::Key_Escape); }, true},
-        {"the chrome's Done", Kind::failed,
-         [](WebFilterOfferSheet& s) { s.doneButton()->click(); }, true},
+        {"the chrome's Done", Kind::failed, [](WebFilterOfferSheet& s) { s.doneButton()->click(); },
+         true},
         {"outside the installed copy", Kind::notInApplications,
          [](WebFilterOfferSheet& s) { s.button(Role::done)->click(); }, false},
     };
