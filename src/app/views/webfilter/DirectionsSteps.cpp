@@ -89,7 +89,7 @@ void DirectionsSteps::next() {
 
 void DirectionsSteps::back() {
     if (index_ >= 1) {
-        index_ = std::min(index_, guidance_.steps.size()) - 1;
+        --index_;
     }
 }
 
