@@ -160,10 +160,10 @@ public:
     std::int64_t cloudPolls() const { return cloudPolls_; }
     // The clocks, zone and locale the screens format their times with.
     const SystemClock& clock() const { return ports_.clock; }
-    // The installed applications, for the add sheets and the companion offers.
-    const AppCatalog& catalog() const { return ports_.catalog; }
     // The installed applications' names and icons, remembered for the process.
     AppInfo& appInfo() const { return ports_.appInfo; }
+    // The installed applications, for the add sheets and the companion offers.
+    AppCatalog& catalog() const { return ports_.catalog; }
 
     // The fields other screens assign.
     void setLastError(std::optional<std::string> value);

@@ -1,5 +1,6 @@
 #include "app/views/home/HomeSheets.h"
 
+#include "app/views/adding/HomeAddApp.h"
 #include "app/views/home/HomeStubSheet.h"
 
 namespace kestrova::app {
@@ -8,7 +9,7 @@ QDialog* makeHomeSheet(HomeView::Sheet sheet, AppModel& model, HomeView& home, H
     (void)model;
     (void)destination;
     switch (sheet) {
-        case HomeView::Sheet::addApplication: return homeStubSheet(sheet, &home);
+        case HomeView::Sheet::addApplication: return homeAddAppSheet(model, home, destination);
         case HomeView::Sheet::addWebsite: return homeStubSheet(sheet, &home);
         case HomeView::Sheet::pending: return homeStubSheet(sheet, &home);
         case HomeView::Sheet::settings: return homeStubSheet(sheet, &home);

@@ -30,6 +30,8 @@ std::vector<ScreenPreview> onboardingPreviews();
 std::vector<ScreenPreview> guidePreviews();
 std::vector<ScreenPreview> helpPreviews();
 std::vector<ScreenPreview> listPreviews();
+std::vector<ScreenPreview> addingPreviews();
+std::vector<ScreenPreview> webFilterPreviews();
 
 // Every screen's previews, in one list.
 std::vector<ScreenPreview> screenPreviews();

@@ -1,0 +1,190 @@
+#include "app/views/adding/AddAppList.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+#include "ui/Ember.h"
+#include "ui/EmberCard.h"
+#include "ui/EmberFont.h"
+#include "ui/Eyebrow.h"
+#include "ui/KindTile.h"
+#include "ui/SectionLabel.h"
+#include "ui/Symbols.h"
+
+namespace kestrova::app {
+
+namespace {
+
+QString qstring(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+const QFont& nameFont() {
+    static const QFont font = EmberFont::font(EmberFont::plain("Onest-Medium", 13));
+    return font;
+}
+const QFont& idFont() {
+    static const QFont font = EmberFont::font(EmberFont::plain("Onest-Regular", 10.5));
+    return font;
+}
+const QFont& labelFont() {
+    static const QFont font = EmberFont::font(EmberFont::eyebrow(SectionLabel::textSize));
+    return font;
+}
+
+QColor withAlpha(QColor colour, double alpha) {
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
+}  // namespace
+
+AddAppListModel::AddAppListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void AddAppListModel::show(const AddAppRows& rows, std::string_view query) {
+    beginResetModel();
+    rows_ = &rows;
+    lines_ = rows.rows(query);
+    endResetModel();
+}
+
+int AddAppListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(lines_.size());
+}
+
+QVariant AddAppListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const AddAppRows::Row& row = line(index.row());
+    const bool isApplication = row.kind == AddAppRows::Row::Kind::app;
+    switch (role) {
+        case Qt::DisplayRole:
+            return isApplication ? qstring(app(index.row()).name) : qstring(row.title);
+        case Qt::AccessibleTextRole:
+            return isApplication ? qstring(app(index.row()).name + ", " + app(index.row()).bundleID)
+                                 : qstring(row.title);
+        case kindRole:
+            return int(row.kind);
+        case bundleIDRole:
+            return isApplication ? qstring(app(index.row()).bundleID) : QVariant();
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags AddAppListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    return isApp(index.row()) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled;
+}
+
+AddAppDelegate::AddAppDelegate(const AddAppListModel& model, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model) {}
+
+int AddAppDelegate::labelHeight() {
+    return SectionLabel::padding.top() + int(std::ceil(QFontMetricsF(labelFont()).height())) +
+           SectionLabel::padding.bottom();
+}
+
+QSize AddAppDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const int row = index.row();
+    const AddAppRows::Row& line = model_.line(row);
+    int height =
+        line.kind == AddAppRows::Row::Kind::label ? labelHeight() : rowHeight + (line.last ? 0 : 1);
+    if (row + 1 == model_.rowCount()) {
+        height += bottomPadding;
+    }
+    return {option.rect.width(), height};
+}
+
+void AddAppDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    if (model_.isApp(index.row())) {
+        paintApp(*painter, option, index.row());
+    } else {
+        paintLabel(*painter, option.rect, model_.line(index.row()));
+    }
+    painter->restore();
+}
+
+void AddAppDelegate::paintLabel(QPainter& painter, const QRect& rect,
+                                const AddAppRows::Row& line) const {
+    const QMargins padding = SectionLabel::padding;
+    const QRect text(rect.left() + sidePadding + padding.left(), rect.top() + padding.top(),
+                     rect.width() - 2 * sidePadding - padding.left() - padding.right(),
+                     labelHeight() - padding.top() - padding.bottom());
+    painter.setFont(labelFont());
+    painter.setPen(Ember::faint());
+    const QString shown =
+        QFontMetricsF(labelFont())
+            .elidedText(Eyebrow::displayText(qstring(line.title)), Qt::ElideRight, text.width());
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+void AddAppDelegate::paintApp(QPainter& painter, const QStyleOptionViewItem& option,
+                              int row) const {
+    const AddAppRows::Row& line = model_.line(row);
+    const InstalledApp& app = model_.app(row);
+    const QRectF rowRect(option.rect.left() + sidePadding, option.rect.top(),
+                         option.rect.width() - 2 * sidePadding, rowHeight);
+    // The section's whole card, drawn through this row's slice of it.
+    const double above = double(line.indexInSection) * (rowHeight + 1);
+    const double cardHeight = double(line.sectionSize) * rowHeight + double(line.sectionSize - 1);
+    const QRectF card(rowRect.left(), rowRect.top() - above, rowRect.width(), cardHeight);
+    painter.save();
+    painter.setClipRect(
+        QRectF(rowRect.left(), rowRect.top(), rowRect.width(), rowHeight + (line.last ? 0 : 1)));
+    EmberCard::paint(painter, card);
+    if (option.state & QStyle::State_Selected) {
+        painter.fillPath(EmberCard::shape(card), withAlpha(Ember::ember(), 0.16));
+    } else if (option.state & QStyle::State_MouseOver) {
+        painter.fillPath(EmberCard::shape(card), withAlpha(Ember::cream(), 0.04));
+    }
+    if (!line.last) {
+        painter.fillRect(QRectF(rowRect.left(), rowRect.bottom(), rowRect.width(), 1),
+                         Ember::cardBorder());
+    }
+    painter.restore();
+
+    // Icon, name over id, flexible space, plus mark; padded 12 and 7.
+    const QRectF content = rowRect.adjusted(12, 7, -12, -7);
+    const QRectF iconRect(content.left(), content.center().y() - iconSize / 2.0, iconSize,
+                          iconSize);
+    const QIcon icon = KindTile::iconFor(qstring(app.icon));
+    if (!icon.isNull()) {
+        icon.paint(&painter, iconRect.toAlignedRect(), Qt::AlignCenter);
+    } else {
+        Symbols::paint(painter, iconRect.adjusted(3, 3, -3, -3), "app", Ember::muted());
+    }
+    const double plusSize = 14;
+    const QRectF plus(content.right() - plusSize, content.center().y() - plusSize / 2, plusSize,
+                      plusSize);
+    Symbols::paint(painter, plus, "plus.circle", Ember::ember(), Symbols::Weight::medium);
+
+    const double textLeft = iconRect.right() + 10;
+    const double textWidth = std::max(0.0, plus.left() - 10 - textLeft);
+    const QFontMetricsF nameMetrics(nameFont());
+    const QFontMetricsF idMetrics(idFont());
+    const double block = nameMetrics.height() + 1 + idMetrics.height();
+    const double top = content.center().y() - block / 2;
+    painter.setFont(nameFont());
+    painter.setPen(Ember::cream());
+    painter.drawText(QRectF(textLeft, top, textWidth, nameMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     nameMetrics.elidedText(qstring(app.name), Qt::ElideRight, textWidth));
+    painter.setFont(idFont());
+    painter.setPen(Ember::faint());
+    painter.drawText(
+        QRectF(textLeft, top + nameMetrics.height() + 1, textWidth, idMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        idMetrics.elidedText(qstring(app.bundleID), Qt::ElideRight, textWidth));
+}
+
+}  // namespace kestrova::app

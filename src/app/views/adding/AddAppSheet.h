@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "app/catalogue/InstalledApp.h"
+#include "app/views/adding/AddAppRows.h"
+#include "ui/SheetFrame.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+
+namespace kestrova {
+class EmberGlassButton;
+}
+
+namespace kestrova::app {
+
+class AddAppListModel;
+
+// The sheet in which the user picks installed applications to add. It reads the
+// catalogue once, right after it first shows, and hands the picked applications to its
+// owner, which decides what an add does; it changes nothing itself.
+//
+// A click on a row picks that one application. Ctrl- or Shift-click gathers several,
+// which "Add N apps" (or Return) then picks together. Down moves from the search field
+// into the list; Return in the list picks the selected applications.
+class AddAppSheet : public SheetFrame {
+public:
+    static constexpr int width = 520;
+    static constexpr int height = 600;
+
+    using Load = std::function<std::vector<InstalledApp>()>;
+    using Pick = std::function<void(const std::vector<InstalledApp>&)>;
+
+    AddAppSheet(Load load, Pick onPick, QWidget* parent = nullptr);
+
+    // Picks these applications: the owner's handler, then the sheet closes.
+    void pick(const std::vector<InstalledApp>& apps);
+    // The applications selected in the list, in list order.
+    std::vector<InstalledApp> selectedApps() const;
+
+    const AddAppRows& rows() const { return rows_; }
+    QLineEdit* searchField() const { return search_; }
+    QListView* list() const { return list_; }
+    AddAppListModel* listModel() const { return model_; }
+    QLabel* emptyLabel() const { return empty_; }
+    EmberGlassButton* addButton() const { return add_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildSearchBar();
+    void load();
+    void refresh();
+    void selectionMoved();
+
+    Load load_;
+    Pick onPick_;
+    AddAppRows rows_;
+    bool loadStarted_ = false;
+
+    QLineEdit* search_ = nullptr;
+    QListView* list_ = nullptr;
+    AddAppListModel* model_ = nullptr;
+    QLabel* empty_ = nullptr;
+    EmberGlassButton* add_ = nullptr;
+};
+
+}  // namespace kestrova::app

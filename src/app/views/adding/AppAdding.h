@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/catalogue/InstalledApp.h"
+#include "core/foundation/Uuid.h"
+#include "core/model/Half.h"
+
+namespace kestrova::app {
+
+class AppModel;
+
+// What picking applications in the add-application sheet did.
+struct AddedApps {
+    // Rules: the target whose rule the home opens (the first picked, new or already
+    // there); none toward the Anchor.
+    std::optional<Uuid> selection;
+    // Anchor: the model's refusals, each text once, for the home's "Anchor" alert.
+    std::optional<std::string> refusal;
+
+    friend bool operator==(const AddedApps&, const AddedApps&) = default;
+};
+
+// Adds the picked applications where the add was started: to the rules as targets
+// (AppModel::addApp each, so the companion preference and the log line are the
+// single add's), or to the Anchor's list (AppModel::addToAnchor each).
+AddedApps addPickedApps(AppModel& model, Half destination, const std::vector<InstalledApp>& apps);
+
+}  // namespace kestrova::app

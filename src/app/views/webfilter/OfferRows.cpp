@@ -1,0 +1,54 @@
+#include "app/views/webfilter/OfferRows.h"
+
+namespace kestrova::app::OfferRows {
+
+namespace {
+
+using Kind = WebFilterStatus::Kind;
+
+std::vector<Button> buttons(Kind kind) {
+    switch (kind) {
+        case Kind::notInstalled:
+        case Kind::failed:
+            return {{Button::Role::install, "Install the web filter", true, Colour::ember, true},
+                    {Button::Role::notNow, "Not now", false, Colour::muted, false}};
+        case Kind::on:
+            return {{Button::Role::done, "Done", true, Colour::ember, true}};
+        default:
+            return {{Button::Role::done, "Done", false, std::nullopt, true}};
+    }
+}
+
+}  // namespace
+
+Offer of(const std::string& host, const WebFilterStatus& status) {
+    const Kind kind = status.kind;
+    Offer offer;
+    offer.eyebrow = "One thing to allow";
+    offer.headline = kind == Kind::on ? "The web filter is on." : "Held in Chrome and Firefox.";
+    if (kind != Kind::on) {
+        // The host as given, first, with no quotation marks.
+        offer.paragraphs = {
+            host +
+                " is held in every browser Kestrova knows — Chromium, Chrome, Brave, Edge, "
+                "Vivaldi, Opera and Firefox. It reads the address bar and sends a blocked tab "
+                "to the shield page, so each browser needs Kestrova's add-on.",
+            "It cannot see anything off that list: a browser Kestrova has not met, a site "
+            "installed as a web app, or an app that loads a page on its own. The web filter "
+            "closes all of them at once — a small system service that refuses the connection "
+            "itself, whatever opened it. It is the difference between a site that is awkward "
+            "to reach and one that is not there."};
+    }
+    if (kind != Kind::notInstalled) {
+        offer.status =
+            StatusLine{status.label(), kind == Kind::on ? Colour::moss : Colour::pending};
+    }
+    offer.buttons = buttons(kind);
+    if (kind != Kind::notInApplications) {
+        offer.footnote = footnoteText;
+    }
+    offer.recordsOffer = kind != Kind::notInApplications;
+    return offer;
+}
+
+}  // namespace kestrova::app::OfferRows
