@@ -119,6 +119,14 @@ TEST(TimeFormat, StandaloneWeekdaySymbols) {
     }
 }
 
+TEST(TimeFormat, WeekdayInitials) {
+    EXPECT_EQ(TimeFormat::weekdayInitial(1, us), "S");
+    EXPECT_EQ(TimeFormat::weekdayInitial(2, us), "M");
+    EXPECT_EQ(TimeFormat::weekdayInitial(4, german), "M");  // Mittwoch
+    EXPECT_EQ(TimeFormat::weekdayInitial(0, us), "");
+    EXPECT_EQ(TimeFormat::weekdayInitial(8, us), "");
+}
+
 TEST(TimeFormat, NextOpenAndStatusLines) {
     struct Case {
         NextOpen opening;
