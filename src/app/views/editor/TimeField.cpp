@@ -1,8 +1,10 @@
 #include "app/views/editor/TimeField.h"
 
+#include <QKeyEvent>
 #include <QRegularExpression>
 
 #include "app/views/editor/TimeOfDay.h"
+#include "ui/Ember.h"
 #include "ui/EmberFont.h"
 
 namespace kestrova::app {
@@ -23,12 +25,17 @@ TimeField::TimeField(std::int64_t minute, bool allowsMidnight, const QLocale& lo
     // gap or repeat can touch the hour and minute.
     setTimeSpec(Qt::UTC);
     setLocale(locale);
-    setDisplayFormat(displayFormat(locale));
+    setDisplayFormat(formatFor(locale));
     setWrapping(true);
     setButtonSymbols(QAbstractSpinBox::NoButtons);
     setFrame(false);
     setAccessibleName(QStringLiteral("Time"));
     setFont(EmberFont::font(EmberFont::plain("GeistMono-Medium", textSize)));
+    // A faint field on the card, as the kit's other fields.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, QColor(255, 255, 255, 15));
+    colours.setColor(QPalette::Text, Ember::cream());
+    setPalette(colours);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     showing_ = true;
     setTime(timeOf(minute));
@@ -36,7 +43,7 @@ TimeField::TimeField(std::int64_t minute, bool allowsMidnight, const QLocale& lo
     connect(this, &QTimeEdit::timeChanged, this, &TimeField::chosen);
 }
 
-QString TimeField::displayFormat(const QLocale& locale) {
+QString TimeField::formatFor(const QLocale& locale) {
     QString format = locale.timeFormat(QLocale::ShortFormat);
     // Seconds and zone names have no place in a time of day.
     format.remove(QRegularExpression(QStringLiteral("[:.]?s+|\\s*t+")));
@@ -55,6 +62,43 @@ void TimeField::setMinute(std::int64_t minute) {
     showing_ = true;
     setTime(shown);
     showing_ = false;
+}
+
+void TimeField::keyPressEvent(QKeyEvent* event) {
+    if ((sectionCount() > 2) && (displayedSections() & QDateTimeEdit::AmPmSection)) {
+        if (typedAmPm(event->text())) {
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Space && currentSection() == QDateTimeEdit::MinuteSection) {
+            setCurrentSection(QDateTimeEdit::AmPmSection);
+            setSelectedSection(QDateTimeEdit::AmPmSection);
+            event->accept();
+            return;
+        }
+    }
+    QTimeEdit::keyPressEvent(event);
+}
+
+bool TimeField::typedAmPm(const QString& text) {
+    if (text.size() != 1 || !text[0].isLetter()) {
+        return false;
+    }
+    const QString am = locale().amText().toLower();
+    const QString pm = locale().pmText().toLower();
+    const QString letter = text.toLower();
+    const bool toAm = am.startsWith(letter);
+    const bool toPm = pm.startsWith(letter);
+    if (toAm == toPm) {
+        // The rest of "AM" or "PM" typed out in its section changes nothing more.
+        return currentSection() == QDateTimeEdit::AmPmSection &&
+               (am.contains(letter) || pm.contains(letter));
+    }
+    const QTime now = time();
+    setTime(QTime(now.hour() % 12 + (toPm ? 12 : 0), now.minute()));
+    setCurrentSection(QDateTimeEdit::AmPmSection);
+    setSelectedSection(QDateTimeEdit::AmPmSection);
+    return true;
 }
 
 void TimeField::chosen(const QTime& time) {

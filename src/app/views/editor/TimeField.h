@@ -7,7 +7,8 @@
 // It is a plain time of day: no date stands behind it, so the day it is edited on,
 // clock changes included, never moves the time shown or stored. Typing and the arrow
 // keys edit the hour, minute (and AM/PM) sections in the locale's 12- or 24-hour
-// clock; the arrows wrap round the day. Midnight stores 1440 (the end of the day) when
+// clock; the arrows wrap round the day. In a 12-hour clock "a" or "p" picks the half of
+// the day, and a space after the minutes moves on to it. Midnight stores 1440 (the end of the day) when
 // the field allows midnight, else 0; both show as 00:00 (12:00 AM).
 //
 //   auto* field = new TimeField(540, false, locale);
@@ -39,10 +40,15 @@ public:
     }
 
     // The locale's short time pattern, hours and minutes only: "h:mm AP", "HH:mm".
-    static QString displayFormat(const QLocale& locale);
+    static QString formatFor(const QLocale& locale);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void chosen(const QTime& time);
+    // Typing the first letter of AM or PM chooses it, whichever section is selected.
+    bool typedAmPm(const QString& text);
 
     bool allowsMidnight_;
     std::int64_t minute_;

@@ -119,7 +119,7 @@ void WeekSheet::refreshWeek() {
     if (footnote_->text() != note) {
         auto* layout = static_cast<QVBoxLayout*>(footnote_->parentWidget()->layout());
         auto* replaced = new Footnote(note, Footnote::Alignment::center);
-        layout->replaceWidget(footnote_, replaced);
+        delete layout->replaceWidget(footnote_, replaced);
         delete footnote_;
         footnote_ = replaced;
     }
