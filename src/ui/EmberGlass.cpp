@@ -240,6 +240,14 @@ EmberGlassButton::EmberGlassButton(const QString& text, bool prominent, std::opt
     connect(this, &QAbstractButton::released, this, [this] { animatePress(false); });
 }
 
+void EmberGlassButton::setTint(std::optional<QColor> tint) {
+    if (tint == tint_) {
+        return;
+    }
+    tint_ = std::move(tint);
+    update();
+}
+
 void EmberGlassButton::setControlSize(ControlSize size) {
     controlSize_ = size;
     updateGeometry();

@@ -94,6 +94,8 @@ public:
                      QWidget* parent = nullptr);
 
     void setControlSize(ControlSize size);
+    void setTint(std::optional<QColor> tint);
+    const std::optional<QColor>& tint() const { return tint_; }
     ControlSize controlSize() const { return controlSize_; }
     void setLabelFont(const QFont& font);
     void setLabelColor(const QColor& color);

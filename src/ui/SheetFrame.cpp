@@ -13,11 +13,10 @@ namespace kestrova {
 
 namespace {
 
-QWidget* makeTitleBar(const QString& title, EmberGlassButton* done) {
+QWidget* makeTitleBar(QLabel* label, EmberGlassButton* done) {
     auto* bar = new QWidget;
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(SheetFrame::titleBarPadding);
-    auto* label = new QLabel(title);
     label->setTextFormat(Qt::PlainText);
     label->setFont(EmberFont::font(EmberFont::plain("Onest-SemiBold", SheetFrame::titleSize)));
     QPalette palette = label->palette();
@@ -43,7 +42,8 @@ SheetFrame::SheetFrame(const QString& title, int width, int height, QWidget* con
     done_->setLabelFont(EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::medium)));
     done_->setLabelColor(Ember::cream());
     connect(done_, &QAbstractButton::clicked, this, &SheetFrame::dismiss);
-    titleBar_ = makeTitleBar(title, done_);
+    title_ = new QLabel(title);
+    titleBar_ = makeTitleBar(title_, done_);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -68,6 +68,15 @@ SheetFrame::SheetFrame(const QString& title, int width, int height, QWidget* con
 
 void SheetFrame::setDismissAction(std::function<void()> dismiss) {
     dismiss_ = std::move(dismiss);
+}
+
+void SheetFrame::setTitle(const QString& title) {
+    setWindowTitle(title);
+    title_->setText(title);
+}
+
+QString SheetFrame::title() const {
+    return title_->text();
 }
 
 void SheetFrame::dismiss() {

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <functional>
 
+class QLabel;
+
 namespace kestrova {
 
 class EmberGlassButton;
@@ -28,6 +30,9 @@ public:
 
     // Replaces the default dismiss action, which closes the sheet.
     void setDismissAction(std::function<void()> dismiss);
+    // A sheet that changes what it shows retitles itself.
+    void setTitle(const QString& title);
+    QString title() const;
     void dismiss();
 
     EmberGlassButton* doneButton() const { return done_; }
@@ -41,6 +46,7 @@ protected:
 private:
     EmberWall* wall_;
     QWidget* titleBar_;
+    QLabel* title_;
     EmberGlassButton* done_;
     QWidget* content_;
     std::function<void()> dismiss_;

@@ -24,6 +24,7 @@ constexpr std::array entries{
     Entry{"arrowshape.turn.up.right", "forward.svg"},
     Entry{"bolt.fill", "zap.svg"},
     Entry{"bolt.shield", "shield-ban.svg"},
+    Entry{"calendar", "calendar.svg"},
     Entry{"checkmark", "check.svg"},
     Entry{"checkmark.circle", "circle-check.svg"},
     Entry{"checkmark.circle.fill", "circle-check.svg"},

@@ -64,7 +64,7 @@ TrayLines TrayLines::of(const SharedState& state, const SystemClock& clock,
     if (heldAnything) {
         lines.trendTotal = totalLine(week, measured.minutes(7, now, calendar));
         for (const auto& bar : week) {
-            lines.letters.push_back(TimeFormat::narrowWeekdaySymbol(bar.weekday, calendar));
+            lines.letters.push_back(TimeFormat::weekdayInitial(bar.weekday, calendar));
         }
         lines.bars = std::move(week);
     }

@@ -163,47 +163,33 @@ bool isTwentyFourHour(const Calendar& calendar) {
     return result;
 }
 
-// The locale's standalone weekday names, indexed weekday - 1: abbreviated ("Mon") or
-// wide ("Monday").
-const std::array<std::string, 7>& standaloneWeekdays(const Calendar& calendar, bool abbreviated) {
+enum class WeekdayWidth : char { narrow = 'n', abbreviated = 'a', wide = 'w' };
+
+// The locale's standalone weekday names, indexed weekday - 1: narrow ("M"), abbreviated
+// ("Mon") or wide ("Monday").
+const std::array<std::string, 7>& standaloneWeekdays(const Calendar& calendar,
+                                                     WeekdayWidth width) {
     auto& known = formats().weekdays;
-    const std::string key = (abbreviated ? "a" : "w") + calendar.localeIdentifier();
+    const std::string key = char(width) + calendar.localeIdentifier();
     if (auto found = known.find(key); found != known.end()) {
         return found->second;
     }
     std::array<std::string, 7> names =
-        abbreviated ? std::array<std::string, 7>{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}
-                    : std::array<std::string, 7>{"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                                 "Thursday", "Friday", "Saturday"};
+        width == WeekdayWidth::narrow
+            ? std::array<std::string, 7>{"S", "M", "T", "W", "T", "F", "S"}
+        : width == WeekdayWidth::abbreviated
+            ? std::array<std::string, 7>{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}
+            : std::array<std::string, 7>{"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                         "Thursday", "Friday", "Saturday"};
     UErrorCode status = U_ZERO_ERROR;
     const icu::DateFormatSymbols symbols(gregorian(calendar.localeIdentifier()), status);
     if (U_SUCCESS(status)) {
         int32_t count = 0;
         const icu::UnicodeString* list = symbols.getWeekdays(
             count, icu::DateFormatSymbols::STANDALONE,
-            abbreviated ? icu::DateFormatSymbols::ABBREVIATED : icu::DateFormatSymbols::WIDE);
-        for (int32_t weekday = 1; weekday <= 7 && weekday < count; ++weekday) {
-            names[std::size_t(weekday - 1)] = utf8(list[weekday]);
-        }
-    }
-    Formats::makeRoom(known);
-    return known.emplace(key, std::move(names)).first->second;
-}
-
-// "S", "M", "T"…: the locale's narrow standalone names.
-const std::array<std::string, 7>& narrowWeekdays(const Calendar& calendar) {
-    auto& known = formats().weekdays;
-    const std::string key = "n" + calendar.localeIdentifier();
-    if (auto found = known.find(key); found != known.end()) {
-        return found->second;
-    }
-    std::array<std::string, 7> names{"S", "M", "T", "W", "T", "F", "S"};
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::DateFormatSymbols symbols(gregorian(calendar.localeIdentifier()), status);
-    if (U_SUCCESS(status)) {
-        int32_t count = 0;
-        const icu::UnicodeString* list = symbols.getWeekdays(
-            count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::NARROW);
+            width == WeekdayWidth::narrow        ? icu::DateFormatSymbols::NARROW
+            : width == WeekdayWidth::abbreviated ? icu::DateFormatSymbols::ABBREVIATED
+                                                 : icu::DateFormatSymbols::WIDE);
         for (int32_t weekday = 1; weekday <= 7 && weekday < count; ++weekday) {
             names[std::size_t(weekday - 1)] = utf8(list[weekday]);
         }
@@ -213,7 +199,7 @@ const std::array<std::string, 7>& narrowWeekdays(const Calendar& calendar) {
 }
 
 const std::array<std::string, 7>& shortWeekdays(const Calendar& calendar) {
-    return standaloneWeekdays(calendar, true);
+    return standaloneWeekdays(calendar, WeekdayWidth::abbreviated);
 }
 
 // --- Words.
@@ -335,14 +321,15 @@ std::string weekdaySymbol(int weekday, bool abbreviated, const Calendar& calenda
     if (weekday < 1 || weekday > 7) {
         return {};
     }
-    return standaloneWeekdays(calendar, abbreviated)[std::size_t(weekday - 1)];
+    return standaloneWeekdays(calendar, abbreviated ? WeekdayWidth::abbreviated
+                                                    : WeekdayWidth::wide)[std::size_t(weekday - 1)];
 }
 
-std::string narrowWeekdaySymbol(int weekday, const Calendar& calendar) {
+std::string weekdayInitial(int weekday, const Calendar& calendar) {
     if (weekday < 1 || weekday > 7) {
         return {};
     }
-    return narrowWeekdays(calendar)[std::size_t(weekday - 1)];
+    return standaloneWeekdays(calendar, WeekdayWidth::narrow)[std::size_t(weekday - 1)];
 }
 
 std::string nextOpen(const NextOpen& opening, Date from, const Calendar& calendar) {

@@ -43,8 +43,8 @@ std::string weekdayName(std::int64_t daysAhead, bool abbreviated, Date from,
 // The locale's standalone name of weekday 1 (Sunday) ... 7 ("Mon", "Monday"); empty
 // outside 1 ... 7.
 std::string weekdaySymbol(int weekday, bool abbreviated, const Calendar& calendar);
-// The locale's very short standalone name of weekday 1 ... 7 ("S", "M"); empty outside.
-std::string narrowWeekdaySymbol(int weekday, const Calendar& calendar);
+// The locale's very short standalone symbol of weekday 1 ... 7 ("M", "T"); empty outside.
+std::string weekdayInitial(int weekday, const Calendar& calendar);
 // "at 9:00 AM", "tomorrow at 9:00 AM", "next Monday at 9:00 AM", "Thursday at 9:00 AM";
 // the days counted from `from`.
 std::string nextOpen(const NextOpen& opening, Date from, const Calendar& calendar);

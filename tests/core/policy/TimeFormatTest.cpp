@@ -117,10 +117,14 @@ TEST(TimeFormat, StandaloneWeekdaySymbols) {
         SCOPED_TRACE(std::to_string(c.weekday) + (c.abbreviated ? " short" : " wide"));
         EXPECT_EQ(TimeFormat::weekdaySymbol(c.weekday, c.abbreviated, c.calendar), c.expected);
     }
-    EXPECT_EQ(TimeFormat::narrowWeekdaySymbol(1, us), "S");
-    EXPECT_EQ(TimeFormat::narrowWeekdaySymbol(2, usMonday), "M");
-    EXPECT_EQ(TimeFormat::narrowWeekdaySymbol(3, german), "D");
-    EXPECT_EQ(TimeFormat::narrowWeekdaySymbol(8, us), "");
+}
+
+TEST(TimeFormat, WeekdayInitials) {
+    EXPECT_EQ(TimeFormat::weekdayInitial(1, us), "S");
+    EXPECT_EQ(TimeFormat::weekdayInitial(2, us), "M");
+    EXPECT_EQ(TimeFormat::weekdayInitial(4, german), "M");  // Mittwoch
+    EXPECT_EQ(TimeFormat::weekdayInitial(0, us), "");
+    EXPECT_EQ(TimeFormat::weekdayInitial(8, us), "");
 }
 
 TEST(TimeFormat, NextOpenAndStatusLines) {

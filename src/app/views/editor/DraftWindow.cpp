@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/model/Rule.h"
+
 namespace kestrova::app {
 
 DraftWindow DraftWindow::make(const TimeWindow& window) {
@@ -56,6 +58,30 @@ std::vector<DraftWindow> DraftWindow::sorted(const std::vector<DraftWindow>& dra
         return position(a) < position(b);
     });
     return result;
+}
+
+std::vector<TimeWindow> DraftWindow::windows(const std::vector<DraftWindow>& drafts) {
+    std::vector<TimeWindow> result;
+    result.reserve(drafts.size());
+    for (const DraftWindow& draft : drafts) {
+        result.push_back(draft.window);
+    }
+    return result;
+}
+
+std::vector<TimeWindow> DraftWindow::split(const std::vector<DraftWindow>& drafts) {
+    std::vector<TimeWindow> result;
+    for (const DraftWindow& draft : drafts) {
+        for (const TimeWindow& piece : draft.window.split()) {
+            result.push_back(piece);
+        }
+    }
+    return result;
+}
+
+// Budgets play no part in a rule's validation, so any budget will do here.
+std::optional<std::string> DraftWindow::validationError(const std::vector<TimeWindow>& windows) {
+    return Rule{windows, 0, std::nullopt}.validationError();
 }
 
 }  // namespace kestrova::app

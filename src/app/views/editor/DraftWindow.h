@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/foundation/Uuid.h"
@@ -27,6 +29,15 @@ struct DraftWindow {
     // The display order of the windows grouped by their days in the calendar's week.
     static std::vector<DraftWindow> sorted(const std::vector<DraftWindow>& drafts,
                                            const Calendar& calendar);
+
+    // The drafts' windows in list order, as drafted.
+    static std::vector<TimeWindow> windows(const std::vector<DraftWindow>& drafts);
+    // The drafts' windows in stored form, in list order: an overnight draft becomes its
+    // evening to midnight and, when it ends after midnight, its morning on the next days.
+    static std::vector<TimeWindow> split(const std::vector<DraftWindow>& drafts);
+    // Why these windows may not be saved as a rule, in the rule's own words; none when
+    // they may. Windows are taken as given: an overnight one is not split first.
+    static std::optional<std::string> validationError(const std::vector<TimeWindow>& windows);
 };
 
 }  // namespace kestrova::app

@@ -1,19 +1,20 @@
 #include "app/views/editor/RuleEditor.h"
 
-#include <QCheckBox>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSpinBox>
-#include <QTimeEdit>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
+#include "app/views/editor/BudgetCard.h"
 #include "app/views/editor/ModelEditorBackend.h"
+#include "app/views/editor/WeekSheet.h"
+#include "app/views/editor/WindowsCard.h"
 #include "core/foundation/Unicode.h"
 #include "core/policy/TimeFormat.h"
 #include "ui/CautionBanner.h"
@@ -59,20 +60,6 @@ private:
     Footnote* note_ = nullptr;
 };
 
-void setIfChanged(QTimeEdit* field, const QTime& time) {
-    if (field->time() != time) {
-        field->setTime(time);
-    }
-}
-
-QTime timeOf(std::int64_t minute) {
-    return QTime(int(minute % 1440) / 60, int(minute % 60));
-}
-
-std::int64_t minuteOf(const QTime& time) {
-    return time.hour() * 60 + time.minute();
-}
-
 const QColor& toneColor(RuleEditorModel::Tone tone) {
     switch (tone) {
         case RuleEditorModel::Tone::pending:
@@ -97,16 +84,6 @@ void colour(QWidget* widget, const QColor& color) {
 }
 
 }  // namespace
-
-// One drafted window until the windows card of its own arrives: its start, its end
-// and its days.
-struct RuleEditor::WindowRow {
-    Uuid id;
-    QWidget* widget = nullptr;
-    QTimeEdit* start = nullptr;
-    QTimeEdit* end = nullptr;
-    QLabel* days = nullptr;
-};
 
 RuleEditor::RuleEditor(AppModel& model, const Uuid& targetID, QWidget* parent)
     : RuleEditor(
@@ -197,17 +174,13 @@ void RuleEditor::build() {
 
     // Windows card.
     col->addWidget(new SectionLabel(QStringLiteral("Allowed windows")));
-    auto* windows = new QWidget;
-    auto* windowsLayout = new QVBoxLayout(windows);
-    windowsLayout->setContentsMargins(12, 8, 12, 8);
-    windowRows_ = new QVBoxLayout;
-    windowsLayout->addLayout(windowRows_);
-    sameEveryDay_ = new QCheckBox(QStringLiteral("Same every day"));
-    colour(sameEveryDay_, Ember::cream());
-    connect(sameEveryDay_, &QCheckBox::toggled, this,
-            [this](bool on) { edit([&] { editor_->setSameEveryDay(on); }); });
-    windowsLayout->addWidget(sameEveryDay_);
-    col->addWidget(card(windows));
+    windowsCard_ = new WindowsCard(access(), editor_->calendar());
+    windowsCard_->setOnShowWeek([this] { showWeek(); });
+    windowsCard_->setOnApply([this] {
+        editor_->showApply = true;
+        presentApply();
+    });
+    col->addWidget(windowsCard_);
     auto* ruleOfferBox = new QWidget;
     ruleOfferSlot_ = new QVBoxLayout(ruleOfferBox);
     ruleOfferSlot_->setContentsMargins(8, 8, 8, 0);
@@ -221,18 +194,8 @@ void RuleEditor::build() {
 
     // Budget card.
     col->addWidget(new SectionLabel(QStringLiteral("Daily budget")));
-    auto* budget = new QWidget;
-    auto* budgetRow = new QHBoxLayout(budget);
-    budgetRow->setContentsMargins(12, 11, 12, 11);
-    budgetField_ = new QSpinBox;
-    budgetField_->setRange(0, 1440);
-    budgetField_->setSingleStep(5);
-    budgetField_->setSuffix(QStringLiteral(" min"));
-    connect(budgetField_, &QSpinBox::valueChanged, this,
-            [this](int minutes) { edit([&] { editor_->budget = minutes; }); });
-    budgetRow->addWidget(budgetField_);
-    budgetRow->addStretch();
-    col->addWidget(card(budget));
+    budgetCard_ = new BudgetCard(access(), editor_->calendar());
+    col->addWidget(budgetCard_);
 
     // Tier.
     col->addWidget(new SectionLabel(QStringLiteral("How much it is worth")));
@@ -320,80 +283,59 @@ void RuleEditor::setShortcutsEnabled(bool enabled) {
     }
 }
 
-std::vector<QTimeEdit*> RuleEditor::windowFields() const {
-    std::vector<QTimeEdit*> fields;
-    for (const auto& row : rows_) {
-        fields.push_back(row->start);
-        fields.push_back(row->end);
-    }
-    return fields;
+EditorAccess RuleEditor::access() {
+    return {[this]() -> RuleEditorModel& { return *editor_; },
+            [this](const std::function<void()>& change) { edit(change); }};
 }
 
-void RuleEditor::buildWindowRows() {
-    for (auto& row : rows_) {
-        delete row->widget;
-    }
-    rows_.clear();
-    for (const DraftWindow& draft : editor_->drafts) {
-        auto row = std::make_unique<WindowRow>();
-        row->id = draft.id;
-        row->widget = new QWidget;
-        auto* layout = new QHBoxLayout(row->widget);
-        layout->setContentsMargins(0, 4, 0, 4);
-        row->start = new QTimeEdit;
-        row->end = new QTimeEdit;
-        row->days = new QLabel;
-        colour(row->days, Ember::muted());
-        for (QTimeEdit* field : {row->start, row->end}) {
-            field->setDisplayFormat(QStringLiteral("HH:mm"));
-        }
-        const Uuid id = draft.id;
-        auto write = [this, id](bool start, const QTime& time) {
-            edit([&] {
-                for (DraftWindow& d : editor_->drafts) {
-                    if (d.id == id) {
-                        // An end chosen at 00:00 is the end of the day.
-                        const std::int64_t minute = minuteOf(time);
-                        if (start) {
-                            d.window.startMinute = minute;
-                        } else {
-                            d.window.endMinute = minute == 0 ? 1440 : minute;
-                        }
-                    }
-                }
-            });
-        };
-        connect(row->start, &QTimeEdit::timeChanged, this,
-                [write](const QTime& t) { write(true, t); });
-        connect(row->end, &QTimeEdit::timeChanged, this,
-                [write](const QTime& t) { write(false, t); });
-        layout->addWidget(row->start);
-        layout->addWidget(new QLabel(QStringLiteral("–")));
-        layout->addWidget(row->end);
-        layout->addWidget(row->days, 1);
-        windowRows_->addWidget(row->widget);
-        rows_.push_back(std::move(row));
-    }
+void RuleEditor::showWeek() {
+    editor_->showWeek = true;
+    presentWeek();
 }
 
-// Rows are rebuilt only when the drafts' identities change, so a field being edited
-// keeps its focus.
-void RuleEditor::refreshWindowRows() {
-    bool same = rows_.size() == editor_->drafts.size();
-    for (std::size_t i = 0; same && i < rows_.size(); ++i) {
-        same = rows_[i]->id == editor_->drafts[i].id;
+// The week sheet edits the drafts through the editor's week; the editor redraws behind
+// it at every change, so the windows card agrees when the sheet closes.
+void RuleEditor::presentWeek() {
+    if (weekSheet_ || !editor_->showWeek) {
+        return;
     }
-    if (!same) {
-        buildWindowRows();
+    const WeekBinding week{[this] { return editor_->weekDraft(); },
+                           [this](const WeekDraft& changed) {
+                               editor_->setWeekDraft(changed);
+                               refresh();
+                           }};
+    const int today = editor_->calendar().weekday(backend_.now());
+    weekSheet_ = new WeekSheet(week, today, editor_->calendar(), this);
+    weekSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    setShortcutsEnabled(false);
+    connect(weekSheet_, &QDialog::finished, this, [this] {
+        weekSheet_ = nullptr;
+        editor_->showWeek = false;
+        setShortcutsEnabled(true);
+        refresh();
+    });
+    weekSheet_->open();
+}
+
+void RuleEditor::presentApply() {
+    if (!editor_->showApply) {
+        return;
     }
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const TimeWindow& w = editor_->drafts[i].window;
-        // A stored end of the day (1440) reads as midnight.
-        // Only changed values are written, so a field being typed in keeps its text.
-        setIfChanged(rows_[i]->start, timeOf(w.startMinute));
-        setIfChanged(rows_[i]->end, timeOf(w.endMinute));
-        rows_[i]->days->setText(q(TimeFormat::days(w.days, editor_->calendar())));
+    if (!applySheetMaker_) {
+        editor_->showApply = false;
+        return;
     }
+    QDialog* sheet = applySheetMaker_(*editor_, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    setShortcutsEnabled(false);
+    connect(sheet, &QDialog::finished, this, [this] {
+        setShortcutsEnabled(true);
+        editor_->applySheetClosed();
+        refresh();
+        present();
+    });
+    sheet->open();
 }
 
 void RuleEditor::refresh() {
@@ -426,8 +368,7 @@ void RuleEditor::refresh() {
     }
     nicknameOfferSlot_->parentWidget()->setVisible(nicknameOffer_ != nullptr);
 
-    refreshWindowRows();
-    sameEveryDay_->setChecked(e.sameEveryDay());
+    windowsCard_->refresh();
     const std::string ruleOffer = e.suggestionText().value_or("");
     if (ruleOffer != offeredRule_) {
         offeredRule_ = ruleOffer;
@@ -444,10 +385,7 @@ void RuleEditor::refresh() {
     column_->findChild<Footnote*>(QStringLiteral("midnightNote"))
         ->setVisible(e.hasOvernightDraft());
 
-    if (budgetField_->value() != int(e.budget)) {
-        budgetField_->setValue(int(e.budget));
-    }
-    budgetField_->setEnabled(!e.budgetByDay);
+    budgetCard_->refresh();
     if (picker_->selection() != e.tier) {
         picker_->setSelection(e.tier);
     }

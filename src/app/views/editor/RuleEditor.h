@@ -1,20 +1,20 @@
 #pragma once
 
 #include <QScrollArea>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/views/editor/EditorAccess.h"
 #include "app/views/editor/RuleEditorModel.h"
 
-class QCheckBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QMessageBox;
 class QShortcut;
-class QSpinBox;
-class QTimeEdit;
 class QVBoxLayout;
 
 namespace kestrova {
@@ -27,6 +27,9 @@ class UtilityPicker;
 namespace kestrova::app {
 
 class AppModel;
+class BudgetCard;
+class WeekSheet;
+class WindowsCard;
 
 // The rule editor of one target: a thin view over RuleEditorModel that updates in
 // place whenever the model's state or clock moves, so focus and input survive.
@@ -53,19 +56,28 @@ public:
     ProminentButton* saveButton() const { return save_; }
     GhostButton* removeButton() const { return remove_; }
     UtilityPicker* picker() const { return picker_; }
-    QSpinBox* budgetField() const { return budgetField_; }
-    std::vector<QTimeEdit*> windowFields() const;
+    WindowsCard* windowsCard() const { return windowsCard_; }
+    BudgetCard* budgetCard() const { return budgetCard_; }
+    // The week sheet while it is shown.
+    WeekSheet* weekSheet() const { return weekSheet_; }
+    // Opens the week sheet, as "Visualize windows" and the menu's request do.
+    void showWeek();
+    // What the apply row opens: the sheet that picks the other targets. It hands the
+    // chosen identifiers to the editor's chooseApply() and closes; the editor applies
+    // once it has gone. Without one the row does nothing.
+    void setApplySheetMaker(std::function<QDialog*(RuleEditorModel&, QWidget*)> maker) {
+        applySheetMaker_ = std::move(maker);
+    }
     QLabel* effectText() const { return effectText_; }
     // The confirmation or alert shown now, if any.
     QMessageBox* dialog() const { return dialog_; }
 
 private:
-    struct WindowRow;
-
     void build();
-    void buildWindowRows();
-    void refreshWindowRows();
     void present();
+    void presentWeek();
+    void presentApply();
+    EditorAccess access();
     void edit(const std::function<void()>& change);
     void attemptSave();
     void setShortcutsEnabled(bool enabled);
@@ -83,15 +95,13 @@ private:
     QLabel* nicknameNote_ = nullptr;
     QWidget* nicknameOffer_ = nullptr;
     std::string offeredName_;
-    QVBoxLayout* windowRows_ = nullptr;
-    std::vector<std::unique_ptr<WindowRow>> rows_;
-    QCheckBox* sameEveryDay_ = nullptr;
+    WindowsCard* windowsCard_ = nullptr;
     QWidget* ruleOffer_ = nullptr;
     std::string offeredRule_;
     QVBoxLayout* ruleOfferSlot_ = nullptr;
     QVBoxLayout* nicknameOfferSlot_ = nullptr;
     QLabel* midnightNote_ = nullptr;
-    QSpinBox* budgetField_ = nullptr;
+    BudgetCard* budgetCard_ = nullptr;
     UtilityPicker* picker_ = nullptr;
     CautionBanner* caution_ = nullptr;
     QLabel* effectSymbol_ = nullptr;
@@ -102,6 +112,8 @@ private:
     GhostButton* remove_ = nullptr;
     QLabel* removalNote_ = nullptr;
     QMessageBox* dialog_ = nullptr;
+    WeekSheet* weekSheet_ = nullptr;
+    std::function<QDialog*(RuleEditorModel&, QWidget*)> applySheetMaker_;
     std::vector<QShortcut*> shortcuts_;
 };
 

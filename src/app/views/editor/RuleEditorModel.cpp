@@ -93,19 +93,7 @@ std::optional<Target> RuleEditorModel::target() const {
 }
 
 std::vector<TimeWindow> RuleEditorModel::windows() const {
-    std::vector<TimeWindow> result;
-    for (const DraftWindow& draft : drafts) {
-        const TimeWindow& w = draft.window;
-        if (w.endMinute >= w.startMinute) {
-            result.push_back(w);
-            continue;
-        }
-        result.push_back({w.startMinute, 1440, w.days});
-        if (w.endMinute > 0) {
-            result.push_back({0, w.endMinute, w.days.shifted(1)});
-        }
-    }
-    return result;
+    return DraftWindow::split(drafts);
 }
 
 Rule RuleEditorModel::draft() const {
@@ -297,6 +285,69 @@ void RuleEditorModel::setWeekDraft(const WeekDraft& week) {
     const auto regrouped = TimeWindow::grouped(TimeWindow::folded(week.windows()), calendar_);
     drafts = DraftWindow::make(regrouped);
     byDay = differsByDay(regrouped);
+}
+
+// --- Windows card ----------------------------------------------------------------------
+
+void RuleEditorModel::setDraftWindow(const Uuid& id, const TimeWindow& window) {
+    for (DraftWindow& draft : drafts) {
+        if (draft.id == id) {
+            draft.window = window;
+        }
+    }
+}
+
+void RuleEditorModel::removeDraft(const Uuid& id) {
+    std::erase_if(drafts, [&](const DraftWindow& draft) { return draft.id == id; });
+}
+
+bool RuleEditorModel::addWindow() {
+    std::optional<TimeWindow> window;
+    if (drafts.empty()) {
+        const auto suggested = ruleSuggestion();
+        window = suggested && suggested->window ? *suggested->window
+                                                : TimeWindow{1200, 1320, Weekdays::everyDay};
+    } else {
+        window = TimeWindow::nextFree(windows(), drafts.back().window.days);
+    }
+    if (!window) {
+        return false;
+    }
+    drafts.push_back(DraftWindow::make(*window));
+    drafts = DraftWindow::sorted(drafts, calendar_);
+    return true;
+}
+
+std::vector<Target> RuleEditorModel::copyCandidates() const {
+    std::vector<Target> candidates;
+    for (const Target& candidate : backend_.state().config.targets) {
+        if (candidate.id != targetID_ && candidate.rule && candidate.rule->isEverAllowed()) {
+            candidates.push_back(candidate);
+        }
+    }
+    return candidates;
+}
+
+std::vector<RuleEditorModel::CopyItem> RuleEditorModel::copyItems() const {
+    std::vector<CopyItem> items;
+    if (const auto suggested = ruleSuggestion()) {
+        Rule rule{{}, suggested->budgetMinutes, std::nullopt};
+        if (suggested->window) {
+            rule.windows.push_back(*suggested->window);
+        }
+        items.push_back({"Kestrova's starting rule \u00b7 " + TimeFormat::rule(rule, calendar_),
+                         rule, true});
+    }
+    for (const Target& candidate : copyCandidates()) {
+        items.push_back({candidate.displayName() + " \u00b7 " +
+                             TimeFormat::rule(candidate.rule, calendar_),
+                         *candidate.rule, false});
+    }
+    return items;
+}
+
+std::string RuleEditorModel::budgetCaption() const {
+    return drafts.empty() ? "for the whole day" : "across all windows";
 }
 
 // --- Effect ----------------------------------------------------------------------------

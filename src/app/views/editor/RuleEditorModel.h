@@ -102,6 +102,29 @@ public:
     WeekDraft weekDraft() const;
     void setWeekDraft(const WeekDraft& week);
 
+    // --- Windows card ----------------------------------------------------------------
+    // One draft's times or days as its row edits them.
+    void setDraftWindow(const Uuid& id, const TimeWindow& window);
+    void removeDraft(const Uuid& id);
+    // Adds a window: the suggested one or 20:00 to 22:00 every day on an empty list,
+    // else the next free stretch on the last draft's days. False when none is free.
+    bool addWindow();
+    // Other targets whose rule can be taken over: ruled and open at some time.
+    std::vector<Target> copyCandidates() const;
+    struct CopyItem {
+        std::string title;
+        Rule rule;
+        bool isSuggestion = false;  // a divider follows it
+    };
+    // The copy menu's items: the suggested first rule, then each candidate's rule.
+    std::vector<CopyItem> copyItems() const;
+    // The apply row takes only a valid draft.
+    bool canApplyToOthers() const { return !draft().validationError(); }
+
+    // --- Budget card -----------------------------------------------------------------
+    // "for the whole day" without windows, "across all windows" with them.
+    std::string budgetCaption() const;
+
     // --- Effect and save -------------------------------------------------------------
     Effect effect() const;
     Banner effectBanner() const;

@@ -32,6 +32,7 @@ std::vector<ScreenPreview> helpPreviews();
 std::vector<ScreenPreview> listPreviews();
 std::vector<ScreenPreview> addingPreviews();
 std::vector<ScreenPreview> webFilterPreviews();
+std::vector<ScreenPreview> editorPreviews();
 
 // Every screen's previews, in one list.
 std::vector<ScreenPreview> screenPreviews();

@@ -67,5 +67,59 @@ TEST(DraftWindowTest, SortsInTheCalendarsWeek) {
     EXPECT_EQ(sunday[1].window.days, Weekdays::sunday);
 }
 
+TEST(DraftWindowTest, SplitsOvernightDraftsIntoTheirStoredPieces) {
+    const Weekdays sat = Weekdays::saturday;
+    const std::vector<TimeWindow> drafts = {
+        {540, 1020, Weekdays::workdays},  // stays whole
+        {1320, 120, sat},                 // evening, then Sunday's morning
+        {1380, 0, Weekdays::friday},      // up to midnight only
+    };
+    EXPECT_EQ(DraftWindow::split(DraftWindow::make(drafts)),
+              (std::vector<TimeWindow>{{540, 1020, Weekdays::workdays},
+                                       {1320, 1440, sat},
+                                       {0, 120, Weekdays::sunday},
+                                       {1380, 1440, Weekdays::friday}}));
+}
+
+// The rule's own messages, first failing test first.
+TEST(DraftWindowTest, ValidatesWithTheRulesMessages) {
+    const std::string tooShort =
+        "Each window must be at least 15 minutes long, and a night that runs past midnight "
+        "needs that much on each side of it.";
+    const std::string noDay = "Each window needs at least one day.";
+    const std::string overlap = "Windows on the same day must not overlap.";
+    const Weekdays mon = Weekdays::monday;
+    struct Case {
+        const char* name;
+        std::vector<TimeWindow> drafts;
+        bool split;
+        std::optional<std::string> error;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, false, std::nullopt},
+        {"touching", {{540, 600, mon}, {600, 660, mon}}, false, std::nullopt},
+        {"overlapping", {{540, 660, mon}, {600, 720, mon}}, false, overlap},
+        {"overlapping on different days", {{540, 660, mon}, {600, 720, Weekdays::tuesday}}, false,
+         std::nullopt},
+        {"14 minutes", {{540, 554, mon}}, false, tooShort},
+        {"start equals end", {{540, 540, mon}}, false, tooShort},
+        {"no day", {{540, 600, Weekdays()}}, false, noDay},
+        {"too short before no day", {{540, 550, Weekdays()}}, false, tooShort},
+        {"overnight as drafted", {{1320, 120, mon}}, false, tooShort},
+        {"overnight split", {{1320, 120, mon}}, true, std::nullopt},
+        {"ten minutes each side of midnight", {{1430, 10, mon}}, true, tooShort},
+        {"overnight into a morning window",
+         {{1320, 120, mon}, {60, 180, Weekdays::tuesday}},
+         true,
+         overlap},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto drafts = DraftWindow::make(c.drafts);
+        const auto windows = c.split ? DraftWindow::split(drafts) : DraftWindow::windows(drafts);
+        EXPECT_EQ(DraftWindow::validationError(windows), c.error);
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::app

@@ -6,13 +6,17 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTest>
-#include <QTimeEdit>
 
 #include "../../../ui/TestSupport.h"
 #include "EditorFixture.h"
+#include "app/views/editor/BudgetCard.h"
+#include "app/views/editor/BudgetFigure.h"
 #include "app/views/editor/RuleEditor.h"
+#include "app/views/editor/TimeField.h"
+#include "app/views/editor/WindowRow.h"
+#include "app/views/editor/WindowsCard.h"
+#include "ui/EmberGlass.h"
 #include "ui/GhostButton.h"
 #include "ui/ProminentButton.h"
 
@@ -37,14 +41,17 @@ protected:
         QApplication::processEvents();
     }
 
+    TimeField* startField() const { return editor->windowsCard()->rows().at(0)->startField(); }
+    TimeField* endField() const { return editor->windowsCard()->rows().at(0)->endField(); }
+
     RecordingBackend backend;
     std::unique_ptr<RuleEditor> editor;
 };
 
 TEST_F(RuleEditorTest, SavingAnEditedWindowCallsTheModelOnce) {
-    ASSERT_EQ(editor->windowFields().size(), 2U);
+    ASSERT_EQ(editor->windowsCard()->rows().size(), 1U);
     EXPECT_FALSE(editor->saveButton()->isEnabled());
-    editor->windowFields()[1]->setTime(QTime(16, 0));
+    endField()->setTime(QTime(16, 0));
     EXPECT_TRUE(editor->saveButton()->isEnabled());
     EXPECT_EQ(editor->effectText()->text(),
               QStringLiteral("Tighter than now, so it applies the moment you save."));
@@ -65,11 +72,12 @@ TEST_F(RuleEditorTest, SavingAnEditedWindowCallsTheModelOnce) {
 TEST_F(RuleEditorTest, EscapeDiscardsTheEdit) {
     editor->nicknameField()->setFocus();
     QTest::keyClicks(editor->nicknameField(), "Mail");
-    editor->budgetField()->setValue(90);
+    QTest::mouseClick(editor->budgetCard()->preset(3), Qt::LeftButton);  // 120
+    EXPECT_EQ(editor->budgetCard()->figure()->minutes(), 120);
     EXPECT_TRUE(editor->saveButton()->isEnabled());
     QTest::keyClick(editor->nicknameField(), Qt::Key_Escape);
     EXPECT_EQ(editor->nicknameField()->text(), QString());
-    EXPECT_EQ(editor->budgetField()->value(), 60);
+    EXPECT_EQ(editor->budgetCard()->figure()->minutes(), 60);
     EXPECT_FALSE(editor->saveButton()->isEnabled());
     EXPECT_TRUE(backend.calls.empty());
 }
@@ -119,7 +127,7 @@ TEST_F(RuleEditorTest, BlockingSomethingEssentialCanBeKeptOpen) {
 }
 
 TEST_F(RuleEditorTest, AnEndAtMidnightIsTheEndOfTheDay) {
-    editor->windowFields()[1]->setTime(QTime(0, 0));
+    endField()->setTime(QTime(0, 0));
     EXPECT_EQ(editor->editor().drafts[0].window.endMinute, 1440);
 }
 
@@ -128,10 +136,10 @@ TEST_F(RuleEditorTest, ARefreshKeepsFocusAndInput) {
     editor->activateWindow();
     editor->nicknameField()->setFocus();
     QTest::keyClicks(editor->nicknameField(), "Ma");
-    QTimeEdit* field = editor->windowFields()[0];
+    TimeField* field = startField();
     backend.now_ = backend.now_.adding(1);
     editor->refresh();
-    EXPECT_EQ(editor->windowFields()[0], field);
+    EXPECT_EQ(startField(), field);
     EXPECT_TRUE(editor->nicknameField()->hasFocus());
     EXPECT_EQ(editor->nicknameField()->text(), QStringLiteral("Ma"));
     EXPECT_EQ(editor->nicknameField()->cursorPosition(), 2);
@@ -154,7 +162,7 @@ TEST_F(RuleEditorTest, AMissingTargetShowsNothing) {
 }
 
 TEST_F(RuleEditorTest, Renders) {
-    editor->windowFields()[1]->setTime(QTime(18, 0));
+    endField()->setTime(QTime(18, 0));
     editor->editor().drafts.push_back(DraftWindow::make(TimeWindow{1320, 120, Weekdays::weekend}));
     editor->refresh();
     const QImage image = test::render(*editor, QSize(720, 1000), QStringLiteral("rule-editor"));

@@ -1,0 +1,186 @@
+#include "app/views/editor/BudgetSlider.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "app/views/editor/BudgetScale.h"
+#include "ui/Ember.h"
+#include "ui/EmberFont.h"
+#include "ui/EmberGlass.h"
+
+namespace kestrova::app {
+
+namespace {
+
+QPainterPath capsule(const QRectF& rect) {
+    QPainterPath path;
+    path.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+    return path;
+}
+
+}  // namespace
+
+BudgetSlider::BudgetSlider(std::int64_t value, double knob, QWidget* parent)
+    : QWidget(parent), value_(value), knob_(knob) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("Daily budget"));
+}
+
+void BudgetSlider::setValue(std::int64_t value) {
+    if (value == value_) {
+        return;
+    }
+    value_ = value;
+    update();
+}
+
+QRectF BudgetSlider::trackArea() const {
+    return {0, 0, double(width()), knob_};
+}
+
+QRectF BudgetSlider::knobRect() const {
+    const double x = BudgetScale::knobOffset(value_, width(), knob_);
+    return {x, 0, knob_, knob_};
+}
+
+QPointF BudgetSlider::labelCentre(std::int64_t knot) const {
+    return {knob_ / 2 + BudgetScale::knobOffset(knot, width(), knob_),
+            knob_ + labelGap + labelHeight / 2};
+}
+
+QSize BudgetSlider::sizeHint() const {
+    return {240, int(std::ceil(knob_ + labelGap + labelHeight))};
+}
+
+QSize BudgetSlider::minimumSizeHint() const {
+    return {int(knob_ * 3), sizeHint().height()};
+}
+
+void BudgetSlider::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF area = trackArea();
+    const double middle = area.center().y();
+    const QRectF track(0, middle - trackHeight / 2, area.width(), trackHeight);
+    painter.fillPath(capsule(track), QColor(255, 255, 255, int(0.12 * 255 + 0.5)));
+
+    const QRectF knob = knobRect();
+    const QRectF fill(0, track.top(), knob.center().x(), trackHeight);
+    // The fill's amber glow, stacked thin outlines standing in for a blurred shadow.
+    for (int ring = 6; ring >= 1; --ring) {
+        QColor glow = Ember::amber();
+        glow.setAlphaF(0.45f * 0.12f * float(7 - ring) / 6);
+        painter.fillPath(capsule(fill.adjusted(-ring, -ring / 2.0, ring, ring / 2.0)), glow);
+    }
+    painter.fillPath(capsule(fill), Ember::sliderFill(track, layoutDirection()));
+
+    painter.save();
+    const double scale = dragging_ ? dragScale : 1.0;
+    painter.translate(knob.center());
+    painter.scale(scale, scale);
+    const QRectF circle(-knob_ / 2, -knob_ / 2, knob_, knob_);
+    QPainterPath round;
+    round.addEllipse(circle);
+    EmberGlassStyle::paintShadow(painter, round, {0.4, 4, 0, 2});
+    painter.fillPath(round, QColor(255, 255, 255, int(0.55 * 255 + 0.5)));
+    EmberGlassStyle::paintSurface(painter, round);
+    if (hasFocus()) {
+        painter.setPen(QPen(Ember::cream(), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(circle.adjusted(-2.5, -2.5, 2.5, 2.5));
+    }
+    painter.restore();
+
+    painter.setFont(EmberFont::font(EmberFont::plain("GeistMono-Medium", labelSize)));
+    painter.setPen(Ember::faint());
+    for (const std::int64_t knot : BudgetScale::knots) {
+        const QPointF centre = labelCentre(knot);
+        const QRectF box(centre.x() - 20, centre.y() - labelHeight / 2, 40, labelHeight);
+        painter.drawText(box, Qt::AlignCenter, QString::number(knot));
+    }
+}
+
+void BudgetSlider::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !trackArea().contains(event->position())) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    dragging_ = true;
+    choose(BudgetScale::valueAt(event->position().x(), width(), knob_));
+    update();
+}
+
+void BudgetSlider::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    choose(BudgetScale::valueAt(event->position().x(), width(), knob_));
+}
+
+void BudgetSlider::mouseReleaseEvent(QMouseEvent* event) {
+    if (!dragging_) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    dragging_ = false;
+    update();
+}
+
+void BudgetSlider::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+            choose(BudgetScale::stepped(value_, -1));
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+            choose(BudgetScale::stepped(value_, 1));
+            break;
+        case Qt::Key_PageDown:
+            choose(BudgetScale::paged(value_, -1));
+            break;
+        case Qt::Key_PageUp:
+            choose(BudgetScale::paged(value_, 1));
+            break;
+        case Qt::Key_Home:
+            choose(BudgetScale::minimum);
+            break;
+        case Qt::Key_End:
+            choose(BudgetScale::maximum);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+}
+
+void BudgetSlider::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void BudgetSlider::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void BudgetSlider::choose(std::int64_t value) {
+    if (value == value_) {
+        return;
+    }
+    value_ = value;
+    update();
+    if (onChange_) {
+        onChange_(value_);
+    }
+}
+
+}  // namespace kestrova::app

@@ -1,0 +1,78 @@
+#pragma once
+
+// DayStrip: a set of weekdays as seven round chips in the calendar's week order, then a
+// one-line summary of the chosen days. Pressing a chip switches its day through
+// `onChange`; locked days show as fixed and cannot be switched. Shared by the window
+// rows, the week sheet's day editor and the Anchor's schedule rows.
+
+#include <QAbstractButton>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/views/editor/DayStripFace.h"
+#include "core/foundation/Calendar.h"
+#include "core/model/Weekdays.h"
+
+class QLabel;
+
+namespace kestrova::app {
+
+class DayStrip : public QWidget {
+public:
+    static constexpr int chipSize = 24;
+    static constexpr int spacing = 5;
+    static constexpr double chipTextSize = 10;
+    static constexpr double summarySize = 10.5;
+    static constexpr double summaryMinimumScale = 0.8;
+
+    // One weekday's chip.
+    class Chip : public QAbstractButton {
+    public:
+        explicit Chip(QWidget* parent = nullptr);
+        void setFace(const DayStripFace::Chip& face);
+        const DayStripFace::Chip& face() const { return face_; }
+        QSize sizeHint() const override { return {chipSize, chipSize}; }
+
+    protected:
+        void paintEvent(QPaintEvent* event) override;
+        bool hitButton(const QPoint& pos) const override;
+
+    private:
+        DayStripFace::Chip face_;
+    };
+
+    // `placeholder`: the summary of an empty set; without one it warns "No days".
+    DayStrip(Weekdays days, Weekdays locked, std::optional<std::string> placeholder,
+             Calendar calendar, QWidget* parent = nullptr);
+
+    Weekdays days() const { return days_; }
+    // Shows the host's set; calls nothing back.
+    void setDays(Weekdays days);
+    void setOnChange(std::function<void(Weekdays)> onChange) { onChange_ = std::move(onChange); }
+
+    const DayStripFace& face() const { return face_; }
+    // The chip of a weekday, 1 = Sunday ... 7 = Saturday.
+    Chip* chip(int weekday) const;
+    QString summary() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void present();
+    void fitSummary();
+
+    Weekdays days_;
+    Weekdays locked_;
+    std::optional<std::string> placeholder_;
+    Calendar calendar_;
+    DayStripFace face_;
+    std::array<Chip*, 7> chips_{};
+    QLabel* summary_ = nullptr;
+    std::function<void(Weekdays)> onChange_;
+};
+
+}  // namespace kestrova::app

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+namespace kestrova::app {
+
+class RuleEditorModel;
+
+// How a card of the rule editor reaches the edit in progress: it reads the editor's
+// state, and changes it only through `edit`, which runs the change and then redraws the
+// whole editor in place.
+struct EditorAccess {
+    std::function<RuleEditorModel&()> editor;
+    std::function<void(const std::function<void()>&)> edit;
+};
+
+}  // namespace kestrova::app
