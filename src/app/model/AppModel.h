@@ -160,6 +160,8 @@ public:
     std::int64_t cloudPolls() const { return cloudPolls_; }
     // The clocks, zone and locale the screens format their times with.
     const SystemClock& clock() const { return ports_.clock; }
+    // The enforcement engine, whose counted usage the screens show.
+    const EnforcerControl& enforcer() const { return ports_.enforcer; }
 
     // The fields other screens assign.
     void setLastError(std::optional<std::string> value);
