@@ -8,6 +8,7 @@
 #include "app/views/detail/UsageSection.h"
 #include "app/views/preview/PreviewModel.h"
 #include "app/views/preview/ScreenPreviews.h"
+#include "ui/Ember.h"
 
 namespace kestrova::app {
 
@@ -20,6 +21,7 @@ constexpr int listWidth = 308;
 
 QWidget* column(std::initializer_list<QWidget*> children, int margin) {
     auto* box = new QWidget;
+    box->setPalette(Ember::darkPalette());
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(margin, margin, margin, margin);
     layout->setSpacing(12);
@@ -79,7 +81,11 @@ UsageHistory sampleUsage() {
 
 std::vector<ScreenPreview> detailPreviews() {
     return {
-        {"rules-detail-hero", detailSizes, [](PreviewModel& preview) { return detail(preview); },
+        {"rules-detail-hero", detailSizes,
+         [](PreviewModel& preview) {
+             preview.model().finishGuide(Half::rules);
+             return detail(preview);
+         },
          [] { return PreviewModel::sample(); }},
         {"rules-detail-guide", detailSizes, [](PreviewModel& preview) { return detail(preview); },
          [] {
@@ -91,7 +97,7 @@ std::vector<ScreenPreview> detailPreviews() {
              return state;
          }},
         {"target-hero-statuses",
-         {QSize(468, 1160)},
+         {QSize(468, 1520)},
          [](PreviewModel& preview) {
              const SharedState& state = preview.model().state();
              const auto& targets = state.config.targets;
@@ -122,11 +128,11 @@ std::vector<ScreenPreview> detailPreviews() {
              return box;
          }},
         {"record-card",
-         {QSize(listWidth + 32, 330)},
+         {QSize(listWidth + 32, 400)},
          [](PreviewModel& preview) { return column({new RecordSection(preview.model())}, 16); },
          withRecord},
         {"usage-section",
-         {QSize(listWidth + 32, 330)},
+         {QSize(listWidth + 32, 440)},
          [](PreviewModel& preview) {
              return column({new UsageSection(preview.model(), [] { return sampleUsage(); })}, 16);
          }},

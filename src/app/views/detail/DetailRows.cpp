@@ -4,6 +4,7 @@
 
 #include "app/views/guide/GuideRows.h"
 #include "core/foundation/Calendar.h"
+#include "core/home/HomeGroups.h"
 #include "core/policy/Clock.h"
 #include "core/policy/Policy.h"
 #include "core/policy/TimeFormat.h"
@@ -53,7 +54,8 @@ HeroPages heroPages(const SharedState& state, Date now, const std::string& zone,
     SharedState copy = state;
     Policy::applyDuePending(copy, now, calendar);
     TargetStatuses statuses = Policy::statuses(copy.config, state.runtime, now, reading, calendar);
-    std::vector<Target> ordered = copy.config.targets;  // PENDING-GROUPS
+    std::vector<Target> ordered =
+        HomeGroups(copy.config.targets, statuses, now, calendar).ordered();
     return {std::move(ordered), std::move(statuses), state.runtime};
 }
 

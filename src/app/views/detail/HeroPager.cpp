@@ -1,5 +1,6 @@
 #include "app/views/detail/HeroPager.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -55,12 +56,28 @@ public:
     explicit Page(QWidget* parent) : QAbstractButton(parent) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
-        setFixedWidth(HeroPager::cardWidth);
+        // 420 wide, narrower only when the window leaves less room.
+        setMaximumWidth(HeroPager::cardWidth);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+
+    QSize sizeHint() const override {
+        return {HeroPager::cardWidth, QAbstractButton::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override {
+        return {HeroPager::cardWidth / 2, QAbstractButton::minimumSizeHint().height()};
     }
 
 protected:
+    // The ring shows only for focus reached from the keyboard, as a click needs none.
+    void focusInEvent(QFocusEvent* event) override {
+        const Qt::FocusReason reason = event->reason();
+        keyboard_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        QAbstractButton::focusInEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override {
-        if (!hasFocus()) {
+        if (!hasFocus() || !keyboard_) {
             return;
         }
         QPainter painter(this);
@@ -68,6 +85,9 @@ protected:
         painter.setPen(QPen(Ember::cardBorder(), 1));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
+
+private:
+    bool keyboard_ = false;
 };
 
 std::vector<Uuid> idsOf(const std::vector<Target>& targets) {
@@ -111,7 +131,6 @@ HeroPager::HeroPager(const Calendar& calendar, std::function<void(const Uuid&)> 
     auto* pageLayout = new QVBoxLayout(page_);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     hero_ = new TargetHero(page_);
-    hero_->setAttribute(Qt::WA_TransparentForMouseEvents);
     pageLayout->addWidget(hero_);
 
     indicator_->setMaximumWidth(cardWidth);
