@@ -20,6 +20,8 @@ namespace {
 QLabel* label(const EmberFont::TextStyle& style, const QColor& color, QWidget* parent) {
     auto* made = new QLabel(parent);
     made->setTextFormat(Qt::PlainText);
+    // Inside the pager's button a label would take the button's text role.
+    made->setForegroundRole(QPalette::WindowText);
     made->setFont(EmberFont::font(style));
     QPalette palette = made->palette();
     palette.setColor(QPalette::WindowText, color);
