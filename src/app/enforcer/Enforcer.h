@@ -97,9 +97,9 @@ public:
 
     // Whole seconds the target has been used today, by the trusted now of the latest
     // reading (in the held zone's day while a zone change is held).
-    std::int64_t usedSeconds(const Uuid& target) const;
+    std::int64_t usedSeconds(const Uuid& target) const override;
     // The kept days with today's ledger folded in.
-    UsageHistory measured() const;
+    UsageHistory measured() const override;
     const UsageLedger& ledger() const { return ledger_; }
 
     // Whether the user has left the machine alone for over 120 s, or the desktop does

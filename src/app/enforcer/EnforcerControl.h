@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "core/foundation/Date.h"
+#include "core/foundation/Uuid.h"
 #include "core/model/SharedState.h"
 #include "core/policy/Decision.h"
+#include "core/policy/UsageHistory.h"
 
 namespace kestrova::app {
 
@@ -27,6 +30,12 @@ public:
     virtual void setOnChange(ChangeHandler handler) = 0;
     // Called with the state when a pass finds a new day.
     virtual void setOnDayRollover(DayRolloverHandler handler) = 0;
+
+    // What the screens show of the counted usage; an engine that counts nothing has none.
+    // Whole seconds the target has been used today.
+    virtual std::int64_t usedSeconds(const Uuid& /*target*/) const { return 0; }
+    // The kept days with today's count folded in.
+    virtual UsageHistory measured() const { return {}; }
 };
 
 }  // namespace kestrova::app

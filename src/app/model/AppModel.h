@@ -164,6 +164,8 @@ public:
     AppInfo& appInfo() const { return ports_.appInfo; }
     // The installed applications, for the add sheets and the companion offers.
     AppCatalog& catalog() const { return ports_.catalog; }
+    // The enforcement engine, whose counted usage the screens show.
+    const EnforcerControl& enforcer() const { return ports_.enforcer; }
 
     // The fields other screens assign.
     void setLastError(std::optional<std::string> value);

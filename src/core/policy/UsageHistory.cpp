@@ -90,8 +90,21 @@ std::int64_t UsageHistory::recordedDays() const {
     return std::ranges::count_if(days, [](const auto& day) { return !day.second.empty(); });
 }
 
-std::string UsageHistory::rangeLine() const {
-    const std::int64_t n = recordedDays();
+std::int64_t UsageHistory::spannedDays(Date upTo, const Calendar& calendar) const {
+    const auto oldest =
+        std::ranges::find_if(days, [](const auto& day) { return !day.second.empty(); });
+    if (oldest == days.end())
+        return 0;
+    // Walk back by calendar days, so a day of 23 or 25 hours still counts once.
+    const Date today = calendar.startOfDay(upTo);
+    std::int64_t n = 1;
+    while (n < keptDays && calendar.dayKey(calendar.addingDays(-int(n), today)) >= oldest->first)
+        ++n;
+    return n;
+}
+
+std::string UsageHistory::rangeLine(Date upTo, const Calendar& calendar) const {
+    const std::int64_t n = spannedDays(upTo, calendar);
     if (n == 0)
         return "Nothing measured yet.";
     if (n == 1)

@@ -49,7 +49,11 @@ struct UsageHistory {
     std::vector<DayBar> bars(Date upTo, const Calendar& calendar) const;
     std::int64_t totalMinutes() const;
     std::int64_t recordedDays() const;
-    std::string rangeLine() const;
+    // The calendar days from the oldest day with an entry through the moment's day
+    // (gaps included, at most the kept days).
+    std::int64_t spannedDays(Date upTo, const Calendar& calendar) const;
+    // "Today, on this computer." or "The last n days, …" over spannedDays().
+    std::string rangeLine(Date upTo, const Calendar& calendar) const;
     // Over the n days ending with the moment's day.
     std::int64_t minutes(int overLast, Date upTo, const Calendar& calendar) const;
 

@@ -17,7 +17,7 @@ TEST(UsageHistory, Empty) {
     EXPECT_TRUE(history.totals({uuid(1), uuid(2)}).empty());
     EXPECT_EQ(history.totalMinutes(), 0);
     EXPECT_EQ(history.recordedDays(), 0);
-    EXPECT_EQ(history.rangeLine(), "Nothing measured yet.");
+    EXPECT_EQ(history.rangeLine(Date{}, utc), "Nothing measured yet.");
     const auto bars = history.bars(at(utc, 2026, 3, 20, 12, 0), utc);
     ASSERT_EQ(bars.size(), 14U);
     for (const auto& bar : bars) {
@@ -75,12 +75,13 @@ TEST(UsageHistory, SumsAndRange) {
     const Date now = at(utc, 2026, 3, 20, 12, 0);  // a Friday
     UsageHistory history;
     history.days["2026-03-20"] = {{uuid(1), 90}, {uuid(2), 45}};
-    EXPECT_EQ(history.rangeLine(), "Today, on this computer.");
+    EXPECT_EQ(history.rangeLine(now, utc), "Today, on this computer.");
     history.days["2026-03-14"] = {{uuid(1), 600}};   // seven days back: inside
     history.days["2026-03-13"] = {{uuid(1), 6000}};  // eight days back: outside
     history.days["2026-03-12"] = {};
     EXPECT_EQ(history.recordedDays(), 3);
-    EXPECT_EQ(history.rangeLine(), "The last 3 days, on this computer.");
+    // Calendar days from the oldest day with an entry, gaps included.
+    EXPECT_EQ(history.rangeLine(now, utc), "The last 8 days, on this computer.");
     EXPECT_EQ(history.totalMinutes(), (90 + 45 + 600 + 6000) / 60);
     EXPECT_EQ(history.minutes(7, now, utc), (90 + 45 + 600) / 60);
     EXPECT_EQ(history.minutes(1, now, utc), 2);

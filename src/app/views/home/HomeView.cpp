@@ -12,6 +12,7 @@
 
 #include "app/catalogue/AppCatalog.h"
 #include "app/model/AppModel.h"
+#include "app/views/detail/RulesDetail.h"
 #include "app/views/home/FilterField.h"
 #include "app/views/home/HomeRows.h"
 #include "app/views/home/HomeSheets.h"
@@ -147,7 +148,12 @@ QWidget* HomeView::buildSidebar() {
 QWidget* HomeView::buildDetail() {
     // Page 0: the Rules half's detail; page 1: the Anchor pane.
     detail_ = new QStackedWidget(this);
-    detail_->addWidget(placeholder(detail_));
+    auto* rules = new RulesDetail(model_,
+                                  {[this] { return selection_; }, [this](const Uuid& id) { select(id); },
+                                   [this](AddChoice choice) { pick(choice, Half::rules); }},
+                                  detail_);
+    connect(this, &HomeView::selectionChanged, rules, &RulesDetail::refresh);
+    detail_->addWidget(rules);
     detail_->addWidget(placeholder(detail_));
     return detail_;
 }

@@ -33,6 +33,7 @@ std::vector<ScreenPreview> listPreviews();
 std::vector<ScreenPreview> addingPreviews();
 std::vector<ScreenPreview> webFilterPreviews();
 std::vector<ScreenPreview> editorPreviews();
+std::vector<ScreenPreview> detailPreviews();
 
 // Every screen's previews, in one list.
 std::vector<ScreenPreview> screenPreviews();

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+
+#include "app/views/detail/HeroRows.h"
+
+class QGraphicsDropShadowEffect;
+class QLabel;
+
+namespace kestrova {
+class KindTile;
+class LivingHourglass;
+}  // namespace kestrova
+
+namespace kestrova::app {
+
+// The large card of one target: its living hourglass, an eyebrow saying where it
+// stands, its name, a big countdown or a quiet word, a short explanation and its
+// address. show() updates every part in place, so the countdown ticks without the
+// card being built again.
+class TargetHero : public QWidget {
+public:
+    static constexpr int glassWidth = 74;
+    static constexpr int glassHeight = 98;
+
+    explicit TargetHero(QWidget* parent = nullptr);
+
+    void show(const HeroRows::Card& card);
+    const HeroRows::Card& card() const { return card_; }
+
+    LivingHourglass* hourglass() const { return hourglass_; }
+    QLabel* eyebrow() const { return eyebrow_; }
+    QLabel* name() const { return name_; }
+    QLabel* big() const { return big_; }
+    QLabel* sub() const { return sub_; }
+    QLabel* address() const { return address_; }
+    KindTile* tile() const { return tile_; }
+
+private:
+    void setBig(const HeroRows::Big& big, const std::string& text, bool first);
+
+    HeroRows::Card card_;
+    bool shown_ = false;
+    LivingHourglass* hourglass_;
+    QGraphicsDropShadowEffect* glow_;
+    QLabel* eyebrow_;
+    KindTile* tile_;
+    QLabel* name_;
+    QWidget* bigSpace_;
+    QLabel* big_;
+    QLabel* sub_;
+    QLabel* address_;
+};
+
+}  // namespace kestrova::app

@@ -1,0 +1,263 @@
+// The Rules half's detail pane on the model: the choice follows the selection, the
+// guide's controls act, the hero ticks in place on the trusted now and pages; the record
+// and usage sections follow the model.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "../../model/ModelFixture.h"
+#include "app/views/detail/HeroPager.h"
+#include "app/views/detail/RecordSection.h"
+#include "app/views/detail/RulesDetail.h"
+#include "app/views/detail/TargetHero.h"
+#include "app/views/detail/UsageSection.h"
+#include "app/views/editor/RuleEditor.h"
+#include "app/views/guide/GuideCard.h"
+#include "app/views/home/HomeView.h"
+#include "app/views/home/RootView.h"
+#include "ui/AddChoicePopover.h"
+#include "ui/HeroIndicator.h"
+
+namespace kestrova::app {
+namespace {
+
+using testing::app;
+using testing::rule;
+using testing::uuid;
+using Pane = DetailRows::Pane;
+
+class RulesDetailTest : public testing::ModelTest {
+protected:
+    void makeDetail(const SharedState& state, bool finished = true) {
+        if (finished) {
+            defaults.set(AppModel::finishedGuidesKey, std::vector<std::string>{"rules"});
+        }
+        make(state);
+        model->tick();
+        detail = std::make_unique<RulesDetail>(
+            *model, RulesDetail::Home{[this] { return selection; },
+                                      [this](const Uuid& id) {
+                                          selection = id;
+                                          detail->refresh();
+                                      },
+                                      [this](AddChoice choice) { added.push_back(choice); }});
+        detail->resize(760, 660);
+        detail->show();
+        // The pager's shortcuts answer in the active window.
+        QApplication::setActiveWindow(detail.get());
+        QApplication::processEvents();
+    }
+    // One tick of the model's clock.
+    void second() {
+        clock.advance(1);
+        model->tick();
+        QApplication::processEvents();
+    }
+
+    ~RulesDetailTest() override { detail.reset(); }
+
+    std::optional<Uuid> selection;
+    std::vector<AddChoice> added;
+    std::unique_ptr<RulesDetail> detail;
+};
+
+// Open until 17:00 (two of them), closed until 18:00.
+SharedState threeTargets() {
+    SharedState state;
+    state.config.targets = {app(1, rule(60, 18 * 60, 20 * 60)), app(2, rule(60)),
+                            app(3, rule(60, 9 * 60, 12 * 60))};
+    return state;
+}
+
+TEST_F(RulesDetailTest, TheHeroCountsDownInPlaceAndLandsOnTheFirstOpenTarget) {
+    makeDetail(threeTargets());
+    ASSERT_EQ(detail->pane(), Pane::hero);
+    HeroPager& pager = *detail->pager();
+    EXPECT_EQ(pager.featured(), uuid(3));  // open until noon: first in the groups
+    QLabel* big = pager.hero()->big();
+    EXPECT_EQ(big->text(), "2:00:00");
+    second();
+    EXPECT_EQ(pager.hero()->big(), big);
+    EXPECT_EQ(big->text(), "1:59:59");
+    EXPECT_EQ(pager.featured(), uuid(3));
+}
+
+TEST_F(RulesDetailTest, TheHeroReadsTheTrustedNowNotAMovedWallClock) {
+    SharedState state;
+    // Open on Thursdays only: three days after the trusted Monday.
+    state.config.targets = {app(1, Rule{{{540, 1020, Weekdays::thursday}}, 60, std::nullopt})};
+    state.runtime.clock = ClockMark{clock.now(), clock.uptime()};
+    makeDetail(state);
+    HeroPager& pager = *detail->pager();
+    // The wall clock jumps two days ahead; the machine's uptime says one second passed.
+    clock.setNow(clock.now().adding(2 * 86400));
+    clock.setUptime(clock.uptime() + 1);
+    model->tick();
+    QApplication::processEvents();
+    EXPECT_EQ(pager.hero()->sub()->text(), "opens Thursday at 9:00\u202fAM \u00b7 1 hour a day");
+    EXPECT_EQ(pager.hero()->big()->text(), "70:59:59");
+}
+
+TEST_F(RulesDetailTest, ChevronsShortcutsAndTheStripPageAndTheCardOpensTheRule) {
+    makeDetail(threeTargets());
+    HeroPager& pager = *detail->pager();
+    // Order: 3 (open till noon), 2 (open till 17:00), 1 (later today).
+    QTest::mouseClick(pager.next(), Qt::LeftButton);
+    EXPECT_EQ(pager.featured(), uuid(2));
+    QTest::keyClick(detail.get(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(pager.featured(), uuid(1));
+    QTest::keyClick(detail.get(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(pager.featured(), uuid(3));
+    QTest::mouseClick(pager.previous(), Qt::LeftButton);
+    EXPECT_EQ(pager.featured(), uuid(1));
+    EXPECT_TRUE(pager.indicator()->isVisible());
+    EXPECT_EQ(pager.indicator()->featured(), uuid(1));
+    EXPECT_EQ(pager.page()->toolTip(), "Open App 1's rule");
+
+    QTest::mouseClick(pager.page(), Qt::LeftButton);
+    EXPECT_EQ(selection, uuid(1));
+    EXPECT_EQ(detail->pane(), Pane::editor);
+    ASSERT_NE(detail->editor(), nullptr);
+
+    // Back to the hero: it lands afresh.
+    selection.reset();
+    detail->refresh();
+    EXPECT_EQ(detail->pane(), Pane::hero);
+    EXPECT_EQ(detail->editor(), nullptr);
+    EXPECT_EQ(pager.featured(), uuid(3));
+}
+
+TEST_F(RulesDetailTest, OnePageHasNoStripAndItsChevronsDoNothing) {
+    SharedState state;
+    state.config.targets = {app(1, rule(60))};
+    makeDetail(state);
+    HeroPager& pager = *detail->pager();
+    EXPECT_FALSE(pager.indicator()->isVisible());
+    EXPECT_FALSE(pager.next()->isEnabled());
+    EXPECT_TRUE(pager.next()->isVisible());  // keeps its room
+    QTest::keyClick(detail.get(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(pager.featured(), uuid(1));
+    EXPECT_EQ(pager.caption()->text(), "Click it to set its windows and budget.");
+}
+
+TEST_F(RulesDetailTest, TheEditorIsMadeAgainOnlyForAnotherTarget) {
+    makeDetail(threeTargets());
+    selection = uuid(1);
+    detail->refresh();
+    RuleEditor* first = detail->editor();
+    ASSERT_NE(first, nullptr);
+    second();
+    EXPECT_EQ(detail->editor(), first);
+    selection = uuid(2);
+    detail->refresh();
+    EXPECT_NE(detail->editor(), nullptr);
+    EXPECT_EQ(detail->pane(), Pane::editor);
+
+    // The selected target is removed: the pane falls back at once.
+    SharedState gone = store.load();
+    std::erase_if(gone.config.targets, [](const Target& t) { return t.id == uuid(2); });
+    store.save(gone);
+    model->enforce("test");
+    QApplication::processEvents();
+    EXPECT_EQ(detail->pane(), Pane::hero);
+    EXPECT_EQ(detail->editor(), nullptr);
+}
+
+TEST_F(RulesDetailTest, TheGuidesControlsAct) {
+    SharedState state;
+    makeDetail(state, false);
+    ASSERT_EQ(detail->pane(), Pane::guide);
+    ASSERT_NE(detail->guideAction(), nullptr);
+    QTest::mouseClick(detail->guideAction(), Qt::LeftButton);
+    ASSERT_NE(detail->addChoice(), nullptr);
+    QTest::mouseClick(detail->addChoice()->row(AddChoice::website), Qt::LeftButton);
+    EXPECT_EQ(added, std::vector<AddChoice>{AddChoice::website});
+
+    // Targets without rules: "Write the rule" opens the first in list order.
+    store.save([] {
+        SharedState next;
+        next.config.targets = {app(5), app(4), app(3)};
+        return next;
+    }());
+    model->enforce("test");
+    QApplication::processEvents();
+    ASSERT_EQ(detail->pane(), Pane::guide);
+    QTest::mouseClick(detail->guideAction(), Qt::LeftButton);
+    EXPECT_EQ(selection, uuid(5));
+    EXPECT_EQ(detail->pane(), Pane::editor);
+
+    // Every target ruled: "Done" finishes the guide and the hero shows.
+    selection.reset();
+    store.save(threeTargets());
+    model->enforce("test");
+    QApplication::processEvents();
+    ASSERT_EQ(detail->pane(), Pane::guide);
+    QTest::mouseClick(detail->guideAction(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(model->finishedGuides().contains(Half::rules));
+    EXPECT_EQ(detail->pane(), Pane::hero);
+}
+
+TEST_F(RulesDetailTest, TheHomeShowsThePaneAndItsSelection) {
+    defaults.set(AppModel::onboardedKey, true);
+    defaults.set(AppModel::finishedGuidesKey, std::vector<std::string>{"rules"});
+    make(threeTargets());
+    RootView root(*model);
+    root.resize(1100, 720);
+    root.show();
+    QApplication::processEvents();
+    auto* pane = dynamic_cast<RulesDetail*>(root.home()->detail()->widget(0));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->pane(), Pane::hero);
+    root.home()->select(uuid(2));
+    EXPECT_EQ(pane->pane(), Pane::editor);
+    root.home()->select(std::nullopt);
+    EXPECT_EQ(pane->pane(), Pane::hero);
+    QTest::mouseClick(pane->pager()->page(), Qt::LeftButton);
+    EXPECT_EQ(root.home()->selection(), pane->pager()->featured());
+}
+
+TEST_F(RulesDetailTest, TheRecordIsSilentOnAFreshInstallationAndFollowsTheState) {
+    make(SharedState{});
+    RecordSection record(*model);
+    EXPECT_EQ(record.content(), std::nullopt);
+    EXPECT_TRUE(record.isHidden());
+
+    SharedState week = threeTargets();
+    week.runtime.days["2026-12-14"].targets[uuid(1).text()].shieldedMinutes = 45;
+    store.save(week);
+    model->enforce("test");
+    ASSERT_TRUE(record.content());
+    EXPECT_FALSE(record.isHidden());
+    ASSERT_EQ(record.values().size(), 4U);
+    EXPECT_EQ(record.values()[1]->text(), "45 min");
+}
+
+TEST_F(RulesDetailTest, UsageRowsAreKeptAcrossTicksAndReordered) {
+    make(threeTargets());
+    UsageHistory history;
+    history.days["2026-12-14"] = {{uuid(1), 600}, {uuid(2), 300}};
+    UsageSection usage(*model, [&history] { return history; });
+    ASSERT_EQ(usage.rows().size(), 2U);
+    const UsageSection::Row* first = usage.rows()[0];
+    QLabel* firstName = first->name;
+    EXPECT_EQ(firstName->text(), "App 1");
+    EXPECT_EQ(usage.total()->text(), "15 min");
+
+    history.days["2026-12-14"][uuid(2)] = 1200;
+    second();
+    ASSERT_EQ(usage.rows().size(), 2U);
+    EXPECT_EQ(usage.rows()[1]->name, firstName);  // the same row, moved down
+    EXPECT_EQ(usage.rows()[0]->minutes->text(), "20 min");
+    EXPECT_EQ(usage.total()->text(), "30 min");
+
+    history = {};
+    second();
+    EXPECT_TRUE(usage.isHidden());
+}
+
+}  // namespace
+}  // namespace kestrova::app
