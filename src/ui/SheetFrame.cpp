@@ -13,11 +13,10 @@ namespace kestrova {
 
 namespace {
 
-QWidget* makeTitleBar(const QString& title, EmberGlassButton* done) {
+QWidget* makeTitleBar(QLabel* label, EmberGlassButton* done) {
     auto* bar = new QWidget;
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(SheetFrame::titleBarPadding);
-    auto* label = new QLabel(title);
     label->setTextFormat(Qt::PlainText);
     label->setFont(EmberFont::font(EmberFont::plain("Onest-SemiBold", SheetFrame::titleSize)));
     QPalette palette = label->palette();
@@ -35,6 +34,7 @@ SheetFrame::SheetFrame(const QString& title, int width, int height, QWidget* con
                        QWidget* parent)
     : QDialog(parent),
       wall_(new EmberWall),
+      title_(new QLabel(title)),
       done_(new EmberGlassButton(QStringLiteral("Done"), false, Ember::cream())),
       content_(content) {
     setWindowTitle(title);
@@ -43,7 +43,7 @@ SheetFrame::SheetFrame(const QString& title, int width, int height, QWidget* con
     done_->setLabelFont(EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::medium)));
     done_->setLabelColor(Ember::cream());
     connect(done_, &QAbstractButton::clicked, this, &SheetFrame::dismiss);
-    titleBar_ = makeTitleBar(title, done_);
+    titleBar_ = makeTitleBar(title_, done_);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -64,6 +64,15 @@ SheetFrame::SheetFrame(const QString& title, int width, int height, QWidget* con
         column->addStretch(1);
     }
     dismiss_ = [this] { done(QDialog::Rejected); };
+}
+
+void SheetFrame::setTitle(const QString& title) {
+    setWindowTitle(title);
+    title_->setText(title);
+}
+
+QString SheetFrame::title() const {
+    return title_->text();
 }
 
 void SheetFrame::setDismissAction(std::function<void()> dismiss) {

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <functional>
 
+class QLabel;
+
 namespace kestrova {
 
 class EmberGlassButton;
@@ -26,6 +28,10 @@ public:
     SheetFrame(const QString& title, QWidget* content, QWidget* parent = nullptr)
         : SheetFrame(title, defaultWidth, defaultHeight, content, parent) {}
 
+    // For a sheet whose pages replace each other under one frame.
+    void setTitle(const QString& title);
+    QString title() const;
+
     // Replaces the default dismiss action, which closes the sheet.
     void setDismissAction(std::function<void()> dismiss);
     void dismiss();
@@ -41,6 +47,7 @@ protected:
 private:
     EmberWall* wall_;
     QWidget* titleBar_;
+    QLabel* title_;
     EmberGlassButton* done_;
     QWidget* content_;
     std::function<void()> dismiss_;

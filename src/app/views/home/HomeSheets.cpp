@@ -1,6 +1,7 @@
 #include "app/views/home/HomeSheets.h"
 
 #include "app/views/home/HomeStubSheet.h"
+#include "app/views/settings/SettingsSheet.h"
 
 namespace kestrova::app {
 
@@ -11,7 +12,7 @@ QDialog* makeHomeSheet(HomeView::Sheet sheet, AppModel& model, HomeView& home, H
         case HomeView::Sheet::addApplication: return homeStubSheet(sheet, &home);
         case HomeView::Sheet::addWebsite: return homeStubSheet(sheet, &home);
         case HomeView::Sheet::pending: return homeStubSheet(sheet, &home);
-        case HomeView::Sheet::settings: return homeStubSheet(sheet, &home);
+        case HomeView::Sheet::settings: return new SettingsSheet(model, &home);
     }
     return homeStubSheet(sheet, &home);
 }
