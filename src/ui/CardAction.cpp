@@ -29,6 +29,23 @@ CardAction::CardAction(const QString& title, std::optional<QString> symbol,
     }
 }
 
+void CardAction::setDetail(std::optional<QString> detail) {
+    if (detail == detail_) {
+        return;
+    }
+    detail_ = std::move(detail);
+    updateGeometry();
+    update();
+}
+
+void CardAction::setColor(const QColor& color) {
+    if (color == color_) {
+        return;
+    }
+    color_ = color;
+    update();
+}
+
 QFont CardAction::titleFont() const {
     return EmberFont::font(EmberFont::plain("Onest-SemiBold", titleSize));
 }

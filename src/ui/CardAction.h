@@ -36,6 +36,9 @@ public:
     const std::optional<QString>& symbol() const { return symbol_; }
     const std::optional<QString>& detail() const { return detail_; }
     const QColor& color() const { return color_; }
+    // For a row whose detail or colour follows a model value.
+    void setDetail(std::optional<QString> detail);
+    void setColor(const QColor& color);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

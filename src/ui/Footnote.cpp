@@ -46,6 +46,15 @@ Footnote::Footnote(const QString& text, Alignment alignment, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
+void Footnote::setText(const QString& text) {
+    if (text == text_) {
+        return;
+    }
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
 int Footnote::lineCount(int width) const {
     return TextBlock(text_, font(), textWidth(width)).lineCount();
 }

@@ -27,6 +27,7 @@ public:
                       QWidget* parent = nullptr);
 
     const QString& text() const { return text_; }
+    void setText(const QString& text);
     Alignment alignment() const { return alignment_; }
     int lineCount(int width) const;
 

@@ -34,6 +34,7 @@ SheetFrame::SheetFrame(const QString& title, int width, int height, QWidget* con
                        QWidget* parent)
     : QDialog(parent),
       wall_(new EmberWall),
+      title_(new QLabel(title)),
       done_(new EmberGlassButton(QStringLiteral("Done"), false, Ember::cream())),
       content_(content) {
     setWindowTitle(title);
@@ -42,7 +43,6 @@ SheetFrame::SheetFrame(const QString& title, int width, int height, QWidget* con
     done_->setLabelFont(EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::medium)));
     done_->setLabelColor(Ember::cream());
     connect(done_, &QAbstractButton::clicked, this, &SheetFrame::dismiss);
-    title_ = new QLabel(title);
     titleBar_ = makeTitleBar(title_, done_);
 
     auto* outer = new QVBoxLayout(this);
@@ -66,10 +66,6 @@ SheetFrame::SheetFrame(const QString& title, int width, int height, QWidget* con
     dismiss_ = [this] { done(QDialog::Rejected); };
 }
 
-void SheetFrame::setDismissAction(std::function<void()> dismiss) {
-    dismiss_ = std::move(dismiss);
-}
-
 void SheetFrame::setTitle(const QString& title) {
     setWindowTitle(title);
     title_->setText(title);
@@ -77,6 +73,10 @@ void SheetFrame::setTitle(const QString& title) {
 
 QString SheetFrame::title() const {
     return title_->text();
+}
+
+void SheetFrame::setDismissAction(std::function<void()> dismiss) {
+    dismiss_ = std::move(dismiss);
 }
 
 void SheetFrame::dismiss() {

@@ -28,11 +28,12 @@ public:
     SheetFrame(const QString& title, QWidget* content, QWidget* parent = nullptr)
         : SheetFrame(title, defaultWidth, defaultHeight, content, parent) {}
 
-    // Replaces the default dismiss action, which closes the sheet.
-    void setDismissAction(std::function<void()> dismiss);
-    // A sheet that changes what it shows retitles itself.
+    // For a sheet whose pages replace each other under one frame.
     void setTitle(const QString& title);
     QString title() const;
+
+    // Replaces the default dismiss action, which closes the sheet.
+    void setDismissAction(std::function<void()> dismiss);
     void dismiss();
 
     EmberGlassButton* doneButton() const { return done_; }

@@ -301,31 +301,44 @@ void AppModel::seedFinishedGuides() {
     write(guides);
 }
 
+namespace {
+
+// Whether the application and the watchdog are enabled now; asks the service manager.
+std::pair<bool, bool> loginItemsEnabled(LoginItems& items) {
+    return std::pair(items.status(LoginItem::mainApp) == LoginItemStatus::enabled,
+                     items.status(LoginItem::watchdog) == LoginItemStatus::enabled);
+}
+
+}  // namespace
+
 void AppModel::readLoginItems() {
     LoginItems& items = ports_.loginItems;
     callInBackground(
-        this,
-        [&items] {
-            return std::pair(items.status(LoginItem::mainApp) == LoginItemStatus::enabled,
-                             items.status(LoginItem::watchdog) == LoginItemStatus::enabled);
-        },
-        [this](std::pair<bool, bool> enabled) {
-            assignField(launchesAtLogin_, enabled.first, &AppModel::launchesAtLoginChanged);
-            assignField(watchdogIsOn_, enabled.second, &AppModel::watchdogIsOnChanged);
-        });
+        this, [&items] { return loginItemsEnabled(items); },
+        [this](std::pair<bool, bool> enabled) { takeLoginItems(enabled); });
 }
 
-// The service manager may keep us waiting, so away from the main thread; the
-// field keeps the status read at start.
+void AppModel::refreshLoginItems() {
+    readLoginItems();
+}
+
+void AppModel::takeLoginItems(std::pair<bool, bool> enabled) {
+    assignField(launchesAtLogin_, enabled.first, &AppModel::launchesAtLoginChanged);
+    assignField(watchdogIsOn_, enabled.second, &AppModel::watchdogIsOnChanged);
+}
+
+// The service manager may keep us waiting, so away from the main thread. The statuses
+// are read again afterwards: the registration may have moved the watchdog's.
 void AppModel::enableWatchdog() {
     Watchdog& watchdog = ports_.watchdog;
+    LoginItems& items = ports_.loginItems;
     callInBackground(
         this,
-        [&watchdog] {
+        [&watchdog, &items] {
             watchdog.enableIfNeeded();
-            return true;
+            return loginItemsEnabled(items);
         },
-        [](bool) {});
+        [this](std::pair<bool, bool> enabled) { takeLoginItems(enabled); });
 }
 
 void AppModel::refreshNotificationStatus() {

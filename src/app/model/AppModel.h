@@ -54,7 +54,9 @@ namespace kestrova::app {
 
 class AppCatalog;
 class AppInfo;
+class Browsers;
 class Watchdog;
+class WebFilter;
 
 // Halves in the order their raw values sort, which is also how they are stored.
 struct HalfOrder {
@@ -90,6 +92,9 @@ struct AppModelHooks {
     int cloudChangesDescriptor = -1;
     // The web filter's status; without it the filter counts as not installed.
     std::function<WebFilterStatus()> webFilterStatus = {};
+    // The enforcer's filter control and browser reader, for the screens that drive them.
+    WebFilter* webFilter = nullptr;
+    Browsers* browsers = nullptr;
 };
 
 // The application's one central model: every screen reads its fields, and every
@@ -166,6 +171,10 @@ public:
     AppCatalog& catalog() const { return ports_.catalog; }
     // The enforcement engine, whose counted usage the screens show.
     const EnforcerControl& enforcer() const { return ports_.enforcer; }
+    // The enforcer's filter control and browser reader; null where none runs.
+    WebFilter* webFilter() const { return hooks_.webFilter; }
+    Browsers* browsers() const { return hooks_.browsers; }
+    WebFilterStatus webFilterStatus() const;
 
     // The fields other screens assign.
     void setLastError(std::optional<std::string> value);
@@ -245,12 +254,22 @@ public:
     // The service manager answers on a worker thread; the field follows its status.
     void setLaunchAtLogin(bool on);
     void setWatchdog(bool on);
+    // Reads both login items' statuses again, as something outside may have moved them.
+    void refreshLoginItems();
     bool shouldOfferWebFilter() const;
     void noteWebFilterOffered();
     void setNotification(NotificationKind kind, bool on);
     Diagnostics diagnostics() const;
 
     // --- Setup files -----------------------------------------------------------------------
+    struct SetupFile {
+        std::string data;
+        std::string name;  // proposed, without an extension
+    };
+    // The configuration as stored now, encoded; a failure is logged and its reason given.
+    std::variant<SetupFile, std::string> exportSetup() const;
+    // Logs how writing the file the user chose went.
+    void noteSetupSaved(const std::optional<std::string>& failure) const;
     using ImportReview = std::variant<ImportPlan, ConfigImport::Refusal>;
     ImportReview review(const std::string& path);
     // The confirmation to show.
@@ -308,6 +327,7 @@ private:
     void enableWatchdog();
     void observeCloud();
     void readLoginItems();
+    void takeLoginItems(std::pair<bool, bool> enabled);
 
     // What switching a login item gave, and whether the item is enabled now.
     struct LoginChange {

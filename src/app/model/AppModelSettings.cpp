@@ -5,6 +5,8 @@
 #include "app/filtercontrol/WebFilter.h"
 #include "app/model/AppModel.h"
 #include "app/watchdog/Watchdog.h"
+#include "core/BuildSettings.h"
+#include "core/foundation/Json.h"
 #include "core/model/ConfigLookup.h"
 #include "platform/qt/BackgroundCall.h"
 
@@ -157,10 +159,13 @@ void AppModel::setNotification(NotificationKind kind, bool on) {
     syncNotifications(state, trustedReading(state));
 }
 
+WebFilterStatus AppModel::webFilterStatus() const {
+    return hooks_.webFilterStatus ? hooks_.webFilterStatus() : WebFilterStatus{};
+}
+
 Diagnostics AppModel::diagnostics() const {
     Diagnostics::MacReading reading;
-    reading.filter = hooks_.webFilterStatus ? filterState(hooks_.webFilterStatus())
-                                            : Diagnostics::FilterState::notInstalled;
+    reading.filter = filterState(webFilterStatus());
     const auto denied = std::find_if(
         browserAccess_.begin(), browserAccess_.end(),
         [](const BrowserAccess& b) { return b.status == BrowserAccess::Status::denied; });
@@ -173,6 +178,22 @@ Diagnostics AppModel::diagnostics() const {
 }
 
 // --- Setup files -------------------------------------------------------------------------
+
+std::variant<AppModel::SetupFile, std::string> AppModel::exportSetup() const {
+    // The store's document, not this copy: the file carries what is saved at the tap.
+    const auto file = ConfigExport::current(ports_.store.load(), ports_.clock.now(),
+                                            std::string(BuildSettings::shortVersion()));
+    try {
+        return SetupFile{file.json(), file.suggestedFilename()};
+    } catch (const EncodingError& error) {
+        log(std::string("export failed: ") + error.what());
+        return std::string(error.what());
+    }
+}
+
+void AppModel::noteSetupSaved(const std::optional<std::string>& failure) const {
+    log(failure ? "export failed: " + *failure : std::string("exported setup"));
+}
 
 AppModel::ImportReview AppModel::review(const std::string& path) {
     ConfigExport file;

@@ -34,6 +34,7 @@ std::vector<ScreenPreview> addingPreviews();
 std::vector<ScreenPreview> webFilterPreviews();
 std::vector<ScreenPreview> editorPreviews();
 std::vector<ScreenPreview> detailPreviews();
+std::vector<ScreenPreview> settingsPreviews();
 
 // Every screen's previews, in one list.
 std::vector<ScreenPreview> screenPreviews();
