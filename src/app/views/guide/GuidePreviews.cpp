@@ -28,7 +28,7 @@ QWidget* cardOnWall(PreviewModel& preview, Half half, const QString& button) {
 }  // namespace
 
 std::vector<ScreenPreview> guidePreviews() {
-    const QSize detail(560, 460);
+    const QSize detail(560, 540);
     return {
         {"guide-card-rules-new", {detail},
          [](PreviewModel& preview) {
