@@ -87,8 +87,7 @@ TEST(RulesListRows, RowsPerStatus) {
         {2, "Later today", "1:00" NB "PM\u20133:00" NB "PM \u00b7 1 hour", Kind::closed, false,
          false},
         {3, "Tomorrow", "Used up today \u00b7 2 hours", Kind::exhausted, false, false},
-        {4, "Later this week", "Sat, Sun 9:00" NB "AM\u20135:00" NB "PM \u00b7 30 min",
-         Kind::closed, false, false},
+        {4, "Later this week", "Not today", Kind::closed, false, false},
         {5, "Always blocked", "Blocked all day", Kind::blockedAllDay, false, false},
         {6, "Needs a schedule", "Not enforced yet", Kind::unconfigured, false, false},
         {7, "Open now", "All day \u00b7 45 min", Kind::open, true, false},
@@ -138,7 +137,7 @@ TEST(RulesListRows, PendingLinesComeFromTheStoredList) {
 
     const auto content = contentOf(state);
     EXPECT_EQ(find(content, uuid(1))->pending, RowCopy::pendingLine(waiting, newYork));
-    EXPECT_EQ(find(content, uuid(1))->detail, "9:00" NB "AM\u20135:00" NB "PM \u00b7 1 hour");
+    EXPECT_EQ(find(content, uuid(1))->detail, "Today 9:00" NB "AM\u20135:00" NB "PM \u00b7 1 hour");
     const RulesListRows::Row* landed = find(content, uuid(2));
     EXPECT_EQ(landed->pending, RowCopy::pendingLine(due, newYork));
     EXPECT_EQ(landed->detail, "All day \u00b7 45 min");
