@@ -148,10 +148,11 @@ QWidget* HomeView::buildSidebar() {
 QWidget* HomeView::buildDetail() {
     // Page 0: the Rules half's detail; page 1: the Anchor pane.
     detail_ = new QStackedWidget(this);
-    auto* rules = new RulesDetail(model_,
-                                  {[this] { return selection_; }, [this](const Uuid& id) { select(id); },
-                                   [this](AddChoice choice) { pick(choice, Half::rules); }},
-                                  detail_);
+    auto* rules = new RulesDetail(
+        model_,
+        {[this] { return selection_; }, [this](const Uuid& id) { select(id); },
+         [this](AddChoice choice) { pick(choice, Half::rules); }},
+        detail_);
     connect(this, &HomeView::selectionChanged, rules, &RulesDetail::refresh);
     detail_->addWidget(rules);
     detail_->addWidget(placeholder(detail_));
