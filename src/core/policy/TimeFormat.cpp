@@ -167,8 +167,7 @@ enum class WeekdayWidth : char { narrow = 'n', abbreviated = 'a', wide = 'w' };
 
 // The locale's standalone weekday names, indexed weekday - 1: narrow ("M"), abbreviated
 // ("Mon") or wide ("Monday").
-const std::array<std::string, 7>& standaloneWeekdays(const Calendar& calendar,
-                                                     WeekdayWidth width) {
+const std::array<std::string, 7>& standaloneWeekdays(const Calendar& calendar, WeekdayWidth width) {
     auto& known = formats().weekdays;
     const std::string key = char(width) + calendar.localeIdentifier();
     if (auto found = known.find(key); found != known.end()) {

@@ -48,9 +48,8 @@ BudgetCard::BudgetCard(EditorAccess access, const Calendar& calendar, QWidget* p
     header->addWidget(figure_, 1);
     single->addLayout(header);
     slider_ = new BudgetSlider(editor.budget);
-    slider_->setOnChange([this](std::int64_t minutes) {
-        access_.edit([&] { access_.editor().budget = minutes; });
-    });
+    slider_->setOnChange(
+        [this](std::int64_t minutes) { access_.edit([&] { access_.editor().budget = minutes; }); });
     auto* sliderBox = new QHBoxLayout;
     sliderBox->setContentsMargins(12, 10, 12, 12);
     sliderBox->addWidget(slider_);
@@ -66,9 +65,8 @@ BudgetCard::BudgetCard(EditorAccess access, const Calendar& calendar, QWidget* p
         button->setLabelColor(Ember::cream());
         button->setAccessibleName(QString::number(presets[i]) + QStringLiteral(" minutes"));
         const std::int64_t minutes = presets[i];
-        connect(button, &QAbstractButton::clicked, this, [this, minutes] {
-            access_.edit([&] { access_.editor().budget = minutes; });
-        });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, minutes] { access_.edit([&] { access_.editor().budget = minutes; }); });
         presets_[i] = button;
         presetRow->addWidget(button);
     }
@@ -103,9 +101,8 @@ BudgetCard::BudgetCard(EditorAccess access, const Calendar& calendar, QWidget* p
     switchRow->addWidget(rowText(sameText));
     switchRow->addStretch(1);
     same_ = new ToggleSwitch(sameText, Ember::ember());
-    same_->setOnChange([this](bool on) {
-        access_.edit([&] { access_.editor().setSameBudgetEveryDay(on); });
-    });
+    same_->setOnChange(
+        [this](bool on) { access_.edit([&] { access_.editor().setSameBudgetEveryDay(on); }); });
     switchRow->addWidget(same_);
     column->addLayout(switchRow);
     refresh();

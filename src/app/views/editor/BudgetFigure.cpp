@@ -66,8 +66,8 @@ void BudgetFigure::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QFontMetricsF number(numberFont());
     const double baseline = number.ascent();
-    const bool trailing = caption_.isEmpty() && layoutDirection() == Qt::LeftToRight &&
-                          width() > sizeHint().width();
+    const bool trailing =
+        caption_.isEmpty() && layoutDirection() == Qt::LeftToRight && width() > sizeHint().width();
     // A weekday row's figure stands at the trailing edge of its frame.
     double x = trailing ? width() - sizeHint().width() : 0;
     painter.setFont(numberFont());

@@ -40,7 +40,8 @@ std::int64_t stepped(std::int64_t minutes, int direction) {
         const std::int64_t next = minutes < minimum ? minimum : (minutes / step + 1) * step;
         return std::clamp(next, minimum, maximum);
     }
-    const std::int64_t previous = minutes > maximum ? maximum : (minutes + step - 1) / step * step - step;
+    const std::int64_t previous =
+        minutes > maximum ? maximum : (minutes + step - 1) / step * step - step;
     return std::clamp(previous, minimum, maximum);
 }
 

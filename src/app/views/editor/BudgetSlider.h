@@ -20,8 +20,7 @@ public:
     static constexpr double labelSize = 9.5;
     static constexpr double dragScale = 1.12;
 
-    explicit BudgetSlider(std::int64_t value, double knob = defaultKnob,
-                          QWidget* parent = nullptr);
+    explicit BudgetSlider(std::int64_t value, double knob = defaultKnob, QWidget* parent = nullptr);
 
     std::int64_t value() const { return value_; }
     // Shows the host's value; calls nothing back.

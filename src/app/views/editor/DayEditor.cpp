@@ -89,8 +89,8 @@ protected:
 
 }  // namespace
 
-DayEditor::DayEditor(WeekBinding week, int weekday, Calendar calendar,
-                     std::function<void()> onBack, QWidget* parent)
+DayEditor::DayEditor(WeekBinding week, int weekday, Calendar calendar, std::function<void()> onBack,
+                     QWidget* parent)
     : QWidget(parent),
       model_(std::move(week), weekday, calendar),
       calendar_(std::move(calendar)),
@@ -155,8 +155,8 @@ DayEditor::DayEditor(WeekBinding week, int weekday, Calendar calendar,
     column->addWidget(error_);
 
     column->addWidget(new SectionLabel(QStringLiteral("Apply to other days")));
-    strip_ = new DayStrip(Weekdays(), Weekdays::weekday(weekday), std::string("Choose days"),
-                          calendar_);
+    strip_ =
+        new DayStrip(Weekdays(), Weekdays::weekday(weekday), std::string("Choose days"), calendar_);
     strip_->setOnChange([this](Weekdays days) { edit([&] { model_.applyTo = days; }); });
     column->addWidget(card(strip_, QMargins(12, 11, 12, 11)));
     column->addSpacing(10);

@@ -23,7 +23,8 @@ void DayEditorModel::load() {
     const WeekDraft week = week_.read();
     const auto found = week.spans.find(weekday_);
     const auto before = windows();
-    rows = found == week.spans.end() ? std::vector<DraftWindow>{} : DraftWindow::make(found->second);
+    rows =
+        found == week.spans.end() ? std::vector<DraftWindow>{} : DraftWindow::make(found->second);
     changed(before);
 }
 

@@ -13,13 +13,12 @@ namespace {
 // mornings and a weekend night that runs past midnight, and a budget per weekday.
 SharedState editorState() {
     SharedState state = PreviewModel::sample();
-    state.config.targets[0].rule =
-        Rule{{{1080, 1320, Weekdays::workdays},
-              {600, 720, Weekdays::weekend},
-              {1260, 1440, Weekdays::weekend},
-              {0, 60, Weekdays{Weekdays::sunday, Weekdays::monday}}},
-             60,
-             std::vector<std::int64_t>{90, 45, 45, 45, 45, 60, 90}};
+    state.config.targets[0].rule = Rule{{{1080, 1320, Weekdays::workdays},
+                                         {600, 720, Weekdays::weekend},
+                                         {1260, 1440, Weekdays::weekend},
+                                         {0, 60, Weekdays{Weekdays::sunday, Weekdays::monday}}},
+                                        60,
+                                        std::vector<std::int64_t>{90, 45, 45, 45, 45, 60, 90}};
     return state;
 }
 

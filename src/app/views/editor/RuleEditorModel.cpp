@@ -335,13 +335,13 @@ std::vector<RuleEditorModel::CopyItem> RuleEditorModel::copyItems() const {
         if (suggested->window) {
             rule.windows.push_back(*suggested->window);
         }
-        items.push_back({"Kestrova's starting rule \u00b7 " + TimeFormat::rule(rule, calendar_),
-                         rule, true});
+        items.push_back(
+            {"Kestrova's starting rule \u00b7 " + TimeFormat::rule(rule, calendar_), rule, true});
     }
     for (const Target& candidate : copyCandidates()) {
-        items.push_back({candidate.displayName() + " \u00b7 " +
-                             TimeFormat::rule(candidate.rule, calendar_),
-                         *candidate.rule, false});
+        items.push_back(
+            {candidate.displayName() + " \u00b7 " + TimeFormat::rule(candidate.rule, calendar_),
+             *candidate.rule, false});
     }
     return items;
 }

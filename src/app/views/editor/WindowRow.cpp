@@ -87,9 +87,8 @@ WindowRow::WindowRow(const TimeWindow& window, bool showsDays, Calendar calendar
         edited(changed);
     });
     auto* arrow = new QLabel;
-    arrow->setPixmap(QPixmap::fromImage(Symbols::image("arrow.right", 12, Ember::muted(),
-                                                       Symbols::Weight::semibold,
-                                                       devicePixelRatioF())));
+    arrow->setPixmap(QPixmap::fromImage(Symbols::image(
+        "arrow.right", 12, Ember::muted(), Symbols::Weight::semibold, devicePixelRatioF())));
     nextMorning_ = new QLabel(QStringLiteral("+1"));
     nextMorning_->setFont(EmberFont::font(EmberFont::plain("Onest-Bold", 9)));
     nextMorning_->setToolTip(QStringLiteral("The morning after it opens"));

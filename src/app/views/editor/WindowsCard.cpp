@@ -57,9 +57,8 @@ WindowsCard::WindowsCard(EditorAccess access, Calendar calendar, QWidget* parent
     same->addWidget(text(QStringLiteral("Same every day"), Ember::cream()));
     same->addStretch(1);
     same_ = new ToggleSwitch(QStringLiteral("Same every day"), Ember::ember());
-    same_->setOnChange([this](bool on) {
-        access_.edit([&] { access_.editor().setSameEveryDay(on); });
-    });
+    same_->setOnChange(
+        [this](bool on) { access_.edit([&] { access_.editor().setSameEveryDay(on); }); });
     same->addWidget(same_);
     column->addWidget(sameRow_);
     column->addWidget(new CardDivider);
@@ -69,9 +68,8 @@ WindowsCard::WindowsCard(EditorAccess access, Calendar calendar, QWidget* parent
     column->addLayout(rowBox_);
 
     add_ = new CardAction(QStringLiteral("Add window"), QStringLiteral("plus"), std::nullopt,
-                          Ember::ember(), [this] {
-                              access_.edit([&] { access_.editor().addWindow(); });
-                          });
+                          Ember::ember(),
+                          [this] { access_.edit([&] { access_.editor().addWindow(); }); });
     column->addWidget(add_);
     visualize_ = new CardAction(QStringLiteral("Visualize windows"), QStringLiteral("calendar"),
                                 std::nullopt, Ember::ember(), [this] {
@@ -105,9 +103,8 @@ QMenu* WindowsCard::copyMenu(QWidget* parent) const {
     auto* menu = new QMenu(parent);
     for (const RuleEditorModel::CopyItem& item : access_.editor().copyItems()) {
         const Rule rule = item.rule;
-        menu->addAction(QString::fromStdString(item.title), menu, [this, rule] {
-            access_.edit([&] { access_.editor().adopt(rule); });
-        });
+        menu->addAction(QString::fromStdString(item.title), menu,
+                        [this, rule] { access_.edit([&] { access_.editor().adopt(rule); }); });
         if (item.isSuggestion) {
             menu->addSeparator();
         }

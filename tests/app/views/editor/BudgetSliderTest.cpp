@@ -51,10 +51,9 @@ struct Slider {
 TEST(BudgetSliderTest, KeysStepPageAndReachTheEnds) {
     Slider s(30);
     const std::vector<std::pair<Qt::Key, std::int64_t>> keys = {
-        {Qt::Key_Right, 35}, {Qt::Key_Up, 40},      {Qt::Key_Left, 35},
-        {Qt::Key_Down, 30},  {Qt::Key_PageUp, 60},  {Qt::Key_PageUp, 120},
-        {Qt::Key_PageDown, 60}, {Qt::Key_End, 240}, {Qt::Key_Right, 240},
-        {Qt::Key_Home, 5},   {Qt::Key_Left, 5},
+        {Qt::Key_Right, 35},  {Qt::Key_Up, 40},      {Qt::Key_Left, 35},     {Qt::Key_Down, 30},
+        {Qt::Key_PageUp, 60}, {Qt::Key_PageUp, 120}, {Qt::Key_PageDown, 60}, {Qt::Key_End, 240},
+        {Qt::Key_Right, 240}, {Qt::Key_Home, 5},     {Qt::Key_Left, 5},
     };
     std::vector<std::int64_t> expected;
     for (const auto& [key, value] : keys) {
@@ -92,8 +91,7 @@ TEST(BudgetSliderTest, KnotLabelsAndTheKnobLineUp) {
     for (const std::int64_t value : {std::int64_t(0), std::int64_t(30), std::int64_t(1440)}) {
         Slider s(value);
         const std::int64_t knot = std::clamp<std::int64_t>(value, 5, 240);
-        EXPECT_DOUBLE_EQ(s.slider.knobRect().center().x(), s.slider.labelCentre(knot).x())
-            << value;
+        EXPECT_DOUBLE_EQ(s.slider.knobRect().center().x(), s.slider.labelCentre(knot).x()) << value;
     }
     Slider s(30);
     EXPECT_DOUBLE_EQ(s.slider.labelCentre(5).x(), 10);

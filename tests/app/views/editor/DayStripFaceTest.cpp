@@ -45,9 +45,9 @@ TEST(DayStripFaceTest, LockedChosenAndOffChips) {
         bool enabled;
     };
     const std::vector<Expect> expected = {
-        {1, Look::off, false, true},    {2, Look::locked, false, false},
-        {3, Look::chosen, true, true},  {4, Look::chosen, true, true},
-        {5, Look::off, false, true},    {6, Look::off, false, true},
+        {1, Look::off, false, true},   {2, Look::locked, false, false},
+        {3, Look::chosen, true, true}, {4, Look::chosen, true, true},
+        {5, Look::off, false, true},   {6, Look::off, false, true},
         {7, Look::off, false, true},
     };
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -58,8 +58,8 @@ TEST(DayStripFaceTest, LockedChosenAndOffChips) {
         EXPECT_EQ(face.chips[i].isEnabled, expected[i].enabled);
     }
     // A locked day that is also in the set still shows locked, and selected.
-    const auto both = DayStripFace::make(Weekdays::monday, Weekdays::monday, std::nullopt,
-                                         sundayWeek);
+    const auto both =
+        DayStripFace::make(Weekdays::monday, Weekdays::monday, std::nullopt, sundayWeek);
     EXPECT_EQ(both.chips[1].look, Look::locked);
     EXPECT_TRUE(both.chips[1].isSelected);
 }
@@ -80,8 +80,8 @@ TEST(DayStripFaceTest, Summaries) {
         {"weekdays", Weekdays::workdays, std::nullopt, sundayWeek, "Weekdays", Tone::faint},
         {"weekends", Weekdays::weekend, "Choose days", sundayWeek, "Weekends", Tone::faint},
         {"every day", Weekdays::everyDay, std::nullopt, sundayWeek, "Every day", Tone::faint},
-        {"a run and a day", Weekdays{Weekdays::monday, Weekdays::tuesday, Weekdays::wednesday,
-                                     Weekdays::friday},
+        {"a run and a day",
+         Weekdays{Weekdays::monday, Weekdays::tuesday, Weekdays::wednesday, Weekdays::friday},
          std::nullopt, sundayWeek, "Mon\u2013Wed, Fri", Tone::faint},
         {"across the week's end", Weekdays{Weekdays::saturday, Weekdays::sunday, Weekdays::monday},
          std::nullopt, mondayWeek, "Mon, Sat, Sun", Tone::faint},

@@ -112,10 +112,9 @@ TEST(TimeFieldTest, ArrowsStepTheSectionAndWrapRoundTheDay) {
          Qt::Key_Down, 599},
         {"23 up to midnight, an end", german, 1380, true, QDateTimeEdit::HourSection, Qt::Key_Up,
          1440},
-        {"23 up to midnight, a start", german, 1380, false, QDateTimeEdit::HourSection,
-         Qt::Key_Up, 0},
-        {"midnight down to 23", german, 1440, true, QDateTimeEdit::HourSection, Qt::Key_Down,
-         1380},
+        {"23 up to midnight, a start", german, 1380, false, QDateTimeEdit::HourSection, Qt::Key_Up,
+         0},
+        {"midnight down to 23", german, 1440, true, QDateTimeEdit::HourSection, Qt::Key_Down, 1380},
         {"12-hour hour up", us, 540, false, QDateTimeEdit::HourSection, Qt::Key_Up, 600},
         {"AM to PM", us, 540, false, QDateTimeEdit::AmPmSection, Qt::Key_Up, 1260},
     };

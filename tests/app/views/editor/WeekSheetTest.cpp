@@ -27,10 +27,10 @@ using testing::RecordingBackend;
 
 class WeekSheetTest : public ::testing::Test {
 protected:
-    explicit WeekSheetTest(Rule rule = Rule{{{540, 600, Weekdays::monday},
-                                             {780, 840, Weekdays::wednesday}},
-                                            60,
-                                            std::nullopt}) {
+    explicit WeekSheetTest(Rule rule = Rule{
+                               {{540, 600, Weekdays::monday}, {780, 840, Weekdays::wednesday}},
+                               60,
+                               std::nullopt}) {
         backend.state_.config.targets = {editorTarget(1, std::move(rule))};
         editor = std::make_unique<RuleEditor>(backend, editorUuid(1), editorCalendar());
         editor->resize(720, 900);
@@ -44,8 +44,8 @@ protected:
         QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &release);
         QApplication::processEvents();
     }

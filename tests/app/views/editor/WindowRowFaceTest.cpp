@@ -40,8 +40,8 @@ TEST(WindowRowFaceTest, LengthNextMorningAndTone) {
 
 TEST(WindowRowFaceTest, DurationTexts) {
     const std::vector<std::pair<std::int64_t, const char*>> cases = {
-        {-5, "0 min"}, {0, "0 min"},   {1, "1 min"},          {45, "45 min"},  {59, "59 min"},
-        {60, "1 h"},   {120, "2 h"},   {90, "1 h 30 min"},    {1440, "24 h"}, {1441, "24 h 1 min"},
+        {-5, "0 min"}, {0, "0 min"}, {1, "1 min"},       {45, "45 min"}, {59, "59 min"},
+        {60, "1 h"},   {120, "2 h"}, {90, "1 h 30 min"}, {1440, "24 h"}, {1441, "24 h 1 min"},
     };
     for (const auto& [minutes, text] : cases) {
         EXPECT_EQ(WindowRowFace::durationText(minutes), text) << minutes;
@@ -58,9 +58,9 @@ TEST(TimeOfDayTest, ReadsAndStoresWallClockTimes) {
         std::int64_t asEnd;
     };
     const std::vector<Case> cases = {
-        {0, {0, 0}, 0, 1440},         {1440, {0, 0}, 0, 1440},     {1, {0, 1}, 1, 1},
-        {150, {2, 30}, 150, 150},     {600, {10, 0}, 600, 600},    {1439, {23, 59}, 1439, 1439},
-        {-30, {23, 30}, 1410, 1410},  {1500, {1, 0}, 60, 60},
+        {0, {0, 0}, 0, 1440},        {1440, {0, 0}, 0, 1440},  {1, {0, 1}, 1, 1},
+        {150, {2, 30}, 150, 150},    {600, {10, 0}, 600, 600}, {1439, {23, 59}, 1439, 1439},
+        {-30, {23, 30}, 1410, 1410}, {1500, {1, 0}, 60, 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minute);

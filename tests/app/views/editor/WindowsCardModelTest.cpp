@@ -31,8 +31,7 @@ protected:
 TEST_F(WindowsCardModelTest, AddWindowFillsTheEveningThenWrapsToMorning) {
     RuleEditorModel& e = open({editorTarget(1, Rule{{}, 60, std::nullopt})});
     EXPECT_EQ(e.budgetCaption(), "for the whole day");
-    const std::vector<TimeWindow> expected = {
-        {1200, 1320}, {1320, 1380}, {1380, 1440}, {0, 60}};
+    const std::vector<TimeWindow> expected = {{1200, 1320}, {1320, 1380}, {1380, 1440}, {0, 60}};
     std::vector<TimeWindow> added;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto before = e.drafts;
@@ -58,10 +57,12 @@ TEST_F(WindowsCardModelTest, AddWindowFollowsTheLastDraftsDays) {
         std::optional<TimeWindow> added;
     };
     const std::vector<Case> cases = {
-        {"after a workday window", {{540, 1020, Weekdays::workdays}},
+        {"after a workday window",
+         {{540, 1020, Weekdays::workdays}},
          TimeWindow{1020, 1080, Weekdays::workdays}},
         {"no free stretch", {{0, 1440, Weekdays::everyDay}}, std::nullopt},
-        {"a draft on no day starts at noon", {{540, 600, Weekdays()}},
+        {"a draft on no day starts at noon",
+         {{540, 600, Weekdays()}},
          TimeWindow{720, 780, Weekdays()}},
         {"ten minutes left is not enough", {{0, 1430, Weekdays::monday}}, std::nullopt},
     };
@@ -93,10 +94,8 @@ TEST_F(WindowsCardModelTest, AddWindowTakesTheSuggestedWindow) {
 }
 
 TEST_F(WindowsCardModelTest, RowsEditAndRemoveTheirOwnDraft) {
-    RuleEditorModel& e = open({editorTarget(1, Rule{{{540, 600, Weekdays::monday},
-                                                     {780, 840, Weekdays::monday}},
-                                                    60,
-                                                    std::nullopt})});
+    RuleEditorModel& e = open({editorTarget(
+        1, Rule{{{540, 600, Weekdays::monday}, {780, 840, Weekdays::monday}}, 60, std::nullopt})});
     const Uuid first = e.drafts[0].id;
     const Uuid second = e.drafts[1].id;
     e.setDraftWindow(second, TimeWindow{780, 900, Weekdays::tuesday});
@@ -113,14 +112,12 @@ TEST_F(WindowsCardModelTest, TheCopyMenu) {
     Target noDays = editorTarget(4, Rule{{{540, 600, Weekdays()}}, 60, std::nullopt});
     Target good = editorTarget(5, workdayRule(45));
     good.nickname = "Mail";
-    RuleEditorModel& e =
-        open({editorTarget(1), editorTarget(2), neverBudget, noDays, good});
+    RuleEditorModel& e = open({editorTarget(1), editorTarget(2), neverBudget, noDays, good});
     ASSERT_EQ(e.copyCandidates().size(), 1U);
     EXPECT_EQ(e.copyCandidates()[0].id, editorUuid(5));
     auto items = e.copyItems();
     ASSERT_EQ(items.size(), 1U);
-    EXPECT_EQ(items[0].title,
-              "Mail \u00b7 " + TimeFormat::rule(workdayRule(45), editorCalendar()));
+    EXPECT_EQ(items[0].title, "Mail \u00b7 " + TimeFormat::rule(workdayRule(45), editorCalendar()));
     EXPECT_FALSE(items[0].isSuggestion);
 
     e.setTier(Utility::hazard);
@@ -132,8 +129,8 @@ TEST_F(WindowsCardModelTest, TheCopyMenu) {
     if (suggested->window) {
         starting.windows.push_back(*suggested->window);
     }
-    EXPECT_EQ(items[0].title, "Kestrova's starting rule \u00b7 " +
-                                  TimeFormat::rule(starting, editorCalendar()));
+    EXPECT_EQ(items[0].title,
+              "Kestrova's starting rule \u00b7 " + TimeFormat::rule(starting, editorCalendar()));
     EXPECT_EQ(items[0].rule, starting);
     EXPECT_TRUE(items[0].isSuggestion);
 

@@ -68,9 +68,8 @@ TEST_F(WindowsCardTest, RowsFollowTheDraftsAndKeepTheirIdentity) {
 }
 
 TEST_F(WindowsCardTest, SameEveryDayShowsAndMergesTheDays) {
-    open({editorTarget(1, Rule{{{540, 600, Weekdays::monday}, {600, 660, Weekdays::tuesday}},
-                               60,
-                               std::nullopt})});
+    open({editorTarget(
+        1, Rule{{{540, 600, Weekdays::monday}, {600, 660, Weekdays::tuesday}}, 60, std::nullopt})});
     ASSERT_EQ(card().rows().size(), 2U);
     EXPECT_FALSE(card().sameEveryDaySwitch()->isOn());
     EXPECT_TRUE(card().rows()[0]->showsDays());
