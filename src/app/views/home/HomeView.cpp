@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
+#include "app/views/anchor/AnchorPane.h"
 #include "app/views/home/FilterField.h"
 #include "app/views/home/HomeRows.h"
 #include "app/views/home/HomeSheets.h"
@@ -137,7 +138,9 @@ QWidget* HomeView::buildDetail() {
     // Page 0: the Rules half's detail; page 1: the Anchor pane.
     detail_ = new QStackedWidget(this);
     detail_->addWidget(placeholder(detail_));
-    detail_->addWidget(placeholder(detail_));
+    detail_->addWidget(new AnchorPane(
+        model_, [this](AddChoice choice) { pick(choice, Half::anchor); },
+        [this] { emit helpRequested(); }, detail_));
     return detail_;
 }
 

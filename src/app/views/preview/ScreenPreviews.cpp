@@ -4,7 +4,7 @@ namespace kestrova::app {
 
 std::vector<ScreenPreview> screenPreviews() {
     std::vector<ScreenPreview> all;
-    for (auto list : {homePreviews}) {
+    for (auto list : {homePreviews, anchorPreviews}) {
         for (ScreenPreview& preview : list()) {
             all.push_back(std::move(preview));
         }

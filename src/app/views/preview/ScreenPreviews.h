@@ -26,6 +26,7 @@ struct ScreenPreview {
 
 // Each screen folder lists its own previews.
 std::vector<ScreenPreview> homePreviews();
+std::vector<ScreenPreview> anchorPreviews();
 
 // Every screen's previews, in one list.
 std::vector<ScreenPreview> screenPreviews();
