@@ -1,6 +1,7 @@
 #include "app/views/anchor/AnchorPane.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -54,9 +55,17 @@ QWidget* centred(QWidget* column, int width, QWidget* parent) {
     return row;
 }
 
+// The content of a scroll area whose height comes from its width: wrapped texts report
+// their minimum height at whatever width they had before the first layout, so the
+// content's own minimum would keep a stale height and scroll over nothing.
+class FlowPage : public QWidget {
+public:
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
 // Replaces `slot` in `layout` by `fresh`, in place.
 template <typename T>
-void swap(QBoxLayout* layout, T*& slot, T* fresh) {
+void replaceWidget(QBoxLayout* layout, T*& slot, T* fresh) {
     const int at = layout->indexOf(slot);
     layout->insertWidget(at, fresh);
     delete slot;
@@ -108,10 +117,15 @@ AnchorPane::AnchorPane(AppModel& model, std::function<void(AddChoice)> onChooseA
 // --- Guide -----------------------------------------------------------------------------
 
 QWidget* AnchorPane::buildGuide() {
-    guidePage_ = new QWidget(this);
-    auto* page = new QVBoxLayout(guidePage_);
+    // Centred in the whole detail area; it scrolls when the window is shorter than it.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* inner = new FlowPage;
+    auto* page = new QVBoxLayout(inner);
     page->setContentsMargins(40, 40, 40, 40);
-    auto* column = new QWidget(guidePage_);
+    auto* column = new QWidget(inner);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -149,8 +163,13 @@ QWidget* AnchorPane::buildGuide() {
     layout->addWidget(guideCard_);
 
     page->addStretch(1);
-    page->addWidget(centred(column, columnWidth, guidePage_));
+    page->addWidget(centred(column, columnWidth, inner));
     page->addStretch(1);
+    scroll->setWidget(inner);
+    for (QWidget* clear : {static_cast<QWidget*>(scroll), scroll->viewport(), static_cast<QWidget*>(inner)}) {
+        clear->setAutoFillBackground(false);
+    }
+    guidePage_ = scroll;
     return guidePage_;
 }
 
@@ -270,10 +289,10 @@ void AnchorPane::refreshSetUp() {
     const auto card = AnchorPaneRows::stateCard(anchor, now, model_.cloudAvailable(), calendar);
     // The kit's glyph and eyebrow are drawn as made: a change makes new ones.
     if (glyph_->isAnchored() != card.holding) {
-        swap<AnchorGlyph>(stateRow_, glyph_, new AnchorGlyph(card.holding, 44));
+        replaceWidget<AnchorGlyph>(stateRow_, glyph_, new AnchorGlyph(card.holding, 44));
     }
     if (eyebrow_->text() != qt(card.eyebrow)) {
-        swap<Eyebrow>(stateColumn_, eyebrow_,
+        replaceWidget<Eyebrow>(stateColumn_, eyebrow_,
                       new Eyebrow(qt(card.eyebrow), homeColor(card.eyebrowTint), 10));
     }
     stateLine_->setText(qt(card.line));
@@ -288,7 +307,7 @@ void AnchorPane::refreshSetUp() {
     }
     const QString footnote = qt(AnchorPaneRows::listFootnote(anchor, now));
     if (footnote_->text() != footnote) {
-        swap<Footnote>(footnoteHost_, footnote_, new Footnote(footnote));
+        replaceWidget<Footnote>(footnoteHost_, footnote_, new Footnote(footnote));
     }
 }
 
@@ -415,6 +434,19 @@ void AnchorPane::showEvent(QShowEvent* event) {
     // Each time the pane comes on screen the link is checked once; the refreshed model
     // fields redraw it. Queued, so showing returns at once.
     QTimer::singleShot(0, this, [this] { model_.checkLink(); });
+}
+
+void AnchorPane::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Leaving the Anchor half ends its view state: it comes back on the pane itself,
+    // with no question open. A minimised window keeps it.
+    if (event->spontaneous()) {
+        return;
+    }
+    if (asking_) {
+        asking_->close();
+    }
+    back();
 }
 
 }  // namespace kestrova::app

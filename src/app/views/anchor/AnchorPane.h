@@ -10,6 +10,7 @@
 
 #include "app/views/anchor/AnchorPaneRows.h"
 #include "core/kit/AddChoice.h"
+#include "ui/AddChoicePopover.h"
 
 class QBoxLayout;
 class QScrollArea;
@@ -17,7 +18,6 @@ class QStackedLayout;
 class QVBoxLayout;
 
 namespace kestrova {
-class AddChoicePopover;
 class CautionBanner;
 class EmberGlassButton;
 class Eyebrow;
@@ -75,10 +75,11 @@ public:
     QWidget* subScreen() const { return subScreen_; }
 
     // The "Anchor" alert while a refusal is shown.
-    QMessageBox* alert() const { return alert_; }
+    QMessageBox* alert() const { return alert_ && alert_->isVisible() ? alert_.data() : nullptr; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* buildGuide();

@@ -1,5 +1,6 @@
 #include "app/views/anchor/AnchorScheduleScreen.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -120,6 +121,7 @@ void AnchorScheduleScreen::openSheet() {
         return;
     }
     sheet_ = AnchorScheduleSheet::present(model_, window());
+    connect(sheet_, &QDialog::finished, this, [this] { sheet_ = nullptr; });
 }
 
 }  // namespace kestrova::app

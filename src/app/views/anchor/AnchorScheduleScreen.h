@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "app/views/anchor/AnchorScheduleRows.h"
+#include "ui/SheetFrame.h"
 
 class QLabel;
 class QVBoxLayout;
 
 namespace kestrova {
 class CardAction;
-class SheetFrame;
 }  // namespace kestrova
 
 namespace kestrova::app {

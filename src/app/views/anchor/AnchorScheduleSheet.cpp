@@ -102,7 +102,7 @@ AnchorScheduleSheet::AnchorScheduleSheet(AppModel& model, QWidget* parent)
     column->addWidget(save_);
 
     // Save is the sheet's default button.
-    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
@@ -202,7 +202,7 @@ void AnchorScheduleSheet::refresh() {
 void AnchorScheduleSheet::save() {
     const ProposalResult result = model_.setAnchorSchedules(drafts_.drafts());
     if (!result.isScheduled()) {
-        close();
+        finish();
         return;
     }
     // The change is already queued; the alert says when it lands, and OK closes.
@@ -212,11 +212,11 @@ void AnchorScheduleSheet::save() {
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert_ = alert;
-    connect(alert, &QMessageBox::buttonClicked, this, [this] { close(); });
+    connect(alert, &QMessageBox::buttonClicked, this, [this] { finish(); });
     alert->open();
 }
 
-void AnchorScheduleSheet::close() {
+void AnchorScheduleSheet::finish() {
     if (auto* dialog = qobject_cast<QDialog*>(window()); dialog != nullptr && dialog != alert_) {
         dialog->done(QDialog::Accepted);
     }

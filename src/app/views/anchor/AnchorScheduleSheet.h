@@ -48,7 +48,7 @@ public:
     HelpText* notes() const { return notes_; }
     ProminentButton* saveButton() const { return save_; }
     // The "Schedule" alert while it is up.
-    QMessageBox* alert() const { return alert_; }
+    QMessageBox* alert() const { return alert_ && alert_->isVisible() ? alert_.data() : nullptr; }
 
     void save();
 
@@ -57,7 +57,7 @@ private:
     void removeDraft(const Uuid& id);
     void rebuildRows();
     void refresh();
-    void close();
+    void finish();
 
     AppModel& model_;
     ScheduleDrafts drafts_;

@@ -44,6 +44,11 @@ ScheduleTimeField::ScheduleTimeField(std::int64_t minute, bool allowsMidnight,
     setFont(EmberFont::font(EmberFont::plain("GeistMono-Medium", 12)));
     setButtonSymbols(QAbstractSpinBox::NoButtons);
     setWrapping(true);
+    // A field's look in the kit's colours: a faint rounded well, cream digits.
+    setStyleSheet(QStringLiteral(
+        "QTimeEdit { background: rgba(255, 255, 255, 15); color: #F5EFE6;"
+        " border: 1px solid rgba(255, 255, 255, 36); border-radius: 6px; padding: 2px 6px; }"
+        "QTimeEdit:focus { border-color: #E5563D; }"));
     setMinute(minute);
     connect(this, &QTimeEdit::timeChanged, this, [this](const QTime& time) {
         if (showing_ || !onChange_) {
