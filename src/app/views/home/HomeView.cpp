@@ -12,6 +12,7 @@
 
 #include "app/catalogue/AppCatalog.h"
 #include "app/model/AppModel.h"
+#include "app/views/anchor/AnchorPane.h"
 #include "app/views/detail/RulesDetail.h"
 #include "app/views/home/FilterField.h"
 #include "app/views/home/HomeRows.h"
@@ -155,7 +156,9 @@ QWidget* HomeView::buildDetail() {
         detail_);
     connect(this, &HomeView::selectionChanged, rules, &RulesDetail::refresh);
     detail_->addWidget(rules);
-    detail_->addWidget(placeholder(detail_));
+    detail_->addWidget(new AnchorPane(
+        model_, [this](AddChoice choice) { pick(choice, Half::anchor); },
+        [this] { openHelp(HelpTopic::devices); }, detail_));
     return detail_;
 }
 

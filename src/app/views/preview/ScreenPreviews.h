@@ -35,6 +35,7 @@ std::vector<ScreenPreview> webFilterPreviews();
 std::vector<ScreenPreview> editorPreviews();
 std::vector<ScreenPreview> detailPreviews();
 std::vector<ScreenPreview> settingsPreviews();
+std::vector<ScreenPreview> anchorPreviews();
 
 // Every screen's previews, in one list.
 std::vector<ScreenPreview> screenPreviews();
