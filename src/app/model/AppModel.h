@@ -90,6 +90,9 @@ struct AppModelHooks {
     int cloudChangesDescriptor = -1;
     // The web filter's status; without it the filter counts as not installed.
     std::function<WebFilterStatus()> webFilterStatus = {};
+    // Whether the shared suite's own database opens now (not its stand-in); without it
+    // the suite counts as there.
+    std::function<bool()> sharedStoreOpens = {};
 };
 
 // The application's one central model: every screen reads its fields, and every
@@ -160,6 +163,14 @@ public:
     std::int64_t cloudPolls() const { return cloudPolls_; }
     // The clocks, zone and locale the screens format their times with.
     const SystemClock& clock() const { return ports_.clock; }
+    // The installed applications, for the screens that offer them.
+    AppCatalog& catalog() const { return ports_.catalog; }
+    // The shared suite, whose diagnostic log the activity log reads and clears.
+    SharedStore& store() const { return ports_.store; }
+    // The web filter's status now; not installed without a filter.
+    WebFilterStatus webFilterStatus() const;
+    // Whether the shared suite's own database opens, asked afresh.
+    bool sharedStoreOpens() const;
 
     // The fields other screens assign.
     void setLastError(std::optional<std::string> value);
@@ -184,6 +195,8 @@ public:
     // reconciles, plans notifications, reloads the widget and the state.
     void enforce(const std::string& reason);
     void refreshNotificationStatus();
+    // Asks each running browser's add-on again.
+    void refreshBrowserAccess();
     void refreshCloudAvailability(const std::string& reason);
     void applyRemoteAnchor(const std::string& reason);
     void refreshLink();

@@ -140,6 +140,7 @@ Application::Application(QObject* parent) : QObject(parent) {
     hooks.browserAccess = [this] { return browsers_->access(); };
     hooks.cloudChangesDescriptor = cloud_->notifyDescriptor();
     hooks.webFilterStatus = [this] { return webFilter_->status(); };
+    hooks.sharedStoreOpens = [] { return SharedSuite::groupOpens(); };
     files_ = std::make_unique<LinuxFileSource>();
     model_ = std::make_unique<AppModel>(
         AppModelPorts{*store_, *clock_, *cloud_, *notifications_, *loginItems_, *watchdog_, *link_,

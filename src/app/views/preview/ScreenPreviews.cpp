@@ -4,7 +4,8 @@ namespace kestrova::app {
 
 std::vector<ScreenPreview> screenPreviews() {
     std::vector<ScreenPreview> all;
-    for (auto list : {homePreviews}) {
+    for (auto list : {homePreviews, pendingPreviews, addWebsitePreviews, applyRulePreviews,
+                      activityLogPreviews, diagnosticsPreviews, importReviewPreviews}) {
         for (ScreenPreview& preview : list()) {
             all.push_back(std::move(preview));
         }

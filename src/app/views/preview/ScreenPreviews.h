@@ -26,6 +26,12 @@ struct ScreenPreview {
 
 // Each screen folder lists its own previews.
 std::vector<ScreenPreview> homePreviews();
+std::vector<ScreenPreview> pendingPreviews();
+std::vector<ScreenPreview> addWebsitePreviews();
+std::vector<ScreenPreview> applyRulePreviews();
+std::vector<ScreenPreview> activityLogPreviews();
+std::vector<ScreenPreview> diagnosticsPreviews();
+std::vector<ScreenPreview> importReviewPreviews();
 
 // Every screen's previews, in one list.
 std::vector<ScreenPreview> screenPreviews();
