@@ -78,23 +78,23 @@ ActivityLogView::ActivityLogView(DefaultsStore& suite, const QString& backTitle,
     empty_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     column->addWidget(empty_, 1);
 
-    show(std::move(entries));
+    display(std::move(entries));
 }
 
 void ActivityLogView::refresh() {
-    show(ActivityLogText::read(suite_));
+    display(ActivityLogText::read(suite_));
 }
 
 void ActivityLogView::clear() {
     ActivityLogText::clear(suite_);
-    show({});
+    display({});
 }
 
 QString ActivityLogView::shownText() const {
     return lines_->toPlainText();
 }
 
-void ActivityLogView::show(std::vector<std::string> entries) {
+void ActivityLogView::display(std::vector<std::string> entries) {
     entries_ = std::move(entries);
     QString text;
     for (const std::string& line : ActivityLogText::shown(entries_)) {

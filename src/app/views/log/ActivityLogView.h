@@ -41,7 +41,7 @@ public:
     QLabel* emptyText() const { return empty_; }
 
 private:
-    void show(std::vector<std::string> entries);
+    void display(std::vector<std::string> entries);
 
     DefaultsStore& suite_;
     std::vector<std::string> entries_;

@@ -1,7 +1,9 @@
 // The activity log page: newest first, plain text, refresh and clear, and a full log.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QTextBlock>
 #include <QPlainTextEdit>
 #include <QTest>
 
