@@ -119,11 +119,11 @@ TEST_F(ApplyRuleSheetTest, ApplyingToSeveralTargetsIsOneModelCallInCandidateOrde
     SharedState state;
     state.config.targets = {app(1, rule(60)), app(2), site(3, rule(30)), app(4, rule(120))};
     make(state);
-    const std::vector<Target> candidates(stored().config.targets.begin() + 1,
-                                         stored().config.targets.end());
+    const Config config = stored().config;
+    const std::vector<Target> candidates(config.targets.begin() + 1, config.targets.end());
     const Rule given = rule(60);
     std::vector<std::vector<Uuid>> handed;
-    ApplyRuleSheet sheet(candidates, given, stored().config, calendar,
+    ApplyRuleSheet sheet(candidates, given, config, calendar,
                          [&](const std::vector<Uuid>& ids) {
                              handed.push_back(ids);
                              model->apply(given, "App 1", uuid(1), ids);
