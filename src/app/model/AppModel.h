@@ -95,6 +95,9 @@ struct AppModelHooks {
     // The enforcer's filter control and browser reader, for the screens that drive them.
     WebFilter* webFilter = nullptr;
     Browsers* browsers = nullptr;
+    // Whether the shared suite's own database opens now (not its stand-in); without it
+    // the suite counts as there.
+    std::function<bool()> sharedStoreOpens = {};
 };
 
 // The application's one central model: every screen reads its fields, and every
@@ -175,6 +178,10 @@ public:
     WebFilter* webFilter() const { return hooks_.webFilter; }
     Browsers* browsers() const { return hooks_.browsers; }
     WebFilterStatus webFilterStatus() const;
+    // The shared suite, whose diagnostic log the activity log reads and clears.
+    SharedStore& store() const { return ports_.store; }
+    // Whether the shared suite's own database opens, asked afresh.
+    bool sharedStoreOpens() const;
 
     // The fields other screens assign.
     void setLastError(std::optional<std::string> value);
@@ -199,6 +206,8 @@ public:
     // reconciles, plans notifications, reloads the widget and the state.
     void enforce(const std::string& reason);
     void refreshNotificationStatus();
+    // Asks each running browser's add-on again.
+    void refreshBrowserAccess();
     void refreshCloudAvailability(const std::string& reason);
     void applyRemoteAnchor(const std::string& reason);
     void refreshLink();

@@ -160,19 +160,34 @@ void AppModel::setNotification(NotificationKind kind, bool on) {
 }
 
 WebFilterStatus AppModel::webFilterStatus() const {
-    return hooks_.webFilterStatus ? hooks_.webFilterStatus() : WebFilterStatus{};
+    return hooks_.webFilterStatus ? hooks_.webFilterStatus()
+                                  : WebFilterStatus::of(WebFilterStatus::Kind::notInstalled);
+}
+
+bool AppModel::sharedStoreOpens() const {
+    return hooks_.sharedStoreOpens ? hooks_.sharedStoreOpens() : true;
+}
+
+void AppModel::refreshBrowserAccess() {
+    if (hooks_.browserAccess) {
+        setBrowserAccess(hooks_.browserAccess());
+    }
 }
 
 Diagnostics AppModel::diagnostics() const {
     Diagnostics::MacReading reading;
     reading.filter = filterState(webFilterStatus());
-    const auto denied = std::find_if(
-        browserAccess_.begin(), browserAccess_.end(),
-        [](const BrowserAccess& b) { return b.status == BrowserAccess::Status::denied; });
-    if (denied != browserAccess_.end()) {
-        reading.unreadable = denied->name;
+    // Tabs can be read only through a connected add-on; one that never connected
+    // reads nothing either.
+    const auto unreadable = std::find_if(
+        browserAccess_.begin(), browserAccess_.end(), [](const BrowserAccess& b) {
+            return b.status == BrowserAccess::Status::denied ||
+                   b.status == BrowserAccess::Status::notAsked;
+        });
+    if (unreadable != browserAccess_.end()) {
+        reading.unreadable = unreadable->name;
     }
-    reading.hasAppGroup = true;  // the model reads and writes the shared store already
+    reading.hasAppGroup = sharedStoreOpens();
     reading.notificationsAllowed = notificationsGranted_.value_or(false);
     return Diagnostics::macSummary(reading);
 }

@@ -145,6 +145,7 @@ Application::Application(QObject* parent) : QObject(parent) {
     hooks.webFilterStatus = [this] { return webFilter_->status(); };
     hooks.webFilter = webFilter_.get();
     hooks.browsers = browsers_.get();
+    hooks.sharedStoreOpens = [] { return SharedSuite::groupOpens(); };
     files_ = std::make_unique<LinuxFileSource>();
     model_ = std::make_unique<AppModel>(
         AppModelPorts{*store_, *clock_, *cloud_, *notifications_, *loginItems_, *watchdog_, *link_,

@@ -33,4 +33,10 @@ SharedSuite SharedSuite::open(const std::string& bundleIdentifier) {
                 std::string(BuildSettings::applicationGroup()), bundleIdentifier);
 }
 
+bool SharedSuite::groupOpens() {
+    const SqliteDefaultsStore group(SqliteDefaultsStore::defaultFolder() /
+                                    (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
+    return group.isOpen();
+}
+
 }  // namespace kestrova

@@ -21,6 +21,10 @@ public:
     // The same in SqliteDefaultsStore::defaultFolder() with the build's application group.
     static SharedSuite open(const std::string& bundleIdentifier);
 
+    // Whether the application group's own database opens now, asked afresh; the suite
+    // falls back to the process's database when it does not.
+    static bool groupOpens();
+
     DefaultsStore& defaults() const { return *defaults_; }
     // The file behind defaults(), for watching it change.
     const std::filesystem::path& path() const { return path_; }

@@ -163,5 +163,18 @@ TEST_F(SettingsTest, DiagnosticsReadTheFilterTheBrowsersAndTheNotifications) {
     EXPECT_EQ(model->diagnostics(), Diagnostics::macSummary(reading));
 }
 
+TEST_F(SettingsTest, DiagnosticsCountABrowserWhoseAddOnNeverConnectedAsUnreadable) {
+    begin();
+    model->setNotificationsGranted(true);
+    filterStatus = WebFilterStatus::of(WebFilterStatus::Kind::on);
+    model->setBrowserAccess({{"firefox", "Firefox", BrowserAccess::Status::notRunning},
+                             {"chromium", "Chromium", BrowserAccess::Status::notAsked}});
+    EXPECT_EQ(model->diagnostics().summary, "Kestrova cannot read Chromium");
+
+    model->setBrowserAccess({{"firefox", "Firefox", BrowserAccess::Status::allowed},
+                             {"chromium", "Chromium", BrowserAccess::Status::notRunning}});
+    EXPECT_EQ(model->diagnostics().level, Diagnostics::Level::good);
+}
+
 }  // namespace
 }  // namespace kestrova::app::testing

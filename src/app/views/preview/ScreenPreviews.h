@@ -36,6 +36,12 @@ std::vector<ScreenPreview> editorPreviews();
 std::vector<ScreenPreview> detailPreviews();
 std::vector<ScreenPreview> settingsPreviews();
 std::vector<ScreenPreview> anchorPreviews();
+std::vector<ScreenPreview> pendingPreviews();
+std::vector<ScreenPreview> addWebsitePreviews();
+std::vector<ScreenPreview> applyRulePreviews();
+std::vector<ScreenPreview> activityLogPreviews();
+std::vector<ScreenPreview> diagnosticsPreviews();
+std::vector<ScreenPreview> importReviewPreviews();
 
 // Every screen's previews, in one list.
 std::vector<ScreenPreview> screenPreviews();

@@ -1,0 +1,156 @@
+#include "app/views/adding/CompanionSheet.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/views/sheetkit/SheetLabel.h"
+#include "ui/CardDivider.h"
+#include "ui/Ember.h"
+#include "ui/EmberCard.h"
+#include "ui/Footnote.h"
+#include "ui/KindTile.h"
+#include "ui/ProminentButton.h"
+
+namespace kestrova::app {
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QWidget* expandingContent() {
+    auto* content = new QWidget;
+    content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    return content;
+}
+
+QWidget* itemRow(const CompanionItem& item, QCheckBox* toggle) {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 8, 12, 8);
+    line->setSpacing(10);
+    line->addWidget(new KindTile(item.kind, 30));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->addWidget(sheetLabel(qs(item.title), EmberFont::plain("Onest-Medium", 13), Ember::cream()));
+    texts->addWidget(
+        sheetLabel(qs(item.subtitle), EmberFont::plain("Onest-Regular", 11), Ember::muted()));
+    line->addLayout(texts, 1);
+    line->addSpacing(8);
+    line->addWidget(toggle);
+    return row;
+}
+
+}  // namespace
+
+CompanionSheet::CompanionSheet(Target added, std::vector<CompanionItem> items, OnAdd onAdd,
+                               QWidget* parent)
+    : SheetFrame(qs(CompanionOffer::title(added, items)), CompanionOffer::width,
+                 CompanionOffer::height(items.size()), expandingContent(), parent),
+      added_(std::move(added)),
+      items_(std::move(items)),
+      onAdd_(std::move(onAdd)) {
+    setObjectName(QStringLiteral("companionSheet"));
+    for (const CompanionItem& item : items_) {
+        chosen_.insert(item.kind);
+    }
+    auto* column = new QVBoxLayout(content());
+    column->setContentsMargins(20, 0, 20, 20);
+    column->setSpacing(0);
+    column->addWidget(sheetLabel(qs(CompanionOffer::explanation(added_, items_.size())),
+                                 EmberFont::plain("Onest-Regular", 13), Ember::muted(), true));
+    column->addSpacing(12);
+
+    QVBoxLayout* list = nullptr;
+    QScrollArea* scroll = sheetScroll(list);
+    auto* card = new EmberCard;
+    auto* rows = new QVBoxLayout(card);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const CompanionItem& item = items_[i];
+        auto* toggle = new QCheckBox;
+        toggle->setChecked(true);
+        toggle->setAccessibleName(qs(item.title));
+        QPalette tint = toggle->palette();
+        tint.setColor(QPalette::Highlight, Ember::ember());
+        toggle->setPalette(tint);
+        const TargetKind kind = item.kind;
+        connect(toggle, &QCheckBox::toggled, this, [this, kind](bool on) { setChosen(kind, on); });
+        switches_.push_back(toggle);
+        if (i > 0) {
+            rows->addWidget(new CardDivider);
+        }
+        rows->addWidget(itemRow(item, toggle));
+    }
+    list->addWidget(card);
+    list->addStretch(1);
+    column->addWidget(scroll, 1);
+
+    column->addSpacing(10);
+    column->addWidget(new Footnote(qs(CompanionOffer::footnote(added_, items_.size()))));
+    column->addSpacing(12);
+    addButton_ = new ProminentButton({}, [this] { confirm(); });
+    column->addWidget(addButton_);
+    column->addSpacing(10);
+    auto* skip = new QPushButton(qs(CompanionOffer::skipTitle(added_)));
+    skip->setFlat(true);
+    skip->setAutoDefault(false);
+    skip->setFont(EmberFont::font(EmberFont::plain("Onest-Medium", 12.5)));
+    QPalette muted = skip->palette();
+    muted.setColor(QPalette::ButtonText, Ember::muted());
+    skip->setPalette(muted);
+    connect(skip, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    skip_ = skip;
+    column->addWidget(skip, 0, Qt::AlignHCenter);
+    follow();
+}
+
+void CompanionSheet::setChosen(const TargetKind& kind, bool on) {
+    if (on) {
+        chosen_.insert(kind);
+    } else {
+        chosen_.erase(kind);
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i].kind == kind && switches_[i]->isChecked() != on) {
+            switches_[i]->setChecked(on);
+        }
+    }
+    follow();
+}
+
+void CompanionSheet::follow() {
+    const std::size_t count = CompanionOffer::selected(items_, chosen_).size();
+    addButton_->setText(qs(CompanionOffer::buttonTitle(count)));
+    addButton_->setEnabled(count > 0);
+    addButton_->updateGeometry();
+}
+
+void CompanionSheet::confirm() {
+    const auto chosen = CompanionOffer::selected(items_, chosen_);
+    if (chosen.empty()) {
+        return;
+    }
+    if (onAdd_) {
+        onAdd_(chosen);
+    }
+    done(QDialog::Accepted);
+}
+
+void CompanionSheet::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier) {
+        confirm();  // nothing while every switch is off
+        return;
+    }
+    SheetFrame::keyPressEvent(event);
+}
+
+}  // namespace kestrova::app

@@ -1,0 +1,28 @@
+#include <QVBoxLayout>
+
+#include "app/views/diagnostics/DiagnosticsView.h"
+#include "app/views/preview/PreviewModel.h"
+#include "app/views/preview/ScreenPreviews.h"
+#include "ui/SheetFrame.h"
+
+namespace kestrova::app {
+
+std::vector<ScreenPreview> diagnosticsPreviews() {
+    return {
+        {"diagnostics", {QSize(560, 640)},
+         [](PreviewModel& preview) {
+             preview.filterStatus() = WebFilterStatus::of(WebFilterStatus::Kind::awaitingApproval);
+             preview.model().setBrowserAccess(
+                 {{"firefox", "Firefox", BrowserAccess::Status::allowed},
+                  {"chromium", "Chromium", BrowserAccess::Status::notAsked}});
+             auto* holder = new QWidget;
+             holder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+             auto* column = new QVBoxLayout(holder);
+             column->setContentsMargins(20, 0, 20, 24);
+             column->addWidget(new DiagnosticsView(preview.model(), {}, {}));
+             return new SheetFrame(QStringLiteral("Settings"), 560, 640, holder);
+         }},
+    };
+}
+
+}  // namespace kestrova::app

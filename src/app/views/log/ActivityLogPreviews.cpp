@@ -1,0 +1,44 @@
+#include <QVBoxLayout>
+
+#include "app/views/log/ActivityLogView.h"
+#include "app/views/preview/PreviewModel.h"
+#include "app/views/preview/ScreenPreviews.h"
+#include "ui/SheetFrame.h"
+
+namespace kestrova::app {
+
+namespace {
+
+// The page as the settings sheet holds it.
+QWidget* inSettings(QWidget* page) {
+    auto* holder = new QWidget;
+    holder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(20, 0, 20, 24);
+    column->addWidget(page);
+    return new SheetFrame(QStringLiteral("Settings"), 560, 640, holder);
+}
+
+}  // namespace
+
+std::vector<ScreenPreview> activityLogPreviews() {
+    return {
+        {"activity-log", {QSize(560, 640)},
+         [](PreviewModel& preview) {
+             for (int n = 0; n < 300; ++n) {
+                 preview.store().log("enforce: launch pass " + std::to_string(n) +
+                                     (n % 7 == 0 ? " <b>not bold</b>" : ""));
+             }
+             return inSettings(new ActivityLogView(preview.defaults(),
+                                                   QStringLiteral("Diagnostics"), {}));
+         }},
+        {"activity-log-empty", {QSize(560, 640)},
+         [](PreviewModel& preview) {
+             preview.defaults().remove("kestrova.log.v1");
+             return inSettings(
+                 new ActivityLogView(preview.defaults(), QStringLiteral("Settings"), {}));
+         }},
+    };
+}
+
+}  // namespace kestrova::app

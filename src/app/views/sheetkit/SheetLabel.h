@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include "ui/EmberFont.h"
+
+class QLabel;
+class QWidget;
+
+namespace kestrova::app {
+
+// A plain-text label in a kit text style and colour, as the sheets set their words;
+// never rich text, so a name or a log line is shown exactly as written.
+QLabel* sheetLabel(const QString& text, const EmberFont::TextStyle& style, const QColor& color,
+                   bool wraps = false, QWidget* parent = nullptr);
+
+// Sets a label's text colour.
+void setLabelColor(QLabel& label, const QColor& color);
+
+}  // namespace kestrova::app
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace kestrova::app {
+
+// A vertical scroll area over the wall with a transparent column inside; the
+// column's layout is returned with no margins and no spacing.
+QScrollArea* sheetScroll(QVBoxLayout*& column);
+
+}  // namespace kestrova::app
+
+class QPushButton;
+
+namespace kestrova::app {
+
+// A plain text button of a page's header: no frame, the title in `color`, an optional
+// leading symbol (the back button's chevron).
+QPushButton* pageButton(const QString& title, const EmberFont::TextStyle& style,
+                        const QColor& color, const char* symbol = nullptr);
+
+}  // namespace kestrova::app

@@ -1,0 +1,85 @@
+// The activity log page: newest first, plain text, refresh and clear, and a full log.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTextBlock>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "../../QtApplication.h"
+#include "app/views/log/ActivityLogText.h"
+#include "app/views/log/ActivityLogView.h"
+#include "core/store/DiagnosticLog.h"
+#include "platform/memory/MemoryDefaultsStore.h"
+
+namespace kestrova::app {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(ActivityLogText, NewestFirstAndAnythingButAListReadsEmpty) {
+    EXPECT_EQ(ActivityLogText::shown({}), Lines{});
+    EXPECT_EQ(ActivityLogText::shown({"A"}), Lines{"A"});
+    EXPECT_EQ(ActivityLogText::shown({"A", "B", "C"}), (Lines{"C", "B", "A"}));
+
+    MemoryDefaultsStore suite;
+    EXPECT_EQ(ActivityLogText::read(suite), Lines{});
+    suite.set(DiagnosticLog::key, std::string("not a list"));
+    EXPECT_EQ(ActivityLogText::read(suite), Lines{});
+    suite.set(DiagnosticLog::key, Lines{"A", "B"});
+    EXPECT_EQ(ActivityLogText::read(suite), (Lines{"A", "B"}));
+    ActivityLogText::clear(suite);
+    EXPECT_FALSE(suite.value(DiagnosticLog::key));
+}
+
+class ActivityLogViewTest : public ::testing::Test {
+protected:
+    bool application_ = (testing::ensureApplication(), true);
+    MemoryDefaultsStore suite;
+};
+
+TEST_F(ActivityLogViewTest, ShowsASnapshotUntilRefreshAndClearEmptiesAtOnce) {
+    suite.set(DiagnosticLog::key, Lines{"A <b>bold</b>", "B", "C"});
+    int backs = 0;
+    ActivityLogView view(suite, QStringLiteral("Diagnostics"), [&] { ++backs; });
+    EXPECT_EQ(view.backButton()->text(), QStringLiteral("Diagnostics"));
+    // Markup in a line is shown as written.
+    EXPECT_EQ(view.shownText(), QStringLiteral("C\nB\nA <b>bold</b>"));
+    EXPECT_TRUE(view.emptyText()->isHidden());
+
+    suite.set(DiagnosticLog::key, Lines{"A <b>bold</b>", "B", "C", "D"});
+    EXPECT_EQ(view.shownText(), QStringLiteral("C\nB\nA <b>bold</b>"));
+    QTest::mouseClick(view.refreshButton(), Qt::LeftButton);
+    EXPECT_TRUE(view.shownText().startsWith(QStringLiteral("D\nC")));
+
+    QTest::mouseClick(view.clearButton(), Qt::LeftButton);
+    EXPECT_FALSE(suite.value(DiagnosticLog::key));
+    EXPECT_TRUE(view.entries().empty());
+    EXPECT_FALSE(view.emptyText()->isHidden());
+    EXPECT_TRUE(view.lines()->isHidden());
+    QTest::mouseClick(view.refreshButton(), Qt::LeftButton);
+    EXPECT_FALSE(view.emptyText()->isHidden());
+    QTest::mouseClick(view.clearButton(), Qt::LeftButton);  // nothing to remove
+    EXPECT_EQ(view.emptyText()->text(), QStringLiteral("Nothing logged yet."));
+
+    QTest::mouseClick(view.backButton(), Qt::LeftButton);
+    EXPECT_EQ(backs, 1);
+}
+
+TEST_F(ActivityLogViewTest, AFullLogIsOneTextLineByLine) {
+    Lines full;
+    for (std::size_t n = 0; n < DiagnosticLog::capacity; ++n) {
+        full.push_back("line " + std::to_string(n));
+    }
+    suite.set(DiagnosticLog::key, full);
+    ActivityLogView view(suite, QStringLiteral("Settings"), {});
+    view.resize(520, 560);
+    view.show();
+    EXPECT_EQ(view.lines()->document()->blockCount(), int(DiagnosticLog::capacity));
+    EXPECT_EQ(view.lines()->document()->firstBlock().text(), QStringLiteral("line 299"));
+    EXPECT_EQ(view.lines()->document()->lastBlock().text(), QStringLiteral("line 0"));
+}
+
+}  // namespace
+}  // namespace kestrova::app
