@@ -17,7 +17,7 @@
 #include "app/views/help/HelpRow.h"
 #include "app/views/help/HelpText.h"
 #include "app/views/home/HomeTint.h"
-#include "app/views/onboarding/AnchorGlyph.h"
+#include "ui/AnchorGlyph.h"
 #include "ui/AddChoicePopover.h"
 #include "ui/CardDivider.h"
 #include "ui/CautionBanner.h"

@@ -18,6 +18,7 @@ class QStackedLayout;
 class QVBoxLayout;
 
 namespace kestrova {
+class AnchorGlyph;
 class CautionBanner;
 class EmberGlassButton;
 class Eyebrow;
@@ -26,7 +27,6 @@ class Footnote;
 
 namespace kestrova::app {
 
-class AnchorGlyph;
 class AppModel;
 class GuideButton;
 class GuideCard;

@@ -87,11 +87,11 @@ std::vector<ScreenPreview> anchorPreviews() {
                  AnchorScheduleSheet::sheetHeight, new AnchorScheduleSheet(preview.model())));
          },
          freeAnchor},
-        {"main-window-anchor", {QSize(1100, 720)},
+        {"main-window-anchor-free", {QSize(1100, 720)},
          [](PreviewModel& preview) {
              linkPhone(preview);
              preview.model().setStartHalf(Half::anchor);
-             return static_cast<QWidget*>(new RootView(preview.model()));
+             return static_cast<QWidget*>(new RootView(preview.model(), preview.notifications()));
          },
          freeAnchor},
     };

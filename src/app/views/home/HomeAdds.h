@@ -7,20 +7,12 @@
 
 #include "app/catalogue/InstalledApp.h"
 #include "core/foundation/Uuid.h"
+#include "app/views/adding/CompanionOffer.h"
 #include "core/model/Config.h"
 #include "core/model/Target.h"
 #include "core/model/TargetKind.h"
 
 namespace kestrova::app {
-
-// One thing the companion sheet offers to add beside what was just added.
-struct CompanionItem {
-    TargetKind kind;
-    std::string title;
-    std::string subtitle;
-
-    friend bool operator==(const CompanionItem&, const CompanionItem&) = default;
-};
 
 // A companion offer made by an add; a fresh `id` tells one offer from the next.
 struct CompanionPrompt {

@@ -43,12 +43,6 @@ QWidget* padded(QWidget* inner, int horizontal, int top, QWidget* parent) {
     return box;
 }
 
-QLabel* placeholder(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
 }  // namespace
 
 HomeView::HomeView(AppModel& model, Half start, QWidget* parent)

@@ -8,7 +8,7 @@ namespace kestrova::app {
 namespace {
 
 QWidget* onAnchorHalf(PreviewModel& preview) {
-    auto* root = new RootView(preview.model());
+    auto* root = new RootView(preview.model(), preview.notifications());
     if (root->home() != nullptr) {
         root->home()->showHalf(Half::anchor);
     }
@@ -32,7 +32,7 @@ SharedState anchorUp() {
 std::vector<ScreenPreview> listPreviews() {
     const std::vector<QSize> sizes = {QSize(1100, 720), QSize(900, 600)};
     return {
-        {"rules-list", sizes, [](PreviewModel& preview) { return new RootView(preview.model()); }},
+        {"rules-list", sizes, [](PreviewModel& preview) { return new RootView(preview.model(), preview.notifications()); }},
         {"held-list", sizes, onAnchorHalf},
         {"held-list-anchor-up", sizes, onAnchorHalf, anchorUp},
     };

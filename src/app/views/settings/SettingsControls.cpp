@@ -34,12 +34,6 @@ QLabel* settingsLabel(const QString& text, double size, const QColor& color, boo
     return label;
 }
 
-void setLabelColor(QLabel& label, const QColor& color) {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, color);
-    label.setPalette(palette);
-}
-
 // --- SettingsSwitch ------------------------------------------------------------------------
 
 SettingsSwitch::SettingsSwitch(const QString& label, std::function<void(bool)> changed,

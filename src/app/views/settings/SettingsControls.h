@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/views/sheetkit/SheetLabel.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QLabel>
@@ -16,7 +18,6 @@ const QColor& settingsColor(SettingsRows::Tint tint);
 // A plain-text label in the body face at a size and colour; wraps when asked.
 QLabel* settingsLabel(const QString& text, double size, const QColor& color, bool wraps = false,
                       const char* face = "Onest-Regular");
-void setLabelColor(QLabel& label, const QColor& color);
 
 // An on/off switch whose position is the model's: a press asks for the other position
 // through `changed` and leaves the drawing to the next setOn().

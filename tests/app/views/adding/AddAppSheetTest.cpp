@@ -173,7 +173,7 @@ protected:
         catalogue.setApplications({CatalogueEntry{"org.example.Videos", "Videos", "/x", "", {}},
                                    CatalogueEntry{"org.example.Chat", "Chat", "/y", "", {}}});
         make(state);
-        root = std::make_unique<RootView>(*model);
+        root = std::make_unique<RootView>(*model, notifications);
         root->resize(1100, 720);
         root->show();
         QApplication::processEvents();

@@ -22,7 +22,7 @@
 #include "app/views/help/HelpText.h"
 #include "app/views/home/HomeView.h"
 #include "app/views/home/RootView.h"
-#include "app/views/onboarding/AnchorGlyph.h"
+#include "ui/AnchorGlyph.h"
 #include "core/link/AnchorCloud.h"
 #include "core/link/DeviceLink.h"
 #include "core/policy/DropRefusal.h"
@@ -407,7 +407,7 @@ TEST_F(AnchorPaneTest, TheHomeOpensTheAnchorsAddSheetAndTheDevicesHelp) {
     defaults.set(AppModel::startHalfKey, std::string("anchor"));
     make(SharedState{});
     model->checkLink();
-    RootView root(*model);
+    RootView root(*model, notifications);
     root.resize(1100, 720);
     root.show();
     QApplication::processEvents();

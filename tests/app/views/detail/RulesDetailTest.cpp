@@ -205,7 +205,7 @@ TEST_F(RulesDetailTest, TheHomeShowsThePaneAndItsSelection) {
     defaults.set(AppModel::onboardedKey, true);
     defaults.set(AppModel::finishedGuidesKey, std::vector<std::string>{"rules"});
     make(threeTargets());
-    RootView root(*model);
+    RootView root(*model, notifications);
     root.resize(1100, 720);
     root.show();
     QApplication::processEvents();

@@ -46,7 +46,7 @@ protected:
         defaults.set(AppModel::onboardedKey, true);
         defaults.set(AppModel::startHalfKey, std::string(start));
         make(state);
-        root = std::make_unique<RootView>(*model);
+        root = std::make_unique<RootView>(*model, notifications);
         root->resize(1100, 720);
         root->show();
         QApplication::processEvents();

@@ -171,7 +171,7 @@ TEST_F(SettingsSheetTest, EachControlCallsItsModelOperationOnce) {
 
 TEST_F(SettingsSheetTest, ARefusedLoginItemOrWatchdogChangeShowsTheModelsError) {
     open();
-    root = std::make_unique<RootView>(*model);
+    root = std::make_unique<RootView>(*model, notifications);
     root->show();
     struct Case {
         LoginItem item;
