@@ -37,13 +37,13 @@ std::vector<ScreenPreview> settingsPreviews() {
              twoBrowsers(preview);
              return new SettingsSheet(preview.model(), nullptr, {});
          }},
-        {"settings-card-list", {QSize(560, 2150)},
+        {"settings-card-list", {QSize(560, 2400)},
          [](PreviewModel& preview) {
              preview.model().setNotificationsGranted(true);
              twoBrowsers(preview);
              return wholeList(preview);
          }},
-        {"settings-filter-on-notifications-off", {QSize(560, 2150)},
+        {"settings-filter-on-notifications-off", {QSize(560, 2400)},
          [](PreviewModel& preview) {
              preview.filterStatus() = WebFilterStatus::of(WebFilterStatus::Kind::on);
              preview.model().setNotificationsGranted(false);
@@ -51,7 +51,7 @@ std::vector<ScreenPreview> settingsPreviews() {
              preview.model().write(HalfSet{Half::anchor});
              return wholeList(preview);
          }},
-        {"settings-filter-off", {QSize(560, 2150)},
+        {"settings-filter-off", {QSize(560, 2400)},
          [](PreviewModel& preview) {
              preview.filterStatus() = WebFilterStatus::of(WebFilterStatus::Kind::filterOff);
              return wholeList(preview);

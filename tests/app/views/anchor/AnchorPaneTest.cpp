@@ -422,9 +422,10 @@ TEST_F(AnchorPaneTest, TheHomeOpensTheAnchorsAddSheetAndTheDevicesHelp) {
     anchorPane->open(Screen::phone);
     auto* help = anchorPane->subScreen()->findChild<HelpRow*>();
     ASSERT_NE(help, nullptr);
-    QSignalSpy helpAsked(&root, &RootView::helpRequested);
+    QSignalSpy helpAsked(&root, &RootView::helpTopicRequested);
     press(help);
-    EXPECT_EQ(helpAsked.count(), 1);
+    ASSERT_EQ(helpAsked.count(), 1);
+    EXPECT_EQ(helpAsked.front().front().value<HelpTopic>(), HelpTopic::devices);
     press(qobject_cast<AnchorScreen*>(anchorPane->subScreen())->backButton());
 
     linkPhone();

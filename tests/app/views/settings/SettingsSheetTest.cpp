@@ -18,6 +18,9 @@
 #include "app/browser/Browsers.h"
 #include "app/filtercontrol/WebFilter.h"
 #include "app/views/home/RootView.h"
+#include "app/views/diagnostics/DiagnosticsView.h"
+#include "app/views/importreview/ImportReviewList.h"
+#include "app/views/log/ActivityLogView.h"
 #include "app/views/settings/SettingsCards.h"
 #include "app/views/settings/SettingsControls.h"
 #include "app/views/settings/SettingsSheet.h"
@@ -320,14 +323,16 @@ TEST_F(SettingsSheetTest, PagesReplaceTheCardsAndGoBackTheWayTheyCame) {
     EXPECT_EQ(sheet->title(), QStringLiteral("Diagnostics"));
     sheet->showLog();
     EXPECT_EQ(sheet->title(), QStringLiteral("Activity log"));
-    // The stand-in log page's first button is its way back, titled with where it goes.
-    auto* back = sheet->otherPage()->findChild<GhostButton*>();
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->text(), QStringLiteral("Diagnostics"));
-    back->click();
+    // The log's way back is titled with where it goes.
+    auto* log = dynamic_cast<ActivityLogView*>(sheet->otherPage());
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->backButton()->text(), QStringLiteral("Diagnostics"));
+    log->backButton()->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(sheet->title(), QStringLiteral("Diagnostics"));
-    sheet->otherPage()->findChild<GhostButton*>()->click();
+    auto* diagnostics = dynamic_cast<DiagnosticsView*>(sheet->otherPage());
+    ASSERT_NE(diagnostics, nullptr);
+    diagnostics->backButton()->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(sheet->page(), SettingsRows::Page::cards);
     EXPECT_EQ(sheet->otherPage(), nullptr);
@@ -421,9 +426,9 @@ TEST_F(SettingsSheetTest, ApplyingAReviewReturnsToTheCardsWithTheRestoredAlert) 
     QTest::mouseClick(cards().restoreAction(), Qt::LeftButton);
     settle();
     ASSERT_EQ(sheet->page(), SettingsRows::Page::review);
-    auto buttons = sheet->otherPage()->findChildren<GhostButton*>();
-    ASSERT_EQ(buttons.size(), 2);
-    buttons[1]->click();  // restore
+    auto* review = dynamic_cast<ImportReview*>(sheet->otherPage());
+    ASSERT_NE(review, nullptr);
+    review->applyButton()->click();
     settle();
     EXPECT_EQ(sheet->page(), SettingsRows::Page::cards);
     ASSERT_NE(alert(), nullptr);
