@@ -1,5 +1,7 @@
 #include "app/views/editor/WeekSheetFace.h"
 
+#include <string_view>
+
 #include <algorithm>
 
 #include "core/policy/TimeFormat.h"
@@ -31,13 +33,18 @@ std::string inWords(const WeekDraft& week, const Calendar& calendar) {
     if (windows.empty()) {
         return "No windows. Open all day, every day, up to the budget.";
     }
-    std::string text = TimeFormat::schedule(Rule{windows, 0, std::nullopt}, calendar);
-    const std::string separator = " \u00b7 ";
-    for (auto at = text.find(separator); at != std::string::npos; at = text.find(separator, at)) {
-        text.replace(at, separator.size(), "\n");
-        ++at;
+    const std::string text = TimeFormat::schedule(Rule{windows, 0, std::nullopt}, calendar);
+    const std::string_view separator = " \u00b7 ";
+    std::string lines;
+    std::size_t start = 0;
+    for (auto at = text.find(separator); at != std::string::npos;
+         at = text.find(separator, start)) {
+        lines.append(text, start, at - start);
+        lines += '\n';
+        start = at + separator.size();
     }
-    return text;
+    lines.append(text, start, std::string::npos);
+    return lines;
 }
 
 }  // namespace kestrova::app::WeekSheetFace

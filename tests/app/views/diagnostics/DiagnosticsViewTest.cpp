@@ -21,7 +21,9 @@ using Kind = DiagnosticsRows::ActionKind;
 std::vector<BrowserAccess> browsers(std::initializer_list<Status> statuses) {
     std::vector<BrowserAccess> list;
     for (Status status : statuses) {
-        list.push_back({"b" + std::to_string(list.size()), "B", status});
+        std::string id = "b";
+        id += std::to_string(list.size());
+        list.push_back({id, "B", status});
     }
     return list;
 }
