@@ -6,27 +6,6 @@ namespace kestrova::app {
 
 namespace HomeAdds {
 
-std::vector<CompanionItem> companionSites(const InstalledApp& app, const Config& config) {
-    std::vector<CompanionItem> items;
-    for (const std::string& host : app.companionHosts()) {
-        if (!ConfigLookup::targetForHost(config, host)) {
-            items.push_back({TargetKind::host(host), host, siteSubtitle});
-        }
-    }
-    return items;
-}
-
-std::vector<CompanionItem> companionApps(const std::vector<InstalledApp>& serving,
-                                         const Config& config) {
-    std::vector<CompanionItem> items;
-    for (const InstalledApp& app : serving) {
-        if (!ConfigLookup::targetForBundleID(config, app.bundleID)) {
-            items.push_back({TargetKind::macApp(app.bundleID), app.name, app.bundleID});
-        }
-    }
-    return items;
-}
-
 Batch split(const std::vector<CompanionItem>& kept) {
     Batch batch;
     for (const CompanionItem& item : kept) {

@@ -27,14 +27,7 @@ struct CompanionPrompt {
 // the catalogue's answers. Pure.
 namespace HomeAdds {
 
-inline constexpr const char* siteSubtitle = "The site and its subdomains, in every browser";
 inline constexpr const char* notAWebsite = "That does not look like a website.";
-
-// The application's websites that are not targets yet, in the application's order.
-std::vector<CompanionItem> companionSites(const InstalledApp& app, const Config& config);
-// The installed applications serving a host that are not targets yet, in that order.
-std::vector<CompanionItem> companionApps(const std::vector<InstalledApp>& serving,
-                                         const Config& config);
 
 // The kept items as the model's two batch adds take them.
 struct Batch {

@@ -358,7 +358,7 @@ void HomeView::pickApplication(const InstalledApp& app) {
     const Config& config = model_.state().config;
     if (isNew && outcome.added && config.link.companionSite != LinkChoice::never) {
         offers_.setPendingCompanion(
-            {Uuid::random(), *outcome.added, HomeAdds::companionSites(app, config)});
+            {Uuid::random(), *outcome.added, CompanionOffer::sitesFor(app, config)});
     }
 }
 
@@ -386,7 +386,7 @@ std::optional<std::string> HomeView::addWebsite(const std::string& text) {
         if (model_.state().config.link.companionSite != LinkChoice::never) {
             offers_.setPendingCompanion(
                 {Uuid::random(), *outcome.added,
-                 HomeAdds::companionApps(model_.catalog().apps(added), model_.state().config)});
+                 CompanionOffer::appsFor(model_.catalog().apps(added), model_.state().config)});
         }
         offers_.setPendingFilterHost(added);
     }

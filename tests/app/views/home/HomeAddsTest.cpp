@@ -36,7 +36,7 @@ TEST(HomeAdds, CompanionSitesLeaveOutHostsAlreadyCoveredKeepingTheOrder) {
     const InstalledApp player =
         installed("org.example.Player", "Player", {"video.example.com", "cdn.example.net", "m.example.org"});
     Config config;
-    EXPECT_EQ(HomeAdds::companionSites(player, config),
+    EXPECT_EQ(CompanionOffer::sitesFor(player, config),
               (std::vector<CompanionItem>{
                   {TargetKind::host("video.example.com"), "video.example.com",
                    "The site and its subdomains, in every browser"},
@@ -46,10 +46,10 @@ TEST(HomeAdds, CompanionSitesLeaveOutHostsAlreadyCoveredKeepingTheOrder) {
                    "The site and its subdomains, in every browser"}}));
     // A target on the parent domain covers a subdomain; an exact one covers itself.
     config.targets = {site(1, "example.com"), site(2, "cdn.example.net")};
-    const auto left = HomeAdds::companionSites(player, config);
+    const auto left = CompanionOffer::sitesFor(player, config);
     ASSERT_EQ(left.size(), 1U);
     EXPECT_EQ(left.front().kind, TargetKind::host("m.example.org"));
-    EXPECT_TRUE(HomeAdds::companionSites(installed("org.example.Editor", "Editor"), Config{}).empty());
+    EXPECT_TRUE(CompanionOffer::sitesFor(installed("org.example.Editor", "Editor"), Config{}).empty());
 }
 
 TEST(HomeAdds, CompanionAppsLeaveOutApplicationsAlreadyTargets) {
@@ -57,10 +57,10 @@ TEST(HomeAdds, CompanionAppsLeaveOutApplicationsAlreadyTargets) {
                                             installed("org.example.Player", "Player")};
     Config config;
     config.targets = {application(1, "chromium-video")};
-    EXPECT_EQ(HomeAdds::companionApps(serving, config),
+    EXPECT_EQ(CompanionOffer::appsFor(serving, config),
               (std::vector<CompanionItem>{
                   {TargetKind::macApp("org.example.Player"), "Player", "org.example.Player"}}));
-    EXPECT_TRUE(HomeAdds::companionApps({}, config).empty());
+    EXPECT_TRUE(CompanionOffer::appsFor({}, config).empty());
 }
 
 TEST(HomeAdds, KeptItemsSplitIntoHostsAndApplicationsInOrder) {
