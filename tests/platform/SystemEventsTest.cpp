@@ -88,7 +88,10 @@ TEST_F(ZoneRoot, ZoneChangesAreEvents) {
         if (!step.expected.empty()) {
             EXPECT_TRUE(readable(events.eventDescriptor()));
         }
-        EXPECT_EQ(events.takeEvents(), step.expected);
+        // Another test may set the system clock meanwhile; only zone changes count here.
+        Events zoneChanges = events.takeEvents();
+        std::erase(zoneChanges, SystemEvent::clockChanged);
+        EXPECT_EQ(zoneChanges, step.expected);
         EXPECT_FALSE(readable(events.eventDescriptor()));
     }
 }

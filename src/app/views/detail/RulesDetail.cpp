@@ -1,3 +1,4 @@
+#include "app/views/applyrule/ApplyRuleSheet.h"
 #include "app/views/detail/RulesDetail.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -140,6 +141,14 @@ void RulesDetail::refresh() {
 void RulesDetail::showEditor(const Uuid& id) {
     delete editor_;
     editor_ = new RuleEditor(model_, id, editorPage_);
+    // "Apply windows to…" picks the other targets on the apply-rule sheet.
+    editor_->setApplySheetMaker([this](RuleEditorModel& editor, QWidget* parent) -> QDialog* {
+        auto* chooser = &editor;
+        return new ApplyRuleSheet(editor.applyCandidates(), editor.draft(), model_.state().config,
+                                  calendarOf(model_),
+                                  [chooser](const std::vector<Uuid>& ids) { chooser->chooseApply(ids); },
+                                  parent);
+    });
     editorLayout_->addWidget(editor_);
     stack_->setCurrentWidget(editorPage_);
 }

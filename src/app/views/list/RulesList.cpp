@@ -1,3 +1,5 @@
+#include "app/views/detail/RecordSection.h"
+#include "app/views/detail/UsageSection.h"
 #include "app/views/list/RulesList.h"
 
 #include <QLabel>
@@ -71,6 +73,8 @@ RulesList::RulesList(AppModel& model, HomeView& home, QWidget* parent)
     auto* foot = new QVBoxLayout(foot_);
     foot->setContentsMargins(0, 0, 0, 0);
     foot->setSpacing(0);
+    foot->addWidget(new RecordSection(model_, foot_));
+    foot->addWidget(new UsageSection(model_, {}, foot_));
     column->addWidget(foot_);
 }
 
