@@ -184,15 +184,15 @@ void WebFilterOfferSheet::follow() {
     }
     buttons_.clear();
     int at = 0;
-    for (const OfferRows::Button& spec : offer_.buttons) {
+    for (const OfferRows::Button& shown : offer_.buttons) {
         auto* button = new EmberGlassButton(
-            QString::fromStdString(spec.title), spec.prominent,
-            spec.tint ? std::optional<QColor>(colourOf(*spec.tint)) : std::nullopt);
+            QString::fromStdString(shown.title), shown.prominent,
+            shown.tint ? std::optional<QColor>(colourOf(*shown.tint)) : std::nullopt);
         button->setControlSize(ControlSize::large);
         button->setLabelFont(EmberFont::font(EmberFont::emberBody(13, Weight::semibold)));
         button->setLabelColor(Ember::cream());
         button->setFocusPolicy(Qt::StrongFocus);
-        const Role role = spec.role;
+        const Role role = shown.role;
         connect(button, &QAbstractButton::clicked, this, [this, role] { press(role); });
         row->insertWidget(at++, button);
         buttons_.push_back(button);
