@@ -117,7 +117,8 @@ class Marionette:
     """Firefox's remote-control protocol: length-prefixed JSON over TCP."""
 
     def __init__(self, port):
-        self.socket = socket.create_connection(("127.0.0.1", port), timeout=10)
+        # A new session waits for Firefox's idle startup tasks: several seconds on a busy machine.
+        self.socket = socket.create_connection(("127.0.0.1", port), timeout=60)
         self.buffer = b""
         self.last = 0
         self.read()
@@ -132,7 +133,10 @@ class Marionette:
         return json.loads(message)
 
     def receive(self):
-        chunk = self.socket.recv(65536)
+        try:
+            chunk = self.socket.recv(65536)
+        except OSError as error:
+            raise Failure(f"Marionette did not answer: {error}")
         if not chunk:
             raise Failure("Marionette closed the connection")
         self.buffer += chunk
