@@ -1,10 +1,15 @@
 #!/usr/bin/python3
-"""The browser extension, its native-messaging host and Browsers in headless Chromium.
+"""The browser extension, its native-messaging host and Browsers in a headless browser.
 
-A local web server answers for every *.test host (--host-resolver-rules); the driver stands
-in for the application (blocked.test is blocked all day, allowed.test is open). Tabs are
-opened through Chromium's DevTools HTTP endpoint and read back from it. Prints the time from
-navigation to the shield page. Exits 77 when Chromium is not installed.
+  integration.py --browser chromium|firefox-esr --host H --driver D --extension FOLDER
+
+A local web server answers for every *.test host (Chromium: --host-resolver-rules; Firefox:
+the server is the profile's HTTP proxy); the driver stands in for the application
+(blocked.test is blocked all day, allowed.test is open). Chromium's tabs are opened and read
+through its DevTools HTTP endpoint, Firefox's through Marionette; the Firefox add-on is
+side-loaded into a throwaway profile as a user would have it installed, not as a temporary
+add-on. Prints the time from navigation to the shield page. Exits 77 when the browser is
+not installed.
 """
 
 import argparse
@@ -13,6 +18,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -20,10 +26,13 @@ import threading
 import time
 import urllib.parse
 import urllib.request
+import zipfile
 
 HOST_NAME = "org.kestrova.browser"
 EXTENSION_ID = "ibfdmnccdahcohckefmbopphdhckjiid"
-SHIELD = f"chrome-extension://{EXTENSION_ID}/shield.html"
+GECKO_ID = "browser@kestrova.org"
+# Firefox gives each add-on a random address per profile; the test profile fixes it.
+GECKO_UUID = "6d1f0c2e-8b4a-4f3e-9a57-2c1e5b7d9f30"
 
 PAGES = {
     "allowed.test": "<title>Allowed</title><p>allowed</p>",
@@ -62,6 +71,164 @@ def wait_for(what, check, timeout):
     raise Failure(f"timed out waiting for {what}")
 
 
+class Chromium:
+    """Headless Chromium with the add-on loaded unpacked; tabs through DevTools."""
+
+    name = "chromium"
+    shield = f"chrome-extension://{EXTENSION_ID}/shield.html"
+
+    def start(self, folder, extension, host, port, socket_path):
+        profile = os.path.join(folder, "profile")
+        hosts = os.path.join(profile, "NativeMessagingHosts")
+        os.makedirs(hosts)
+        with open(os.path.join(hosts, HOST_NAME + ".json"), "w") as manifest:
+            json.dump({"name": HOST_NAME, "description": "Kestrova", "path": host,
+                       "type": "stdio", "allowed_origins": [f"chrome-extension://{EXTENSION_ID}/"]}, manifest)
+        environment = dict(os.environ, KESTROVA_BROWSER_SOCKET=socket_path)
+        command = [shutil.which("chromium"), "--headless=new", "--user-data-dir=" + profile,
+                   "--no-first-run", "--no-default-browser-check", "--disable-gpu",
+                   "--remote-debugging-port=0", "--load-extension=" + extension,
+                   "--disable-extensions-except=" + extension,
+                   "--disable-features=DisableLoadExtensionCommandLineSwitch",
+                   f"--host-resolver-rules=MAP *.test 127.0.0.1:{port}",
+                   "http://allowed.test/"]
+        if os.geteuid() == 0:
+            command.insert(2, "--no-sandbox")
+        process = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL,
+                                   stderr=open(os.path.join(folder, "browser.log"), "w"),
+                                   start_new_session=True)
+        active = os.path.join(profile, "DevToolsActivePort")
+        wait_for("Chromium's DevTools port", lambda: os.path.exists(active) and open(active).read().strip(), 30)
+        self.devtools = "http://127.0.0.1:" + open(active).read().split()[0]
+        return process
+
+    def tabs(self):
+        with urllib.request.urlopen(self.devtools + "/json/list", timeout=5) as answer:
+            return [{"id": tab["id"], "url": tab["url"], "title": tab.get("title")}
+                    for tab in json.load(answer) if tab.get("type") == "page"]
+
+    def open_tab(self, url):
+        request = urllib.request.Request(self.devtools + "/json/new?" + url, method="PUT")
+        with urllib.request.urlopen(request, timeout=5) as answer:
+            return json.load(answer)["id"]
+
+
+class Marionette:
+    """Firefox's remote-control protocol: length-prefixed JSON over TCP."""
+
+    def __init__(self, port):
+        # A new session waits for Firefox's idle startup tasks: several seconds on a busy machine.
+        self.socket = socket.create_connection(("127.0.0.1", port), timeout=60)
+        self.buffer = b""
+        self.last = 0
+        self.read()
+
+    def read(self):
+        while b":" not in self.buffer:
+            self.receive()
+        length, self.buffer = self.buffer.split(b":", 1)
+        while len(self.buffer) < int(length):
+            self.receive()
+        message, self.buffer = self.buffer[:int(length)], self.buffer[int(length):]
+        return json.loads(message)
+
+    def receive(self):
+        try:
+            chunk = self.socket.recv(65536)
+        except OSError as error:
+            raise Failure(f"Marionette did not answer: {error}")
+        if not chunk:
+            raise Failure("Marionette closed the connection")
+        self.buffer += chunk
+
+    def call(self, command, parameters=None):
+        self.last += 1
+        data = json.dumps([0, self.last, command, parameters or {}]).encode()
+        self.socket.sendall(str(len(data)).encode() + b":" + data)
+        while True:
+            kind, ident, error, result = self.read()
+            if kind == 1 and ident == self.last:
+                if error:
+                    raise Failure(f"{command}: {error}")
+                return result
+
+
+class Firefox:
+    """Headless Firefox ESR in a throwaway HOME and profile; tabs through Marionette."""
+
+    name = "firefox-esr"
+    shield = f"moz-extension://{GECKO_UUID}/shield.html"
+
+    PREFERENCES = {
+        # Side-loaded, unsigned: ESR honours both.
+        "xpinstall.signatures.required": False,
+        "extensions.autoDisableScopes": 0,
+        "extensions.enabledScopes": 15,
+        "extensions.webextensions.uuids": json.dumps({GECKO_ID: GECKO_UUID}),
+        "marionette.port": 0,
+        "network.proxy.type": 1,
+        "network.proxy.http": "127.0.0.1",
+        "network.proxy.allow_hijacking_localhost": True,
+        "dom.security.https_first": False,
+        "browser.shell.checkDefaultBrowser": False,
+        "browser.startup.homepage_override.mstone": "ignore",
+        "datareporting.policy.dataSubmissionEnabled": False,
+        "toolkit.telemetry.reportingpolicy.firstRun": False,
+        "app.update.disabledForTesting": True,
+        "extensions.update.enabled": False,
+        "network.captive-portal-service.enabled": False,
+        "network.connectivity-service.enabled": False,
+    }
+
+    def start(self, folder, extension, host, port, socket_path):
+        home = os.path.join(folder, "home")
+        profile = os.path.join(folder, "profile")
+        hosts = os.path.join(home, ".mozilla", "native-messaging-hosts")
+        os.makedirs(hosts)
+        os.makedirs(os.path.join(profile, "extensions"))
+        with open(os.path.join(hosts, HOST_NAME + ".json"), "w") as manifest:
+            json.dump({"name": HOST_NAME, "description": "Kestrova", "path": host,
+                       "type": "stdio", "allowed_extensions": [GECKO_ID]}, manifest)
+        with zipfile.ZipFile(os.path.join(profile, "extensions", GECKO_ID + ".xpi"), "w") as xpi:
+            for root, _, files in os.walk(extension):
+                for name in files:
+                    xpi.write(os.path.join(root, name), os.path.relpath(os.path.join(root, name), extension))
+        preferences = dict(self.PREFERENCES, **{"network.proxy.http_port": port})
+        with open(os.path.join(profile, "user.js"), "w") as prefs:
+            for name, value in preferences.items():
+                prefs.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
+        environment = dict(os.environ, HOME=home, KESTROVA_BROWSER_SOCKET=socket_path, MOZ_HEADLESS="1")
+        process = subprocess.Popen([shutil.which("firefox-esr"), "--headless", "--marionette", "--no-remote",
+                                    "--profile", profile, "http://allowed.test/"],
+                                   env=environment, stdout=subprocess.DEVNULL,
+                                   stderr=open(os.path.join(folder, "browser.log"), "w"),
+                                   start_new_session=True)
+        active = os.path.join(profile, "MarionetteActivePort")
+        wait_for("Firefox's Marionette port", lambda: os.path.exists(active) and open(active).read().strip(), 30)
+        self.marionette = Marionette(int(open(active).read()))
+        self.marionette.call("WebDriver:NewSession",
+                             {"capabilities": {"alwaysMatch": {"pageLoadStrategy": "none"}}})
+        return process
+
+    def tabs(self):
+        found = []
+        for handle in self.marionette.call("WebDriver:GetWindowHandles"):
+            # Reading a tab must not bring it to the front: the add-on watches front tabs.
+            self.marionette.call("WebDriver:SwitchToWindow", {"handle": handle, "focus": False})
+            found.append({"id": handle, "url": self.marionette.call("WebDriver:GetCurrentURL")["value"],
+                          "title": self.marionette.call("WebDriver:GetTitle")["value"]})
+        return found
+
+    def open_tab(self, url):
+        handle = self.marionette.call("WebDriver:NewWindow", {"type": "tab", "focus": True})["handle"]
+        self.marionette.call("WebDriver:SwitchToWindow", {"handle": handle, "focus": True})
+        self.marionette.call("WebDriver:Navigate", {"url": url})
+        return handle
+
+
+BROWSERS = {browser.name: browser for browser in (Chromium, Firefox)}
+
+
 class Run:
     def __init__(self, args):
         self.args = args
@@ -69,7 +236,7 @@ class Run:
         self.processes = []
         self.log = []
         self.shield_text = None
-        self.devtools = None
+        self.browser = BROWSERS[args.browser]()
 
     def start_server(self):
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages)
@@ -78,7 +245,8 @@ class Run:
         return server.server_address[1]
 
     def start_driver(self, socket_path):
-        driver = subprocess.Popen([self.args.driver, socket_path], stdout=subprocess.PIPE, text=True)
+        driver = subprocess.Popen([self.args.driver, socket_path, self.browser.name],
+                                  stdout=subprocess.PIPE, text=True)
         self.processes.append(driver)
         ready = threading.Event()
 
@@ -96,47 +264,18 @@ class Run:
         if not ready.wait(20):
             raise Failure("the driver did not start")
 
-    def start_chromium(self, port, socket_path):
-        profile = os.path.join(self.folder, "profile")
-        hosts = os.path.join(profile, "NativeMessagingHosts")
-        os.makedirs(hosts)
-        with open(os.path.join(hosts, HOST_NAME + ".json"), "w") as manifest:
-            json.dump({"name": HOST_NAME, "description": "Kestrova", "path": self.args.host,
-                       "type": "stdio", "allowed_origins": [f"chrome-extension://{EXTENSION_ID}/"]}, manifest)
-        environment = dict(os.environ, KESTROVA_BROWSER_SOCKET=socket_path)
-        command = [shutil.which("chromium"), "--headless=new", "--user-data-dir=" + profile,
-                   "--no-first-run", "--no-default-browser-check", "--disable-gpu",
-                   "--remote-debugging-port=0", "--load-extension=" + self.args.extension,
-                   "--disable-extensions-except=" + self.args.extension,
-                   "--disable-features=DisableLoadExtensionCommandLineSwitch",
-                   f"--host-resolver-rules=MAP *.test 127.0.0.1:{port}",
-                   "http://allowed.test/"]
-        if os.geteuid() == 0:
-            command.insert(2, "--no-sandbox")
-        chromium = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL,
-                                    stderr=open(os.path.join(self.folder, "chromium.log"), "w"),
-                                    start_new_session=True)
-        self.processes.append(chromium)
-        self.chromium = chromium
-        active = os.path.join(profile, "DevToolsActivePort")
-        wait_for("Chromium's DevTools port", lambda: os.path.exists(active) and open(active).read().strip(), 30)
-        self.devtools = "http://127.0.0.1:" + open(active).read().split()[0]
-
     def tabs(self):
-        with urllib.request.urlopen(self.devtools + "/json/list", timeout=5) as answer:
-            return [tab for tab in json.load(answer) if tab.get("type") == "page"]
+        return self.browser.tabs()
+
+    def open_tab(self, url):
+        return self.browser.open_tab(url)
 
     def tab(self, ident):
         return next((tab for tab in self.tabs() if tab["id"] == ident), None)
 
-    def open_tab(self, url):
-        request = urllib.request.Request(self.devtools + "/json/new?" + url, method="PUT")
-        with urllib.request.urlopen(request, timeout=5) as answer:
-            return json.load(answer)["id"]
-
     def shielded(self, ident):
         tab = self.tab(ident)
-        return tab if tab and tab["url"].startswith(SHIELD + "?") else None
+        return tab if tab and tab["url"].startswith(self.browser.shield + "?") else None
 
     def check_shield(self, tab):
         query = urllib.parse.parse_qs(urllib.parse.urlparse(tab["url"]).query)
@@ -161,7 +300,8 @@ class Run:
         port = self.start_server()
         socket_path = os.path.join(self.folder, "browser.sock")
         self.start_driver(socket_path)
-        self.start_chromium(port, socket_path)
+        self.process = self.browser.start(self.folder, self.args.extension, self.args.host, port, socket_path)
+        self.processes.append(self.process)
         allowed = wait_for("the first tab", lambda: next(
             (tab["id"] for tab in self.tabs() if "allowed.test" in tab["url"]), None), 20)
         wait_for("the host to connect", self.host_processes, 20)
@@ -207,7 +347,7 @@ class Run:
     def stop(self):
         for process in reversed(self.processes):
             try:
-                if process is getattr(self, "chromium", None):
+                if process is getattr(self, "process", None):
                     os.killpg(process.pid, signal.SIGTERM)
                 else:
                     process.terminate()
@@ -221,13 +361,14 @@ class Run:
 
 def main():
     parser = argparse.ArgumentParser()
+    parser.add_argument("--browser", choices=sorted(BROWSERS), default="chromium")
     parser.add_argument("--host", required=True)
     parser.add_argument("--driver", required=True)
     parser.add_argument("--extension", required=True)
     args = parser.parse_args()
     args.host, args.driver, args.extension = map(os.path.abspath, (args.host, args.driver, args.extension))
-    if shutil.which("chromium") is None:
-        print("chromium is not installed (scripts/install-test-deps)")
+    if shutil.which(args.browser) is None:
+        print(f"{args.browser} is not installed (scripts/install-test-deps installs it); skipped")
         return 77
     run = Run(args)
     try:
@@ -235,7 +376,7 @@ def main():
         return 0
     except Failure as failure:
         print("FAILED:", failure, file=sys.stderr)
-        log = os.path.join(run.folder, "chromium.log")
+        log = os.path.join(run.folder, "browser.log")
         if os.path.exists(log):
             print(open(log).read()[-4000:], file=sys.stderr)
         print("driver log:", run.log, file=sys.stderr)

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
+#include <utility>
 
 #include "app/browser/Browsers.h"
 #include "app/browser/TabShield.h"
@@ -16,14 +18,16 @@
 // Stands in for the application in the browser integration test: listens where the host
 // connects, runs Browsers and the redirect step once a second for a fixed configuration
 // (blocked.test blocked all day, allowed.test open), and prints its log lines.
-//   kestrova_browser_driver <socket path>
+//   kestrova_browser_driver <socket path> [browser's desktop-entry id, chromium by default]
 namespace {
 
 using namespace kestrova;
 
-// Every process named chromium is the browser "chromium".
-class ChromiumProcesses final : public Workspace {
+// Every process named like the browser's desktop-entry id is that browser.
+class BrowserProcesses final : public Workspace {
 public:
+    explicit BrowserProcesses(std::string appId) : appId_(std::move(appId)) {}
+
     std::vector<RunningApplication> runningApplications() override {
         std::vector<RunningApplication> result;
         for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
@@ -33,9 +37,9 @@ public:
             }
             std::ifstream comm(entry.path() / "comm");
             std::string command;
-            if (std::getline(comm, command) && command == "chromium") {
+            if (std::getline(comm, command) && command == appId_) {
                 RunningApplication app;
-                app.bundleIdentifier = "chromium";
+                app.bundleIdentifier = appId_;
                 app.processIdentifier = std::stoi(name);
                 result.push_back(app);
             }
@@ -49,6 +53,9 @@ public:
     bool isProtected(ProcessId) override { return false; }
     int eventDescriptor() const override { return -1; }
     std::vector<WorkspaceEvent> takeEvents() override { return {}; }
+
+private:
+    std::string appId_;
 };
 
 class PrintedLog final : public SystemLog {
@@ -70,8 +77,8 @@ Target site(int n, const std::string& host) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: kestrova_browser_driver <socket path>\n";
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: kestrova_browser_driver <socket path> [browser id]\n";
         return 2;
     }
     UnixBrowserLink link(argv[1]);
@@ -79,7 +86,7 @@ int main(int argc, char** argv) {
         std::cerr << "cannot listen at " << argv[1] << "\n";
         return 1;
     }
-    ChromiumProcesses workspace;
+    BrowserProcesses workspace(argc == 3 ? argv[2] : "chromium");
     LinuxSystemClock clock;
     MemoryDefaultsStore defaults;
     PrintedLog log;
