@@ -114,7 +114,8 @@ Application::Application(QObject* parent) : QObject(parent) {
                             const auto entry = appInfo_->lookup(appId);
                             return entry ? std::optional(entry->name) : std::nullopt;
                         },
-                        [this] { showWindow(); }});
+                        // The help page that says how a browser gets the add-on.
+                        [this] { showHelp(HelpTopic::blocking); }});
     webFilter_ = std::make_unique<WebFilter>(*filterManager_, *filterLink_, *store_, *clock_);
     enforcer_ = std::make_unique<Enforcer>(
         EnforcerPorts{*store_, *clock_, *workspace_, *idle_, *events_, *notifications_, *link_},
@@ -204,27 +205,32 @@ void Application::launch(bool background) {
     }
 }
 
+HelpFacts Application::helpFacts() const {
+    auto known = HelpWindow::buildFacts(
+        BundledNotes::releases([this](std::string_view line) { log(line); }));
+    const auto& config = model_->state().config;
+    known.loosenDelayHours = config.loosenDelayHours;
+    known.isInTrial = config.isInTrial;
+    known.cloudAvailable = model_->cloudAvailable();
+    known.isEnrolled = model_->isEnrolled();
+    known.hasKey = model_->hasKey();
+    return known;
+}
+
+void Application::showHelp(std::optional<HelpTopic> topic) {
+    HelpWindow::show(*help_, topic, [this] { return helpFacts(); });
+}
+
 void Application::showWindow() {
     if (!window_) {
         window_ = std::make_unique<MainWindow>(*route_, [this] { return model_->dropRefusal(); });
-        auto facts = [this] {
-            auto known = HelpWindow::buildFacts(
-                BundledNotes::releases([this](std::string_view line) { log(line); }));
-            const auto& config = model_->state().config;
-            known.loosenDelayHours = config.loosenDelayHours;
-            known.isInTrial = config.isInTrial;
-            known.cloudAvailable = model_->cloudAvailable();
-            known.isEnrolled = model_->isEnrolled();
-            known.hasKey = model_->hasKey();
-            return known;
-        };
-        window_->addHelpAction(HelpWindow::menuAction(*help_, facts, window_.get()));
+        window_->addHelpAction(
+            HelpWindow::menuAction(*help_, [this] { return helpFacts(); }, window_.get()));
         auto* root = new RootView(*model_, *notifications_, window_.get());
         root->followMenu(*route_);
-        connect(root, &RootView::helpRequested, this,
-                [this, facts] { HelpWindow::show(*help_, std::nullopt, facts); });
+        connect(root, &RootView::helpRequested, this, [this] { showHelp(std::nullopt); });
         connect(root, &RootView::helpTopicRequested, this,
-                [this, facts](HelpTopic topic) { HelpWindow::show(*help_, topic, facts); });
+                [this](HelpTopic topic) { showHelp(topic); });
         window_->setContent(root);
         connect(window_.get(), &MainWindow::quitRequested, this, [this] { requestQuit(); });
     }

@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/shell/QuitGuard.h"
+#include "core/help/HelpTopic.h"
 #include "core/link/LinkContext.h"
 
 class QSocketNotifier;
@@ -15,6 +17,7 @@ class BrowserLink;
 class FolderCloudKeyValueStore;
 class FreedesktopNotificationCenter;
 class HelpRoute;
+struct HelpFacts;
 class IdleMonitor;
 class LinuxFileSource;
 class LinuxSystemClock;
@@ -78,6 +81,9 @@ private:
     void installBrowserHostManifests();
     void takeNotificationResponses();
     void log(std::string_view line) const;
+    // The help window on a topic, or on the hub of all topics.
+    void showHelp(std::optional<HelpTopic> topic);
+    HelpFacts helpFacts() const;
 
     std::unique_ptr<SharedSuite> suite_;
     std::unique_ptr<LinuxSystemClock> clock_;
