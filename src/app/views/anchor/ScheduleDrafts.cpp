@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/views/anchor/AnchorScheduleRows.h"
+#include "app/views/anchor/AnchorScheduleSummaries.h"
 #include "core/foundation/Calendar.h"
 #include "core/policy/ActivityLimit.h"
 #include "core/policy/AnchorPolicy.h"
@@ -57,7 +57,7 @@ std::optional<std::string> ScheduleDrafts::validationError(const SharedState& st
     // The model refuses any change while the Anchor holds; a sheet left open across a
     // scheduled drop says so instead of closing as if it had saved.
     if (state.config.anchor.holds(now)) {
-        return std::string(AnchorScheduleRows::lockedLead);
+        return std::string(AnchorScheduleSummaries::lockedLead);
     }
     if (std::any_of(drafts_.begin(), drafts_.end(),
                     [](const AnchorSchedule& d) { return d.days.isEmpty(); })) {

@@ -14,6 +14,7 @@
 #include "app/views/anchor/AnchorControls.h"
 #include "app/views/anchor/AnchorPane.h"
 #include "app/views/anchor/AnchorScheduleScreen.h"
+#include "app/views/anchor/AnchorScheduleSummaries.h"
 #include "app/views/anchor/AnchorScheduleSheet.h"
 #include "app/views/anchor/AnchorScreen.h"
 #include "app/views/anchor/ScheduleDraftRow.h"
@@ -398,7 +399,7 @@ TEST_F(AnchorPaneTest, TheSheetValidatesAndRefusesWhileTheAnchorHolds) {
     store.save(held);
     model->enforce("test");
     QApplication::processEvents();
-    EXPECT_EQ(sheet->validation()->text().toStdString(), AnchorScheduleRows::lockedLead);
+    EXPECT_EQ(sheet->validation()->text().toStdString(), AnchorScheduleSummaries::lockedLead);
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
 }
 
