@@ -441,6 +441,26 @@ TEST_F(AnchorPaneTest, TheHomeOpensTheAnchorsAddSheetAndTheDevicesHelp) {
     QApplication::processEvents();
 }
 
+TEST_F(AnchorPaneTest, TheScheduleLeadCountsTodayFromTheTrustedNow) {
+    // The wall clock was set forward to Tuesday morning; the clock mark says it is still
+    // Monday 22:30. Monday's 23:00 drop is "today", not a day that has gone.
+    SharedState state = holdingTwo();
+    state.config.anchor.schedules = {
+        AnchorSchedule{testing::uuid(9), 23 * 60, Weekdays::monday, std::nullopt}};
+    state.runtime.clock = ClockMark{local(12, 14, 22, 0), 50000};
+    clock.setNow(local(12, 15, 9, 0));
+    clock.setUptime(50000 + 1800);
+    show(state);
+    model->tick();
+    ASSERT_EQ(model->now(), local(12, 14, 22, 30));
+
+    press(pane->settingsRow(Screen::schedule));
+    ASSERT_NE(scheduleScreen(), nullptr);
+    EXPECT_EQ(scheduleScreen()->frame()->lead().toStdString(),
+              "Next drop today at 11:00\u202FPM. " +
+                  std::string(AnchorScheduleSummaries::howChangesApply));
+}
+
 TEST_F(AnchorPaneTest, TimeFieldsKeepTheWallClockReading) {
     // 02:30 does not exist in New York on 8 March 2026; the field has no date, so on
     // that day as on any other it reads and stores 02:30.
