@@ -12,8 +12,6 @@ namespace kestrova::app {
 
 namespace {
 
-constexpr std::int64_t minutesPerDay = 1440;
-
 bool waitsInPending(const SharedState& state) {
     return std::any_of(state.pending.begin(), state.pending.end(), [](const PendingChange& c) {
         return c.kind.as<PendingKind::SetAnchorSchedules>() != nullptr;
@@ -123,16 +121,6 @@ AnchorSchedule withDropMinute(AnchorSchedule schedule, std::int64_t minute) {
 AnchorSchedule withDays(AnchorSchedule schedule, Weekdays days) {
     schedule.days = days;
     return schedule;
-}
-
-WallTime wallTime(std::int64_t minuteOfDay) {
-    const std::int64_t minute = ((minuteOfDay % minutesPerDay) + minutesPerDay) % minutesPerDay;
-    return {int(minute / 60), int(minute % 60)};
-}
-
-std::int64_t minuteOfDay(WallTime time, bool allowsMidnight) {
-    const std::int64_t minute = std::int64_t(time.hour) * 60 + time.minute;
-    return minute == 0 && allowsMidnight ? minutesPerDay : minute;
 }
 
 DaysSummary daysSummary(Weekdays days, const Calendar& calendar) {

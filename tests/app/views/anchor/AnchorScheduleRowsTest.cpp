@@ -5,6 +5,7 @@
 #include "app/views/anchor/AnchorScheduleRows.h"
 #include "app/views/anchor/AnchorScheduleSummaries.h"
 #include "app/views/anchor/ScheduleDrafts.h"
+#include "app/views/sheetkit/TimeOfDay.h"
 #include "core/foundation/Calendar.h"
 
 namespace kestrova::app {
@@ -217,10 +218,10 @@ TEST(DraftRowFields, LiftSwitchAndMinutes) {
         << "on again starts at 07:00, not at the lift before";
 }
 
+// The draft row's time fields read and store through the shared time of day.
 TEST(DraftRowFields, WallClockHourAndMinute) {
-    using DraftRowFields::WallTime;
     struct Case {
-        WallTime time;
+        TimeOfDay time;
         bool allowsMidnight;
         std::int64_t minute;
     };
@@ -229,8 +230,8 @@ TEST(DraftRowFields, WallClockHourAndMinute) {
         {{2, 30}, true, 150},   {{23, 59}, true, 1439}, {{22, 0}, false, 1320},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DraftRowFields::minuteOfDay(c.time, c.allowsMidnight), c.minute);
-        EXPECT_EQ(DraftRowFields::wallTime(c.minute), c.time);
+        EXPECT_EQ(c.time.minuteOfDay(c.allowsMidnight), c.minute);
+        EXPECT_EQ(TimeOfDay::of(c.minute), c.time);
     }
 }
 
