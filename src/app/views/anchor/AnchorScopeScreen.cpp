@@ -126,6 +126,11 @@ AnchorScopeScreen::AnchorScopeScreen(AppModel& model, std::function<void()> onBa
     refresh();
 }
 
+AnchorScopeScreen::~AnchorScopeScreen() {
+    // Closed while this screen is whole, so its answer handler never sees half of it.
+    delete confirmation_.data();
+}
+
 void AnchorScopeScreen::refresh() {
     const AnchorProfile& anchor = model_.state().config.anchor;
     const Date now = model_.now();

@@ -52,6 +52,8 @@ class AnchorScopeScreen : public QWidget {
 
 public:
     AnchorScopeScreen(AppModel& model, std::function<void()> onBack, QWidget* parent = nullptr);
+    // A question still open goes unanswered: leaving the screen switches nothing.
+    ~AnchorScopeScreen() override;
 
     AnchorScreen* frame() const { return frame_; }
     ScopeChip* chip(AnchorScopeRows::Scope scope) const;

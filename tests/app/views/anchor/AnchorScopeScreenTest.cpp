@@ -178,6 +178,22 @@ TEST_F(AnchorScopeScreenTest, ThePaneOpensItFromTheScopeRowAndBackReturns) {
     QTest::mouseClick(scope->frame()->backButton(), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(pane.screen(), std::nullopt);
+
+    // Leaving with the question open discards it without switching.
+    pane.open(AnchorPaneRows::Screen::scope);
+    QApplication::processEvents();
+    scope = qobject_cast<AnchorScopeScreen*>(pane.subScreen());
+    ASSERT_NE(scope, nullptr);
+    QTest::mouseClick(scope->chip(Scope::everythingExcept), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_NE(scope->confirmation(), nullptr);
+    pane.back();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(pane.subScreen(), nullptr);
+    EXPECT_EQ(stored().config.anchor.scope, Scope::chosen);
+    EXPECT_EQ(stored().config.anchor.kinds.size(), 1u);
+    EXPECT_EQ(std::count(enforcer.reasons.begin(), enforcer.reasons.end(), "anchor scope"), 0);
 }
 
 }  // namespace
