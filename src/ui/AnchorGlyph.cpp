@@ -10,39 +10,48 @@
 
 namespace kestrova {
 
+namespace {
+
+QColor white(double opacity) { return QColor(255, 255, 255, int(std::lround(opacity * 255))); }
+
+}  // namespace
+
 AnchorGlyph::AnchorGlyph(bool isAnchored, double size, QWidget* parent)
-    : QWidget(parent), isAnchored_(isAnchored), size_(size) {
+    : QWidget(parent), isAnchored_(isAnchored), face_(AnchorMarks::glyph(isAnchored, size)) {
     setFixedSize(sizeHint());
-    if (isAnchored_) {
+    if (face_.shadowOpacity) {
         auto* glow = new QGraphicsDropShadowEffect(this);
         QColor colour = Ember::ember();
-        colour.setAlphaF(0.35);
+        colour.setAlphaF(*face_.shadowOpacity);
         glow->setColor(colour);
-        glow->setBlurRadius(2 * 10);
+        // Qt's blur radius spans the whole fade; the shadow's radius is about half of it.
+        glow->setBlurRadius(2 * face_.shadowRadius);
         glow->setOffset(0, 0);
         setGraphicsEffect(glow);
     }
 }
 
 QSize AnchorGlyph::sizeHint() const {
-    const int side = int(std::ceil(size_));
+    const int side = int(std::ceil(face_.side));
     return {side, side};
 }
 
 void AnchorGlyph::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame(0, 0, size_, size_);
+    const QRectF frame(0, 0, face_.side, face_.side);
+    const double radius = face_.cornerRadius;
     QPainterPath tile;
-    tile.addRoundedRect(frame, cornerRadius(), cornerRadius());
-    painter.fillPath(tile, QColor(255, 255, 255, int(std::lround(0.06 * 255))));
+    tile.addRoundedRect(frame, radius, radius);
+    painter.fillPath(tile, white(face_.fillOpacity));
+    const double inset = face_.borderWidth / 2;
     QPainterPath border;
-    border.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius() - 0.5,
-                          cornerRadius() - 0.5);
-    painter.strokePath(border, QPen(QColor(255, 255, 255, int(std::lround(0.14 * 255))), 1));
-    const double side = size_ * 0.52;
+    border.addRoundedRect(frame.adjusted(inset, inset, -inset, -inset), radius - inset,
+                          radius - inset);
+    painter.strokePath(border, QPen(white(face_.borderOpacity), face_.borderWidth));
+    const double side = face_.figureSide;
     const QRectF anchor(frame.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-    painter.fillPath(AnchorMark::fit(anchor), isAnchored_ ? Ember::ember() : Ember::muted());
+    painter.fillPath(AnchorMark::fit(anchor), AnchorMark::color(face_.figure));
 }
 
 }  // namespace kestrova

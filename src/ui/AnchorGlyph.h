@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "core/kit/AnchorMarks.h"
+
 namespace kestrova {
 
 // The Anchor's emblem tile: the anchor on a faint rounded square, lit ember while
@@ -13,7 +15,8 @@ public:
     AnchorGlyph(bool isAnchored, double size, QWidget* parent = nullptr);
 
     bool isAnchored() const { return isAnchored_; }
-    double cornerRadius() const { return size_ >= 44 ? 13 : 9; }
+    const AnchorMarks::GlyphFace& face() const { return face_; }
+    double cornerRadius() const { return face_.cornerRadius; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -23,7 +26,7 @@ protected:
 
 private:
     bool isAnchored_;
-    double size_;
+    AnchorMarks::GlyphFace face_;
 };
 
 }  // namespace kestrova

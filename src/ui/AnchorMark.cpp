@@ -5,6 +5,8 @@
 #include <QPolygonF>
 #include <algorithm>
 
+#include "ui/Ember.h"
+
 namespace kestrova {
 
 namespace AnchorMark {
@@ -64,6 +66,18 @@ QPainterPath fit(const QRectF& rect) {
                         rect.center().y() - box.center().y() * k);
     transform.scale(k, k);
     return transform.map(outline());
+}
+
+const QColor& color(AnchorMarks::Paint paint) {
+    switch (paint) {
+        case AnchorMarks::Paint::ember: return Ember::ember();
+        case AnchorMarks::Paint::muted: return Ember::muted();
+        case AnchorMarks::Paint::faint: return Ember::faint();
+        case AnchorMarks::Paint::amber: return Ember::amber();
+        case AnchorMarks::Paint::ground: return Ember::ground();
+        case AnchorMarks::Paint::cardBorder: return Ember::cardBorder();
+    }
+    return Ember::muted();
 }
 
 }  // namespace AnchorMark

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QPainterPath>
 #include <QRectF>
 #include <QWidget>
+
+#include "core/kit/AnchorMarks.h"
 
 namespace kestrova {
 
@@ -16,6 +19,9 @@ const QPainterPath& outline();
 const QRectF& ink();
 // The outline scaled uniformly into `rect`, its ink centred there.
 QPainterPath fit(const QRectF& rect);
+
+// The palette colour a mark's face names.
+const QColor& color(AnchorMarks::Paint paint);
 
 }  // namespace AnchorMark
 

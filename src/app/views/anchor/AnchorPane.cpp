@@ -11,6 +11,7 @@
 #include "app/model/AppModel.h"
 #include "app/views/anchor/AnchorControls.h"
 #include "app/views/anchor/AnchorScheduleScreen.h"
+#include "app/views/anchor/AnchorScopeScreen.h"
 #include "app/views/anchor/AnchorScreen.h"
 #include "app/views/guide/GuideButton.h"
 #include "app/views/guide/GuideCard.h"
@@ -360,16 +361,8 @@ QWidget* AnchorPane::makeSubScreen(Screen screen) {
     switch (screen) {
         case Screen::schedule:
             return new AnchorScheduleScreen(model_, leave);
-        case Screen::scope: {
-            const bool holding = AnchorPaneRows::isHolding(model_.state().config.anchor,
-                                                           model_.now());
-            return new AnchorScreen(
-                QStringLiteral("Scope"),
-                holding ? QStringLiteral("The anchor is down. Scan your tag on your iPhone to "
-                                         "change how far it reaches.")
-                        : qt(AnchorPaneRows::scopeSummary(model_.state().config.anchor.scope)),
-                leave, nullptr);
-        }
+        case Screen::scope:
+            return new AnchorScopeScreen(model_, leave);
         case Screen::phone: {
             auto* card = new EmberCard;
             auto* layout = new QVBoxLayout(card);

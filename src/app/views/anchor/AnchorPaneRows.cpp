@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/views/anchor/AnchorScheduleSummaries.h"
 #include "core/foundation/Calendar.h"
 #include "core/policy/DropRefusal.h"
 #include "core/policy/Policy.h"
@@ -48,8 +49,6 @@ std::string rawValue(Screen screen) {
     return {};
 }
 
-bool isHolding(const AnchorProfile& anchor, Date now) { return anchor.holds(now); }
-
 Body body(std::optional<Screen> screen, const HalfGuide& guide) {
     if (screen) {
         return Body::subScreen;
@@ -78,23 +77,11 @@ std::string momentWords(Date moment, Date now, const Calendar& calendar) {
     return TimeFormat::day(moment, calendar) + " at " + time;
 }
 
-std::string nextDropWords(Date drop, Date now, const Calendar& calendar) {
-    const std::int64_t days = Policy::daysAhead(drop, now, calendar);
-    const std::string time = TimeFormat::clock(drop, calendar);
-    if (days == 0) {
-        return "today at " + time;
-    }
-    if (days == 1) {
-        return "tomorrow at " + time;
-    }
-    return TimeFormat::weekdayName(days, false, now, calendar) + " at " + time;
-}
-
 std::string stateLine(const AnchorProfile& anchor, Date now, bool cloudAvailable,
                       const Calendar& calendar) {
     const std::string held = anchor.heldDescription();
     // A holding Anchor always says so; "since" only when the moment is known.
-    if (isHolding(anchor, now)) {
+    if (AnchorScheduleSummaries::isHolding(anchor, now)) {
         std::string line = held;
         if (anchor.anchoredAt) {
             line += " since " + momentWords(*anchor.anchoredAt, now, calendar);
@@ -111,7 +98,7 @@ std::string stateLine(const AnchorProfile& anchor, Date now, bool cloudAvailable
 }
 
 std::string listFootnote(const AnchorProfile& anchor, Date now) {
-    if (isHolding(anchor, now)) {
+    if (AnchorScheduleSummaries::isHolding(anchor, now)) {
         return "Scan the paired tag in Kestrova on your iPhone to release it, there and here. "
                "The list cannot change until then.";
     }
@@ -127,7 +114,7 @@ std::string listFootnote(const AnchorProfile& anchor, Date now) {
 StateCard stateCard(const AnchorProfile& anchor, Date now, bool cloudAvailable,
                     const Calendar& calendar) {
     StateCard card;
-    card.holding = isHolding(anchor, now);
+    card.holding = AnchorScheduleSummaries::isHolding(anchor, now);
     card.eyebrow = card.holding ? "Anchored" : "Free";
     card.eyebrowTint = card.holding ? Tint::ember : Tint::moss;
     card.line = stateLine(anchor, now, cloudAvailable, calendar);

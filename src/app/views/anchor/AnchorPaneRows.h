@@ -32,9 +32,6 @@ enum class Screen { schedule, scope, phone };
 std::optional<Screen> screen(std::string_view raw);
 std::string rawValue(Screen screen);
 
-// Down, and its lift time (if any) still ahead.
-bool isHolding(const AnchorProfile& anchor, Date now);
-
 // What fills the pane: a sub-screen while one is open, else the guide while a step
 // is not done, else the set-up pane.
 enum class Body { guide, setUp, subScreen };
@@ -43,8 +40,6 @@ Body body(std::optional<Screen> screen, const HalfGuide& guide);
 // A moment near `now`, in the words of the next drop: the time alone today,
 // "yesterday at …" / "tomorrow at …", the weekday within the week, else the date.
 std::string momentWords(Date moment, Date now, const Calendar& calendar);
-// "today at 9:00 PM", "tomorrow at 9:00 PM", "Friday at 9:00 PM".
-std::string nextDropWords(Date drop, Date now, const Calendar& calendar);
 
 // "3 items since 9:30 AM · lifts 5:00 PM", "3 items · ready".
 std::string stateLine(const AnchorProfile& anchor, Date now, bool cloudAvailable,

@@ -16,22 +16,13 @@ class Calendar;
 
 namespace kestrova::app {
 
-// What the Anchor's schedule screen shows: its lead, its rows in order and the
-// button that opens the schedule sheet. Pure; "today" is the trusted now's day.
+// What the Anchor's schedule screen shows besides its lead (AnchorScheduleSummaries):
+// its rows in their order and the button that opens the schedule sheet. Pure.
 namespace AnchorScheduleRows {
 
 inline constexpr std::string_view title = "Schedule";
 inline constexpr std::string_view emptyText = "No scheduled drops.";
-inline constexpr std::string_view lockedLead =
-    "The anchor is down. Scan your tag on your iPhone to change the schedule.";
-
-// By drop minute, then by the weekday set's raw value; full ties keep their order.
-std::vector<AnchorSchedule> sorted(const std::vector<AnchorSchedule>& schedules);
-
-// The paragraph under the title: locked while the Anchor holds, else the next drop
-// (if any) and how changes apply.
-std::string lead(const AnchorProfile& anchor, Date now, const Calendar& calendar);
-
+// In the order AnchorScheduleSummaries::sorted gives.
 struct Row {
     Uuid id;
     std::string dropLine;  // "7:00 AM · Weekdays"

@@ -7,6 +7,7 @@
 #include "app/model/AppModel.h"
 #include "app/views/anchor/AnchorControls.h"
 #include "app/views/anchor/AnchorScheduleSheet.h"
+#include "app/views/anchor/AnchorScheduleSummaries.h"
 #include "app/views/anchor/AnchorScreen.h"
 #include "ui/CardAction.h"
 #include "ui/CardDivider.h"
@@ -81,7 +82,7 @@ void AnchorScheduleScreen::refresh() {
     const AnchorProfile& anchor = model_.state().config.anchor;
     const Date now = model_.now();
     const Calendar calendar = calendarOf(model_);
-    frame_->setLead(QString::fromStdString(AnchorScheduleRows::lead(anchor, now, calendar)));
+    frame_->setLead(QString::fromStdString(AnchorScheduleSummaries::lead(anchor, now, calendar)));
 
     const auto rows = AnchorScheduleRows::rows(anchor.schedules, calendar);
     empty_->setVisible(rows.empty());

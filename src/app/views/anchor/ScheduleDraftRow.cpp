@@ -32,47 +32,6 @@ QString qt(std::string_view text) {
 
 }  // namespace
 
-// --- Time field ------------------------------------------------------------------------
-
-ScheduleTimeField::ScheduleTimeField(std::int64_t minute, bool allowsMidnight,
-                                     const std::string& locale,
-                                     std::function<void(std::int64_t)> onChange, QWidget* parent)
-    : QTimeEdit(parent), allowsMidnight_(allowsMidnight), onChange_(std::move(onChange)) {
-    const QLocale shown(QString::fromStdString(locale));
-    setLocale(shown);
-    setDisplayFormat(shown.timeFormat(QLocale::ShortFormat));
-    setFont(EmberFont::font(EmberFont::plain("GeistMono-Medium", 12)));
-    setButtonSymbols(QAbstractSpinBox::NoButtons);
-    setWrapping(true);
-    // A field's look in the kit's colours: a faint rounded well, cream digits.
-    setStyleSheet(QStringLiteral(
-        "QTimeEdit { background: rgba(255, 255, 255, 15); color: #F5EFE6;"
-        " border: 1px solid rgba(255, 255, 255, 36); border-radius: 6px; padding: 2px 6px; }"
-        "QTimeEdit:focus { border-color: #E5563D; }"));
-    setMinute(minute);
-    connect(this, &QTimeEdit::timeChanged, this, [this](const QTime& time) {
-        if (showing_ || !onChange_) {
-            return;
-        }
-        onChange_(DraftRowFields::minuteOfDay({time.hour(), time.minute()}, allowsMidnight_));
-    });
-}
-
-void ScheduleTimeField::setMinute(std::int64_t minute) {
-    const DraftRowFields::WallTime wall = DraftRowFields::wallTime(minute);
-    const QTime time(wall.hour, wall.minute);
-    if (this->time() == time) {
-        return;
-    }
-    showing_ = true;
-    setTime(time);
-    showing_ = false;
-}
-
-std::int64_t ScheduleTimeField::minute() const {
-    return DraftRowFields::minuteOfDay({time().hour(), time().minute()}, allowsMidnight_);
-}
-
 // --- Day strip -------------------------------------------------------------------------
 
 class ScheduleDayStrip::Chip : public QAbstractButton {
@@ -201,10 +160,11 @@ ScheduleDraftRow::ScheduleDraftRow(const AnchorSchedule& schedule, const Calenda
                                    std::function<void()> onRemove, QWidget* parent)
     : QWidget(parent), schedule_(schedule), write_(std::move(write)) {
     setAttribute(Qt::WA_TranslucentBackground);
-    const std::string& locale = calendar.localeIdentifier();
+    const QLocale locale(QString::fromStdString(calendar.localeIdentifier()));
     const auto small = EmberFont::emberBody(12, EmberFont::BodyWeight::regular);
 
-    drop_ = new ScheduleTimeField(schedule.minuteOfDay, false, locale, [this](std::int64_t m) {
+    drop_ = new TimeField(schedule.minuteOfDay, false, locale);
+    drop_->setOnChange([this](std::int64_t m) {
         change(DraftRowFields::withDropMinute(schedule_, m));
     });
     drop_->setAccessibleName(qt(DraftRowFields::dropsLabel));
@@ -226,10 +186,10 @@ ScheduleDraftRow::ScheduleDraftRow(const AnchorSchedule& schedule, const Calenda
         change(DraftRowFields::withDays(schedule_, days));
     });
 
-    lift_ = new ScheduleTimeField(DraftRowFields::liftMinute(schedule), true, locale,
-                                  [this](std::int64_t m) {
-                                      change(DraftRowFields::withLiftMinute(schedule_, m));
-                                  });
+    lift_ = new TimeField(DraftRowFields::liftMinute(schedule), true, locale);
+    lift_->setOnChange([this](std::int64_t m) {
+        change(DraftRowFields::withLiftMinute(schedule_, m));
+    });
     lift_->setAccessibleName(qt(DraftRowFields::liftsLabel));
     withTheTag_ = label(qt(DraftRowFields::withTheTag),
                         EmberFont::emberBody(12, EmberFont::BodyWeight::semibold), Ember::cream());

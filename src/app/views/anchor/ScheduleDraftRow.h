@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QTimeEdit>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "app/views/sheetkit/TimeField.h"
 #include "core/foundation/Calendar.h"
 #include "core/model/AnchorSchedule.h"
 #include "core/model/Weekdays.h"
@@ -18,26 +18,6 @@ class QStackedWidget;
 namespace kestrova::app {
 
 class SymbolButton;
-
-// An hour-and-minute field over a minute of the day. It edits a wall-clock time and
-// nothing else: no date is involved, so it reads and stores the same time on a day
-// the clock changes. With `allowsMidnight`, 00:00 stores 1440 (the end of the day).
-class ScheduleTimeField : public QTimeEdit {
-    Q_OBJECT
-
-public:
-    ScheduleTimeField(std::int64_t minute, bool allowsMidnight, const std::string& locale,
-                      std::function<void(std::int64_t)> onChange, QWidget* parent = nullptr);
-
-    // Shows `minute` without reporting it back.
-    void setMinute(std::int64_t minute);
-    std::int64_t minute() const;
-
-private:
-    bool allowsMidnight_;
-    bool showing_ = false;
-    std::function<void(std::int64_t)> onChange_;
-};
 
 // A round chip per weekday in the calendar's week order, and the set's name beside
 // them ("No days" in ember once every chip is off). A click on a chip flips that day.
@@ -93,8 +73,8 @@ public:
     void setSchedule(const AnchorSchedule& schedule);
     const AnchorSchedule& schedule() const { return schedule_; }
 
-    ScheduleTimeField* dropField() const { return drop_; }
-    ScheduleTimeField* liftField() const { return lift_; }
+    TimeField* dropField() const { return drop_; }
+    TimeField* liftField() const { return lift_; }
     QLabel* withTheTag() const { return withTheTag_; }
     ScheduleDayStrip* days() const { return days_; }
     ScheduleSwitch* liftSwitch() const { return switch_; }
@@ -105,8 +85,8 @@ private:
 
     AnchorSchedule schedule_;
     std::function<void(const AnchorSchedule&)> write_;
-    ScheduleTimeField* drop_;
-    ScheduleTimeField* lift_;
+    TimeField* drop_;
+    TimeField* lift_;
     QLabel* withTheTag_;
     QStackedWidget* liftShown_;
     ScheduleDayStrip* days_;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/views/anchor/AnchorScheduleRows.h"
+#include "app/views/anchor/AnchorScheduleSummaries.h"
 #include "core/foundation/Calendar.h"
 #include "core/policy/ActivityLimit.h"
 #include "core/policy/AnchorPolicy.h"
@@ -11,8 +11,6 @@
 namespace kestrova::app {
 
 namespace {
-
-constexpr std::int64_t minutesPerDay = 1440;
 
 bool waitsInPending(const SharedState& state) {
     return std::any_of(state.pending.begin(), state.pending.end(), [](const PendingChange& c) {
@@ -57,7 +55,7 @@ std::optional<std::string> ScheduleDrafts::validationError(const SharedState& st
     // The model refuses any change while the Anchor holds; a sheet left open across a
     // scheduled drop says so instead of closing as if it had saved.
     if (state.config.anchor.holds(now)) {
-        return std::string(AnchorScheduleRows::lockedLead);
+        return std::string(AnchorScheduleSummaries::lockedLead);
     }
     if (std::any_of(drafts_.begin(), drafts_.end(),
                     [](const AnchorSchedule& d) { return d.days.isEmpty(); })) {
@@ -123,16 +121,6 @@ AnchorSchedule withDropMinute(AnchorSchedule schedule, std::int64_t minute) {
 AnchorSchedule withDays(AnchorSchedule schedule, Weekdays days) {
     schedule.days = days;
     return schedule;
-}
-
-WallTime wallTime(std::int64_t minuteOfDay) {
-    const std::int64_t minute = ((minuteOfDay % minutesPerDay) + minutesPerDay) % minutesPerDay;
-    return {int(minute / 60), int(minute % 60)};
-}
-
-std::int64_t minuteOfDay(WallTime time, bool allowsMidnight) {
-    const std::int64_t minute = std::int64_t(time.hour) * 60 + time.minute;
-    return minute == 0 && allowsMidnight ? minutesPerDay : minute;
 }
 
 DaysSummary daysSummary(Weekdays days, const Calendar& calendar) {

@@ -83,18 +83,6 @@ AnchorSchedule withLiftMinute(AnchorSchedule schedule, std::int64_t minute);
 AnchorSchedule withDropMinute(AnchorSchedule schedule, std::int64_t minute);
 AnchorSchedule withDays(AnchorSchedule schedule, Weekdays days);
 
-// A wall-clock time, hour and minute, with no date: it reads the same on a day the
-// clock changes.
-struct WallTime {
-    int hour = 0;
-    int minute = 0;
-    friend bool operator==(const WallTime&, const WallTime&) = default;
-};
-// The time a stored minute shows; 1440 shows as 00:00.
-WallTime wallTime(std::int64_t minuteOfDay);
-// The minute a picked time stores; 00:00 is 1440 where midnight ends the day.
-std::int64_t minuteOfDay(WallTime time, bool allowsMidnight);
-
 // The text beside the day chips: "No days" (an ember warning) or the set's name.
 struct DaysSummary {
     std::string text;

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/views/editor/DayStrip.h"
-#include "app/views/editor/TimeField.h"
+#include "app/views/sheetkit/TimeField.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/Symbols.h"

@@ -3,46 +3,16 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QPainter>
 #include <QPixmap>
 #include <QToolButton>
-#include <cmath>
 
+#include "app/views/anchor/RuledBadge.h"
 #include "app/views/list/OneLine.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/Symbols.h"
 
 namespace kestrova::app {
-
-namespace {
-
-// A round badge with an hourglass: some rule covers the kind.
-class RuledBadge : public QWidget {
-public:
-    RuledBadge(double size, QWidget* parent) : QWidget(parent), size_(size) {
-        setFixedSize(int(std::lround(size)), int(std::lround(size)));
-        setAccessibleName(QStringLiteral("Has a rule"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setBrush(Ember::ground());
-        painter.setPen(QPen(Ember::cardBorder(), 1));
-        painter.drawEllipse(circle);
-        const double glyph = size_ * 0.62;
-        const QRectF symbol((width() - glyph) / 2, (height() - glyph) / 2, glyph, glyph);
-        Symbols::paint(painter, symbol, "hourglass", Ember::amber(), Symbols::Weight::bold);
-    }
-
-private:
-    double size_;
-};
-
-}  // namespace
 
 HeldRow::HeldRow(const HeldListRows::Row& row, AppLookup lookup, Actions actions, QWidget* parent)
     : QWidget(parent),

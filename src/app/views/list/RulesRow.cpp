@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/views/anchor/HeldMark.h"
 #include "app/views/list/OneLine.h"
-#include "ui/AnchorMark.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/StatusChip.h"
@@ -16,22 +16,6 @@
 namespace kestrova::app {
 
 namespace {
-
-// The bare anchor figure after a row's rule: the Anchor's list would hold the target.
-class HeldMark : public QWidget {
-public:
-    HeldMark(double size, QWidget* parent) : QWidget(parent) {
-        setFixedSize(int(std::lround(size * 0.8)), int(std::lround(size)));
-        setAccessibleName(QStringLiteral("Held by the anchor"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(AnchorMark::fit(QRectF(rect())), Ember::faint());
-    }
-};
 
 QFont bodyFont(double size, EmberFont::BodyWeight weight) {
     return EmberFont::font(EmberFont::emberBody(size, weight));

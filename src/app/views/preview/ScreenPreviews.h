@@ -36,6 +36,8 @@ std::vector<ScreenPreview> editorPreviews();
 std::vector<ScreenPreview> detailPreviews();
 std::vector<ScreenPreview> settingsPreviews();
 std::vector<ScreenPreview> anchorPreviews();
+std::vector<ScreenPreview> anchorScopePreviews();
+std::vector<ScreenPreview> anchorMarksPreviews();
 std::vector<ScreenPreview> pendingPreviews();
 std::vector<ScreenPreview> addWebsitePreviews();
 std::vector<ScreenPreview> applyRulePreviews();

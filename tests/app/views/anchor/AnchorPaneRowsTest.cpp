@@ -51,24 +51,6 @@ TEST(AnchorPaneScreen, RawValuesRoundTripAndOthersAreNone) {
     }
 }
 
-TEST(AnchorPaneHolding, DownUntilItsLiftTimeStrictly) {
-    struct Case {
-        const char* name;
-        AnchorProfile anchor;
-        bool holding;
-    };
-    const Case cases[] = {
-        {"up", anchor(Scope::chosen, 2), false},
-        {"down without an end", anchor(Scope::chosen, 2, true), true},
-        {"down, lift ahead", anchor(Scope::chosen, 2, true, std::nullopt, now.adding(60)), true},
-        {"lift equal to now", anchor(Scope::chosen, 2, true, std::nullopt, now), false},
-        {"lift passed", anchor(Scope::chosen, 2, true, std::nullopt, now.adding(-60)), false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(AnchorPaneRows::isHolding(c.anchor, now), c.holding) << c.name;
-    }
-}
-
 TEST(AnchorPaneStateCard, EveryStateHasItsEyebrowLineAndButton) {
     struct Case {
         const char* name;
@@ -143,18 +125,6 @@ TEST(AnchorPaneFootnote, HoldingThenScope) {
     EXPECT_EQ(AnchorPaneRows::listFootnote(anchor(Scope::chosen, 2), now),
               "Anything here is blocked while anchored. Windows and budgets still apply the rest "
               "of the time.");
-}
-
-TEST(AnchorPaneNextDrop, TodayTomorrowThenTheWeekday) {
-    EXPECT_EQ(AnchorPaneRows::nextDropWords(at(12, 14, 22, 0), now, calendar),
-              "today at 10:00\u202FPM");
-    EXPECT_EQ(AnchorPaneRows::nextDropWords(at(12, 15, 0, 0), now, calendar),
-              "tomorrow at 12:00\u202FAM");
-    EXPECT_EQ(AnchorPaneRows::nextDropWords(at(12, 18, 7, 0), now, calendar),
-              "Friday at 7:00\u202FAM");
-    // A week ahead is named by its weekday, never as today.
-    EXPECT_EQ(AnchorPaneRows::nextDropWords(at(12, 21, 9, 0), now, calendar),
-              "Monday at 9:00\u202FAM");
 }
 
 // The guide's steps and done marks, and what fills the pane.

@@ -14,6 +14,7 @@
 #include "app/views/anchor/AnchorControls.h"
 #include "app/views/anchor/AnchorPane.h"
 #include "app/views/anchor/AnchorScheduleScreen.h"
+#include "app/views/anchor/AnchorScheduleSummaries.h"
 #include "app/views/anchor/AnchorScheduleSheet.h"
 #include "app/views/anchor/AnchorScreen.h"
 #include "app/views/anchor/ScheduleDraftRow.h"
@@ -398,7 +399,7 @@ TEST_F(AnchorPaneTest, TheSheetValidatesAndRefusesWhileTheAnchorHolds) {
     store.save(held);
     model->enforce("test");
     QApplication::processEvents();
-    EXPECT_EQ(sheet->validation()->text().toStdString(), AnchorScheduleRows::lockedLead);
+    EXPECT_EQ(sheet->validation()->text().toStdString(), AnchorScheduleSummaries::lockedLead);
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
 }
 
@@ -438,6 +439,26 @@ TEST_F(AnchorPaneTest, TheHomeOpensTheAnchorsAddSheetAndTheDevicesHelp) {
     EXPECT_EQ(home.addDestination(), Half::anchor);
     home.sheet()->reject();
     QApplication::processEvents();
+}
+
+TEST_F(AnchorPaneTest, TheScheduleLeadCountsTodayFromTheTrustedNow) {
+    // The wall clock was set forward to Tuesday morning; the clock mark says it is still
+    // Monday 22:30. Monday's 23:00 drop is "today", not a day that has gone.
+    SharedState state = holdingTwo();
+    state.config.anchor.schedules = {
+        AnchorSchedule{testing::uuid(9), 23 * 60, Weekdays::monday, std::nullopt}};
+    state.runtime.clock = ClockMark{local(12, 14, 22, 0), 50000};
+    clock.setNow(local(12, 15, 9, 0));
+    clock.setUptime(50000 + 1800);
+    show(state);
+    model->tick();
+    ASSERT_EQ(model->now(), local(12, 14, 22, 30));
+
+    press(pane->settingsRow(Screen::schedule));
+    ASSERT_NE(scheduleScreen(), nullptr);
+    EXPECT_EQ(scheduleScreen()->frame()->lead().toStdString(),
+              "Next drop today at 11:00\u202FPM. " +
+                  std::string(AnchorScheduleSummaries::howChangesApply));
 }
 
 TEST_F(AnchorPaneTest, TimeFieldsKeepTheWallClockReading) {

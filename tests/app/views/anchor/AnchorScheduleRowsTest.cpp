@@ -1,9 +1,11 @@
-// The schedule screen's lead, rows and button; the schedule sheet's drafts, their
+// The schedule screen's rows and button; the schedule sheet's drafts, their
 // validation and what saving them would do; the draft row's derived fields.
 #include <gtest/gtest.h>
 
 #include "app/views/anchor/AnchorScheduleRows.h"
+#include "app/views/anchor/AnchorScheduleSummaries.h"
 #include "app/views/anchor/ScheduleDrafts.h"
+#include "app/views/sheetkit/TimeOfDay.h"
 #include "core/foundation/Calendar.h"
 
 namespace kestrova::app {
@@ -36,57 +38,6 @@ AnchorProfile withSchedules(std::vector<AnchorSchedule> schedules, bool anchored
     profile.isAnchored = anchored;
     profile.until = until;
     return profile;
-}
-
-const std::string howChangesApply =
-    "Adding a time applies at once. Removing or shortening one waits out the delay, and can be "
-    "cancelled from Pending until then.";
-
-TEST(AnchorScheduleScreen, SortedByMinuteThenDaysKeepingTies) {
-    const auto everyDay = schedule(1, 420, Weekdays::everyDay);
-    const auto weekdays = schedule(2, 420, Weekdays::workdays);
-    const auto sunday = schedule(3, 420, Weekdays::sunday);
-    const auto early = schedule(4, 300, Weekdays::weekend);
-    const auto twinA = schedule(5, 1320, Weekdays::weekend);
-    const auto twinB = schedule(6, 1320, Weekdays::weekend);
-    const auto sorted =
-        AnchorScheduleRows::sorted({twinA, everyDay, weekdays, twinB, sunday, early});
-    std::vector<Uuid> ids;
-    for (const auto& s : sorted) {
-        ids.push_back(s.id);
-    }
-    EXPECT_EQ(ids, (std::vector<Uuid>{early.id, sunday.id, weekdays.id, everyDay.id, twinA.id,
-                                      twinB.id}));
-}
-
-TEST(AnchorScheduleScreen, LeadByStateAndNextDrop) {
-    struct Case {
-        const char* name;
-        AnchorProfile anchor;
-        std::string lead;
-    };
-    const Case cases[] = {
-        {"none", withSchedules({}),
-         "The anchor drops by itself at each time, on its days. " + howChangesApply},
-        {"only empty day sets", withSchedules({schedule(1, 1320, Weekdays())}),
-         "The anchor drops by itself at each time, on its days. " + howChangesApply},
-        {"later today", withSchedules({schedule(1, 1320, Weekdays::workdays)}),
-         "Next drop today at 10:00\u202FPM. " + howChangesApply},
-        // Due at this very minute: the next one is tomorrow's.
-        {"due now", withSchedules({schedule(1, 600, Weekdays::everyDay)}),
-         "Next drop tomorrow at 10:00\u202FAM. " + howChangesApply},
-        {"later in the week", withSchedules({schedule(1, 480, Weekdays::friday)}),
-         "Next drop Friday at 8:00\u202FAM. " + howChangesApply},
-        {"a week ahead", withSchedules({schedule(1, 540, Weekdays::monday)}),
-         "Next drop Monday at 9:00\u202FAM. " + howChangesApply},
-        {"holding", withSchedules({schedule(1, 1320, Weekdays::workdays)}, true),
-         std::string(AnchorScheduleRows::lockedLead)},
-        {"lift passed", withSchedules({schedule(1, 1320, Weekdays::workdays)}, true, now),
-         "Next drop today at 10:00\u202FPM. " + howChangesApply},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(AnchorScheduleRows::lead(c.anchor, now, calendar), c.lead) << c.name;
-    }
 }
 
 TEST(AnchorScheduleScreen, RowsAndTheirDividers) {
@@ -216,7 +167,7 @@ TEST(ScheduleSheetValidation, ActivityLimitAndHoldingRefuse) {
     EXPECT_EQ(drafts.validationError(state, now), std::nullopt);
 
     state.config.anchor.isAnchored = true;
-    EXPECT_EQ(drafts.validationError(state, now), std::string(AnchorScheduleRows::lockedLead));
+    EXPECT_EQ(drafts.validationError(state, now), std::string(AnchorScheduleSummaries::lockedLead));
 }
 
 TEST(ScheduleSheetNotes, ClassificationAndTheWaitingChange) {
@@ -267,10 +218,10 @@ TEST(DraftRowFields, LiftSwitchAndMinutes) {
         << "on again starts at 07:00, not at the lift before";
 }
 
+// The draft row's time fields read and store through the shared time of day.
 TEST(DraftRowFields, WallClockHourAndMinute) {
-    using DraftRowFields::WallTime;
     struct Case {
-        WallTime time;
+        TimeOfDay time;
         bool allowsMidnight;
         std::int64_t minute;
     };
@@ -279,8 +230,8 @@ TEST(DraftRowFields, WallClockHourAndMinute) {
         {{2, 30}, true, 150},   {{23, 59}, true, 1439}, {{22, 0}, false, 1320},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DraftRowFields::minuteOfDay(c.time, c.allowsMidnight), c.minute);
-        EXPECT_EQ(DraftRowFields::wallTime(c.minute), c.time);
+        EXPECT_EQ(c.time.minuteOfDay(c.allowsMidnight), c.minute);
+        EXPECT_EQ(TimeOfDay::of(c.minute), c.time);
     }
 }
 

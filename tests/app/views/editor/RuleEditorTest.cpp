@@ -13,7 +13,7 @@
 #include "app/views/editor/BudgetCard.h"
 #include "app/views/editor/BudgetFigure.h"
 #include "app/views/editor/RuleEditor.h"
-#include "app/views/editor/TimeField.h"
+#include "app/views/sheetkit/TimeField.h"
 #include "app/views/editor/WindowRow.h"
 #include "app/views/editor/WindowsCard.h"
 #include "ui/EmberGlass.h"

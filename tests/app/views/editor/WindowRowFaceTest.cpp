@@ -1,7 +1,7 @@
 // What a window row shows beside its times, and the time field's wall-clock readings.
 #include <gtest/gtest.h>
 
-#include "app/views/editor/TimeOfDay.h"
+#include "app/views/sheetkit/TimeOfDay.h"
 #include "app/views/editor/WindowRowFace.h"
 
 namespace kestrova::app {

@@ -10,7 +10,7 @@
 #include "EditorFixture.h"
 #include "app/views/editor/DayStrip.h"
 #include "app/views/editor/RuleEditor.h"
-#include "app/views/editor/TimeField.h"
+#include "app/views/sheetkit/TimeField.h"
 #include "app/views/editor/ToggleSwitch.h"
 #include "app/views/editor/WindowRow.h"
 #include "app/views/editor/WindowsCard.h"

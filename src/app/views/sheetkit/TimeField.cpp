@@ -1,9 +1,9 @@
-#include "app/views/editor/TimeField.h"
+#include "app/views/sheetkit/TimeField.h"
 
 #include <QKeyEvent>
 #include <QRegularExpression>
 
-#include "app/views/editor/TimeOfDay.h"
+#include "app/views/sheetkit/TimeOfDay.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 

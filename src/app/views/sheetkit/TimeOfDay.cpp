@@ -1,4 +1,4 @@
-#include "app/views/editor/TimeOfDay.h"
+#include "app/views/sheetkit/TimeOfDay.h"
 
 namespace kestrova::app {
 
