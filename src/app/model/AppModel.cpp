@@ -82,7 +82,7 @@ AppModel::AppModel(const AppModelPorts& ports, AppModelHooks hooks, QObject* par
     state_ = ports_.store.load();
     isOnboarded_ = suite.boolean(onboardedKey).value_or(false);
     readLoginItems();
-    now_ = ports_.clock.now();
+    now_ = trustedReading(state_).now;
     startHalf_ = suite.string(startHalfKey) == "anchor" ? Half::anchor : Half::rules;
     wantsBothHalves_ = suite.boolean(bothHalvesKey).value_or(false);
     anchorHalfAdds_ = suite.string(anchorHalfAddsKey) == "rules" ? Half::rules : Half::anchor;

@@ -451,7 +451,7 @@ TEST_F(AnchorPaneTest, TheScheduleLeadCountsTodayFromTheTrustedNow) {
     clock.setNow(local(12, 15, 9, 0));
     clock.setUptime(50000 + 1800);
     show(state);
-    model->tick();
+    // The model starts on the trusted now, before its first tick.
     ASSERT_EQ(model->now(), local(12, 14, 22, 30));
 
     press(pane->settingsRow(Screen::schedule));
