@@ -19,6 +19,7 @@
 #include "app/enforcer/ShieldGate.h"
 #include "app/enforcer/ui/ShieldPanel.h"
 #include "app/filtercontrol/WebFilter.h"
+#include "app/intents/DoNotDisturbFilter.h"
 #include "app/model/AppModel.h"
 #include "app/notes/BundledNotes.h"
 #include "app/shell/MainWindow.h"
@@ -49,6 +50,7 @@
 #include "platform/linux/UnixBrowserLink.h"
 #include "platform/linux/XdgAppCatalogue.h"
 #include "platform/memory/MemoryBrowserLink.h"
+#include "platform/qt/DbusDoNotDisturb.h"
 #include "platform/qt/FreedesktopNotificationCenter.h"
 #include "platform/qt/SocketFilterLink.h"
 #include "platform/qt/SystemdFilterManager.h"
@@ -154,6 +156,11 @@ Application::Application(QObject* parent) : QObject(parent) {
 
     help_ = std::make_unique<HelpRoute>();
     route_ = std::make_unique<MenuRoute>();
+    doNotDisturb_ = std::make_unique<DbusDoNotDisturb>();
+    doNotDisturbFilter_ = std::make_unique<DoNotDisturbFilter>(DoNotDisturbFilterContext{
+        *doNotDisturb_, suite_->defaults(), *notifications_, [this] { return model_->dropAnchor(); },
+        [this](std::string_view line) { log(line); },
+        [this] { widgetCenter_->reloadAllTimelines(); }});
 
     if (browserLink_->eventDescriptor() >= 0) {
         browserNotifier_ =
@@ -198,6 +205,7 @@ void Application::launch(bool background) {
         },
         [this](std::string_view line) { log(line); }, [this] { showWindow(); });
     const bool trayShown = tray_->install();
+    doNotDisturb_->start();
     // Without a tray a hidden start would leave no way in: the window opens instead.
     if (!trayShown || (!background && !model_->isOnboarded())) {
         showWindow();
