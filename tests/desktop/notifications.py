@@ -3,7 +3,8 @@
 
 Owns org.freedesktop.Notifications, gives out ids, and writes every Notify and
 CloseNotification call as one JSON line to the record file (--record, else the
-KESTROVA_NOTIFICATIONS_RECORD variable). A test drives what a user would do through
+KESTROVA_NOTIFICATIONS_RECORD variable), and each read of a property as {"method":
+"Get", ...}. A test drives what a user would do through
 the org.kestrova.test.NotificationsControl interface on the same object:
 InvokeAction(id, action_key) and Close(id, reason) emit the server's signals, and
 SetInhibited(on) turns do-not-disturb (the `Inhibited` property, off at first) on or off.
@@ -116,10 +117,12 @@ class Server(dbus.service.Object):
         pass
 
     @dbus.service.method(PROPERTIES, in_signature="ss", out_signature="v",
-                         async_callbacks=("reply", "error"))
-    def Get(self, interface, name, reply, error):
+                         sender_keyword="sender", async_callbacks=("reply", "error"))
+    def Get(self, interface, name, sender, reply, error):
         if self.silent:
             return self.hold(reply, error)
+        self.write({"method": "Get", "interface": str(interface), "property": str(name),
+                    "sender": str(sender)})
         if interface == NAME and name == "Inhibited":
             return reply(dbus.Boolean(self.inhibited))
         error(dbus.exceptions.DBusException(

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QThreadPool>
+#include <QTimer>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -193,7 +194,6 @@ Application::~Application() {
 }
 
 void Application::launch(bool background) {
-    installBrowserHostManifests();
     notifications_->setCategories({NotificationKinds::momentCategory()});
     model_->start();
     tray_ = std::make_unique<MenuBarController>(
@@ -205,7 +205,11 @@ void Application::launch(bool background) {
         },
         [this](std::string_view line) { log(line); }, [this] { showWindow(); });
     const bool trayShown = tray_->install();
-    doNotDisturb_->start();
+    // What can wait runs once the tray icon is up.
+    QTimer::singleShot(0, this, [this] {
+        installBrowserHostManifests();
+        doNotDisturb_->start();
+    });
     // Without a tray a hidden start would leave no way in: the window opens instead.
     if (!trayShown || (!background && !model_->isOnboarded())) {
         showWindow();

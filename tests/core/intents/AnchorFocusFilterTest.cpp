@@ -123,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AheadCase{"not enrolled", true, false, true, Refusal::noLinkedPhone},
                       AheadCase{"no phone can release", true, true, false, Refusal::noLinkedPhone},
                       AheadCase{"ready", true, true, true, std::nullopt}),
-    [](const auto& info) {
-        std::string name = info.param.name;
+    [](const auto& instance) {
+        std::string name = instance.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
