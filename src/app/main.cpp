@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <cstdio>
+#include <future>
 #include <string_view>
 
 #include "app/shell/Application.h"
@@ -126,8 +127,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    EmberFont::loadFonts();
+    // The font database's first use reads every fontconfig file, the slowest step before
+    // the tray; it runs beside the backends' set-up (the database is thread-safe) and is
+    // done before the launch, whose first step checks the fonts.
+    auto fonts = std::async(std::launch::async, [] { EmberFont::loadFonts(); });
     app::Application kestrova;
+    fonts.wait();
     instance.setHandler(
         [&kestrova](const QStringList& forwarded) { return kestrova.handleForwarded(forwarded); });
     QObject::connect(&termination, &app::TerminationWatch::terminated, &kestrova,
