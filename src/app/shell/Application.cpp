@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 #include "app/browser/Browsers.h"
 #include "app/catalogue/AppCatalog.h"
@@ -83,15 +84,19 @@ std::unique_ptr<BrowserLink> makeBrowserLink() {
 }  // namespace
 
 Application::Application(QObject* parent) : QObject(parent) {
+    systemLog_ = std::make_unique<SyslogSystemLog>();
+    // The workspace reads every desktop entry and every running process, the longest step
+    // of the set-up; it runs beside the backends that do not need it.
+    auto workspace = std::async(std::launch::async, [log = systemLog_.get()] {
+        return std::make_unique<LinuxWorkspace>(AppIdentifier::fromSystem(), log);
+    });
     suite_ = std::make_unique<SharedSuite>(SharedSuite::open(SharedStore::applicationIdentifier()));
     clock_ = std::make_unique<LinuxSystemClock>();
-    systemLog_ = std::make_unique<SyslogSystemLog>();
     store_ = std::make_unique<SharedStore>(suite_->defaults(), *clock_, *systemLog_,
                                            SharedStore::applicationIdentifier());
     cloud_ = std::make_unique<FolderCloudKeyValueStore>(FolderCloudKeyValueStore::defaultFolder());
     link_ = std::make_unique<LinkContext>(LinkContext{
         suite_->defaults(), *cloud_, [this](std::string_view line) { log(line); }, hostName()});
-    workspace_ = std::make_unique<LinuxWorkspace>(AppIdentifier::fromSystem(), systemLog_.get());
     idle_ = std::make_unique<SessionIdleMonitor>(systemLog_.get());
     events_ = std::make_unique<LinuxSystemEvents>();
     notifications_ = std::make_unique<FreedesktopNotificationCenter>(*clock_);
@@ -103,6 +108,7 @@ Application::Application(QObject* parent) : QObject(parent) {
         FilterSocket::defaultPath(), SystemdFilterOptions{}.daemon,
         [this](const std::string& line) { log(line); });
     widgetCenter_ = std::make_unique<StoreWidgetCenter>(suite_->defaults());
+    workspace_ = workspace.get();
     catalog_ = std::make_unique<AppCatalog>(*catalogue_, *workspace_, *clock_);
     appInfo_ = std::make_unique<AppInfo>(*catalogue_);
 
