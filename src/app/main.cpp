@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && std::string_view(argv[1]) == "do-not-disturb") {
         const bool plain = argc == 2;
-        const bool choice = argc == 3 && (std::string_view(argv[2]) == "on" ||
-                                          std::string_view(argv[2]) == "off");
+        const bool choice =
+            argc == 3 && (std::string_view(argv[2]) == "on" || std::string_view(argv[2]) == "off");
         if (!plain && !choice) {
             std::fputs(usage, stderr);
             return 2;

@@ -29,9 +29,9 @@ void DoNotDisturbFilter::perform() {
     }
     if (const auto refusal = context_.dropAnchor()) {
         context_.log("focus filter refused: " + *refusal);
-        Notifier::reply(context_.notifications,
-                        [this](const std::string& line) { context_.log(line); }, "focus-refused",
-                        "Anchor not dropped", *refusal);
+        Notifier::reply(
+            context_.notifications, [this](const std::string& line) { context_.log(line); },
+            "focus-refused", "Anchor not dropped", *refusal);
     } else {
         context_.log("focus filter dropped the anchor");
     }

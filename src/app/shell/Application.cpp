@@ -165,8 +165,8 @@ Application::Application(QObject* parent) : QObject(parent) {
     route_ = std::make_unique<MenuRoute>();
     doNotDisturb_ = std::make_unique<DbusDoNotDisturb>();
     doNotDisturbFilter_ = std::make_unique<DoNotDisturbFilter>(DoNotDisturbFilterContext{
-        *doNotDisturb_, suite_->defaults(), *notifications_, [this] { return model_->dropAnchor(); },
-        [this](std::string_view line) { log(line); },
+        *doNotDisturb_, suite_->defaults(), *notifications_,
+        [this] { return model_->dropAnchor(); }, [this](std::string_view line) { log(line); },
         [this] { widgetCenter_->reloadAllTimelines(); }});
 
     if (browserLink_->eventDescriptor() >= 0) {

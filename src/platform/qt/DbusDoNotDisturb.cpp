@@ -3,7 +3,6 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
-
 #include <functional>
 #include <utility>
 
@@ -78,23 +77,24 @@ void DbusDoNotDisturb::start() {
 
 void DbusDoNotDisturb::askServer() {
     const unsigned round = ++round_;
-    QDBusMessage get =
-        QDBusMessage::createMethodCall(serverName, serverPath, propertiesInterface,
-                                       QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(serverName, serverPath, propertiesInterface,
+                                                      QStringLiteral("Get"));
     get.setArguments({serverName, inhibited});
-    whenFinished(bus_.asyncCall(get, callTimeoutMs), this, [this, round](const QDBusMessage& reply) {
-        if (round != round_) {
-            return;
-        }
-        const auto on = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-                            ? boolean(reply.arguments().constFirst())
-                            : std::nullopt;
-        if (on) {
-            take(Source::notificationServer, on);
-        } else {
-            askPortal();
-        }
-    });
+    whenFinished(bus_.asyncCall(get, callTimeoutMs), this,
+                 [this, round](const QDBusMessage& reply) {
+                     if (round != round_) {
+                         return;
+                     }
+                     const auto on =
+                         reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                             ? boolean(reply.arguments().constFirst())
+                             : std::nullopt;
+                     if (on) {
+                         take(Source::notificationServer, on);
+                     } else {
+                         askPortal();
+                     }
+                 });
 }
 
 void DbusDoNotDisturb::askPortal() {
@@ -102,20 +102,21 @@ void DbusDoNotDisturb::askPortal() {
     QDBusMessage read = QDBusMessage::createMethodCall(portalName, portalPath, settingsInterface,
                                                        QStringLiteral("Read"));
     read.setArguments({notificationsGroup, showBanners});
-    whenFinished(bus_.asyncCall(read, callTimeoutMs), this, [this, round](const QDBusMessage& reply) {
-        if (round != round_) {
-            return;
-        }
-        const auto banners = reply.type() == QDBusMessage::ReplyMessage &&
-                                     !reply.arguments().isEmpty()
-                                 ? boolean(reply.arguments().constFirst())
-                                 : std::nullopt;
-        if (banners) {
-            take(Source::portal, !*banners);
-        } else {
-            take(Source::none, std::nullopt);
-        }
-    });
+    whenFinished(bus_.asyncCall(read, callTimeoutMs), this,
+                 [this, round](const QDBusMessage& reply) {
+                     if (round != round_) {
+                         return;
+                     }
+                     const auto banners =
+                         reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                             ? boolean(reply.arguments().constFirst())
+                             : std::nullopt;
+                     if (banners) {
+                         take(Source::portal, !*banners);
+                     } else {
+                         take(Source::none, std::nullopt);
+                     }
+                 });
 }
 
 void DbusDoNotDisturb::onServerProperties(const QString& interface, const QVariantMap& changed,

@@ -99,11 +99,11 @@ TEST_F(DoNotDisturbFilterTest, WithTheSettingOffNothingHappens) {
 // Only a turn from off to on counts; every run here is refused, so each one posts.
 TEST_F(DoNotDisturbFilterTest, OnlyATurnFromOffToOnActs) {
     const std::pair<std::vector<std::optional<bool>>, std::size_t> cases[] = {
-        {{true}, 0},                             // already on when first read
-        {{false, true, false}, 1},               // turning off changes nothing
-        {{false, true, false, true}, 2},         // each turn on acts
-        {{false, std::nullopt, true}, 0},        // unknown in between: not a turn
-        {{false, true, true}, 1},                // the same reading again
+        {{true}, 0},                       // already on when first read
+        {{false, true, false}, 1},         // turning off changes nothing
+        {{false, true, false, true}, 2},   // each turn on acts
+        {{false, std::nullopt, true}, 0},  // unknown in between: not a turn
+        {{false, true, true}, 1},          // the same reading again
     };
     for (const auto& [readings, runs] : cases) {
         doNotDisturb.set(std::nullopt);

@@ -42,8 +42,7 @@ TEST(AnchorFocusFilter, DisplayRepresentation) {
     everything.anchor.scope = AnchorProfile::Scope::everythingExcept;
     const Config hazardOnly =
         holding({target("Feed", TargetKind::host("feed.example"), Utility::hazard)});
-    const Config idleChess =
-        holding({target("Chess", TargetKind::macApp("chess"), Utility::idle)});
+    const Config idleChess = holding({target("Chess", TargetKind::macApp("chess"), Utility::idle)});
     const auto chessWarning = UtilityText::anchoring({"Chess"}, Utility::idle, std::nullopt);
     ASSERT_TRUE(chessWarning);
 
@@ -55,13 +54,25 @@ TEST(AnchorFocusFilter, DisplayRepresentation) {
         Shown shown;
     };
     const Case cases[] = {
-        {"off", false, idleChess, std::nullopt,
+        {"off",
+         false,
+         idleChess,
+         std::nullopt,
          {"Nothing", "Do Not Disturb will not touch the Anchor."}},
-        {"off, whatever a drop would meet", false, empty, Refusal::noCloud,
+        {"off, whatever a drop would meet",
+         false,
+         empty,
+         Refusal::noCloud,
          {"Nothing", "Do Not Disturb will not touch the Anchor."}},
-        {"a refusal comes first", true, idleChess, Refusal::noLinkedPhone,
+        {"a refusal comes first",
+         true,
+         idleChess,
+         Refusal::noLinkedPhone,
          {"Anchors 1 item", std::string(Refusal(Refusal::noLinkedPhone).message())}},
-        {"no sync folder", true, everything, Refusal::noCloud,
+        {"no sync folder",
+         true,
+         everything,
+         Refusal::noCloud,
          {"Anchors Everything", std::string(Refusal(Refusal::noCloud).message())}},
         {"a held target warns", true, idleChess, std::nullopt, {"Anchors 1 item", *chessWarning}},
         {"hazards never warn", true, hazardOnly, std::nullopt, {"Anchors 1 item", steady}},

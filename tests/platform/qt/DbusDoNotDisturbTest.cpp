@@ -10,7 +10,6 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
-
 #include <functional>
 #include <optional>
 #include <vector>
