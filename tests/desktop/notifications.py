@@ -7,7 +7,8 @@ KESTROVA_NOTIFICATIONS_RECORD variable), and each read of a property as {"method
 "Get", ...}. A test drives what a user would do through
 the org.kestrova.test.NotificationsControl interface on the same object:
 InvokeAction(id, action_key) and Close(id, reason) emit the server's signals, and
-SetInhibited(on) turns do-not-disturb (the `Inhibited` property, off at first) on or off.
+SetInhibited(on) turns do-not-disturb (the `Inhibited` property, off at first) on or off,
+and DropInhibited() takes the property away, as servers without it answer.
 
   notifications.py [--record FILE] [--capabilities body,actions] [--silent]
 
@@ -56,7 +57,7 @@ class Server(dbus.service.Object):
         self.shown = set()
         self.next_id = 1
         self.unanswered = []  # kept so a silent server's calls stay open
-        self.inhibited = False
+        self.inhibited = False  # None: the server has no such property
 
     def write(self, entry):
         if self.record:
@@ -123,14 +124,16 @@ class Server(dbus.service.Object):
             return self.hold(reply, error)
         self.write({"method": "Get", "interface": str(interface), "property": str(name),
                     "sender": str(sender)})
-        if interface == NAME and name == "Inhibited":
+        if interface == NAME and name == "Inhibited" and self.inhibited is not None:
             return reply(dbus.Boolean(self.inhibited))
         error(dbus.exceptions.DBusException(
             "No such property", name="org.freedesktop.DBus.Error.UnknownProperty"))
 
     @dbus.service.method(PROPERTIES, in_signature="s", out_signature="a{sv}")
     def GetAll(self, interface):
-        return {"Inhibited": dbus.Boolean(self.inhibited)} if interface == NAME else {}
+        if interface != NAME or self.inhibited is None:
+            return dbus.Dictionary({}, signature="sv")
+        return {"Inhibited": dbus.Boolean(self.inhibited)}
 
     @dbus.service.signal(PROPERTIES, signature="sa{sv}as")
     def PropertiesChanged(self, interface, changed, invalidated):
@@ -142,6 +145,10 @@ class Server(dbus.service.Object):
             self.inhibited = bool(on)
             self.PropertiesChanged(NAME, {"Inhibited": dbus.Boolean(self.inhibited)},
                                    dbus.Array([], signature="s"))
+
+    @dbus.service.method(CONTROL)
+    def DropInhibited(self):
+        self.inhibited = None
 
     @dbus.service.method(CONTROL, in_signature="us")
     def InvokeAction(self, given, action_key):

@@ -20,6 +20,7 @@ namespace kestrova {
 namespace {
 
 const QString serverName = QStringLiteral("org.freedesktop.Notifications");
+const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
 
 // Turns the event loop until `done` holds; the bound only keeps a broken build from hanging.
 bool settle(const std::function<bool()>& done) {
@@ -30,6 +31,10 @@ bool settle(const std::function<bool()>& done) {
         loop.exec();
     }
     return done();
+}
+
+bool owned(const QString& name) {
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value();
 }
 
 bool serverOwned() {
@@ -52,11 +57,13 @@ struct DoNotDisturbOnTheBus : ::testing::Test {
         dnd.setOnChange([this](std::optional<bool> on) { readings.push_back(on); });
     }
     void TearDown() override {
-        if (server.state() != QProcess::NotRunning) {
-            server.terminate();
-            server.waitForFinished();
-            settle([] { return !serverOwned(); });
+        for (QProcess* process : {&server, &portal}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->terminate();
+                process->waitForFinished();
+            }
         }
+        settle([] { return !serverOwned() && !owned(portalName); });
     }
     void startServer() {
         server.start(QStringLiteral("/usr/bin/python3"),
@@ -64,7 +71,15 @@ struct DoNotDisturbOnTheBus : ::testing::Test {
         ASSERT_TRUE(settle(serverOwned)) << "the stand-in server did not start";
     }
 
+    void startPortal() {
+        portal.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(KESTROVA_PORTAL_SETTINGS)});
+        ASSERT_TRUE(settle([] { return owned(portalName); }))
+            << "the stand-in portal did not start";
+    }
+
     QProcess server;
+    QProcess portal;
     DbusDoNotDisturb dnd;
     std::vector<std::optional<bool>> readings;
 };
@@ -81,6 +96,30 @@ TEST_F(DoNotDisturbOnTheBus, FollowsTheServersInhibitedProperty) {
     setInhibited(false);
     ASSERT_TRUE(settle([&] { return dnd.isOn() == false; }));
     EXPECT_EQ(readings, (std::vector<std::optional<bool>>{false, true, false}));
+}
+
+// GNOME's server has no such property: its "show banners" setting, read through the
+// portal, is the switch, and banners off means do-not-disturb is on.
+TEST_F(DoNotDisturbOnTheBus, ElseFollowsGnomesShowBannersThroughThePortal) {
+    startServer();
+    startPortal();
+    QDBusMessage withoutProperty = QDBusMessage::createMethodCall(
+        serverName, QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.kestrova.test.NotificationsControl"), QStringLiteral("DropInhibited"));
+    ASSERT_NE(QDBusConnection::sessionBus().call(withoutProperty).type(),
+              QDBusMessage::ErrorMessage);
+    dnd.start();
+    ASSERT_TRUE(settle([&] { return dnd.isOn().has_value(); }));
+    EXPECT_EQ(dnd.source(), DbusDoNotDisturb::Source::portal);
+    EXPECT_EQ(dnd.isOn(), false);
+
+    QDBusMessage banners = QDBusMessage::createMethodCall(
+        portalName, QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.kestrova.test.PortalControl"), QStringLiteral("SetShowBanners"));
+    banners.setArguments({false});
+    ASSERT_NE(QDBusConnection::sessionBus().call(banners).type(), QDBusMessage::ErrorMessage);
+    ASSERT_TRUE(settle([&] { return dnd.isOn() == true; }));
+    EXPECT_EQ(readings, (std::vector<std::optional<bool>>{false, true}));
 }
 
 // With no server and no portal there is nothing to read; a server that comes later is used.
