@@ -1,13 +1,16 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <cstdio>
+#include <future>
 #include <string_view>
 
 #include "app/shell/Application.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/TerminationWatch.h"
+#include "core/intents/AnchorFocusFilter.h"
 #include "core/intents/StatusSpeech.h"
 #include "core/store/SharedStore.h"
+#include "platform/linux/FolderCloudKeyValueStore.h"
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/SharedSuite.h"
 #include "platform/linux/SyslogSystemLog.h"
@@ -43,6 +46,39 @@ int printStatus() {
     return 0;
 }
 
+constexpr const char* usage =
+    "usage: kestrova [--background | open | status | drop-anchor | do-not-disturb [on | off] | "
+    "quit]\n"
+    "  do-not-disturb          what turning Do Not Disturb on does to the Anchor\n"
+    "  do-not-disturb on|off   whether it drops the Anchor (off at first)\n";
+
+// `kestrova do-not-disturb [on|off]`: the setting lives in the shared store, where the
+// running instance reads it each time Do Not Disturb turns on, so no instance is needed.
+int doNotDisturb(const char* choice) {
+    using namespace kestrova;
+    const SharedSuite suite = SharedSuite::open(SharedStore::applicationIdentifier());
+    if (choice) {
+        const std::string_view wanted = choice;
+        if (!AnchorFocusFilter::setDropsAnchor(suite.defaults(), wanted == "on")) {
+            std::fprintf(stderr, "kestrova: the setting could not be saved\n");
+            return 1;
+        }
+    }
+    LinuxSystemClock clock;
+    SyslogSystemLog systemLog;
+    const SharedStore store(suite.defaults(), clock, systemLog,
+                            SharedStore::applicationIdentifier());
+    const bool on = AnchorFocusFilter::dropsAnchor(suite.defaults());
+    std::optional<Policy::DropRefusal> ahead;
+    if (on) {
+        const FolderCloudKeyValueStore cloud(FolderCloudKeyValueStore::defaultFolder());
+        ahead = AnchorFocusFilter::refusalAhead(suite.defaults(), cloud);
+    }
+    const auto shown = AnchorFocusFilter::displayRepresentation(on, store.load().config, ahead);
+    std::printf("%s\n%s\n", shown.title.c_str(), shown.subtitle.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,12 +86,25 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "status") {
         return printStatus();
     }
+    if (argc >= 2 && std::string_view(argv[1]) == "do-not-disturb") {
+        const bool plain = argc == 2;
+        const bool choice =
+            argc == 3 && (std::string_view(argv[2]) == "on" || std::string_view(argv[2]) == "off");
+        if (!plain && !choice) {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+        return doNotDisturb(choice ? argv[2] : nullptr);
+    }
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
         if (argument != "--background" && argument != "open" && argument != "quit" &&
             argument != "drop-anchor") {
-            std::fprintf(stderr,
-                         "usage: kestrova [--background | open | status | drop-anchor | quit]\n");
+            std::fputs(usage, stderr);
             return 2;
         }
     }
@@ -78,8 +127,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    EmberFont::loadFonts();
+    // The font database's first use reads every fontconfig file, the slowest step before
+    // the tray; it runs beside the backends' set-up (the database is thread-safe) and is
+    // done before the launch, whose first step checks the fonts.
+    auto fonts = std::async(std::launch::async, [] { EmberFont::loadFonts(); });
     app::Application kestrova;
+    fonts.wait();
     instance.setHandler(
         [&kestrova](const QStringList& forwarded) { return kestrova.handleForwarded(forwarded); });
     QObject::connect(&termination, &app::TerminationWatch::terminated, &kestrova,

@@ -3,9 +3,12 @@
 
 Owns org.freedesktop.Notifications, gives out ids, and writes every Notify and
 CloseNotification call as one JSON line to the record file (--record, else the
-KESTROVA_NOTIFICATIONS_RECORD variable). A test drives what a user would do through
+KESTROVA_NOTIFICATIONS_RECORD variable), and each read of a property as {"method":
+"Get", ...}. A test drives what a user would do through
 the org.kestrova.test.NotificationsControl interface on the same object:
-InvokeAction(id, action_key) and Close(id, reason) emit the server's signals.
+InvokeAction(id, action_key) and Close(id, reason) emit the server's signals, and
+SetInhibited(on) turns do-not-disturb (the `Inhibited` property, off at first) on or off,
+and DropInhibited() takes the property away, as servers without it answer.
 
   notifications.py [--record FILE] [--capabilities body,actions] [--silent]
 
@@ -27,6 +30,7 @@ from gi.repository import GLib
 NAME = "org.freedesktop.Notifications"
 PATH = "/org/freedesktop/Notifications"
 CONTROL = "org.kestrova.test.NotificationsControl"
+PROPERTIES = "org.freedesktop.DBus.Properties"
 
 
 def plain(value):
@@ -53,6 +57,7 @@ class Server(dbus.service.Object):
         self.shown = set()
         self.next_id = 1
         self.unanswered = []  # kept so a silent server's calls stay open
+        self.inhibited = False  # None: the server has no such property
 
     def write(self, entry):
         if self.record:
@@ -111,6 +116,39 @@ class Server(dbus.service.Object):
     @dbus.service.signal(NAME, signature="uu")
     def NotificationClosed(self, given, reason):
         pass
+
+    @dbus.service.method(PROPERTIES, in_signature="ss", out_signature="v",
+                         sender_keyword="sender", async_callbacks=("reply", "error"))
+    def Get(self, interface, name, sender, reply, error):
+        if self.silent:
+            return self.hold(reply, error)
+        self.write({"method": "Get", "interface": str(interface), "property": str(name),
+                    "sender": str(sender)})
+        if interface == NAME and name == "Inhibited" and self.inhibited is not None:
+            return reply(dbus.Boolean(self.inhibited))
+        error(dbus.exceptions.DBusException(
+            "No such property", name="org.freedesktop.DBus.Error.UnknownProperty"))
+
+    @dbus.service.method(PROPERTIES, in_signature="s", out_signature="a{sv}")
+    def GetAll(self, interface):
+        if interface != NAME or self.inhibited is None:
+            return dbus.Dictionary({}, signature="sv")
+        return {"Inhibited": dbus.Boolean(self.inhibited)}
+
+    @dbus.service.signal(PROPERTIES, signature="sa{sv}as")
+    def PropertiesChanged(self, interface, changed, invalidated):
+        pass
+
+    @dbus.service.method(CONTROL, in_signature="b")
+    def SetInhibited(self, on):
+        if bool(on) != self.inhibited:
+            self.inhibited = bool(on)
+            self.PropertiesChanged(NAME, {"Inhibited": dbus.Boolean(self.inhibited)},
+                                   dbus.Array([], signature="s"))
+
+    @dbus.service.method(CONTROL)
+    def DropInhibited(self):
+        self.inhibited = None
 
     @dbus.service.method(CONTROL, in_signature="us")
     def InvokeAction(self, given, action_key):

@@ -5,7 +5,9 @@
 # leaves), a session bus, the jwm window manager (it keeps _NET_ACTIVE_WINDOW),
 # a fake notification server when tests/desktop/notifications.py exists and a
 # fake StatusNotifierWatcher, all started before the program and ended by PID
-# after it. KESTROVA_TEST_WM_PID names the window manager's process.
+# after it. KESTROVA_TEST_WM_PID names the window manager's process;
+# KESTROVA_NOTIFICATIONS_RECORD the file where the notification server writes each
+# call it receives (one JSON line each).
 # Exits 77 (a skip for ctest) when the session's tools are missing.
 set -euo pipefail
 
@@ -39,6 +41,9 @@ finish() {
   for pid in "${helpers[@]}"; do
     wait "$pid" 2>/dev/null || true
   done
+  if [[ -n "${record_dir:-}" ]]; then
+    rm -rf "$record_dir"
+  fi
 }
 trap finish EXIT
 
@@ -68,6 +73,10 @@ await sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || {
 }
 
 if [[ -f "$here/notifications.py" ]]; then
+  if [[ -z "${KESTROVA_NOTIFICATIONS_RECORD:-}" ]]; then
+    record_dir="$(mktemp -d)"
+    export KESTROVA_NOTIFICATIONS_RECORD="$record_dir/notifications.jsonl"
+  fi
   "$python" "$here/notifications.py" &
   helpers+=("$!")
   await has_owner org.freedesktop.Notifications || {

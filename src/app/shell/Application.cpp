@@ -6,9 +6,11 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QThreadPool>
+#include <QTimer>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 #include "app/browser/Browsers.h"
 #include "app/catalogue/AppCatalog.h"
@@ -19,6 +21,7 @@
 #include "app/enforcer/ShieldGate.h"
 #include "app/enforcer/ui/ShieldPanel.h"
 #include "app/filtercontrol/WebFilter.h"
+#include "app/intents/DoNotDisturbFilter.h"
 #include "app/model/AppModel.h"
 #include "app/notes/BundledNotes.h"
 #include "app/shell/MainWindow.h"
@@ -49,6 +52,7 @@
 #include "platform/linux/UnixBrowserLink.h"
 #include "platform/linux/XdgAppCatalogue.h"
 #include "platform/memory/MemoryBrowserLink.h"
+#include "platform/qt/DbusDoNotDisturb.h"
 #include "platform/qt/FreedesktopNotificationCenter.h"
 #include "platform/qt/SocketFilterLink.h"
 #include "platform/qt/SystemdFilterManager.h"
@@ -80,15 +84,19 @@ std::unique_ptr<BrowserLink> makeBrowserLink() {
 }  // namespace
 
 Application::Application(QObject* parent) : QObject(parent) {
+    systemLog_ = std::make_unique<SyslogSystemLog>();
+    // The workspace reads every desktop entry and every running process, the longest step
+    // of the set-up; it runs beside the backends that do not need it.
+    auto workspace = std::async(std::launch::async, [log = systemLog_.get()] {
+        return std::make_unique<LinuxWorkspace>(AppIdentifier::fromSystem(), log);
+    });
     suite_ = std::make_unique<SharedSuite>(SharedSuite::open(SharedStore::applicationIdentifier()));
     clock_ = std::make_unique<LinuxSystemClock>();
-    systemLog_ = std::make_unique<SyslogSystemLog>();
     store_ = std::make_unique<SharedStore>(suite_->defaults(), *clock_, *systemLog_,
                                            SharedStore::applicationIdentifier());
     cloud_ = std::make_unique<FolderCloudKeyValueStore>(FolderCloudKeyValueStore::defaultFolder());
     link_ = std::make_unique<LinkContext>(LinkContext{
         suite_->defaults(), *cloud_, [this](std::string_view line) { log(line); }, hostName()});
-    workspace_ = std::make_unique<LinuxWorkspace>(AppIdentifier::fromSystem(), systemLog_.get());
     idle_ = std::make_unique<SessionIdleMonitor>(systemLog_.get());
     events_ = std::make_unique<LinuxSystemEvents>();
     notifications_ = std::make_unique<FreedesktopNotificationCenter>(*clock_);
@@ -100,6 +108,7 @@ Application::Application(QObject* parent) : QObject(parent) {
         FilterSocket::defaultPath(), SystemdFilterOptions{}.daemon,
         [this](const std::string& line) { log(line); });
     widgetCenter_ = std::make_unique<StoreWidgetCenter>(suite_->defaults());
+    workspace_ = workspace.get();
     catalog_ = std::make_unique<AppCatalog>(*catalogue_, *workspace_, *clock_);
     appInfo_ = std::make_unique<AppInfo>(*catalogue_);
 
@@ -155,6 +164,11 @@ Application::Application(QObject* parent) : QObject(parent) {
 
     help_ = std::make_unique<HelpRoute>();
     route_ = std::make_unique<MenuRoute>();
+    doNotDisturb_ = std::make_unique<DbusDoNotDisturb>();
+    doNotDisturbFilter_ = std::make_unique<DoNotDisturbFilter>(DoNotDisturbFilterContext{
+        *doNotDisturb_, suite_->defaults(), *notifications_,
+        [this] { return model_->dropAnchor(); }, [this](std::string_view line) { log(line); },
+        [this] { widgetCenter_->reloadAllTimelines(); }});
 
     if (browserLink_->eventDescriptor() >= 0) {
         browserNotifier_ =
@@ -187,7 +201,6 @@ Application::~Application() {
 }
 
 void Application::launch(bool background) {
-    installBrowserHostManifests();
     notifications_->setCategories({NotificationKinds::momentCategory()});
     model_->start();
     tray_ = std::make_unique<MenuBarController>(
@@ -199,6 +212,11 @@ void Application::launch(bool background) {
         },
         [this](std::string_view line) { log(line); }, [this] { showWindow(); });
     const bool trayShown = tray_->install();
+    // What can wait runs once the tray icon is up.
+    QTimer::singleShot(0, this, [this] {
+        installBrowserHostManifests();
+        doNotDisturb_->start();
+    });
     // Without a tray a hidden start would leave no way in: the window opens instead.
     if (!trayShown || (!background && !model_->isOnboarded())) {
         showWindow();

@@ -14,6 +14,7 @@ class QSocketNotifier;
 namespace kestrova {
 class AppCatalogue;
 class BrowserLink;
+class DbusDoNotDisturb;
 class FolderCloudKeyValueStore;
 class FreedesktopNotificationCenter;
 class HelpRoute;
@@ -39,6 +40,7 @@ class AppInfo;
 class AppModel;
 class AppQuitter;
 class Browsers;
+class DoNotDisturbFilter;
 class Enforcer;
 class FilteredShield;
 class MainWindow;
@@ -117,6 +119,8 @@ private:
     std::unique_ptr<MenuRoute> route_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<MenuBarController> tray_;
+    std::unique_ptr<DbusDoNotDisturb> doNotDisturb_;
+    std::unique_ptr<DoNotDisturbFilter> doNotDisturbFilter_;
     QSocketNotifier* browserNotifier_ = nullptr;
     bool ending_ = false;
 };

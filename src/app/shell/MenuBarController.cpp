@@ -1,6 +1,9 @@
 #include "app/shell/MenuBarController.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
@@ -18,6 +21,32 @@ namespace {
 
 constexpr int iconSize = 22;
 constexpr int rowIconSize = 16;
+
+// Whether a StatusNotifierWatcher with a host answers on the session bus. Qt's own
+// check opens a bus connection of its own and introspects the watcher, tens of
+// milliseconds before the icon can show; one property read on the shared connection
+// answers the usual case. Only the platforms whose theme draws the icon over D-Bus take
+// this answer; elsewhere, and when it says no, Qt decides (it also knows XEmbed trays).
+bool watcherHasHost() {
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland"))) {
+        return false;
+    }
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        watcher, QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get.setArguments({watcher, QStringLiteral("IsStatusNotifierHostRegistered")});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return false;
+    }
+    QVariant value = reply.arguments().constFirst();
+    if (value.metaType() == QMetaType::fromType<QDBusVariant>()) {
+        value = qvariant_cast<QDBusVariant>(value).variant();
+    }
+    return value.metaType() == QMetaType::fromType<bool>() && value.toBool();
+}
 
 }  // namespace
 
@@ -37,7 +66,7 @@ bool MenuBarController::install() {
     if (icon_) {
         return true;
     }
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!watcherHasHost() && !QSystemTrayIcon::isSystemTrayAvailable()) {
         if (!loggedUnavailable_) {
             loggedUnavailable_ = true;
             log_("tray unavailable");
@@ -47,7 +76,6 @@ bool MenuBarController::install() {
     icon_ = new QSystemTrayIcon(this);
     menu_ = new QMenu;
     connect(menu_, &QMenu::aboutToShow, this, &MenuBarController::rebuildMenu);
-    rebuildMenu();  // dbusmenu hosts read the layout before they ever open it
     icon_->setContextMenu(menu_);
     connect(icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
@@ -57,6 +85,9 @@ bool MenuBarController::install() {
             });
     refresh();
     icon_->show();
+    // dbusmenu hosts read the layout before they ever open it; none can ask before
+    // the event loop runs again, so the icon registers first.
+    rebuildMenu();
     log_("menu bar: item added");
 
     timer_ = new QTimer(this);

@@ -21,6 +21,7 @@
 #include "app/model/AppModel.h"
 #include "app/views/preview/PreviewModel.h"
 #include "core/BuildSettings.h"
+#include "core/intents/AnchorFocusFilter.h"
 #include "core/store/SharedStore.h"
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/SqliteDefaultsStore.h"
@@ -34,6 +35,7 @@ using namespace std::chrono_literals;
 using test::Child;
 
 const std::string kProgram = KESTROVA_APP_PROGRAM;
+constexpr auto npos = std::string::npos;
 const std::string kTrayMenu = KESTROVA_TRAY_MENU;
 const std::string kTraySuppressions = KESTROVA_TRAY_SUPPRESSIONS;
 
@@ -295,6 +297,89 @@ TEST_F(ShellDesktop, DropAnchorAskedFromTheCommandLineTellsTheTerminalWhyNot) {
         EXPECT_EQ(::pclose(pipe), 0);
     }
     EXPECT_EQ(output, "Choose what the anchor holds first.\n");
+    EXPECT_TRUE(running->running());
+}
+
+// The session's notification server writes what it receives to this file; the lines
+// written since `offset`.
+std::vector<std::string> recordSince(std::streamoff offset) {
+    std::vector<std::string> lines;
+    const char* path = std::getenv("KESTROVA_NOTIFICATIONS_RECORD");
+    std::ifstream file(path ? path : "");
+    file.seekg(offset);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::streamoff recordSize() {
+    const char* path = std::getenv("KESTROVA_NOTIFICATIONS_RECORD");
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path ? path : "", error);
+    return error ? 0 : std::streamoff(size);
+}
+
+bool anyHas(const std::vector<std::string>& lines, std::initializer_list<std::string> parts) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return std::all_of(parts.begin(), parts.end(),
+                           [&](const std::string& part) { return line.find(part) != npos; });
+    });
+}
+
+void setInhibited(bool on) {
+    const std::string command =
+        "dbus-send --session --print-reply --dest=org.freedesktop.Notifications "
+        "/org/freedesktop/Notifications org.kestrova.test.NotificationsControl.SetInhibited "
+        "boolean:" + std::string(on ? "true" : "false") + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+// With no phone on the link, the drop Do Not Disturb asks for is refused, and the user
+// hears why from a notification; the command line shows the same refusal beforehand.
+TEST_F(ShellDesktop, DoNotDisturbTurningOnPostsWhyTheAnchorWasNotDropped) {
+    if (!std::getenv("KESTROVA_NOTIFICATIONS_RECORD"))
+        GTEST_SKIP() << "no notification record: run through tests/desktop/session.sh";
+    {
+        SqliteDefaultsStore defaults(home /
+                                     (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
+        LinuxSystemClock clock;
+        MemorySystemLog log;
+        SharedStore store(defaults, clock, log, SharedStore::applicationIdentifier());
+        SharedState state;
+        state.config.anchor.kinds = {TargetKind::host("video.example")};
+        store.save(state);
+    }
+    const auto verb = [&](const std::string& arguments) {
+        std::string output;
+        const auto command = "KESTROVA_HOME=" + home.string() + " HOME=" + home.string() + " " +
+                             kProgram + " do-not-disturb" + arguments;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, pipe))
+                output += buffer;
+            EXPECT_EQ(::pclose(pipe), 0);
+        }
+        return output;
+    };
+    EXPECT_EQ(verb(""), "Nothing\nDo Not Disturb will not touch the Anchor.\n");
+    const std::string noPhone(Policy::DropRefusal(Policy::DropRefusal::noLinkedPhone).message());
+    EXPECT_EQ(verb(" on"), "Anchors 1 item\n" + noPhone + "\n");
+
+    const auto offset = recordSize();
+    auto running = start({"--background"});
+    // Turned on only once the program has read the switch off, so it sees the turn.
+    ASSERT_TRUE(test::eventually(
+        [&] { return anyHas(recordSince(offset), {"\"Get\"", "\"Inhibited\""}); }, 20s));
+    std::this_thread::sleep_for(200ms);
+    setInhibited(true);
+    const bool posted = test::eventually(
+        [&] {
+            return anyHas(recordSince(offset), {"\"Notify\"", "\"summary\": \"Anchor not dropped\"",
+                                                "No iPhone is on the link with this computer."});
+        },
+        10s);
+    setInhibited(false);
+    EXPECT_TRUE(posted);
     EXPECT_TRUE(running->running());
 }
 
