@@ -143,5 +143,13 @@ int main(int argc, char** argv) {
     if (arguments.value(0) == QStringLiteral("open")) {
         kestrova.showWindow();
     }
+    // The first instance carries out its own verb as it would a forwarded one.
+    if (arguments.value(0) == QStringLiteral("drop-anchor")) {
+        const QString refusal = kestrova.handleForwarded({QStringLiteral("drop-anchor")});
+        if (!refusal.isEmpty()) {
+            std::printf("%s\n", refusal.toUtf8().constData());
+            std::fflush(stdout);  // the terminal may be a pipe, and this process stays
+        }
+    }
     return QApplication::exec();
 }

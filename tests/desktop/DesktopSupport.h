@@ -77,11 +77,10 @@ public:
 
     pid_t pid() const { return pid_; }
 
-    // The window id from the helper's "ready" line; none when it never came.
-    std::optional<std::uint32_t> ready(std::chrono::milliseconds limit = 5000ms) {
-        std::string line;
+    // The next line the child prints, without its newline; none when none came in time.
+    std::optional<std::string> line(std::chrono::milliseconds limit = 5000ms) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (line.find('\n') == std::string::npos) {
+        while (pending_.find('\n') == std::string::npos) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !readable(out_, left))
@@ -90,11 +89,20 @@ public:
             const auto length = ::read(out_, buffer, sizeof buffer);
             if (length <= 0)
                 return std::nullopt;
-            line.append(buffer, static_cast<std::size_t>(length));
+            pending_.append(buffer, static_cast<std::size_t>(length));
         }
-        if (!line.starts_with("ready "))
+        const auto end = pending_.find('\n');
+        std::string first = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        return first;
+    }
+
+    // The window id from the helper's "ready" line; none when it never came.
+    std::optional<std::uint32_t> ready(std::chrono::milliseconds limit = 5000ms) {
+        const auto first = line(limit);
+        if (!first || !first->starts_with("ready "))
             return std::nullopt;
-        return static_cast<std::uint32_t>(std::strtoul(line.c_str() + 6, nullptr, 10));
+        return static_cast<std::uint32_t>(std::strtoul(first->c_str() + 6, nullptr, 10));
     }
 
     // The wait status once the child has ended within `limit`; none while it runs.
@@ -121,6 +129,7 @@ public:
 private:
     pid_t pid_ = -1;
     int out_ = -1;
+    std::string pending_;
     std::optional<int> status_;
 };
 

@@ -300,6 +300,12 @@ TEST_F(ShellDesktop, DropAnchorAskedFromTheCommandLineTellsTheTerminalWhyNot) {
     EXPECT_TRUE(running->running());
 }
 
+TEST_F(ShellDesktop, DropAnchorThatStartsTheFirstInstanceIsCarriedOutNotDropped) {
+    auto first = start({"drop-anchor", "--background"});
+    EXPECT_EQ(first->line(20s), "Choose what the anchor holds first.");
+    EXPECT_TRUE(first->running());
+}
+
 // The session's notification server writes what it receives to this file; the lines
 // written since `offset`.
 std::vector<std::string> recordSince(std::streamoff offset) {
