@@ -73,6 +73,17 @@ std::optional<std::string> AppModel::leaveLink() {
     return std::nullopt;
 }
 
+std::optional<std::string> AppModel::chooseCloudFolder(const std::string& folder) {
+    if (!hooks_.moveCloudFolder || !hooks_.moveCloudFolder(folder)) {
+        log("sync folder: cannot use " + folder);
+        return "Kestrova cannot keep its records in that folder. Choose a folder you can write "
+               "to.";
+    }
+    log("sync folder: now " + folder);
+    checkLink();
+    return std::nullopt;
+}
+
 void AppModel::setLinkPreferences(const LinkPreferences& preferences) {
     if (preferences == state_.config.link) {
         return;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ModelFixture.h"
+#include "core/link/AnchorCloud.h"
 #include "core/link/DeviceLink.h"
 #include "core/link/LinkFlow.h"
 
@@ -98,6 +99,35 @@ TEST_F(LinkOperationsTest, RevokingWritesTheRevocation) {
     begin(SharedState());
     EXPECT_EQ(model->revokeDevice("PHONE"), std::nullopt);
     EXPECT_TRUE(DeviceLink::roster(*cloudDevice).revoked.contains("PHONE"));
+}
+
+// The roster lives in the model: a device joining elsewhere shows once the store
+// reports the change, and a pass with nothing reported publishes nothing.
+TEST_F(LinkOperationsTest, TheRosterFollowsTheStoresChangeEvents) {
+    ASSERT_TRUE(DeviceLink::enroll(link, "desk", clock.now()));
+    begin(SharedState());
+    model->takeCloudChanges();
+    ASSERT_TRUE(model->devices().empty());
+    int signals = 0;
+    QObject::connect(model.get(), &AppModel::devicesChanged, [&] { ++signals; });
+
+    const auto phone = cloud.device();
+    const LinkedDevice record{"PHONE", "Pocket", AnchorRecord::Platform::phone, clock.now(),
+                              clock.now(), true};
+    ASSERT_TRUE(AnchorCloud::write(*phone, "kestrova.device.PHONE", record));
+    EXPECT_TRUE(model->devices().empty()) << "nothing read before the store says so";
+    model->takeCloudChanges();
+    ASSERT_EQ(model->devices(), std::vector<LinkedDevice>{record});
+    EXPECT_EQ(model->roster().othersDescription(model->deviceID()), "your Pocket");
+    EXPECT_TRUE(model->hasKey());
+    EXPECT_EQ(signals, 1);
+
+    model->takeCloudChanges();
+    EXPECT_EQ(signals, 1) << "a quiet pass publishes nothing";
+    ASSERT_TRUE(AnchorCloud::remove(*phone, "kestrova.device.PHONE"));
+    model->takeCloudChanges();
+    EXPECT_TRUE(model->devices().empty());
+    EXPECT_EQ(signals, 2);
 }
 
 TEST_F(LinkOperationsTest, PreferencesAreSavedOnlyWhenChanged) {

@@ -12,6 +12,8 @@
 #include "app/views/anchor/AnchorControls.h"
 #include "app/views/anchor/AnchorScheduleScreen.h"
 #include "app/views/anchor/AnchorScreen.h"
+#include "app/views/devices/AnchorPhoneScreen.h"
+#include "app/views/devices/LinkTrafficView.h"
 #include "app/views/guide/GuideButton.h"
 #include "app/views/guide/GuideCard.h"
 #include "app/views/help/HelpRow.h"
@@ -230,6 +232,7 @@ QWidget* AnchorPane::buildSetUp() {
     auto* layout = new QVBoxLayout(setUp_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(new LinkTrafficView(model_, Half::anchor, setUp_));
     layout->addWidget(buildStateCard());
     layout->addWidget(new SectionLabel(qt(AnchorPaneRows::settingsLabel), setUp_));
 
@@ -370,24 +373,8 @@ QWidget* AnchorPane::makeSubScreen(Screen screen) {
                         : qt(AnchorPaneRows::scopeSummary(model_.state().config.anchor.scope)),
                 leave, nullptr);
         }
-        case Screen::phone: {
-            auto* card = new EmberCard;
-            auto* layout = new QVBoxLayout(card);
-            layout->setContentsMargins(0, 0, 0, 0);
-            auto* help = new HelpRow(HelpTopic::devices,
-                                     HelpTopics::detail(HelpTopic::devices, std::nullopt), card);
-            connect(help, &QAbstractButton::clicked, this, [this] {
-                if (onExplainDevices_) {
-                    onExplainDevices_();
-                }
-            });
-            layout->addWidget(help);
-            const auto rows = AnchorPaneRows::settingsRows(
-                model_.state().config.anchor, model_.link(), model_.devices().size(),
-                calendarOf(model_));
-            return new AnchorScreen(QStringLiteral("Devices"), qt(rows.back().detail), leave,
-                                    card);
-        }
+        case Screen::phone:
+            return new AnchorPhoneScreen(model_, leave, onExplainDevices_);
     }
     return nullptr;
 }
