@@ -130,6 +130,42 @@ TEST_F(LinkOperationsTest, TheRosterFollowsTheStoresChangeEvents) {
     EXPECT_EQ(signals, 2);
 }
 
+// Choosing the sync folder moves the store and checks the link again; a folder the
+// shell cannot use, or no way to move at all, is refused with a reason.
+TEST_F(LinkOperationsTest, ChoosingTheSyncFolder) {
+    constexpr const char* refused =
+        "Kestrova cannot keep its records in that folder. Choose a folder you can write to.";
+    begin(SharedState());
+    EXPECT_FALSE(model->canChooseCloudFolder());
+    EXPECT_EQ(model->chooseCloudFolder("/somewhere"), refused);
+
+    std::vector<std::string> moves;
+    bool accepts = false;
+    moveCloudFolder = [&](const std::string& folder) {
+        moves.push_back(folder);
+        if (accepts) {
+            cloud.setAvailable(true);
+        }
+        return accepts;
+    };
+    cloud.setAvailable(false);
+    begin(SharedState());
+    ASSERT_TRUE(model->canChooseCloudFolder());
+    ASSERT_FALSE(model->cloudAvailable());
+    EXPECT_EQ(model->chooseCloudFolder("/read-only"), refused);
+    EXPECT_FALSE(model->cloudAvailable());
+    EXPECT_EQ(messages(), std::vector<std::string>{"sync folder: cannot use /read-only"});
+
+    accepts = true;
+    clearLog();
+    EXPECT_EQ(model->chooseCloudFolder("/home/me/Synced"), std::nullopt);
+    EXPECT_EQ(moves, (std::vector<std::string>{"/read-only", "/home/me/Synced"}));
+    EXPECT_TRUE(model->cloudAvailable());
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().front(), "sync folder: now /home/me/Synced");
+    EXPECT_EQ(messages().back().rfind("link check: ", 0), 0u);
+}
+
 TEST_F(LinkOperationsTest, PreferencesAreSavedOnlyWhenChanged) {
     begin(SharedState());
     const auto before = defaults.data(SharedStore::stateKey);

@@ -170,23 +170,25 @@ QWidget* DevicesScreen::buildJoin() {
 void DevicesScreen::pressJoin() {
     switch (DevicesRows::joinAction(model_.cloudAvailable())) {
         case DevicesRows::JoinAction::explainCloud:
-            show(std::string(DevicesRows::cloudMessage));
+            showMessage(std::string(DevicesRows::cloudMessage));
             return;
         case DevicesRows::JoinAction::enroll:
             model_.enrollDevice(name_->text().toStdString());
             // The sync folder refused the record: the model said why, nothing joined.
             if (!model_.isEnrolled() && model_.lastError()) {
-                show(model_.lastError());
+                showMessage(model_.lastError());
             }
             return;
     }
 }
 
 void DevicesScreen::chooseFolder() {
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, qt(DevicesRows::chooseFolderTitle), QString(), QFileDialog::ShowDirsOnly);
+    const QString folder =
+        pickFolder_ ? pickFolder_(this)
+                    : QFileDialog::getExistingDirectory(this, qt(DevicesRows::chooseFolderTitle),
+                                                        QString(), QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty()) {
-        show(model_.chooseCloudFolder(folder.toStdString()));
+        showMessage(model_.chooseCloudFolder(folder.toStdString()));
     }
 }
 
@@ -257,8 +259,12 @@ void DevicesScreen::refresh() {
 void DevicesScreen::refreshLinked() {
     const auto card = DevicesRows::linkCard(model_.link(), model_.now(), calendarOf(model_));
     static_cast<StatusDot*>(dot_)->setColor(homeColor(card.dot));
-    headline_->setText(qt(card.headline));
-    detail_->setText(qt(card.detail));
+    for (auto [text, value] : {std::pair{headline_, qt(card.headline)},
+                               std::pair{detail_, qt(card.detail)}}) {
+        if (text->text() != value) {
+            text->setText(value);
+        }
+    }
     refreshRoster();
 
     const QString footnote = qt(DevicesRows::rosterFootnote(model_.hasKey()));
@@ -367,14 +373,14 @@ void DevicesScreen::askToRemove(const std::string& id) {
                 if (removing_) {
                     const std::string chosen = removing_->id;
                     removing_.reset();
-                    show(model_.revokeDevice(chosen));
+                    showMessage(model_.revokeDevice(chosen));
                 }
             });
 }
 
 void DevicesScreen::askToLeave() {
     confirm(qt(DevicesRows::leaveTitle), qt(DevicesRows::leaveMessage),
-            qt(DevicesRows::leaveButton), [this] { show(model_.leaveLink()); });
+            qt(DevicesRows::leaveButton), [this] { showMessage(model_.leaveLink()); });
 }
 
 void DevicesScreen::confirm(const QString& title, const QString& message, const QString& button,
@@ -401,7 +407,7 @@ void DevicesScreen::confirm(const QString& title, const QString& message, const 
     box->open();
 }
 
-void DevicesScreen::show(const std::optional<std::string>& message) {
+void DevicesScreen::showMessage(const std::optional<std::string>& message) {
     if (!message) {
         return;
     }

@@ -43,8 +43,13 @@ public:
     // The join section.
     QLineEdit* nameField() const { return name_; }
     ProminentButton* joinButton() const { return join_; }
-    // Offered while the sync folder cannot be reached, when a chooser is given.
+    // Offered while the sync folder cannot be reached, when the model can move it.
     QAbstractButton* chooseFolderButton() const { return chooseFolder_; }
+    // Asks the user for a folder; an empty text when none was chosen. A file dialog
+    // unless replaced.
+    void setFolderPicker(std::function<QString(QWidget*)> picker) {
+        pickFolder_ = std::move(picker);
+    }
     // The link card.
     QAbstractButton* checkNowButton() const { return checkNow_; }
     QString headline() const;
@@ -79,7 +84,7 @@ private:
     void askToLeave();
     void confirm(const QString& title, const QString& message, const QString& button,
                  std::function<void()> onConfirm);
-    void show(const std::optional<std::string>& message);
+    void showMessage(const std::optional<std::string>& message);
 
     AppModel& model_;
 
@@ -87,6 +92,7 @@ private:
     QLineEdit* name_ = nullptr;
     ProminentButton* join_ = nullptr;
     QAbstractButton* chooseFolder_ = nullptr;
+    std::function<QString(QWidget*)> pickFolder_;
 
     QWidget* linked_ = nullptr;
     QWidget* dot_ = nullptr;

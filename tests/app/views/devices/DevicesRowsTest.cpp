@@ -101,7 +101,7 @@ TEST(DevicesRows, TheRosterPutsThisComputerFirstAndSaysWhoHoldsAKey) {
     EXPECT_EQ(DevicesRows::roster(me, others),
               (std::vector<DevicesRows::RosterRow>{{me, true}, {others[0], false},
                                                    {others[1], false}}));
-    EXPECT_EQ(DevicesRows::roster(me, {}), std::vector<DevicesRows::RosterRow>{{me, true}});
+    EXPECT_EQ(DevicesRows::roster(me, {}), (std::vector<DevicesRows::RosterRow>{{me, true}}));
     EXPECT_EQ(DevicesRows::rosterFootnote(true),
               "Any device can be taken off from any other, except while the anchor is down.");
     EXPECT_EQ(DevicesRows::rosterFootnote(false),

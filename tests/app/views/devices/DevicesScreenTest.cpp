@@ -130,6 +130,36 @@ TEST_F(DevicesScreenTest, JoiningWithoutTheSyncFolderExplains) {
     EXPECT_EQ(logged("link: "), 0);
 }
 
+// Where the sync folder cannot be reached, the screen offers to choose one; a folder
+// that cannot be used is refused in the alert, one that can brings the link back.
+TEST_F(DevicesScreenTest, ChoosingTheSyncFolder) {
+    bool usable = false;
+    std::vector<std::string> moves;
+    moveCloudFolder = [&](const std::string& folder) {
+        moves.push_back(folder);
+        cloud.setAvailable(usable);
+        return usable;
+    };
+    cloud.setAvailable(false);
+    DevicesScreen& shown = showScreen();
+    shown.setFolderPicker([](QWidget*) { return QStringLiteral("/home/me/Synced"); });
+    ASSERT_NE(shown.chooseFolderButton(), nullptr);
+    EXPECT_EQ(shown.chooseFolderButton()->text(), "Choose a sync folder\u2026");
+    press(shown.chooseFolderButton());
+    ASSERT_NE(shown.alert(), nullptr);
+    EXPECT_EQ(shown.alert()->text(),
+              "Kestrova cannot keep its records in that folder. Choose a folder you can write to.");
+    press(shown.alert()->button(QMessageBox::Ok));
+
+    usable = true;
+    press(shown.chooseFolderButton());
+    EXPECT_EQ(moves, (std::vector<std::string>{"/home/me/Synced", "/home/me/Synced"}));
+    EXPECT_EQ(shown.alert(), nullptr);
+    EXPECT_TRUE(model->cloudAvailable());
+    EXPECT_FALSE(shown.chooseFolderButton()->isVisible()) << "the folder is there now";
+    EXPECT_FALSE(model->isEnrolled()) << "choosing a folder joins nothing";
+}
+
 // The sync folder refuses the record: the alert says so and nothing joined here.
 TEST_F(DevicesScreenTest, AFailedWriteWhileJoiningChangesNothing) {
     DevicesScreen& shown = showScreen();
