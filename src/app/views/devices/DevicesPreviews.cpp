@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -62,7 +63,15 @@ void waitingTraffic(PreviewModel& preview) {
     rules.id = additionID(3);
     rules.title = "Chat";
     rules.half = Half::rules;
-    preview.model().setArrivals({arrival});
+    arrival.addition.sequence = 1;
+    arrival.addition.addedAt = preview.clock().now().adding(-600);
+    // The arrival waits in the phone's ring, where the model's link checks find it.
+    const std::unique_ptr<CloudKeyValueStore> cloud = preview.cloud().device();
+    AnchorCloud::write(*cloud, "kestrova.adds.PHONE", SharedAdditionRing{{arrival.addition}});
+    preview.model().checkLink();
+    if (preview.model().arrivals().empty()) {
+        preview.model().setArrivals({arrival});
+    }
     preview.model().setOutgoing({mine, rules});
 }
 
@@ -79,6 +88,13 @@ QWidget* onWall(QWidget* screen) {
 QWidget* phoneScreen(PreviewModel& preview) {
     auto* pane = new AnchorPane(preview.model(), [](AddChoice) {}, [] {});
     pane->open(AnchorPaneRows::Screen::phone);
+    // The pane's scroll area settles its content's height over a few passes of the
+    // event loop, as it does in the running window before anyone looks.
+    pane->resize(560, 600);
+    pane->show();
+    for (int pass = 0; pass < 8; ++pass) {
+        QCoreApplication::processEvents();
+    }
     return pane;
 }
 

@@ -433,6 +433,21 @@ void DevicesScreen::showEvent(QShowEvent* event) {
     }
 }
 
+QSize DevicesScreen::minimumSizeHint() const {
+    QSize hint = QWidget::minimumSizeHint();
+    hint.setHeight(std::max(hint.height(), wrappedHeight_));
+    return hint;
+}
+
+void DevicesScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int needed = heightForWidth(width());
+    if (needed != wrappedHeight_) {
+        wrappedHeight_ = needed;
+        updateGeometry();
+    }
+}
+
 QString DevicesScreen::headline() const { return headline_->text(); }
 
 QString DevicesScreen::detail() const { return detail_->text(); }

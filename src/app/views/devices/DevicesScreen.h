@@ -63,8 +63,13 @@ public:
     QMessageBox* alert() const { return visible(alert_); }
     QMessageBox* confirmation() const { return visible(confirmation_); }
 
+    // At least the height its wrapped texts need at the width it has: a scroll area
+    // around it sizes its content from minimum sizes, which wrapped rows under-report.
+    QSize minimumSizeHint() const override;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     static QMessageBox* visible(const QPointer<QMessageBox>& box) {
@@ -87,6 +92,7 @@ private:
     void showMessage(const std::optional<std::string>& message);
 
     AppModel& model_;
+    int wrappedHeight_ = 0;
 
     QWidget* joinPage_ = nullptr;
     QLineEdit* name_ = nullptr;
