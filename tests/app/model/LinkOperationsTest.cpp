@@ -108,8 +108,8 @@ TEST_F(LinkOperationsTest, TheRosterFollowsTheStoresChangeEvents) {
     begin(SharedState());
     model->takeCloudChanges();
     ASSERT_TRUE(model->devices().empty());
-    int signals = 0;
-    QObject::connect(model.get(), &AppModel::devicesChanged, [&] { ++signals; });
+    int published = 0;
+    QObject::connect(model.get(), &AppModel::devicesChanged, [&] { ++published; });
 
     const auto phone = cloud.device();
     const LinkedDevice record{"PHONE", "Pocket", AnchorRecord::Platform::phone, clock.now(),
@@ -120,14 +120,14 @@ TEST_F(LinkOperationsTest, TheRosterFollowsTheStoresChangeEvents) {
     ASSERT_EQ(model->devices(), std::vector<LinkedDevice>{record});
     EXPECT_EQ(model->roster().othersDescription(model->deviceID()), "your Pocket");
     EXPECT_TRUE(model->hasKey());
-    EXPECT_EQ(signals, 1);
+    EXPECT_EQ(published, 1);
 
     model->takeCloudChanges();
-    EXPECT_EQ(signals, 1) << "a quiet pass publishes nothing";
+    EXPECT_EQ(published, 1) << "a quiet pass publishes nothing";
     ASSERT_TRUE(AnchorCloud::remove(*phone, "kestrova.device.PHONE"));
     model->takeCloudChanges();
     EXPECT_TRUE(model->devices().empty());
-    EXPECT_EQ(signals, 2);
+    EXPECT_EQ(published, 2);
 }
 
 // Choosing the sync folder moves the store and checks the link again; a folder the
