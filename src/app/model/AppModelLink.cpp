@@ -80,6 +80,10 @@ std::optional<std::string> AppModel::chooseCloudFolder(const std::string& folder
                "to.";
     }
     log("sync folder: now " + folder);
+    if (isEnrolled_ && !DeviceLink::enroll(ports_.link, linkName().value_or(""), now_)) {
+        // Still on the link here; the record follows at the next join.
+        log("link: could not write this device's record to the new folder");
+    }
     checkLink();
     return std::nullopt;
 }

@@ -158,7 +158,7 @@ QWidget* DevicesScreen::buildJoin() {
     notesColumn->setSpacing(8);
     notesColumn->addWidget(new Footnote(qt(DevicesRows::joinFootnote)));
     if (model_.canChooseCloudFolder()) {
-        // Where the link asks for the synced folder, the way to choose one.
+        // The link rides on the folder the user syncs: the way to choose it.
         chooseFolder_ = new GhostButton(qt(DevicesRows::chooseFolderTitle), Ember::ember(),
                                         [this] { chooseFolder(); }, notes);
         notesColumn->addWidget(chooseFolder_, 0, Qt::AlignLeft);
@@ -235,6 +235,16 @@ QWidget* DevicesScreen::buildLinkCard() {
                            Ember::muted());
     detail_->setContentsMargins(12, 6, 12, 12);
     column->addWidget(detail_);
+    if (model_.canChooseCloudFolder()) {
+        auto* holder = new QWidget(card);
+        auto* row2 = new QHBoxLayout(holder);
+        row2->setContentsMargins(4, 0, 12, 8);
+        moveFolder_ = new GhostButton(qt(DevicesRows::chooseFolderTitle), Ember::ember(),
+                                      [this] { chooseFolder(); }, holder);
+        row2->addWidget(moveFolder_, 0, Qt::AlignLeft);
+        row2->addStretch(1);
+        column->addWidget(holder);
+    }
     return card;
 }
 
@@ -248,9 +258,6 @@ void DevicesScreen::refresh() {
     const bool linked = layout() == DevicesRows::Layout::linked;
     joinPage_->setVisible(!linked);
     linked_->setVisible(linked);
-    if (chooseFolder_ != nullptr) {
-        chooseFolder_->setVisible(!model_.cloudAvailable());
-    }
     if (linked) {
         refreshLinked();
     }
@@ -446,6 +453,10 @@ void DevicesScreen::resizeEvent(QResizeEvent* event) {
         wrappedHeight_ = needed;
         updateGeometry();
     }
+}
+
+QAbstractButton* DevicesScreen::chooseFolderButton() const {
+    return layout() == DevicesRows::Layout::linked ? moveFolder_ : chooseFolder_;
 }
 
 QString DevicesScreen::headline() const { return headline_->text(); }

@@ -43,8 +43,9 @@ public:
     // The join section.
     QLineEdit* nameField() const { return name_; }
     ProminentButton* joinButton() const { return join_; }
-    // Offered while the sync folder cannot be reached, when the model can move it.
-    QAbstractButton* chooseFolderButton() const { return chooseFolder_; }
+    // Where the link's folder is chosen, in the layout on show, when the model can move
+    // the cloud store.
+    QAbstractButton* chooseFolderButton() const;
     // Asks the user for a folder; an empty text when none was chosen. A file dialog
     // unless replaced.
     void setFolderPicker(std::function<QString(QWidget*)> picker) {
@@ -104,6 +105,7 @@ private:
     QWidget* dot_ = nullptr;
     HelpText* headline_ = nullptr;
     QAbstractButton* checkNow_ = nullptr;
+    QAbstractButton* moveFolder_ = nullptr;
     HelpText* detail_ = nullptr;
     QVBoxLayout* rosterColumn_ = nullptr;
     std::vector<LinkedDeviceRow*> rows_;

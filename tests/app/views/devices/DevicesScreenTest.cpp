@@ -130,8 +130,9 @@ TEST_F(DevicesScreenTest, JoiningWithoutTheSyncFolderExplains) {
     EXPECT_EQ(logged("link: "), 0);
 }
 
-// Where the sync folder cannot be reached, the screen offers to choose one; a folder
-// that cannot be used is refused in the alert, one that can brings the link back.
+// The screen offers to choose the sync folder; a folder that cannot be used is refused
+// in the alert, one that can brings the link back, and this computer's record moves
+// with the link.
 TEST_F(DevicesScreenTest, ChoosingTheSyncFolder) {
     bool usable = false;
     std::vector<std::string> moves;
@@ -156,8 +157,19 @@ TEST_F(DevicesScreenTest, ChoosingTheSyncFolder) {
     EXPECT_EQ(moves, (std::vector<std::string>{"/home/me/Synced", "/home/me/Synced"}));
     EXPECT_EQ(shown.alert(), nullptr);
     EXPECT_TRUE(model->cloudAvailable());
-    EXPECT_FALSE(shown.chooseFolderButton()->isVisible()) << "the folder is there now";
     EXPECT_FALSE(model->isEnrolled()) << "choosing a folder joins nothing";
+
+    // On the link the folder can still be changed, and the link moves with it.
+    press(shown.joinButton());
+    ASSERT_EQ(shown.layout(), Layout::linked);
+    ASSERT_NE(shown.chooseFolderButton(), nullptr);
+    shown.setFolderPicker([](QWidget*) { return QStringLiteral("/home/me/Other"); });
+    cloudDevice->remove("kestrova.device." + model->deviceID());
+    press(shown.chooseFolderButton());
+    EXPECT_EQ(moves.back(), "/home/me/Other");
+    EXPECT_TRUE(model->isEnrolled());
+    ASSERT_TRUE(DeviceLink::roster(*cloudDevice).device(model->deviceID()));
+    EXPECT_EQ(DeviceLink::roster(*cloudDevice).device(model->deviceID())->name, "desk");
 }
 
 // The sync folder refuses the record: the alert says so and nothing joined here.
