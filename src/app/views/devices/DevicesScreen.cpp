@@ -20,7 +20,6 @@
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
 #include "ui/Footnote.h"
-#include "ui/GhostButton.h"
 #include "ui/LinkChoiceRow.h"
 #include "ui/LinkStepsCard.h"
 #include "ui/LinkedDeviceRow.h"
@@ -155,13 +154,16 @@ QWidget* DevicesScreen::buildJoin() {
     auto* notes = new QWidget(joinPage_);
     auto* notesColumn = new QVBoxLayout(notes);
     notesColumn->setContentsMargins(0, 0, 0, 0);
-    notesColumn->setSpacing(8);
+    notesColumn->setSpacing(6);
     notesColumn->addWidget(new Footnote(qt(DevicesRows::joinFootnote)));
     if (model_.canChooseCloudFolder()) {
         // The link rides on the folder the user syncs: the way to choose it.
-        chooseFolder_ = new GhostButton(qt(DevicesRows::chooseFolderTitle), Ember::ember(),
-                                        [this] { chooseFolder(); }, notes);
-        notesColumn->addWidget(chooseFolder_, 0, Qt::AlignLeft);
+        chooseFolder_ = folderButton();
+        auto* indent = new QHBoxLayout;
+        indent->setContentsMargins(4, 0, 0, 0);  // the title lines up with the footnote
+        indent->addWidget(chooseFolder_, 0, Qt::AlignLeft);
+        indent->addStretch(1);
+        notesColumn->addLayout(indent);
     }
     addSection(column, DevicesRows::joinLabel, card, notes);
     return joinPage_;
@@ -180,6 +182,14 @@ void DevicesScreen::pressJoin() {
             }
             return;
     }
+}
+
+QAbstractButton* DevicesScreen::folderButton() {
+    auto* button = pageButton(qt(DevicesRows::chooseFolderTitle),
+                              EmberFont::emberBody(12, EmberFont::BodyWeight::semibold),
+                              Ember::ember());
+    connect(button, &QPushButton::clicked, this, [this] { chooseFolder(); });
+    return button;
 }
 
 void DevicesScreen::chooseFolder() {
@@ -233,14 +243,14 @@ QWidget* DevicesScreen::buildLinkCard() {
     column->addWidget(top);
     detail_ = new HelpText({}, EmberFont::emberBody(12, EmberFont::BodyWeight::regular),
                            Ember::muted());
-    detail_->setContentsMargins(12, 6, 12, 12);
+    detail_->setContentsMargins(12, 6, 12, model_.canChooseCloudFolder() ? 8 : 12);
     column->addWidget(detail_);
     if (model_.canChooseCloudFolder()) {
         auto* holder = new QWidget(card);
         auto* row2 = new QHBoxLayout(holder);
-        row2->setContentsMargins(4, 0, 12, 8);
-        moveFolder_ = new GhostButton(qt(DevicesRows::chooseFolderTitle), Ember::ember(),
-                                      [this] { chooseFolder(); }, holder);
+        row2->setContentsMargins(8, 0, 12, 12);  // the title lines up with the detail
+        moveFolder_ = folderButton();
+        moveFolder_->setParent(holder);
         row2->addWidget(moveFolder_, 0, Qt::AlignLeft);
         row2->addStretch(1);
         column->addWidget(holder);

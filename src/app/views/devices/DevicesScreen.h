@@ -85,6 +85,7 @@ private:
     void refreshRoster();
     void refreshChoices();
     void pressJoin();
+    QAbstractButton* folderButton();
     void chooseFolder();
     void askToRemove(const std::string& id);
     void askToLeave();
