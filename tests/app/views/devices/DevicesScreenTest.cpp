@@ -292,6 +292,58 @@ TEST_F(DevicesScreenTest, APickedChoiceGoesToTheModel) {
     EXPECT_EQ(shown.choiceRows()[0]->selection(), LinkChoice::always);
 }
 
+// Counts what is read from the cloud store and passes everything on.
+class CountingCloud final : public CloudKeyValueStore {
+public:
+    explicit CountingCloud(std::unique_ptr<CloudKeyValueStore> inner) : inner_(std::move(inner)) {}
+    std::optional<CloudValue> value(std::string_view key) const override {
+        ++reads;
+        return inner_->value(key);
+    }
+    bool set(std::string_view key, const CloudValue& value) override {
+        return inner_->set(key, value);
+    }
+    bool remove(std::string_view key) override { return inner_->remove(key); }
+    std::vector<std::string> allKeys() const override {
+        ++reads;
+        return inner_->allKeys();
+    }
+    bool synchronize() override { return inner_->synchronize(); }
+    bool isAvailable() const override { return inner_->isAvailable(); }
+    std::vector<CloudChange> takeChanges() override { return inner_->takeChanges(); }
+
+    mutable int reads = 0;
+
+private:
+    std::unique_ptr<CloudKeyValueStore> inner_;
+};
+
+// The screen redraws every second from the roster the model keeps; the cloud store is
+// read again only when it reports a change.
+TEST_F(DevicesScreenTest, RedrawsNeverReadTheCloudStore) {
+    linkPhone();
+    auto counting = std::make_unique<CountingCloud>(std::move(cloudDevice));
+    CountingCloud& counted = *counting;
+    cloudDevice = std::move(counting);
+    DevicesScreen& shown = showScreen();
+    counted.reads = 0;
+    for (int second = 0; second < 5; ++second) {
+        clock.advance(1);
+        model->tick();
+        model->takeCloudChanges();  // as the running model does each second
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(counted.reads, 0);
+    EXPECT_EQ(shown.rosterRows()[1]->detail(), "iPhone \u00b7 holds a key \u00b7 heard from just now");
+
+    const auto phone = cloud.device();
+    ASSERT_TRUE(AnchorCloud::remove(*phone, "kestrova.device.PHONE"));
+    model->takeCloudChanges();
+    QApplication::processEvents();
+    EXPECT_GT(counted.reads, 0);
+    EXPECT_EQ(shown.rosterRows().size(), 1u);
+}
+
 // Joining and leaving switch both leads at once; without the sync folder both say so.
 TEST_F(DevicesScreenTest, TheLeadsFollowTheLink) {
     make(SharedState());
