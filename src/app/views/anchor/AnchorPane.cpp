@@ -131,6 +131,7 @@ QWidget* AnchorPane::buildGuide() {
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(new LinkTrafficView(model_, Half::anchor, column));
     caution_ = new CautionBanner(QString(), true, column);
     layout->addWidget(caution_);
     layout->addSpacing(6);

@@ -464,6 +464,42 @@ TEST_F(LinkTrafficViewTest, TheCardShowsThisHalfsAdditionsAndNamesTheirSenders) 
     EXPECT_TRUE(shown.card()->isVisible());
 }
 
+// The Anchor pane's main view begins with the card, under the set-up guide as under the
+// set-up pane.
+TEST_F(LinkTrafficViewTest, TheAnchorPaneBeginsWithTheCard) {
+    linkPhone();
+    // Waiting in the phone's ring, where the pane's own link checks find it.
+    auto waiting = arrival(1, Half::anchor, "PHONE");
+    waiting.addition.addedAt = clock.now();
+    ASSERT_TRUE(AnchorCloud::write(*cloudDevice, "kestrova.adds.PHONE",
+                                   SharedAdditionRing{{waiting.addition}}));
+    SharedState state;
+    state.config.anchor.scope = AnchorProfile::Scope::everythingExcept;
+    make(state);
+    model->checkLink();
+    ASSERT_EQ(model->arrivals().size(), 1u);
+    for (const bool finished : {false, true}) {
+        if (finished) {
+            model->finishGuide(Half::anchor);
+        }
+        window = std::make_unique<QWidget>();
+        auto* pane = new AnchorPane(*model, [](AddChoice) {}, [] {}, window.get());
+        pane->resize(760, 660);
+        window->show();
+        QApplication::processEvents();
+        ASSERT_EQ(pane->body(),
+                  finished ? AnchorPaneRows::Body::setUp : AnchorPaneRows::Body::guide);
+        int shown = 0;
+        for (auto* view : pane->findChildren<LinkTrafficView*>()) {
+            if (view->isVisible()) {
+                ++shown;
+                EXPECT_EQ(view->card()->nudges().size(), 1u);
+            }
+        }
+        EXPECT_EQ(shown, 1) << finished;
+    }
+}
+
 // Taking an arrival lands it through the model and shows its sentence; declining it or
 // either answer to an outgoing addition shows nothing. Each nudge goes with its answer.
 TEST_F(LinkTrafficViewTest, EachAnswerGoesToTheModel) {
