@@ -406,6 +406,7 @@ void DevicesScreen::confirm(const QString& title, const QString& message, const 
         confirmation_->close();
     }
     auto* box = new QMessageBox(QMessageBox::NoIcon, title, title, QMessageBox::NoButton, this);
+    box->setTextFormat(Qt::PlainText);  // the title may carry another device's name
     box->setInformativeText(message);
     QAbstractButton* destructive = box->addButton(button, QMessageBox::DestructiveRole);
     box->addButton(QMessageBox::Cancel);

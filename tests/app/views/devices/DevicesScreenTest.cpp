@@ -197,6 +197,7 @@ TEST_F(DevicesScreenTest, TakingAnotherDeviceOffTheLink) {
     QMessageBox* box = shown.confirmation();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), "Take Pocket off the link?");
+    EXPECT_EQ(box->textFormat(), Qt::PlainText) << "a name from another device is not markup";
     EXPECT_EQ(box->informativeText().toStdString(), DevicesRows::removeMessage);
     press(buttonOf(box, "Take it off the link"));
 
