@@ -157,5 +157,35 @@ TEST(FolderCloudKeyValueStore, AccountChangeAndAvailability) {
     EXPECT_FALSE(store.synchronize());
 }
 
+// The user picks the folder the link rides on: the store moves, reads what the new
+// folder holds without calling it a change, and hears that folder's writers; a folder
+// it cannot write leaves it where it was.
+TEST(FolderCloudKeyValueStore, MovesToAChosenFolder) {
+    TemporaryFolder folder;
+    FolderCloudKeyValueStore store(folder.path() / "first");
+    store.set("kestrova.old", true);
+    FolderCloudKeyValueStore other(folder.path() / "synced");
+    other.set("kestrova.there", std::int64_t{7});
+    const int descriptor = store.notifyDescriptor();
+
+    std::ofstream(folder.path() / "a file") << "not a folder";
+    EXPECT_FALSE(store.moveTo(folder.path() / "a file" / "inside"));
+    EXPECT_EQ(store.folder(), folder.path() / "first");
+    EXPECT_EQ(store.boolean("kestrova.old"), true);
+
+    ASSERT_TRUE(store.moveTo(folder.path() / "synced"));
+    EXPECT_EQ(store.notifyDescriptor(), descriptor);
+    EXPECT_EQ(store.keys("kestrova."), std::vector<std::string>{"kestrova.there"});
+    EXPECT_TRUE(store.takeChanges().empty()) << "what was there is not news";
+    other.set("kestrova.later", true);
+    const auto changes = store.takeChanges();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].keys, std::vector<std::string>{"kestrova.later"});
+
+    ASSERT_TRUE(store.moveTo(folder.path() / "new"));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "new" / FolderCloudKeyValueStore::markerName));
+    EXPECT_TRUE(store.isAvailable());
+}
+
 }  // namespace
 }  // namespace kestrova

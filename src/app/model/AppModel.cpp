@@ -372,13 +372,19 @@ void AppModel::observeCloud() {
 }
 
 void AppModel::takeCloudChanges() {
-    for (const CloudChange& change : ports_.cloud.takeChanges()) {
+    const std::vector<CloudChange> changes = ports_.cloud.takeChanges();
+    for (const CloudChange& change : changes) {
         if (AnchorCloud::isAccountChange(change)) {
             refreshCloudAvailability("account changed");
             applyRemoteAnchor("iCloud account changed");
         } else {
             applyRemoteAnchor("iCloud changed");
         }
+    }
+    // A device joining or taken off elsewhere changes the roster, which the screens
+    // read from here and never from the store.
+    if (!changes.empty()) {
+        refreshLink();
     }
 }
 
@@ -475,10 +481,20 @@ AnchorSync::LinkStatus AppModel::linkStatus() const {
 void AppModel::refreshLink() {
     assignField(link_, linkStatus(), &AppModel::linkChanged);
     setEnrolled(DeviceLink::isEnrolled(ports_.link.suite));
-    const std::string device = AnchorSync::deviceID(ports_.link.suite);
-    const auto roster = DeviceLink::roster(ports_.cloud);
-    assignField(devices_, roster.others(device), &AppModel::devicesChanged);
-    assignField(hasKey_, isEnrolled_ && roster.hasKey(device), &AppModel::hasKeyChanged);
+    deviceID_ = AnchorSync::deviceID(ports_.link.suite);
+    // The screens read only the linked devices other than this one, which
+    // devicesChanged() covers.
+    roster_ = DeviceLink::roster(ports_.cloud);
+    assignField(devices_, roster_.others(deviceID_), &AppModel::devicesChanged);
+    assignField(hasKey_, isEnrolled_ && roster_.hasKey(deviceID_), &AppModel::hasKeyChanged);
+}
+
+std::optional<std::string> AppModel::linkName() const {
+    return ports_.link.suite.string(LinkKeys::name);
+}
+
+std::string AppModel::defaultDeviceName() const {
+    return ports_.link.defaultName();
 }
 
 void AppModel::settleLink(const std::string& /*reason*/) {

@@ -98,6 +98,9 @@ struct AppModelHooks {
     // Whether the shared suite's own database opens now (not its stand-in); without it
     // the suite counts as there.
     std::function<bool()> sharedStoreOpens = {};
+    // Points the cloud store at another folder and remembers it; returns whether the
+    // folder could be used. Without it the folder cannot be chosen.
+    std::function<bool(const std::string&)> moveCloudFolder = {};
 };
 
 // The application's one central model: every screen reads its fields, and every
@@ -162,6 +165,14 @@ public:
     const AnchorSync::LinkStatus& link() const { return link_; }
     bool isEnrolled() const { return isEnrolled_; }
     const std::vector<LinkedDevice>& devices() const { return devices_; }
+    // The roster as last read from the cloud store: when the link is rebuilt, which the
+    // store's change events do too; screens read it here, never the store.
+    const DeviceLink::Roster& roster() const { return roster_; }
+    const std::string& deviceID() const { return deviceID_; }
+    // The name this computer last joined under, if one is stored.
+    std::optional<std::string> linkName() const;
+    // What this computer is called on the link when no name is given or stored.
+    std::string defaultDeviceName() const;
     bool hasKey() const { return hasKey_; }
     const std::vector<SharedAdditions::Landing>& arrivals() const { return arrivals_; }
     const std::vector<SharedAddition>& outgoing() const { return outgoing_; }
@@ -247,6 +258,10 @@ public:
     // None when done, else why not.
     std::optional<std::string> revokeDevice(const std::string& id);
     std::optional<std::string> leaveLink();
+    // The folder the link rides on, chosen by the user: the cloud store moves there
+    // and the link is checked again; a refusal text when it cannot be used.
+    bool canChooseCloudFolder() const { return bool(hooks_.moveCloudFolder); }
+    std::optional<std::string> chooseCloudFolder(const std::string& folder);
     void setLinkPreferences(const LinkPreferences& preferences);
     void enrollDevice(const std::string& name);
     void sendOutgoing(const SharedAddition& addition);
@@ -389,6 +404,8 @@ private:
     AnchorSync::LinkStatus link_;
     bool isEnrolled_ = false;
     std::vector<LinkedDevice> devices_;
+    DeviceLink::Roster roster_;
+    std::string deviceID_;
     bool hasKey_ = false;
     std::vector<SharedAdditions::Landing> arrivals_;
     std::vector<SharedAddition> outgoing_;

@@ -73,6 +73,21 @@ std::optional<std::string> AppModel::leaveLink() {
     return std::nullopt;
 }
 
+std::optional<std::string> AppModel::chooseCloudFolder(const std::string& folder) {
+    if (!hooks_.moveCloudFolder || !hooks_.moveCloudFolder(folder)) {
+        log("sync folder: cannot use " + folder);
+        return "Kestrova cannot keep its records in that folder. Choose a folder you can write "
+               "to.";
+    }
+    log("sync folder: now " + folder);
+    if (isEnrolled_ && !DeviceLink::enroll(ports_.link, linkName().value_or(""), now_)) {
+        // Still on the link here; the record follows at the next join.
+        log("link: could not write this device's record to the new folder");
+    }
+    checkLink();
+    return std::nullopt;
+}
+
 void AppModel::setLinkPreferences(const LinkPreferences& preferences) {
     if (preferences == state_.config.link) {
         return;

@@ -81,6 +81,16 @@ std::unique_ptr<BrowserLink> makeBrowserLink() {
     return std::make_unique<UnixBrowserLink>(*path);
 }
 
+// The folder the user chose for the link, kept on this computer only.
+constexpr std::string_view cloudFolderKey = "kestrova.cloud.folder";
+
+std::filesystem::path cloudFolder(const DefaultsStore& suite) {
+    if (const auto chosen = suite.string(cloudFolderKey); chosen && !chosen->empty()) {
+        return *chosen;
+    }
+    return FolderCloudKeyValueStore::defaultFolder();
+}
+
 }  // namespace
 
 Application::Application(QObject* parent) : QObject(parent) {
@@ -94,7 +104,7 @@ Application::Application(QObject* parent) : QObject(parent) {
     clock_ = std::make_unique<LinuxSystemClock>();
     store_ = std::make_unique<SharedStore>(suite_->defaults(), *clock_, *systemLog_,
                                            SharedStore::applicationIdentifier());
-    cloud_ = std::make_unique<FolderCloudKeyValueStore>(FolderCloudKeyValueStore::defaultFolder());
+    cloud_ = std::make_unique<FolderCloudKeyValueStore>(cloudFolder(suite_->defaults()));
     link_ = std::make_unique<LinkContext>(LinkContext{
         suite_->defaults(), *cloud_, [this](std::string_view line) { log(line); }, hostName()});
     idle_ = std::make_unique<SessionIdleMonitor>(systemLog_.get());
@@ -156,6 +166,13 @@ Application::Application(QObject* parent) : QObject(parent) {
     hooks.webFilter = webFilter_.get();
     hooks.browsers = browsers_.get();
     hooks.sharedStoreOpens = [] { return SharedSuite::groupOpens(); };
+    hooks.moveCloudFolder = [this](const std::string& folder) {
+        if (!cloud_->moveTo(folder)) {
+            return false;
+        }
+        suite_->defaults().set(cloudFolderKey, folder);
+        return true;
+    };
     files_ = std::make_unique<LinuxFileSource>();
     model_ = std::make_unique<AppModel>(
         AppModelPorts{*store_, *clock_, *cloud_, *notifications_, *loginItems_, *watchdog_, *link_,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,11 +13,12 @@
 namespace kestrova::AnchorCloud {
 
 // The record stored as JSON data under `key`; absent, foreign or unreadable
-// values read as nothing.
+// values read as nothing, and so does data longer than `largest` bytes.
 template <typename T>
-std::optional<T> read(const CloudKeyValueStore& store, std::string_view key) {
+std::optional<T> read(const CloudKeyValueStore& store, std::string_view key,
+                      std::size_t largest = SIZE_MAX) {
     auto data = store.data(key);
-    if (!data)
+    if (!data || data->size() > largest)
         return std::nullopt;
     try {
         const JsonDocument document = JsonDocument::parse(

@@ -91,11 +91,12 @@ bool Roster::hasKey(const std::string& besides) const {
 
 Roster roster(const CloudKeyValueStore& cloud) {
     Roster result;
+    constexpr std::size_t largest = LinkedDevice::largestRecord;
     for (const auto& key : cloud.keys(LinkedDevice::keyPrefix))
-        if (auto device = AnchorCloud::read<LinkedDevice>(cloud, key))
+        if (auto device = AnchorCloud::read<LinkedDevice>(cloud, key, largest))
             result.devices.push_back(std::move(*device));
     for (const auto& key : cloud.keys(Revocation::keyPrefix))
-        if (auto mark = AnchorCloud::read<Revocation>(cloud, key))
+        if (auto mark = AnchorCloud::read<Revocation>(cloud, key, largest))
             result.revoked[key.substr(Revocation::keyPrefix.size())] = std::move(*mark);
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ using OrderedJson = nlohmann::ordered_json;
 // One device on the link, under "kestrova.device." + its identifier.
 struct LinkedDevice {
     static constexpr std::string_view keyPrefix = "kestrova.device.";
+    // A roster record is a few hundred bytes; a larger value in the synced folder is
+    // someone else's file, and reads as unreadable rather than being decoded.
+    static constexpr std::size_t largestRecord = 64 * 1024;
 
     std::string id;
     std::string name;

@@ -129,6 +129,11 @@ bool writeAtomically(const fs::path& folder, const std::string& name, const std:
 }  // namespace
 
 FolderCloudKeyValueStore::FolderCloudKeyValueStore(fs::path folder) : folder_(std::move(folder)) {
+    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    adopt();
+}
+
+void FolderCloudKeyValueStore::adopt() {
     std::error_code error;
     fs::create_directories(folder_, error);
     marker_ = readFile(folder_ / markerName);
@@ -137,11 +142,24 @@ FolderCloudKeyValueStore::FolderCloudKeyValueStore(fs::path folder) : folder_(st
         if (writeAtomically(folder_, markerName, identity))
             marker_ = identity;
     }
-    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotify_ >= 0)
-        ::inotify_add_watch(inotify_, folder_.c_str(),
-                            IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE);
+        watch_ = ::inotify_add_watch(
+            inotify_, folder_.c_str(),
+            IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE);
     known_ = snapshot();
+}
+
+bool FolderCloudKeyValueStore::moveTo(fs::path folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!fs::is_directory(folder, error) || ::access(folder.c_str(), W_OK | X_OK) != 0)
+        return false;
+    if (inotify_ >= 0 && watch_ >= 0)
+        ::inotify_rm_watch(inotify_, watch_);
+    watch_ = -1;
+    folder_ = std::move(folder);
+    adopt();
+    return true;
 }
 
 FolderCloudKeyValueStore::~FolderCloudKeyValueStore() {

@@ -41,14 +41,23 @@ public:
     std::vector<CloudChange> takeChanges() override;
 
     // For an owner that waits on it (readable when changes may be pending); -1 without inotify.
+    // It stays the same descriptor when the store moves.
     int notifyDescriptor() const { return inotify_; }
+
+    // Moves the store to another folder, creating it and its marker when missing; what
+    // is there becomes what the store holds, reported as no change. Returns false, and
+    // stays where it was, when the folder cannot be written.
+    bool moveTo(std::filesystem::path folder);
+    const std::filesystem::path& folder() const { return folder_; }
 
 private:
     std::optional<std::string> readFile(const std::filesystem::path& path) const;
     std::map<std::string, std::string> snapshot() const;
+    void adopt();
 
     std::filesystem::path folder_;
     int inotify_ = -1;
+    int watch_ = -1;
     std::optional<std::string> marker_;
     // What this instance last wrote or reported, so its own writes are not
     // reported back to it as external changes.

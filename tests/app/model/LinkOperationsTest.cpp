@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ModelFixture.h"
+#include "core/link/AnchorCloud.h"
 #include "core/link/DeviceLink.h"
 #include "core/link/LinkFlow.h"
 
@@ -98,6 +99,71 @@ TEST_F(LinkOperationsTest, RevokingWritesTheRevocation) {
     begin(SharedState());
     EXPECT_EQ(model->revokeDevice("PHONE"), std::nullopt);
     EXPECT_TRUE(DeviceLink::roster(*cloudDevice).revoked.contains("PHONE"));
+}
+
+// The roster lives in the model: a device joining elsewhere shows once the store
+// reports the change, and a pass with nothing reported publishes nothing.
+TEST_F(LinkOperationsTest, TheRosterFollowsTheStoresChangeEvents) {
+    ASSERT_TRUE(DeviceLink::enroll(link, "desk", clock.now()));
+    begin(SharedState());
+    model->takeCloudChanges();
+    ASSERT_TRUE(model->devices().empty());
+    int published = 0;
+    QObject::connect(model.get(), &AppModel::devicesChanged, [&] { ++published; });
+
+    const auto phone = cloud.device();
+    const LinkedDevice record{"PHONE", "Pocket", AnchorRecord::Platform::phone, clock.now(),
+                              clock.now(), true};
+    ASSERT_TRUE(AnchorCloud::write(*phone, "kestrova.device.PHONE", record));
+    EXPECT_TRUE(model->devices().empty()) << "nothing read before the store says so";
+    model->takeCloudChanges();
+    ASSERT_EQ(model->devices(), std::vector<LinkedDevice>{record});
+    EXPECT_EQ(model->roster().othersDescription(model->deviceID()), "your Pocket");
+    EXPECT_TRUE(model->hasKey());
+    EXPECT_EQ(published, 1);
+
+    model->takeCloudChanges();
+    EXPECT_EQ(published, 1) << "a quiet pass publishes nothing";
+    ASSERT_TRUE(AnchorCloud::remove(*phone, "kestrova.device.PHONE"));
+    model->takeCloudChanges();
+    EXPECT_TRUE(model->devices().empty());
+    EXPECT_EQ(published, 2);
+}
+
+// Choosing the sync folder moves the store and checks the link again; a folder the
+// shell cannot use, or no way to move at all, is refused with a reason.
+TEST_F(LinkOperationsTest, ChoosingTheSyncFolder) {
+    constexpr const char* refused =
+        "Kestrova cannot keep its records in that folder. Choose a folder you can write to.";
+    begin(SharedState());
+    EXPECT_FALSE(model->canChooseCloudFolder());
+    EXPECT_EQ(model->chooseCloudFolder("/somewhere"), refused);
+
+    std::vector<std::string> moves;
+    bool accepts = false;
+    moveCloudFolder = [&](const std::string& folder) {
+        moves.push_back(folder);
+        if (accepts) {
+            cloud.setAvailable(true);
+        }
+        return accepts;
+    };
+    cloud.setAvailable(false);
+    begin(SharedState());
+    ASSERT_TRUE(model->canChooseCloudFolder());
+    ASSERT_FALSE(model->cloudAvailable());
+    EXPECT_EQ(model->chooseCloudFolder("/read-only"), refused);
+    EXPECT_FALSE(model->cloudAvailable());
+    EXPECT_EQ(messages(), std::vector<std::string>{"sync folder: cannot use /read-only"});
+
+    accepts = true;
+    clearLog();
+    EXPECT_EQ(model->chooseCloudFolder("/home/me/Synced"), std::nullopt);
+    EXPECT_EQ(moves, (std::vector<std::string>{"/read-only", "/home/me/Synced"}));
+    EXPECT_TRUE(model->cloudAvailable());
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().front(), "sync folder: now /home/me/Synced");
+    EXPECT_EQ(messages().back().rfind("link check: ", 0), 0u);
 }
 
 TEST_F(LinkOperationsTest, PreferencesAreSavedOnlyWhenChanged) {

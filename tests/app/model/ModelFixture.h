@@ -129,6 +129,7 @@ protected:
         AppModelHooks hooks{[this] { return fontsLoaded; }, [this] { ++widgetReloads; },
                             [] { return std::vector<BrowserAccess>{}; }};
         hooks.webFilterStatus = [this] { return filterStatus; };
+        hooks.moveCloudFolder = moveCloudFolder;
         model = std::make_unique<AppModel>(
             AppModelPorts{store, clock, *cloudDevice, notifications, loginItems, watchdog, link,
                           enforcer, catalog, appInfo, files},
@@ -183,6 +184,8 @@ protected:
     WebFilterStatus filterStatus;
     bool fontsLoaded = true;
     int widgetReloads = 0;
+    // The shell's move of the cloud store to a chosen folder; none by default.
+    std::function<bool(const std::string&)> moveCloudFolder;
     std::unique_ptr<AppModel> model;
 };
 

@@ -92,6 +92,28 @@ TEST_F(Roster, IdentifiersCompareAsIdentifiersAndAMarkOutlivesItsWriter) {
     }
 }
 
+// The synced folder holds whatever anyone puts there: a record past the size a device
+// writes is skipped unread, however well formed.
+TEST_F(Roster, ARecordOverSixtyFourKibibytesIsUnreadable) {
+    auto padded = [](const std::string& json, std::size_t size) {
+        std::string text = json;
+        text.insert(text.size() - 1, size - json.size(), ' ');
+        return Bytes(text.begin(), text.end());
+    };
+    const std::string record = dumpJson(device("A", "Padded", "2026-12-01T00:00:00Z").toJson());
+    const std::string mark = dumpJson(Revocation{"B", at("2026-12-10T00:00:00Z")}.toJson());
+    const struct {
+        std::size_t size;
+        bool read;
+    } cases[] = {{LinkedDevice::largestRecord, true}, {LinkedDevice::largestRecord + 1, false}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(store->set("kestrova.device.A", padded(record, c.size)));
+        EXPECT_EQ(DeviceLink::roster(*store).devices.size(), c.read ? 1u : 0u) << c.size;
+        ASSERT_TRUE(store->set("kestrova.revoke.A", padded(mark, c.size)));
+        EXPECT_EQ(DeviceLink::roster(*store).revoked.size(), c.read ? 1u : 0u) << c.size;
+    }
+}
+
 TEST(DeviceLinkMembership, EnrolLeaveAndRevoke) {
     MemoryCloud cloud;
     LinkDevice mac{cloud.device(), thisID};

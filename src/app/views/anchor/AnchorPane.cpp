@@ -13,6 +13,8 @@
 #include "app/views/anchor/AnchorScheduleScreen.h"
 #include "app/views/anchor/AnchorScopeScreen.h"
 #include "app/views/anchor/AnchorScreen.h"
+#include "app/views/devices/AnchorPhoneScreen.h"
+#include "app/views/devices/LinkTrafficView.h"
 #include "app/views/guide/GuideButton.h"
 #include "app/views/guide/GuideCard.h"
 #include "app/views/help/HelpRow.h"
@@ -130,6 +132,7 @@ QWidget* AnchorPane::buildGuide() {
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(new LinkTrafficView(model_, Half::anchor, column));
     caution_ = new CautionBanner(QString(), true, column);
     layout->addWidget(caution_);
     layout->addSpacing(6);
@@ -231,6 +234,7 @@ QWidget* AnchorPane::buildSetUp() {
     auto* layout = new QVBoxLayout(setUp_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(new LinkTrafficView(model_, Half::anchor, setUp_));
     layout->addWidget(buildStateCard());
     layout->addWidget(new SectionLabel(qt(AnchorPaneRows::settingsLabel), setUp_));
 
@@ -363,24 +367,8 @@ QWidget* AnchorPane::makeSubScreen(Screen screen) {
             return new AnchorScheduleScreen(model_, leave);
         case Screen::scope:
             return new AnchorScopeScreen(model_, leave);
-        case Screen::phone: {
-            auto* card = new EmberCard;
-            auto* layout = new QVBoxLayout(card);
-            layout->setContentsMargins(0, 0, 0, 0);
-            auto* help = new HelpRow(HelpTopic::devices,
-                                     HelpTopics::detail(HelpTopic::devices, std::nullopt), card);
-            connect(help, &QAbstractButton::clicked, this, [this] {
-                if (onExplainDevices_) {
-                    onExplainDevices_();
-                }
-            });
-            layout->addWidget(help);
-            const auto rows = AnchorPaneRows::settingsRows(
-                model_.state().config.anchor, model_.link(), model_.devices().size(),
-                calendarOf(model_));
-            return new AnchorScreen(QStringLiteral("Devices"), qt(rows.back().detail), leave,
-                                    card);
-        }
+        case Screen::phone:
+            return new AnchorPhoneScreen(model_, leave, onExplainDevices_);
     }
     return nullptr;
 }

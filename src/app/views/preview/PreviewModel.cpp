@@ -107,6 +107,8 @@ PreviewModel::PreviewModel(const SharedState& state, bool onboarded)
     store_.save(state);
     AppModelHooks hooks{[] { return true; }, [] {}, [] { return std::vector<BrowserAccess>{}; }};
     hooks.webFilterStatus = [this] { return filterStatus_; };
+    // The devices screens offer the folder chooser; a preview moves nothing.
+    hooks.moveCloudFolder = [](const std::string&) { return false; };
     model_ = std::make_unique<AppModel>(
         AppModelPorts{store_, clock_, *cloudDevice_, notifications_, loginItems_, watchdog_,
                       link_, enforcer_, catalog_, appInfo_, files_},

@@ -44,6 +44,7 @@ std::vector<ScreenPreview> applyRulePreviews();
 std::vector<ScreenPreview> activityLogPreviews();
 std::vector<ScreenPreview> diagnosticsPreviews();
 std::vector<ScreenPreview> importReviewPreviews();
+std::vector<ScreenPreview> devicesPreviews();
 
 // Every screen's previews, in one list.
 std::vector<ScreenPreview> screenPreviews();

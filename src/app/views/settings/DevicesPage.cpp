@@ -1,12 +1,10 @@
+#include "app/views/devices/DevicesSettingsView.h"
 #include "app/views/settings/SettingsPages.h"
-#include "app/views/settings/SettingsStandInPage.h"
 
 namespace kestrova::app {
 
 QWidget* makeDevicesPage(AppModel& model, std::function<void()> back, QWidget* parent) {
-    (void)model;
-    return settingsStandInPage(QStringLiteral("The devices on the link."),
-                               {{QStringLiteral("Settings"), std::move(back)}}, parent);
+    return new DevicesSettingsView(model, std::move(back), parent);
 }
 
 }  // namespace kestrova::app
