@@ -2,14 +2,17 @@
 """The browser extension, its native-messaging host and Browsers in a headless browser.
 
   integration.py --browser chromium|firefox-esr --host H --driver D --extension FOLDER
+                 [--extension-id ID] [--packed CRX]
 
 A local web server answers for every *.test host (Chromium: --host-resolver-rules; Firefox:
 the server is the profile's HTTP proxy); the driver stands in for the application
 (blocked.test is blocked all day, allowed.test is open). Chromium's tabs are opened and read
 through its DevTools HTTP endpoint, Firefox's through Marionette; the Firefox add-on is
 side-loaded into a throwaway profile as a user would have it installed, not as a temporary
-add-on. Prints the time from navigation to the shield page. Exits 77 when the browser is
-not installed.
+add-on. With --packed, Chromium starts on a fresh profile where the driver, as the
+application does at launch, wrote the host manifest and the External Extensions entry for
+the packed add-on: Chromium installs it itself. Prints the time from navigation to the
+shield page. Exits 77 when the browser is not installed.
 """
 
 import argparse
@@ -29,7 +32,6 @@ import urllib.request
 import zipfile
 
 HOST_NAME = "org.kestrova.browser"
-EXTENSION_ID = "ibfdmnccdahcohckefmbopphdhckjiid"
 GECKO_ID = "browser@kestrova.org"
 # Firefox gives each add-on a random address per profile; the test profile fixes it.
 GECKO_UUID = "6d1f0c2e-8b4a-4f3e-9a57-2c1e5b7d9f30"
@@ -72,28 +74,43 @@ def wait_for(what, check, timeout):
 
 
 class Chromium:
-    """Headless Chromium with the add-on loaded unpacked; tabs through DevTools."""
+    """Headless Chromium with the add-on loaded unpacked or installed packed; tabs through DevTools."""
 
     name = "chromium"
-    shield = f"chrome-extension://{EXTENSION_ID}/shield.html"
+
+    def __init__(self, args):
+        self.packed = args.packed
+        self.origin = f"chrome-extension://{args.extension_id}/"
+        self.shield = self.origin + "shield.html"
+
+    def environment(self, folder):
+        """Where the driver finds the browser's user folder when it installs the add-on."""
+        home = os.path.join(folder, "home")
+        os.makedirs(os.path.join(home, ".config", "chromium"))
+        return {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config")}
 
     def start(self, folder, extension, host, port, socket_path):
-        profile = os.path.join(folder, "profile")
-        hosts = os.path.join(profile, "NativeMessagingHosts")
-        os.makedirs(hosts)
-        with open(os.path.join(hosts, HOST_NAME + ".json"), "w") as manifest:
-            json.dump({"name": HOST_NAME, "description": "Kestrova", "path": host,
-                       "type": "stdio", "allowed_origins": [f"chrome-extension://{EXTENSION_ID}/"]}, manifest)
-        environment = dict(os.environ, KESTROVA_BROWSER_SOCKET=socket_path)
-        command = [shutil.which("chromium"), "--headless=new", "--user-data-dir=" + profile,
+        command = [shutil.which("chromium"), "--headless=new",
                    "--no-first-run", "--no-default-browser-check", "--disable-gpu",
-                   "--remote-debugging-port=0", "--load-extension=" + extension,
-                   "--disable-extensions-except=" + extension,
-                   "--disable-features=DisableLoadExtensionCommandLineSwitch",
+                   "--remote-debugging-port=0",
                    f"--host-resolver-rules=MAP *.test 127.0.0.1:{port}",
                    "http://allowed.test/"]
+        if self.packed:
+            # The folder the driver wrote into, as Chromium's own default.
+            profile = os.path.join(folder, "home", ".config", "chromium")
+        else:
+            profile = os.path.join(folder, "profile")
+            hosts = os.path.join(profile, "NativeMessagingHosts")
+            os.makedirs(hosts)
+            with open(os.path.join(hosts, HOST_NAME + ".json"), "w") as manifest:
+                json.dump({"name": HOST_NAME, "description": "Kestrova", "path": host,
+                           "type": "stdio", "allowed_origins": [self.origin]}, manifest)
+            command[2:2] = ["--load-extension=" + extension, "--disable-extensions-except=" + extension,
+                            "--disable-features=DisableLoadExtensionCommandLineSwitch"]
+        command.insert(2, "--user-data-dir=" + profile)
         if os.geteuid() == 0:
             command.insert(2, "--no-sandbox")
+        environment = dict(os.environ, KESTROVA_BROWSER_SOCKET=socket_path)
         process = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL,
                                    stderr=open(os.path.join(folder, "browser.log"), "w"),
                                    start_new_session=True)
@@ -158,6 +175,9 @@ class Firefox:
 
     name = "firefox-esr"
     shield = f"moz-extension://{GECKO_UUID}/shield.html"
+
+    def __init__(self, args):
+        pass
 
     PREFERENCES = {
         # Side-loaded, unsigned: ESR honours both.
@@ -236,7 +256,8 @@ class Run:
         self.processes = []
         self.log = []
         self.shield_text = None
-        self.browser = BROWSERS[args.browser]()
+        self.installed = []
+        self.browser = BROWSERS[args.browser](args)
 
     def start_server(self):
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages)
@@ -245,8 +266,11 @@ class Run:
         return server.server_address[1]
 
     def start_driver(self, socket_path):
-        driver = subprocess.Popen([self.args.driver, socket_path, self.browser.name],
-                                  stdout=subprocess.PIPE, text=True)
+        command, environment = [self.args.driver, socket_path, self.browser.name], None
+        if self.args.packed:
+            command += ["--install", self.args.host, self.args.packed]
+            environment = dict(os.environ, **self.browser.environment(self.folder))
+        driver = subprocess.Popen(command, stdout=subprocess.PIPE, text=True, env=environment)
         self.processes.append(driver)
         ready = threading.Event()
 
@@ -257,12 +281,16 @@ class Run:
                     self.shield_text = line[len("shield: "):].split("\t")
                 elif line == "ready":
                     ready.set()
+                elif line.startswith("installed: "):
+                    self.installed.append(line[len("installed: "):])
                 elif line.startswith("log: "):
                     self.log.append(line[len("log: "):])
 
         threading.Thread(target=read, daemon=True).start()
         if not ready.wait(20):
             raise Failure("the driver did not start")
+        if self.args.packed and not any("External Extensions" in path for path in self.installed):
+            raise Failure(f"the driver did not offer the packed add-on: {self.installed}")
 
     def tabs(self):
         return self.browser.tabs()
@@ -365,8 +393,16 @@ def main():
     parser.add_argument("--host", required=True)
     parser.add_argument("--driver", required=True)
     parser.add_argument("--extension", required=True)
+    parser.add_argument("--extension-id", help="the Chromium add-on's id, as the build signs it")
+    parser.add_argument("--packed", help="Chromium: the packed add-on, installed as Kestrova offers it")
     args = parser.parse_args()
+    if args.browser == "chromium" and not args.extension_id:
+        parser.error("Chromium needs --extension-id")
+    if args.packed and args.browser != "chromium":
+        parser.error("--packed is for Chromium")
     args.host, args.driver, args.extension = map(os.path.abspath, (args.host, args.driver, args.extension))
+    if args.packed:
+        args.packed = os.path.abspath(args.packed)
     if shutil.which(args.browser) is None:
         print(f"{args.browser} is not installed (scripts/install-test-deps installs it); skipped")
         return 77

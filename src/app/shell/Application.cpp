@@ -198,16 +198,21 @@ Application::Application(QObject* parent) : QObject(parent) {
 
 void Application::installBrowserHostManifests() {
     namespace Manifests = NativeHostManifests;
-    const auto host = Manifests::hostProgram(
-        QCoreApplication::applicationDirPath().toStdString(), KESTROVA_BUILD_BROWSER_HOST);
+    const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
+    const auto host = Manifests::hostProgram(programFolder, KESTROVA_BUILD_BROWSER_HOST);
     if (!host) {
         return;
     }
-    const auto outcome =
-        Manifests::install(Manifests::placements(Manifests::homeFolder(), Manifests::configFolder()),
-                           *host);
-    for (const std::string& failure : outcome.failures) {
+    const auto placements =
+        Manifests::placements(Manifests::homeFolder(), Manifests::configFolder());
+    for (const std::string& failure : Manifests::install(placements, *host).failures) {
         std::fprintf(stderr, "kestrova: browser host manifest not written: %s\n", failure.c_str());
+    }
+    // The add-on is worth installing only where its host can start.
+    if (const auto package = Manifests::addOnPackage(programFolder, KESTROVA_BUILD_CHROMIUM_ADDON)) {
+        for (const std::string& failure : Manifests::installAddOn(placements, *package).failures) {
+            std::fprintf(stderr, "kestrova: browser add-on not offered: %s\n", failure.c_str());
+        }
     }
 }
 

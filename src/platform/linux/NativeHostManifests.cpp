@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <utility>
 
 #include "platform/linux/AtomicFile.h"
 
@@ -44,15 +45,21 @@ std::string manifest(Family family, const std::filesystem::path& host) {
     return document.dump(2) + "\n";
 }
 
-Outcome install(const std::vector<Placement>& placements, const std::filesystem::path& host) {
+namespace {
+
+// Writes each placement's `entry` (file and contents) where its browser has run, unless
+// the file is right already; `only` limits it to one family.
+template <typename Entry>
+Outcome writeWhereRun(const std::vector<Placement>& placements, std::optional<Family> only,
+                      Entry entry) {
     Outcome outcome;
     for (const Placement& placement : placements) {
         std::error_code error;
-        if (!std::filesystem::is_directory(placement.browserFolder, error)) {
+        if ((only && placement.family != *only) ||
+            !std::filesystem::is_directory(placement.browserFolder, error)) {
             continue;
         }
-        const auto path = placement.manifestFolder / (std::string(hostName) + ".json");
-        const std::string contents = manifest(placement.family, host);
+        const auto [path, contents] = entry(placement);
         if (readWholeFile(path) == contents) {
             continue;
         }
@@ -65,10 +72,11 @@ Outcome install(const std::vector<Placement>& placements, const std::filesystem:
     return outcome;
 }
 
-std::optional<std::filesystem::path> hostProgram(const std::filesystem::path& programFolder,
-                                                 const std::filesystem::path& fallback) {
+std::optional<std::filesystem::path> besideOrBuilt(const std::filesystem::path& programFolder,
+                                                   const char* name,
+                                                   const std::filesystem::path& fallback) {
     std::error_code error;
-    const auto beside = programFolder / "kestrova-browser-host";
+    const auto beside = programFolder / name;
     if (std::filesystem::is_regular_file(beside, error)) {
         return beside;
     }
@@ -77,6 +85,40 @@ std::optional<std::filesystem::path> hostProgram(const std::filesystem::path& pr
         return fallback;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+Outcome install(const std::vector<Placement>& placements, const std::filesystem::path& host) {
+    return writeWhereRun(placements, std::nullopt, [&host](const Placement& placement) {
+        return std::pair{placement.manifestFolder / (std::string(hostName) + ".json"),
+                         manifest(placement.family, host)};
+    });
+}
+
+std::string externalExtension(const std::filesystem::path& package) {
+    const nlohmann::ordered_json document{{"external_crx", package.string()},
+                                          {"external_version", ChromiumAddOn::version}};
+    return document.dump(2) + "\n";
+}
+
+Outcome installAddOn(const std::vector<Placement>& placements, const std::filesystem::path& package) {
+    const std::string contents = externalExtension(package);
+    return writeWhereRun(placements, Family::chromium, [&contents](const Placement& placement) {
+        return std::pair{placement.browserFolder / "External Extensions" /
+                             (std::string(chromiumExtensionID) + ".json"),
+                         contents};
+    });
+}
+
+std::optional<std::filesystem::path> hostProgram(const std::filesystem::path& programFolder,
+                                                 const std::filesystem::path& fallback) {
+    return besideOrBuilt(programFolder, "kestrova-browser-host", fallback);
+}
+
+std::optional<std::filesystem::path> addOnPackage(const std::filesystem::path& programFolder,
+                                                  const std::filesystem::path& fallback) {
+    return besideOrBuilt(programFolder, "kestrova-chromium.crx", fallback);
 }
 
 std::filesystem::path homeFolder() {

@@ -5,13 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/ChromiumAddOn.h"
+
 // The browsers start the add-on's native-messaging host only from a manifest in their own
 // per-user folder. Kestrova writes one into every installed browser's folder at launch,
-// naming the host program it was installed with.
+// naming the host program it was installed with. Chromium-family browsers also install the
+// packed add-on themselves from an External Extensions entry in the same user folder.
 namespace kestrova::NativeHostManifests {
 
 inline constexpr const char* hostName = "org.kestrova.browser";
-inline constexpr const char* chromiumExtensionID = "ibfdmnccdahcohckefmbopphdhckjiid";
+inline constexpr const char* chromiumExtensionID = ChromiumAddOn::extensionID;
 inline constexpr const char* firefoxExtensionID = "browser@kestrova.org";
 
 enum class Family { chromium, firefox };
@@ -40,10 +43,23 @@ struct Outcome {
 // missing or different; a manifest already right is left alone.
 Outcome install(const std::vector<Placement>& placements, const std::filesystem::path& host);
 
+// The External Extensions entry that has a Chromium-family browser install the packed
+// add-on `package` (an absolute path) at its next start.
+std::string externalExtension(const std::filesystem::path& package);
+
+// Writes the External Extensions entry into each Chromium-family placement whose browser
+// folder exists, where it is missing or different. A user who removes the add-on in the
+// browser keeps it removed: the browser remembers that, not this entry.
+Outcome installAddOn(const std::vector<Placement>& placements, const std::filesystem::path& package);
+
 // The host program: beside this program when installed, else `fallback` (the build
 // tree's) when it exists; none without either.
 std::optional<std::filesystem::path> hostProgram(const std::filesystem::path& programFolder,
                                                  const std::filesystem::path& fallback);
+
+// The packed Chromium add-on, found the same way as the host program.
+std::optional<std::filesystem::path> addOnPackage(const std::filesystem::path& programFolder,
+                                                  const std::filesystem::path& fallback);
 
 // $HOME and $XDG_CONFIG_HOME (~/.config when unset or relative).
 std::filesystem::path homeFolder();

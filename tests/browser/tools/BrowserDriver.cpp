@@ -7,18 +7,23 @@
 #include <iostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/browser/Browsers.h"
 #include "app/browser/TabShield.h"
 #include "core/foundation/Calendar.h"
 #include "platform/linux/LinuxSystemClock.h"
+#include "platform/linux/NativeHostManifests.h"
 #include "platform/linux/UnixBrowserLink.h"
 #include "platform/memory/MemoryDefaultsStore.h"
 
 // Stands in for the application in the browser integration test: listens where the host
 // connects, runs Browsers and the redirect step once a second for a fixed configuration
-// (blocked.test blocked all day, allowed.test open), and prints its log lines.
+// (blocked.test blocked all day, allowed.test open), and prints its log lines. With
+// --install it first writes the host manifests and offers the packed add-on to the browsers
+// that have run under $HOME and $XDG_CONFIG_HOME, as the application does at launch.
 //   kestrova_browser_driver <socket path> [browser's desktop-entry id, chromium by default]
+//                           [--install <host program> <packed add-on>]
 namespace {
 
 using namespace kestrova;
@@ -74,19 +79,43 @@ Target site(int n, const std::string& host) {
     return target;
 }
 
+// What the application does at launch; false when something was not written.
+bool install(const std::filesystem::path& host, const std::filesystem::path& package) {
+    namespace Manifests = NativeHostManifests;
+    const auto placements = Manifests::placements(Manifests::homeFolder(), Manifests::configFolder());
+    bool written = true;
+    for (const auto& outcome : {Manifests::install(placements, host), Manifests::installAddOn(placements, package)}) {
+        for (const auto& path : outcome.written) {
+            std::cout << "installed: " << path.string() << std::endl;
+        }
+        for (const auto& failure : outcome.failures) {
+            std::cerr << failure << "\n";
+            written = false;
+        }
+    }
+    return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::cerr << "usage: kestrova_browser_driver <socket path> [browser id]\n";
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 3 && args[args.size() - 3] == "--install") {
+        if (!install(args[args.size() - 2], args.back())) {
+            return 1;
+        }
+        args.resize(args.size() - 3);
+    }
+    if (args.size() != 1 && args.size() != 2) {
+        std::cerr << "usage: kestrova_browser_driver <socket path> [browser id] [--install <host> <package>]\n";
         return 2;
     }
-    UnixBrowserLink link(argv[1]);
+    UnixBrowserLink link(args[0]);
     if (!link.listening()) {
-        std::cerr << "cannot listen at " << argv[1] << "\n";
+        std::cerr << "cannot listen at " << args[0] << "\n";
         return 1;
     }
-    BrowserProcesses workspace(argc == 3 ? argv[2] : "chromium");
+    BrowserProcesses workspace(args.size() == 2 ? args[1] : "chromium");
     LinuxSystemClock clock;
     MemoryDefaultsStore defaults;
     PrintedLog log;
