@@ -229,11 +229,12 @@ std::vector<Step> steps(AnchorRecord::Platform platform) {
          "carries them, and it works with the devices apart."},
         {"The Anchor crosses",
          "Drop the anchor on any linked device and every linked device locks. " + release},
-        {"Names cross, never rules",
+        // A name travels with the hours given to it and whether it is anchored, so the old
+        // promise that rules never cross would be false.
+        {"Names cross, with their hours",
          "When you add something here, the other devices can be told its name — a video app, "
-         "example.com — and each one blocks what it can find. Your rules and your list "
-         "never leave " +
-             d + "."},
+         "example.com — with the hours given to it and whether it is anchored, and each one "
+         "blocks what it can find."},
         {"You choose what travels",
          "Whether " + d +
              " sends what you add, and whether it takes what the others add, are each Always, Ask "

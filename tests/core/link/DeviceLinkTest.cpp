@@ -324,10 +324,12 @@ TEST(DeviceLinkSuite, WatermarksDeclinedAndSteps) {
               "Kestrova keeps a few small records in your own sync folder; whoever can read that "
               "folder can read them. There is no Kestrova server and no account of ours; your sync "
               "tool carries them, and it works with the devices apart.");
+    // What crosses is said as it is: the name with its hours and whether it is anchored.
+    EXPECT_EQ(mac[2].title, "Names cross, with their hours");
     EXPECT_EQ(mac[2].detail,
               "When you add something here, the other devices can be told its name — a video app, "
-              "example.com — and each one blocks what it can find. Your rules and your list "
-              "never leave this computer.");
+              "example.com — with the hours given to it and whether it is anchored, and each one "
+              "blocks what it can find.");
     EXPECT_EQ(DeviceLink::steps(Platform::phone)[1].detail,
               "Drop the anchor on any linked device and every linked device locks. Scanning your "
               "tag on this iPhone releases it everywhere.");
