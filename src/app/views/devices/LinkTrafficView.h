@@ -24,7 +24,7 @@ class LinkTrafficView : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int gap = 10;
+    static constexpr int gap = 8;
 
     LinkTrafficView(AppModel& model, Half half, QWidget* parent = nullptr);
 

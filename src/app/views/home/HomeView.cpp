@@ -14,6 +14,7 @@
 #include "app/model/AppModel.h"
 #include "app/views/anchor/AnchorPane.h"
 #include "app/views/detail/RulesDetail.h"
+#include "app/views/devices/LinkTrafficView.h"
 #include "app/views/home/FilterField.h"
 #include "app/views/home/HomeRows.h"
 #include "app/views/home/HomeSheets.h"
@@ -109,6 +110,10 @@ QWidget* HomeView::buildSidebar() {
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(16, 0, 16, 24);
     list->setSpacing(0);
+    rulesTraffic_ = new LinkTrafficView(model_, Half::rules, content);
+    heldTraffic_ = new LinkTrafficView(model_, Half::anchor, content);
+    list->addWidget(rulesTraffic_);
+    list->addWidget(heldTraffic_);
     noMatches_ = new QLabel(content);
     noMatches_->setTextFormat(Qt::PlainText);
     noMatches_->setWordWrap(true);
@@ -219,6 +224,8 @@ void HomeView::refresh() {
     detail_->setCurrentIndex(half_ == Half::anchor ? 1 : 0);
     rulesList_->setVisible(half_ == Half::rules);
     heldList_->setVisible(half_ == Half::anchor);
+    rulesTraffic_->setVisible(half_ == Half::rules);
+    heldTraffic_->setVisible(half_ == Half::anchor);
     if (half_ == Half::rules) {
         rulesList_->refresh();
     } else {

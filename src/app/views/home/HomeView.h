@@ -30,6 +30,7 @@ namespace kestrova::app {
 class AppModel;
 class FilterField;
 class HeldList;
+class LinkTrafficView;
 class RulesList;
 class HomeToolbar;
 class SidebarHeader;
@@ -81,6 +82,10 @@ public:
     QWidget* listHost() const { return listHost_; }
     RulesList* rulesList() const { return rulesList_; }
     HeldList* heldList() const { return heldList_; }
+    // The additions waiting to cross the link, for the half in view.
+    LinkTrafficView* traffic(Half half) const {
+        return half == Half::rules ? rulesTraffic_ : heldTraffic_;
+    }
     QStackedWidget* detail() const { return detail_; }
 
     // --- The menus' route ------------------------------------------------------------
@@ -148,6 +153,8 @@ private:
     QWidget* listHost_ = nullptr;
     RulesList* rulesList_ = nullptr;
     HeldList* heldList_ = nullptr;
+    LinkTrafficView* rulesTraffic_ = nullptr;
+    LinkTrafficView* heldTraffic_ = nullptr;
     QLabel* noMatches_ = nullptr;
     QStackedWidget* detail_ = nullptr;
 };

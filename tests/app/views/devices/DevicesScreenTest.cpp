@@ -16,6 +16,7 @@
 #include "app/views/devices/DevicesScreen.h"
 #include "app/views/devices/DevicesSettingsView.h"
 #include "app/views/devices/LinkTrafficView.h"
+#include "app/views/home/HomeView.h"
 #include "app/views/help/HelpRow.h"
 #include "core/link/AnchorCloud.h"
 #include "core/link/DeviceLink.h"
@@ -498,6 +499,27 @@ TEST_F(LinkTrafficViewTest, TheAnchorPaneBeginsWithTheCard) {
             }
         }
         EXPECT_EQ(shown, 1) << finished;
+    }
+}
+
+// The home's sidebar shows the card of the half in view, over that half's list.
+TEST_F(LinkTrafficViewTest, TheSidebarShowsTheCardOfTheHalfInView) {
+    linkPhone();
+    make(SharedState());
+    model->checkLink();
+    model->setOutgoing({mine(4, Half::rules), mine(5, Half::anchor), mine(6, Half::anchor)});
+    window = std::make_unique<QWidget>();
+    auto* home = new HomeView(*model, Half::rules, window.get());
+    home->resize(1100, 720);
+    window->show();
+    QApplication::processEvents();
+    for (const Half half : {Half::rules, Half::anchor, Half::rules}) {
+        home->showHalf(half);
+        QApplication::processEvents();
+        const Half other = half == Half::rules ? Half::anchor : Half::rules;
+        EXPECT_TRUE(home->traffic(half)->isVisible());
+        EXPECT_FALSE(home->traffic(other)->isVisible());
+        EXPECT_EQ(home->traffic(half)->card()->nudges().size(), half == Half::rules ? 1u : 2u);
     }
 }
 
