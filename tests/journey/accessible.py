@@ -163,3 +163,15 @@ def focus(node):
     component = node.get_component_iface()
     if component is not None:
         component.grab_focus()
+
+
+KEYS = {"Return": 0xFF0D, "Down": 0xFF54, "Up": 0xFF52, "Escape": 0xFF1B, "Tab": 0xFF09}
+
+
+def key(name):
+    """One key pressed and released on the keyboard, where the focus is."""
+    Atspi.generate_keyboard_event(KEYS[name], None, Atspi.KeySynthType.SYM)
+
+
+def type_text(text):
+    Atspi.generate_keyboard_event(0, text, Atspi.KeySynthType.STRING)

@@ -25,6 +25,7 @@ import accessible
 SKIP = 77
 APP_ID = "org.kestrova.JourneyApp"
 APP_NAME = "Journey Notes"
+WEBSITE = "example.com"
 
 
 class Failure(Exception):
@@ -136,6 +137,7 @@ class Journey:
             "QT_QPA_PLATFORM": "xcb",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "GSETTINGS_BACKEND": "keyfile",
+            "TZ": self.zone,
         })
         return env
 
@@ -153,6 +155,10 @@ class Journey:
         return [self.args.bin + "/src/app/kestrova", *arguments]
 
     def step1(self):
+        # A zone where it is around noon now: a new rule's first window (evenings) is then
+        # hours away, whenever the journey runs.
+        offset = (12 - time.gmtime().tm_hour + 12) % 24 - 12
+        self.zone = f"Etc/GMT{-offset:+d}" if offset else "Etc/UTC"
         self.user_systemd = subprocess.run(["systemctl", "--user", "show-environment"],
                                            capture_output=True).returncode == 0
         self.runtime = os.path.join(self.out, "runtime")
@@ -194,6 +200,47 @@ class Journey:
         self.shot("home")
         wait_for("the tray item", lambda: "Open Kestrova" in self.tray("labels"))
 
+    def step3(self):
+        ui = self.ui
+        # The toolbar's Add opens a popup with the keyboard focus on its first row,
+        # Application. Qt leaves popups out of the accessibility tree, so the keys go in
+        # after the popup's moment to open.
+        accessible.press(ui.find("push button", "Add"))
+        time.sleep(0.5)
+        self.shot("add-choice")
+        accessible.key("Return")
+        sheet = ui.find("dialog", "Add an app")
+        accessible.fill(ui.find("text", "Search apps", within=sheet), "Journey")
+        row = ui.find("list item", contains=f"{APP_NAME}, {APP_ID}", within=sheet)
+        self.shot("add-app")
+        accessible.click(row)
+        self.save_blocking_rule(APP_NAME)
+        accessible.press(ui.find("push button", "Add"))
+        time.sleep(0.5)
+        accessible.key("Down")
+        accessible.key("Return")
+        sheet = ui.find("dialog", "Add a website")
+        accessible.fill(ui.find("text", "Add a website", within=sheet), WEBSITE)
+        self.shot("add-website")
+        accessible.press(ui.find("push button", "Add", within=sheet))
+        self.save_blocking_rule(WEBSITE)
+        ui.find("label", "2 blocked.")
+        self.shot("both-blocked")
+
+    def save_blocking_rule(self, name):
+        """The editor that opens on an added target: one window, later today, saved."""
+        ui = self.ui
+        ui.find("label", name)
+        accessible.press(ui.find("push button", "Add window"))
+        ui.find("label", contains="applies the moment you save")
+        self.shot("rule-editor")
+        accessible.press(ui.find("push button", "Save"))
+        ui.find("alert", "Saved")
+        ui.find("label", "Applied immediately.")
+        self.shot("saved")
+        accessible.press(ui.find("push button", "OK"))
+        wait_for("the saved message to close", lambda: not ui.exists("alert", "Saved"))
+
     def tray(self, *arguments):
         return subprocess.run([sys.executable, self.args.tray_menu, *arguments],
                               capture_output=True, text=True, env=self.env).stdout
@@ -203,6 +250,8 @@ class Journey:
             self.step1()
         with self.step(2, "kestrova starts, onboarding, tray"):
             self.step2()
+        with self.step(3, "an application and a website added, each with a rule that blocks now"):
+            self.step3()
         print(f"journey: done in {time.monotonic() - self.started:.1f} s")
 
 
