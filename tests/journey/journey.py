@@ -20,16 +20,41 @@ import threading
 import time
 import traceback
 
+import urllib.parse
+import urllib.request
+
 import accessible
 
 SKIP = 77
+EXTENSION_ID = "ibfdmnccdahcohckefmbopphdhckjiid"
+SHIELD = f"chrome-extension://{EXTENSION_ID}/shield.html"
 APP_ID = "org.kestrova.JourneyApp"
 APP_NAME = "Journey Notes"
 WEBSITE = "example.com"
+# What the shield says of either target: its one window opens at 20:00 (in the journey's
+# zone, hours away) with a 30-minute budget.
+OPENS = "8:00\u202fPM"
+SUBTITLE = "You get 30 min per day."
 
 
 class Failure(Exception):
     pass
+
+
+class Pages(http.server.BaseHTTPRequestHandler):
+    """Every website the journey visits, answered locally."""
+
+    def do_GET(self):
+        host = (self.headers.get("Host") or "").split(":")[0]
+        body = f"<title>{host}</title><p>{host}</p>".encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
 
 
 def wait_for(what, check, timeout=10, interval=0.05):
@@ -172,6 +197,11 @@ class Journey:
         with open(self.app_entry, "w") as entry:
             entry.write(f"[Desktop Entry]\nType=Application\nName={APP_NAME}\n"
                         f"Exec={self.args.test_window} --class JourneyNotes\n")
+        # Chromium has run here before: Kestrova's launch lets it start the add-on's host.
+        self.profile = os.path.join(self.home, ".config/chromium")
+        os.makedirs(self.profile)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
         # The accessibility bus a screen reader would use.
         self.start("at-spi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
         wait_for("the accessibility bus", lambda: subprocess.run(
@@ -199,6 +229,66 @@ class Journey:
         ui.find("push button", contains="Add")
         self.shot("home")
         wait_for("the tray item", lambda: "Open Kestrova" in self.tray("labels"))
+        self.start_chromium()
+
+    def start_chromium(self):
+        """Headless Chromium over the user's profile with the add-on loaded unpacked."""
+        manifest = os.path.join(self.profile, "NativeMessagingHosts/org.kestrova.browser.json")
+        wait_for("the add-on host's manifest from Kestrova's launch", lambda: os.path.exists(manifest))
+        extension = os.path.join(self.args.bin, "browser-extension/chromium")
+        port = self.server.server_address[1]
+        command = [shutil.which("chromium"), "--headless=new", "--user-data-dir=" + self.profile,
+                   "--no-first-run", "--no-default-browser-check", "--disable-gpu",
+                   "--remote-debugging-port=0", "--load-extension=" + extension,
+                   "--disable-extensions-except=" + extension,
+                   "--disable-features=DisableLoadExtensionCommandLineSwitch",
+                   f"--host-resolver-rules=MAP *{WEBSITE} 127.0.0.1:{port}, MAP *.test 127.0.0.1:{port}",
+                   "http://start.test/"]
+        if os.geteuid() == 0:
+            command.insert(2, "--no-sandbox")
+        self.chromium = self.start("chromium", command, env=self.env, start_new_session=True)
+        active = os.path.join(self.profile, "DevToolsActivePort")
+        wait_for("Chromium's DevTools port",
+                 lambda: os.path.exists(active) and open(active).read().strip(), 30)
+        self.devtools = "http://127.0.0.1:" + open(active).read().split()[0]
+        wait_for("the add-on's host to start", self.host_running, 20)
+
+    def host_running(self):
+        host = os.path.realpath(os.path.join(self.args.bin, "src/browserhost/kestrova-browser-host"))
+        for name in os.listdir("/proc"):
+            if name.isdigit():
+                try:
+                    if os.readlink(f"/proc/{name}/exe") == host:
+                        return True
+                except OSError:
+                    pass
+        return False
+
+    def tabs(self):
+        with urllib.request.urlopen(self.devtools + "/json/list", timeout=5) as answer:
+            return [tab for tab in json.load(answer) if tab.get("type") == "page"]
+
+    def open_tab(self, url):
+        request = urllib.request.Request(self.devtools + "/json/new?" + url, method="PUT")
+        with urllib.request.urlopen(request, timeout=5) as answer:
+            return json.load(answer)["id"]
+
+    def tab(self, ident):
+        return next((tab for tab in self.tabs() if tab["id"] == ident), None)
+
+    def log_lines(self, home=None):
+        """The application's diagnostic log, as its store holds it."""
+        import sqlite3
+        path = os.path.join(home or self.home, "group.org.kestrova.sqlite")
+        try:
+            with contextlib.closing(sqlite3.connect(path, timeout=5)) as db:
+                row = db.execute("SELECT value FROM defaults WHERE key = 'kestrova.log.v1'").fetchone()
+        except sqlite3.Error:
+            return []
+        return json.loads(row[0]) if row else []
+
+    def logged(self, text, home=None):
+        return [line for line in self.log_lines(home) if text in line]
 
     def step3(self):
         ui = self.ui
@@ -241,6 +331,42 @@ class Journey:
         accessible.press(ui.find("push button", "OK"))
         wait_for("the saved message to close", lambda: not ui.exists("alert", "Saved"))
 
+    def step4(self):
+        ui = self.ui
+        # The test application, started as the desktop starts it; it ignores both the
+        # close request and SIGTERM, so only the force ends it.
+        launched = time.monotonic()
+        notes = self.start("journey-notes", [
+            "sh", "-c", 'GIO_LAUNCHED_DESKTOP_FILE_PID=$$ exec "$@"', "sh",
+            self.args.test_window, "--class", "JourneyNotes", "--ignore-close", "--ignore-term"],
+            env=dict(self.env, GIO_LAUNCHED_DESKTOP_FILE=self.app_entry))
+        # The shield card, in its own floating window.
+        ui.find("label", f"{APP_NAME} opens at {OPENS}", timeout=5)
+        ui.find("label", SUBTITLE)
+        carded = time.monotonic() - launched
+        self.shot("shield-card")
+        wait_for("the test application to be forced", lambda: notes.poll() is not None, 10)
+        ended = time.monotonic() - launched
+        if notes.returncode != -signal.SIGKILL:
+            raise Failure(f"the test application ended with {notes.returncode}, not SIGKILL")
+        if not self.logged(f"asked {APP_NAME} to quit") or not self.logged(f"force quit {APP_NAME}"):
+            raise Failure(f"the quit is not in the log: {self.log_lines()[-5:]}")
+        # Asked at the first pass after its window came up; forced once the grace of an
+        # application launched a moment ago (2 s) ran out, within a pass or two.
+        if ended < 2 or ended > 6:
+            raise Failure(f"the test application ended {ended:.1f} s after its launch, not 2 to 6 s")
+        print(f"journey: the card showed {carded:.1f} s and the force came {ended:.1f} s after the launch")
+
+        # The website in a new tab lands on the shield page.
+        tab = self.open_tab(f"http://{WEBSITE}/watch")
+        shielded = wait_for("the tab's shield page", lambda: (self.tab(tab) or {}).get(
+            "url", "").startswith(SHIELD + "?") and self.tab(tab), 10)
+        query = urllib.parse.parse_qs(urllib.parse.urlparse(shielded["url"]).query)
+        title = f"{WEBSITE} opens at {OPENS}"
+        if query != {"t": [title], "s": [SUBTITLE], "k": ["soon"]}:
+            raise Failure(f"the shield page was asked for {query}")
+        wait_for("the shield page's own title", lambda: (self.tab(tab) or {}).get("title") == title, 5)
+
     def tray(self, *arguments):
         return subprocess.run([sys.executable, self.args.tray_menu, *arguments],
                               capture_output=True, text=True, env=self.env).stdout
@@ -252,6 +378,8 @@ class Journey:
             self.step2()
         with self.step(3, "an application and a website added, each with a rule that blocks now"):
             self.step3()
+        with self.step(4, "blocked: the application quit, the tab shielded, the connection refused"):
+            self.step4()
         print(f"journey: done in {time.monotonic() - self.started:.1f} s")
 
 
