@@ -35,6 +35,11 @@ WEBSITE = "example.com"
 # zone, hours away) with a 30-minute budget.
 OPENS = "8:00\u202fPM"
 SUBTITLE = "You get 30 min per day."
+# The filter's side of the network: two namespaces joined by a veth pair, the website's
+# servers on the far side, the filter and its clients on the near side.
+NEAR = f"kj-near-{os.getpid()}"
+FAR = f"kj-far-{os.getpid()}"
+SERVER = "10.213.79.2"
 
 
 class Failure(Exception):
@@ -138,6 +143,11 @@ class Journey:
         return process
 
     def stop_all(self):
+        self._stop_processes()
+        for namespace in getattr(self, "namespaces", []):
+            subprocess.run(["ip", "netns", "del", namespace], check=False)
+
+    def _stop_processes(self):
         for process in reversed(self.processes):
             if process.poll() is None:
                 try:
@@ -177,7 +187,7 @@ class Journey:
         return home
 
     def kestrova(self, *arguments, home=None, **options):
-        return [self.args.bin + "/src/app/kestrova", *arguments]
+        return ["/usr/bin/kestrova", *arguments]
 
     def step1(self):
         # A zone where it is around noon now: a new rule's first window (evenings) is then
@@ -202,12 +212,62 @@ class Journey:
         os.makedirs(self.profile)
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.start_network()
+        self.start_filter()
         # The accessibility bus a screen reader would use.
         self.start("at-spi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
         wait_for("the accessibility bus", lambda: subprocess.run(
             ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
             capture_output=True, text=True).stdout.find("true") >= 0)
+
+    def start_network(self):
+        net = os.path.join(self.out, "net")
+        os.makedirs(net)
+        self.namespaces = []
+        for namespace in (NEAR, FAR):
+            subprocess.run(["ip", "netns", "add", namespace], check=True)
+            self.namespaces.append(namespace)
+            subprocess.run(["ip", "-n", namespace, "link", "set", "lo", "up"], check=True)
+        near_link, far_link = f"kjn{os.getpid()}", f"kjf{os.getpid()}"
+        for command in (["link", "add", near_link, "type", "veth", "peer", "name", far_link],
+                        ["link", "set", near_link, "netns", NEAR],
+                        ["link", "set", far_link, "netns", FAR],
+                        ["-n", NEAR, "addr", "add", "10.213.79.1/30", "dev", near_link],
+                        ["-n", FAR, "addr", "add", SERVER + "/30", "dev", far_link],
+                        ["-n", NEAR, "link", "set", near_link, "up"],
+                        ["-n", FAR, "link", "set", far_link, "up"]):
+            subprocess.run(["ip", *command], check=True)
+        cert, key = os.path.join(net, "cert.pem"), os.path.join(net, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+                        "-nodes", "-days", "1", "-subj", "/CN=kestrova-journey", "-keyout", key,
+                        "-out", cert], check=True, capture_output=True)
+        self.start("servers", ["ip", "netns", "exec", FAR, sys.executable, self.args.servers, cert, key])
+        wait_for("the website's servers", lambda: "ready" in open(os.path.join(self.out, "servers.log")).read())
+
+    def start_filter(self):
+        """The filter service as root runs it, and systemd's account of its unit (no system
+        manager runs here: a stand-in answers on a system bus of the journey's own)."""
+        socket = os.path.join(self.runtime, "system_bus_socket")
+        address = "unix:path=" + socket
+        self.start("system-bus", [
+            "dbus-daemon", "--nofork", "--address=" + address, "--config-file",
+            os.path.join(os.path.dirname(self.args.fake_systemd), "private-bus.conf")])
+        wait_for("the system bus", lambda: os.path.exists(socket))
+        self.start("systemd", [sys.executable, self.args.fake_systemd, "--unit", "kestrova-filter.service",
+                               "--load", "loaded", "--active", "active", "--file", "enabled"],
+                   env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address))
+        wait_for("systemd's stand-in", lambda: "true" in subprocess.run(
+            ["dbus-send", "--bus=" + address, "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.systemd1"],
+            capture_output=True, text=True).stdout)
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = address
+        # The service as its unit starts it, in the near namespace.
+        self.filter_state = os.path.join(self.out, "filter-state")
+        self.start("filter", ["ip", "netns", "exec", NEAR, "/usr/sbin/kestrova-filter", "--uid",
+                              str(os.getuid()), "--app", "/usr/bin/kestrova", "--queue", "7392",
+                              "--state", self.filter_state])
+        wait_for("the filter service", lambda: "filter started" in open(os.path.join(self.out, "filter.log")).read())
 
     def step2(self):
         self.app = self.start("kestrova", self.kestrova(), env=self.env)
@@ -229,6 +289,7 @@ class Journey:
         ui.find("push button", contains="Add")
         self.shot("home")
         wait_for("the tray item", lambda: "Open Kestrova" in self.tray("labels"))
+        wait_for("the web filter's link", lambda: self.logged("web filter link up"), 10)
         self.start_chromium()
 
     def start_chromium(self):
@@ -286,6 +347,13 @@ class Journey:
         except sqlite3.Error:
             return []
         return json.loads(row[0]) if row else []
+
+    def filter_rules(self):
+        try:
+            with open(os.path.join(self.filter_state, "rules.json")) as rules:
+                return rules.read()
+        except OSError:
+            return ""
 
     def logged(self, text, home=None):
         return [line for line in self.log_lines(home) if text in line]
@@ -357,6 +425,19 @@ class Journey:
             raise Failure(f"the test application ended {ended:.1f} s after its launch, not 2 to 6 s")
         print(f"journey: the card showed {carded:.1f} s and the force came {ended:.1f} s after the launch")
 
+        # A connection to the website from a program that is no browser: the filter
+        # refuses it, and the refusal comes back to Kestrova as a log line and a card.
+        wait_for("the filter to hold the website", lambda: WEBSITE in self.filter_rules(), 10)
+        status = subprocess.run(["ip", "netns", "exec", NEAR, "curl", "-sk", "--max-time", "5",
+                                 "--resolve", f"{WEBSITE}:443:{SERVER}", "-o", "/dev/null",
+                                 f"https://{WEBSITE}/"]).returncode
+        if status in (0, 28):
+            raise Failure(f"curl to the blocked website {'passed' if status == 0 else 'timed out'}")
+        line = wait_for("the refusal in the log", lambda: self.logged("(web filter)"), 5)
+        print("filter:", line)
+        ui.find("label", f"{WEBSITE} opens at {OPENS}", timeout=5)
+        self.shot("refused-connection-card")
+
         # The website in a new tab lands on the shield page.
         tab = self.open_tab(f"http://{WEBSITE}/watch")
         shielded = wait_for("the tab's shield page", lambda: (self.tab(tab) or {}).get(
@@ -389,6 +470,8 @@ def main():
     parser.add_argument("--out", required=True, help="where pictures and logs go")
     parser.add_argument("--test-window", required=True)
     parser.add_argument("--tray-menu", required=True)
+    parser.add_argument("--servers", required=True)
+    parser.add_argument("--fake-systemd", required=True)
     args = parser.parse_args()
     journey = Journey(args)
     try:
