@@ -34,6 +34,8 @@ WEBSITE = "example.com"
 # What the shield says of either target: its one window opens at 20:00 (in the journey's
 # zone, hours away) with a 30-minute budget.
 OPENS = "8:00\u202fPM"
+REFUSAL = "Choose what the anchor holds first."
+EVENING = "8:00\u202fPM–10:00\u202fPM"
 SUBTITLE = "You get 30 min per day."
 # The filter's side of the network: two namespaces joined by a veth pair, the website's
 # servers on the far side, the filter and its clients on the near side.
@@ -100,6 +102,7 @@ class Journey:
             self.shot("failure")
             self.keep_logs()
             self.keep_tree()
+            self.keep_tabs()
             detail = "".join(traceback.format_exception(failure)) if not isinstance(
                 failure, (Failure, accessible.NotFound)) else str(failure)
             print(f"journey: {self.step_name} FAILED: {detail}", file=sys.stderr)
@@ -120,6 +123,14 @@ class Journey:
         for name in os.listdir(self.out):
             if name.endswith(".log"):
                 shutil.copy(os.path.join(self.out, name), self.step_dir)
+
+    def keep_tabs(self):
+        if getattr(self, "devtools", None):
+            try:
+                with open(os.path.join(self.step_dir, "tabs.json"), "w") as out:
+                    json.dump(self.tabs(), out, indent=1)
+            except Exception:  # noqa: BLE001 - the report goes on without it
+                pass
 
     def keep_tree(self):
         """What the application's windows show, as the accessibility bus reads them."""
@@ -172,6 +183,7 @@ class Journey:
             "QT_QPA_PLATFORM": "xcb",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "GSETTINGS_BACKEND": "keyfile",
+            "LANG": "en_US.UTF-8",
             "TZ": self.zone,
         })
         return env
@@ -302,7 +314,8 @@ class Journey:
                    "--no-first-run", "--no-default-browser-check", "--disable-gpu",
                    "--remote-debugging-port=0", "--load-extension=" + extension,
                    "--disable-extensions-except=" + extension,
-                   "--disable-features=DisableLoadExtensionCommandLineSwitch",
+                   # The local website speaks plain HTTP only: no upgrade to HTTPS first.
+                   "--disable-features=DisableLoadExtensionCommandLineSwitch,HttpsUpgrades",
                    f"--host-resolver-rules=MAP *{WEBSITE} 127.0.0.1:{port}, MAP *.test 127.0.0.1:{port}",
                    "http://start.test/"]
         if os.geteuid() == 0:
@@ -333,6 +346,17 @@ class Journey:
         request = urllib.request.Request(self.devtools + "/json/new?" + url, method="PUT")
         with urllib.request.urlopen(request, timeout=5) as answer:
             return json.load(answer)["id"]
+
+    def shield_query(self, path):
+        """What the shield page says of the website, opened in a new tab."""
+        tab = self.open_tab(f"http://{WEBSITE}{path}")
+        shielded = wait_for("the tab's shield page", lambda: (self.tab(tab) or {}).get(
+            "url", "").startswith(SHIELD + "?") and self.tab(tab), 10)
+        query = urllib.parse.parse_qs(urllib.parse.urlparse(shielded["url"]).query)
+        # The page shows the texts it was given: its title is the shield's.
+        wait_for("the shield page's own title",
+                 lambda: (self.tab(tab) or {}).get("title") == query.get("t", [None])[0], 5)
+        return query
 
     def tab(self, ident):
         return next((tab for tab in self.tabs() if tab["id"] == ident), None)
@@ -392,11 +416,15 @@ class Journey:
         accessible.press(ui.find("push button", "Add window"))
         ui.find("label", contains="applies the moment you save")
         self.shot("rule-editor")
+        self.save_and_confirm("Applied immediately.")
+
+    def save_and_confirm(self, said):
+        ui = self.ui
         accessible.press(ui.find("push button", "Save"))
-        ui.find("alert", "Saved")
-        ui.find("label", "Applied immediately.")
+        message = ui.find("alert", "Saved")
+        ui.find("label", contains=said, within=message)
         self.shot("saved")
-        accessible.press(ui.find("push button", "OK"))
+        accessible.press(ui.find("push button", "OK", within=message))
         wait_for("the saved message to close", lambda: not ui.exists("alert", "Saved"))
 
     def step4(self):
@@ -439,14 +467,54 @@ class Journey:
         self.shot("refused-connection-card")
 
         # The website in a new tab lands on the shield page.
-        tab = self.open_tab(f"http://{WEBSITE}/watch")
-        shielded = wait_for("the tab's shield page", lambda: (self.tab(tab) or {}).get(
-            "url", "").startswith(SHIELD + "?") and self.tab(tab), 10)
-        query = urllib.parse.parse_qs(urllib.parse.urlparse(shielded["url"]).query)
-        title = f"{WEBSITE} opens at {OPENS}"
-        if query != {"t": [title], "s": [SUBTITLE], "k": ["soon"]}:
+        query = self.shield_query("/watch")
+        if query != {"t": [f"{WEBSITE} opens at {OPENS}"], "s": [SUBTITLE], "k": ["soon"]}:
             raise Failure(f"the shield page was asked for {query}")
-        wait_for("the shield page's own title", lambda: (self.tab(tab) or {}).get("title") == title, 5)
+
+    def step5(self):
+        ui = self.ui
+        # The website's editor is still open: a bigger budget gives time back.
+        accessible.press(ui.find("push button", "60 minutes"))
+        ui.find("label", contains="This loosens your rules. It takes effect ")
+        self.shot("loosening")
+        self.save_and_confirm("This loosens your rules, so it takes effect ")
+        # Not in force: the toolbar counts it, the rule in force keeps its 30 minutes.
+        accessible.press(ui.find("push button", "1 pending"))
+        sheet = ui.find("dialog", "Pending")
+        ui.find("label", WEBSITE, within=sheet)
+        ui.find("filler", f"Now: {EVENING} · 30 min/day, Becomes: {EVENING} · 1 hour/day", within=sheet)
+        # Saved a moment ago with the new user's 24-hour delay.
+        ui.find("label", contains=" · 23 hr, 59 min from now", within=sheet)
+        if self.shield_query("/pending")["s"] != [SUBTITLE]:
+            raise Failure("the pending budget is already in force")
+        self.shot("pending")
+        accessible.press(ui.find("push button", "Cancel change", within=sheet))
+        ui.find("label", "Nothing pending", within=sheet)
+        self.shot("pending-cancelled")
+        accessible.press(ui.find("push button", "Done", within=sheet))
+        ui.find("push button", "Pending changes")
+
+        # A smaller budget takes time away: in force at once.
+        accessible.press(ui.find("push button", "15 minutes"))
+        ui.find("label", "Tighter than now, so it applies the moment you save.")
+        self.save_and_confirm("Applied immediately.")
+        if self.shield_query("/tighter")["s"] != ["You get 15 min per day."]:
+            raise Failure("the tighter budget is not in force")
+
+        # The Anchor, set up with nothing: its menu says why it cannot drop, and so does
+        # the command line. (Choosing what it holds and linking a phone have no screens
+        # yet, so the refusal for a missing phone is out of a user's reach.)
+        accessible.act(ui.find("menu item", "Anchor"), "ShowMenu")
+        drop = ui.find("menu item", "Drop Anchor")
+        if drop.get_state_set().contains(accessible.Atspi.StateType.ENABLED):
+            raise Failure("Drop Anchor is offered with nothing to hold")
+        ui.find("menu item", REFUSAL)
+        self.shot("anchor-refused")
+        accessible.key("Escape")
+        said = subprocess.run(self.kestrova("drop-anchor"), env=self.env, capture_output=True,
+                              text=True, timeout=20)
+        if said.stdout.strip() != REFUSAL:
+            raise Failure(f"kestrova drop-anchor said {said.stdout!r} {said.stderr[-500:]!r}")
 
     def tray(self, *arguments):
         return subprocess.run([sys.executable, self.args.tray_menu, *arguments],
@@ -461,6 +529,8 @@ class Journey:
             self.step3()
         with self.step(4, "blocked: the application quit, the tab shielded, the connection refused"):
             self.step4()
+        with self.step(5, "a loosening waits, a tightening applies, the Anchor refuses"):
+            self.step5()
         print(f"journey: done in {time.monotonic() - self.started:.1f} s")
 
 
