@@ -61,8 +61,9 @@ def _matches(node, role, name, contains):
 class Application:
     """One running program on the accessibility bus, found by its application name."""
 
-    def __init__(self, name, timeout=20):
+    def __init__(self, name, pid=None, timeout=20):
         self.name = name
+        self.pid = pid
         deadline = time.monotonic() + timeout
         while True:
             self.node = self._lookup()
@@ -76,7 +77,8 @@ class Application:
         desktop = Atspi.get_desktop(0)
         for application in _children(desktop):
             try:
-                if application.get_name() == self.name:
+                if application.get_name() == self.name and (
+                        self.pid is None or application.get_process_id() == self.pid):
                     return application
             except Exception:
                 continue

@@ -283,8 +283,13 @@ class Journey:
 
     def step2(self):
         self.app = self.start("kestrova", self.kestrova(), env=self.env)
-        self.ui = accessible.Application("kestrova")
-        ui = self.ui
+        self.ui = accessible.Application("kestrova", self.app.pid)
+        self.onboard(self.ui)
+        wait_for("the tray item", lambda: "Open Kestrova" in self.tray("labels"))
+        wait_for("the web filter's link", lambda: self.logged("web filter link up"), 10)
+        self.start_chromium()
+
+    def onboard(self, ui):
         ui.find("push button", "Start")
         self.shot("onboarding-welcome")
         accessible.press(ui.find("push button", "Start"))
@@ -300,9 +305,6 @@ class Journey:
             accessible.press(ui.find("push button", "OK"))
         ui.find("push button", contains="Add")
         self.shot("home")
-        wait_for("the tray item", lambda: "Open Kestrova" in self.tray("labels"))
-        wait_for("the web filter's link", lambda: self.logged("web filter link up"), 10)
-        self.start_chromium()
 
     def start_chromium(self):
         """Headless Chromium over the user's profile with the add-on loaded unpacked."""
@@ -516,6 +518,60 @@ class Journey:
         if said.stdout.strip() != REFUSAL:
             raise Failure(f"kestrova drop-anchor said {said.stdout!r} {said.stderr[-500:]!r}")
 
+    def step6(self):
+        ui = self.ui
+        accessible.press(ui.find("push button", "Settings"))
+        sheet = ui.find("dialog", contains="Settings")
+        self.shot("settings")
+        setup = os.path.join(self.out, "my-setup.json")
+        accessible.press(ui.find("push button", "Download my setup", within=sheet))
+        self.choose_file(ui, "Download my setup", setup, "Save")
+        wait_for("the setup file", lambda: os.path.exists(setup))
+        accessible.press(ui.find("push button", "Done", within=sheet))
+
+        # A second device: its own home, runtime folder and instance, no filter service.
+        home = self.make_home("home-2")
+        env = self.environment(home)
+        env["KESTROVA_INSTANCE"] = "journey-2"
+        env["XDG_RUNTIME_DIR"] = os.path.join(self.out, "runtime-2")
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        env.pop("DBUS_SYSTEM_BUS_ADDRESS", None)
+        second = self.start("kestrova-2", self.kestrova(), env=env)
+        other = accessible.Application("kestrova", second.pid)
+        first, self.ui = self.ui, other  # a failure now shows the second device's windows
+        self.onboard(other)
+        accessible.press(other.find("push button", "Settings"))
+        sheet = other.find("dialog", contains="Settings")
+        accessible.press(other.find("push button", "Restore from a file", within=sheet))
+        self.choose_file(other, "Restore from a file", setup, "Open")
+        # The review: both targets new here, each with the rule it had on the first device.
+        other.find("label", "2 apps and websites are new.", within=sheet)
+        for name, budget in ((APP_NAME, 30), (WEBSITE, 15)):
+            other.find("label", name, within=sheet)
+            other.find("filler", f"Now: Not managed by Kestrova, Becomes: {EVENING} · {budget} min/day",
+                       within=sheet)
+        other.find("label", "Added as soon as you apply this. Nothing was managing them before, "
+                   "so their first rule is in force at once.", within=sheet)
+        self.shot("import-review")
+        accessible.press(other.find("push button", "Apply this setup", within=sheet))
+        restored = other.find("alert", "Restored")
+        self.shot("restored")
+        accessible.press(other.find("push button", "OK", within=restored))
+        accessible.press(other.find("push button", "Done", within=sheet))
+        other.find("label", "2 blocked.")
+        self.shot("second-device")
+        second.terminate()
+        second.wait(10)
+        self.ui = first
+
+    def choose_file(self, ui, title, path, button):
+        """The file dialog: a path typed into its name field, then its button."""
+        dialog = ui.find("dialog", title)
+        accessible.fill(ui.find("text", "File name:", within=dialog), path)
+        self.shot("file-dialog")
+        accessible.press(ui.find("push button", button, within=dialog))
+        wait_for("the file dialog to close", lambda: not ui.exists("text", "File name:"))
+
     def tray(self, *arguments):
         return subprocess.run([sys.executable, self.args.tray_menu, *arguments],
                               capture_output=True, text=True, env=self.env).stdout
@@ -531,6 +587,8 @@ class Journey:
             self.step4()
         with self.step(5, "a loosening waits, a tightening applies, the Anchor refuses"):
             self.step5()
+        with self.step(6, "the setup exported, and imported on a second device"):
+            self.step6()
         print(f"journey: done in {time.monotonic() - self.started:.1f} s")
 
 
