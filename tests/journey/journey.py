@@ -572,6 +572,23 @@ class Journey:
         accessible.press(ui.find("push button", button, within=dialog))
         wait_for("the file dialog to close", lambda: not ui.exists("text", "File name:"))
 
+    def step7(self):
+        # Both targets are shut until their window opens at 8 PM, said three ways.
+        said = subprocess.run(self.kestrova("status"), env=self.env, capture_output=True, text=True,
+                              timeout=20).stdout.strip()
+        wanted = f"Nothing is open. {APP_NAME} and {WEBSITE} open at {OPENS}."
+        if said != wanted:
+            raise Failure(f"kestrova status said {said!r}, not {wanted!r}")
+        labels = self.tray("labels")
+        wanted = f"{APP_NAME}: Opens at {OPENS}\n{WEBSITE}: Opens at {OPENS}\n-\nOpen Kestrova\n"
+        if labels != wanted:
+            raise Failure(f"the tray menu reads {labels!r}, not {wanted!r}")
+        widget = self.start("widget", [os.path.join(self.args.bin, "src/widget/kestrova-widget")],
+                            env=self.env)
+        face = accessible.Application("kestrova-widget", widget.pid)
+        face.find(name=f"Next · {APP_NAME}, {WEBSITE} · {OPENS} · 30 min budget")
+        self.shot("widget")
+
     def tray(self, *arguments):
         return subprocess.run([sys.executable, self.args.tray_menu, *arguments],
                               capture_output=True, text=True, env=self.env).stdout
@@ -589,6 +606,8 @@ class Journey:
             self.step5()
         with self.step(6, "the setup exported, and imported on a second device"):
             self.step6()
+        with self.step(7, "the status in the command line, the tray and the widget"):
+            self.step7()
         print(f"journey: done in {time.monotonic() - self.started:.1f} s")
 
 
