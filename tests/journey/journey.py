@@ -431,29 +431,7 @@ class Journey:
 
     def step4(self):
         ui = self.ui
-        # The test application, started as the desktop starts it; it ignores both the
-        # close request and SIGTERM, so only the force ends it.
-        launched = time.monotonic()
-        notes = self.start("journey-notes", [
-            "sh", "-c", 'GIO_LAUNCHED_DESKTOP_FILE_PID=$$ exec "$@"', "sh",
-            self.args.test_window, "--class", "JourneyNotes", "--ignore-close", "--ignore-term"],
-            env=dict(self.env, GIO_LAUNCHED_DESKTOP_FILE=self.app_entry))
-        # The shield card, in its own floating window.
-        ui.find("label", f"{APP_NAME} opens at {OPENS}", timeout=5)
-        ui.find("label", SUBTITLE)
-        carded = time.monotonic() - launched
-        self.shot("shield-card")
-        wait_for("the test application to be forced", lambda: notes.poll() is not None, 10)
-        ended = time.monotonic() - launched
-        if notes.returncode != -signal.SIGKILL:
-            raise Failure(f"the test application ended with {notes.returncode}, not SIGKILL")
-        if not self.logged(f"asked {APP_NAME} to quit") or not self.logged(f"force quit {APP_NAME}"):
-            raise Failure(f"the quit is not in the log: {self.log_lines()[-5:]}")
-        # Asked at the first pass after its window came up; forced once the grace of an
-        # application launched a moment ago (2 s) ran out, within a pass or two.
-        if ended < 2 or ended > 6:
-            raise Failure(f"the test application ended {ended:.1f} s after its launch, not 2 to 6 s")
-        print(f"journey: the card showed {carded:.1f} s and the force came {ended:.1f} s after the launch")
+        self.blocked_application_is_forced()
 
         # A connection to the website from a program that is no browser: the filter
         # refuses it, and the refusal comes back to Kestrova as a log line and a card.
@@ -580,14 +558,71 @@ class Journey:
         if said != wanted:
             raise Failure(f"kestrova status said {said!r}, not {wanted!r}")
         labels = self.tray("labels")
-        wanted = f"{APP_NAME}: Opens at {OPENS}\n{WEBSITE}: Opens at {OPENS}\n-\nOpen Kestrova\n"
-        if labels != wanted:
-            raise Failure(f"the tray menu reads {labels!r}, not {wanted!r}")
+        if not self.tray_lists_both(labels):
+            raise Failure(f"the tray menu reads {labels!r}")
         widget = self.start("widget", [os.path.join(self.args.bin, "src/widget/kestrova-widget")],
                             env=self.env)
         face = accessible.Application("kestrova-widget", widget.pid)
         face.find(name=f"Next · {APP_NAME}, {WEBSITE} · {OPENS} · 30 min budget")
         self.shot("widget")
+
+    def blocked_application_is_forced(self):
+        ui = self.ui
+        logged_before = len(self.log_lines())
+        # The test application, started as the desktop starts it; it ignores both the
+        # close request and SIGTERM, so only the force ends it.
+        launched = time.monotonic()
+        notes = self.start("journey-notes", [
+            "sh", "-c", 'GIO_LAUNCHED_DESKTOP_FILE_PID=$$ exec "$@"', "sh",
+            self.args.test_window, "--class", "JourneyNotes", "--ignore-close", "--ignore-term"],
+            env=dict(self.env, GIO_LAUNCHED_DESKTOP_FILE=self.app_entry))
+        # The shield card, in its own floating window.
+        ui.find("label", f"{APP_NAME} opens at {OPENS}", timeout=5)
+        ui.find("label", SUBTITLE)
+        carded = time.monotonic() - launched
+        self.shot("shield-card")
+        wait_for("the test application to be forced", lambda: notes.poll() is not None, 10)
+        ended = time.monotonic() - launched
+        if notes.returncode != -signal.SIGKILL:
+            raise Failure(f"the test application ended with {notes.returncode}, not SIGKILL")
+        lines = "\n".join(self.log_lines()[logged_before:])
+        if f"asked {APP_NAME} to quit" not in lines or f"force quit {APP_NAME}" not in lines:
+            raise Failure(f"the quit is not in the log: {lines!r}")
+        # Asked at the first pass after its window came up; forced once the grace of an
+        # application launched a moment ago (2 s) ran out, within a pass or two.
+        if ended < 2 or ended > 6:
+            raise Failure(f"the test application ended {ended:.1f} s after its launch, not 2 to 6 s")
+        print(f"journey: the card showed {carded:.1f} s and the force came {ended:.1f} s after the launch",
+              flush=True)
+
+    def step8(self):
+        killed_at = len(self.log_lines())
+        os.kill(self.app.pid, signal.SIGKILL)
+        self.app.wait(5)
+        # Kestrova was started by the journey, not by the watchdog's unit, so the unit
+        # cannot bring it back here: it comes back the way the session's autostart does.
+        if self.user_systemd:
+            print("journey: SKIP the watchdog's restart: Kestrova runs outside the watchdog's unit "
+                  "here; it is started again as the autostart entry does", flush=True)
+        else:
+            print("journey: SKIP the watchdog's restart: no user systemd instance answers here "
+                  "(systemctl --user); Kestrova is started again as the autostart entry does", flush=True)
+        self.app = self.start("kestrova", self.kestrova("--background"), env=self.env)
+        self.ui = accessible.Application("kestrova", self.app.pid)
+        wait_for("the restarted Kestrova's tray menu", lambda: self.tray_lists_both(self.tray("labels")), 20)
+        wait_for("the restarted Kestrova's filter link",
+                 lambda: any("web filter link up" in line for line in self.log_lines()[killed_at:]), 10)
+        # The blocks hold: the application is forced again, the tab is shielded again.
+        self.blocked_application_is_forced()
+        if self.shield_query("/again")["s"] != ["You get 15 min per day."]:
+            raise Failure("the website's shield changed after the restart")
+        self.shot("restarted")
+
+    @staticmethod
+    def tray_lists_both(labels):
+        """Both targets first, each with its status; the time held shut may follow."""
+        return (labels.startswith(f"{APP_NAME}: Opens at {OPENS}\n{WEBSITE}: Opens at {OPENS}\n-\n")
+                and labels.endswith("-\nOpen Kestrova\n"))
 
     def tray(self, *arguments):
         return subprocess.run([sys.executable, self.args.tray_menu, *arguments],
@@ -608,6 +643,8 @@ class Journey:
             self.step6()
         with self.step(7, "the status in the command line, the tray and the widget"):
             self.step7()
+        with self.step(8, "killed, back again, the blocks hold"):
+            self.step8()
         print(f"journey: done in {time.monotonic() - self.started:.1f} s")
 
 
