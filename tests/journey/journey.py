@@ -3,8 +3,8 @@
 one scripted run inside the desktop test session (tests/journey/journey.sh starts it).
 
 Each step grabs the screen to PNG in its own folder of --out; a failing step says which it was
-and keeps its pictures and the programs' logs there. Exits 77 when something the journey needs
-is missing here.
+and keeps its pictures, the programs' logs, the windows as the accessibility bus reads them
+and Chromium's tabs there. journey.sh skips (77) where something the journey needs is missing.
 """
 
 import argparse
@@ -19,13 +19,12 @@ import sys
 import threading
 import time
 import traceback
-
 import urllib.parse
 import urllib.request
 
 import accessible
 
-SKIP = 77
+FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 EXTENSION_ID = "ibfdmnccdahcohckefmbopphdhckjiid"
 SHIELD = f"chrome-extension://{EXTENSION_ID}/shield.html"
 APP_ID = "org.kestrova.JourneyApp"
@@ -34,9 +33,9 @@ WEBSITE = "example.com"
 # What the shield says of either target: its one window opens at 20:00 (in the journey's
 # zone, hours away) with a 30-minute budget.
 OPENS = "8:00\u202fPM"
-REFUSAL = "Choose what the anchor holds first."
 EVENING = "8:00\u202fPM–10:00\u202fPM"
 SUBTITLE = "You get 30 min per day."
+REFUSAL = "Choose what the anchor holds first."
 # The filter's side of the network: two namespaces joined by a veth pair, the website's
 # servers on the far side, the filter and its clients on the near side.
 NEAR = f"kj-near-{os.getpid()}"
@@ -162,8 +161,10 @@ class Journey:
         for process in reversed(self.processes):
             if process.poll() is None:
                 try:
-                    os.killpg(process.pid, signal.SIGTERM) if process.pid == os.getpgid(
-                        process.pid) else process.terminate()
+                    if process.pid == os.getpgid(process.pid):  # Chromium leads its own group
+                        os.killpg(process.pid, signal.SIGTERM)
+                    else:
+                        process.terminate()
                     process.wait(5)
                 except (ProcessLookupError, subprocess.TimeoutExpired):
                     process.kill()
@@ -198,7 +199,9 @@ class Journey:
             keyfile.write("[org/gnome/desktop/interface]\nenable-animations=false\n")
         return home
 
-    def kestrova(self, *arguments, home=None, **options):
+    @staticmethod
+    def kestrova(*arguments):
+        """Kestrova at its installed place (journey.sh puts the built one there)."""
         return ["/usr/bin/kestrova", *arguments]
 
     def step1(self):
@@ -441,8 +444,7 @@ class Journey:
                                  f"https://{WEBSITE}/"]).returncode
         if status in (0, 28):
             raise Failure(f"curl to the blocked website {'passed' if status == 0 else 'timed out'}")
-        line = wait_for("the refusal in the log", lambda: self.logged("(web filter)"), 5)
-        print("filter:", line)
+        wait_for("the refusal in the log", lambda: self.logged(f"blocked {WEBSITE} in an app (web filter)"), 5)
         ui.find("label", f"{WEBSITE} opens at {OPENS}", timeout=5)
         self.shot("refused-connection-card")
 
@@ -596,6 +598,8 @@ class Journey:
               flush=True)
 
     def step8(self):
+        """The watchdog's restart needs Kestrova started by its user systemd unit; the
+        journey starts it itself, so the restart comes from the autostart's command."""
         killed_at = len(self.log_lines())
         os.kill(self.app.pid, signal.SIGKILL)
         self.app.wait(5)
@@ -607,15 +611,33 @@ class Journey:
         else:
             print("journey: SKIP the watchdog's restart: no user systemd instance answers here "
                   "(systemctl --user); Kestrova is started again as the autostart entry does", flush=True)
-        self.app = self.start("kestrova", self.kestrova("--background"), env=self.env)
+        # It comes back with the wall clock moved back an hour.
+        env = dict(self.env)
+        if os.path.exists(FAKETIME):
+            env.update({"LD_PRELOAD": FAKETIME, "FAKETIME": "-1h", "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+                        "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"})
+        else:
+            print(f"journey: SKIP moving the clock back: {FAKETIME} is missing (faketime: "
+                  "scripts/install-test-deps)", flush=True)
+        self.app = self.start("kestrova", self.kestrova("--background"), env=env)
         self.ui = accessible.Application("kestrova", self.app.pid)
         wait_for("the restarted Kestrova's tray menu", lambda: self.tray_lists_both(self.tray("labels")), 20)
         wait_for("the restarted Kestrova's filter link",
                  lambda: any("web filter link up" in line for line in self.log_lines()[killed_at:]), 10)
         # The blocks hold: the application is forced again, the tab is shielded again.
         self.blocked_application_is_forced()
-        if self.shield_query("/again")["s"] != ["You get 15 min per day."]:
+        if self.shield_query("/again") != {"t": [f"{WEBSITE} opens at {OPENS}"],
+                                           "s": ["You get 15 min per day."], "k": ["soon"]}:
             raise Failure("the website's shield changed after the restart")
+        if "LD_PRELOAD" in env:
+            # The hour back bought nothing: Kestrova keeps its own time and says so.
+            subprocess.run(self.kestrova("open"), env=self.env, capture_output=True, timeout=20)
+            accessible.press(self.ui.find("push button", "Pending changes", timeout=15))
+            sheet = self.ui.find("dialog", "Pending")
+            self.ui.find(name="Your clock is 1 h 0 min behind. Kestrova is keeping its own time "
+                         "until it is back.", within=sheet)
+            self.shot("clock-behind")
+            accessible.press(self.ui.find("push button", "Done", within=sheet))
         self.shot("restarted")
 
     @staticmethod
@@ -643,7 +665,7 @@ class Journey:
             self.step6()
         with self.step(7, "the status in the command line, the tray and the widget"):
             self.step7()
-        with self.step(8, "killed, back again, the blocks hold"):
+        with self.step(8, "killed, back with the clock an hour behind, the blocks hold"):
             self.step8()
         print(f"journey: done in {time.monotonic() - self.started:.1f} s")
 
