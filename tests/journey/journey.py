@@ -634,8 +634,13 @@ class Journey:
             subprocess.run(self.kestrova("open"), env=self.env, capture_output=True, timeout=20)
             accessible.press(self.ui.find("push button", "Pending changes", timeout=15))
             sheet = self.ui.find("dialog", "Pending")
-            self.ui.find(name="Your clock is 1 h 0 min behind. Kestrova is keeping its own time "
-                         "until it is back.", within=sheet)
+            # The hour reads as 59 min or 1 h 0 min: the trusted time runs from the last
+            # mark, taken a moment before the kill.
+            behind = self.ui.find(contains=" behind. Kestrova is keeping its own time until it is back.",
+                                  within=sheet).get_name()
+            if behind not in ("Your clock is 59 min behind. Kestrova is keeping its own time until it is back.",
+                              "Your clock is 1 h 0 min behind. Kestrova is keeping its own time until it is back."):
+                raise Failure(f"the pending sheet says {behind!r}")
             self.shot("clock-behind")
             accessible.press(self.ui.find("push button", "Done", within=sheet))
         self.shot("restarted")

@@ -35,9 +35,10 @@ rm -rf "$places"
 mkdir -p "$places/bin" "$places/sbin"
 ln -s "$build/src/app/kestrova" "$places/bin/kestrova"
 ln -s "$build/src/filter/kestrova-filter" "$places/sbin/kestrova-filter"
-mount -t overlay overlay -o "lowerdir=$places/bin:/usr/bin" /usr/bin
-mount -t overlay overlay -o "lowerdir=$places/sbin:/usr/sbin" /usr/sbin
-mount -t tmpfs -o mode=755 tmpfs /run
+mount -t overlay overlay -o "lowerdir=$places/bin:/usr/bin" /usr/bin \
+  && mount -t overlay overlay -o "lowerdir=$places/sbin:/usr/sbin" /usr/sbin \
+  && mount -t tmpfs -o mode=755 tmpfs /run \
+  || skip "overlay and tmpfs mounts are refused here (the journey puts the built programs at their installed places)"
 
 exec "$here/../desktop/session.sh" "$python" "$here/journey.py" --bin "$build" \
   --out "$build/tests/journey" \
