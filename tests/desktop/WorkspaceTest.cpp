@@ -140,6 +140,37 @@ TEST_F(Desktop, ListsProcessesByApplication) {
     EXPECT_FALSE(find(apps, getpid()));
 }
 
+// A launcher script named after its program (as /usr/bin/chromium is) is no application
+// until it execs the program; the exec keeps the pid, start time and comm, and the
+// program is known within a recheck.
+TEST_F(Desktop, AProgramExecedByItsLauncherScriptIsKnown) {
+    const fs::path launcher = folder.path() / "launcher" / beta.filename();
+    fs::create_directories(launcher.parent_path());
+    const fs::path go = folder.path() / "go";
+    std::ofstream(launcher) << "#!/bin/sh\nwhile [ ! -e " << go.string() << " ]; do sleep 0.02; done\n"
+                            << "exec " << beta.string() << " --class Beta\n";
+    fs::permissions(launcher, fs::perms::owner_all);
+    Child script({launcher.string()});
+    auto desktop = workspace();
+    const auto comm = [&] {
+        std::string name;
+        std::getline(std::ifstream("/proc/" + std::to_string(script.pid()) + "/comm"), name);
+        return name;
+    };
+    ASSERT_TRUE(eventually([&] { return comm() == beta.filename().string(); }));
+    EXPECT_FALSE(find(desktop->runningApplications(), script.pid())) << "a shell, not yet Beta";
+
+    std::ofstream(go).put('\n');
+    shown(script);
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto apps = desktop->runningApplications();
+            const auto* app = find(apps, script.pid());
+            return app && app->bundleIdentifier == "org.kestrova.Beta";
+        },
+        LinuxWorkspace::recheckInterval + 2s));
+}
+
 // Window owners are kept between listings; a new window is seen at the next one.
 TEST_F(Desktop, NewWindowsAreSeenByTheSameWorkspace) {
     auto desktop = workspace();

@@ -140,17 +140,21 @@ void LinuxWorkspace::scan() {
         auto stat = proc_.stat(pid);
         if (!stat)
             continue;
-        // The same process as before keeps its identity; an exec changes the comm.
+        // The same process as before keeps its identity; an exec changes the comm, or
+        // for this user's processes the executable.
         if (it != processes_.end() && it->second.startTicks == stat->startTicks &&
-            it->second.comm == stat->comm) {
+            it->second.comm == stat->comm &&
+            (!it->second.executable || *it->second.executable == proc_.executable(pid))) {
             next.insert(processes_.extract(it));
             continue;
         }
         Process process{stat->startTicks, std::nullopt, stat->comm,
-                        pid == kKernelThreads || stat->parent == kKernelThreads};
+                        pid == kKernelThreads || stat->parent == kKernelThreads, std::nullopt};
         auto uids = proc_.uids(pid);
-        if (uids && uids->first == uid_)
+        if (uids && uids->first == uid_) {
+            process.executable = proc_.executable(pid);
             process.identity = identifier_.identify(proc_, pid);
+        }
         next.insert_or_assign(pid, std::move(process));
     }
     processes_ = std::move(next);
@@ -222,10 +226,12 @@ std::optional<std::pair<std::optional<std::string>, ProcessId>> LinuxWorkspace::
     if (!stat)
         return std::pair{classId, *pid};
     auto it = processes_.find(*pid);
+    const std::string executable = proc_.executable(*pid);
     if (it == processes_.end() || it->second.startTicks != stat->startTicks ||
-        it->second.comm != stat->comm) {
+        it->second.comm != stat->comm ||
+        (it->second.executable && *it->second.executable != executable)) {
         Process process{stat->startTicks, identifier_.identify(proc_, *pid), stat->comm,
-                        stat->parent == kKernelThreads};
+                        stat->parent == kKernelThreads, executable};
         it = processes_.insert_or_assign(*pid, std::move(process)).first;
     }
     // The shell's own name for the window beats a guess from the executable.

@@ -70,6 +70,9 @@ private:
         std::optional<AppIdentity> identity;
         std::string comm;
         bool kernelThread = false;
+        // This user's processes only: a launcher script that execs its program keeps
+        // its comm when named after it, so the executable tells the exec.
+        std::optional<std::string> executable;
     };
     // Brings `processes_` up to date: identities of this user's processes, kept from
     // scan to scan.

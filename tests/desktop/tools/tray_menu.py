@@ -23,6 +23,8 @@ props = dbus.Interface(item, "org.freedesktop.DBus.Properties")
 def layout():
     menu_path = props.Get("org.kde.StatusNotifierItem", "Menu")
     menu = dbus.Interface(bus.get_object(name, menu_path), "com.canonical.dbusmenu")
+    # A panel tells the menu it is about to open before it reads it.
+    menu.AboutToShow(0)
     _, (_, _, children) = menu.GetLayout(0, -1, [])
     entries = []
     for child in children:

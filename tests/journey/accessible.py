@@ -1,0 +1,179 @@
+"""The application's windows as assistive technology reads them (AT-SPI): controls found by
+their role and accessible name among what is showing, and pressed or filled in through
+their actions, as a screen reader's user would."""
+
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+
+class NotFound(Exception):
+    pass
+
+
+def _showing(node):
+    try:
+        return node.get_state_set().contains(Atspi.StateType.SHOWING)
+    except Exception:  # a node that went away while we read it
+        return False
+
+
+def _children(node):
+    try:
+        count = node.get_child_count()
+    except Exception:
+        return []
+    children = []
+    for index in range(count):
+        try:
+            child = node.get_child_at_index(index)
+        except Exception:
+            continue
+        if child is not None:
+            children.append(child)
+    return children
+
+
+def _describe(node):
+    try:
+        return f"{node.get_role_name()} {node.get_name()!r}"
+    except Exception:
+        return "(gone)"
+
+
+def _matches(node, role, name, contains):
+    try:
+        if role is not None and node.get_role_name() != role:
+            return False
+        text = node.get_name() or ""
+    except Exception:
+        return False
+    if name is not None and text != name:
+        return False
+    if contains is not None and contains not in text:
+        return False
+    return True
+
+
+class Application:
+    """One running program on the accessibility bus, found by its application name."""
+
+    def __init__(self, name, pid=None, timeout=20):
+        self.name = name
+        self.pid = pid
+        deadline = time.monotonic() + timeout
+        while True:
+            self.node = self._lookup()
+            if self.node is not None:
+                return
+            if time.monotonic() > deadline:
+                raise NotFound(f"{name} never appeared on the accessibility bus")
+            time.sleep(0.1)
+
+    def _lookup(self):
+        desktop = Atspi.get_desktop(0)
+        for application in _children(desktop):
+            try:
+                if application.get_name() == self.name and (
+                        self.pid is None or application.get_process_id() == self.pid):
+                    return application
+            except Exception:
+                continue
+        return None
+
+    def all(self, role=None, name=None, contains=None, within=None):
+        """Every showing node that matches, in tree order."""
+        found = []
+        stack = [within or self.node]
+        while stack:
+            node = stack.pop()
+            if node is not self.node and node is not within and not _showing(node):
+                continue
+            if _matches(node, role, name, contains):
+                found.append(node)
+            stack.extend(reversed(_children(node)))
+        return found
+
+    def find(self, role=None, name=None, contains=None, within=None, timeout=10):
+        deadline = time.monotonic() + timeout
+        while True:
+            found = self.all(role, name, contains, within)
+            if found:
+                return found[0]
+            if time.monotonic() > deadline:
+                wanted = " ".join(part for part in (role, repr(name) if name else None,
+                                                    f"containing {contains!r}" if contains else None) if part)
+                raise NotFound(f"no showing {wanted} in {self.name}")
+            time.sleep(0.1)
+
+    def exists(self, role=None, name=None, contains=None, within=None):
+        return bool(self.all(role, name, contains, within))
+
+    def texts(self, within=None):
+        """The names of every showing node, for failure reports and text checks."""
+        return [_describe(node) for node in self.all(within=within)]
+
+    def windows(self):
+        return [node for node in _children(self.node) if _showing(node)]
+
+
+def act(node, *names):
+    """Runs the first of the node's actions named `names` (Press, Toggle, ...)."""
+    actions = node.get_action_iface()
+    if actions is None:
+        raise NotFound(f"{_describe(node)} has no actions")
+    available = [actions.get_action_name(index) for index in range(actions.get_n_actions())]
+    for wanted in names:
+        if wanted in available:
+            actions.do_action(available.index(wanted))
+            return
+    raise NotFound(f"{_describe(node)} offers {available}, not {names}")
+
+
+def click(node):
+    """A real pointer click at the middle of the node, for controls whose actions fall short
+    of a click (a checkable row's Toggle never emits clicked)."""
+    box = node.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+    if box.width <= 0 or box.height <= 0:
+        raise NotFound(f"{_describe(node)} has no place on the screen")
+    Atspi.generate_mouse_event(box.x + box.width // 2, box.y + box.height // 2, "b1c")
+
+
+def press(node):
+    act(node, "Press")
+
+
+def fill(node, text):
+    """Replaces a text field's contents, as typing would."""
+    editable = node.get_editable_text_iface()
+    if editable is None:
+        raise NotFound(f"{_describe(node)} is not editable")
+    editable.set_text_contents(text)
+
+
+def text_of(node):
+    content = node.get_text_iface()
+    if content is None:
+        return node.get_name() or ""
+    return content.get_text(0, content.get_character_count())
+
+
+def focus(node):
+    component = node.get_component_iface()
+    if component is not None:
+        component.grab_focus()
+
+
+KEYS = {"Return": 0xFF0D, "Down": 0xFF54, "Up": 0xFF52, "Escape": 0xFF1B, "Tab": 0xFF09}
+
+
+def key(name):
+    """One key pressed and released on the keyboard, where the focus is."""
+    Atspi.generate_keyboard_event(KEYS[name], None, Atspi.KeySynthType.SYM)
+
+
+def type_text(text):
+    Atspi.generate_keyboard_event(0, text, Atspi.KeySynthType.STRING)
