@@ -25,8 +25,19 @@ import urllib.request
 import accessible
 
 FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
-EXTENSION_ID = "ibfdmnccdahcohckefmbopphdhckjiid"
-SHIELD = f"chrome-extension://{EXTENSION_ID}/shield.html"
+
+
+def extension_id(build):
+    """The Chromium add-on's id, as the browser derives it from the key the build signed
+    the add-on's manifest with: the first 16 bytes of the key's SHA-256, in letters a-p."""
+    import base64
+    import hashlib
+    with open(os.path.join(build, "browser-extension/chromium/manifest.json")) as manifest:
+        key = base64.b64decode(json.load(manifest)["key"])
+    return "".join(chr(ord("a") + int(digit, 16)) for digit in hashlib.sha256(key).hexdigest()[:32])
+
+
+SHIELD = None  # set in main() from the build's add-on
 APP_ID = "org.kestrova.JourneyApp"
 APP_NAME = "Journey Notes"
 WEBSITE = "example.com"
@@ -684,6 +695,8 @@ def main():
     parser.add_argument("--servers", required=True)
     parser.add_argument("--fake-systemd", required=True)
     args = parser.parse_args()
+    global SHIELD
+    SHIELD = f"chrome-extension://{extension_id(args.bin)}/shield.html"
     journey = Journey(args)
     try:
         journey.run()
