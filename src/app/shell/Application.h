@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/shell/QuitGuard.h"
+#include "core/foundation/Calendar.h"
 #include "core/link/LinkContext.h"
 
 class QSocketNotifier;
@@ -78,6 +80,8 @@ private:
     void installBrowserHostManifests();
     void takeNotificationResponses();
     void log(std::string_view line) const;
+    // The system's calendar for the tray, made once per zone and locale.
+    const Calendar& trayCalendar();
 
     std::unique_ptr<SharedSuite> suite_;
     std::unique_ptr<LinuxSystemClock> clock_;
@@ -111,6 +115,7 @@ private:
     std::unique_ptr<MenuRoute> route_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<MenuBarController> tray_;
+    std::optional<Calendar> trayCalendar_;  // the system's, made again when it changes
     QSocketNotifier* browserNotifier_ = nullptr;
     bool ending_ = false;
 };
