@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/enforcer/Enforcer.h"
+#include "platform/linux/HeapPolicy.h"
 #include "platform/linux/AppIdentifier.h"
 #include "platform/linux/FolderCloudKeyValueStore.h"
 #include "platform/linux/LinuxSystemClock.h"
@@ -119,6 +120,7 @@ std::unique_ptr<Workspace> scriptedDesktop() {
 }
 
 void measure(benchmark::State& run, std::unique_ptr<Workspace> (*desktop)()) {
+    HeapPolicy::keepFreedMemory();  // as the application's main() does
     const char* asked = getenv("KESTROVA_AT_REST_SECONDS");
     const int seconds = asked ? std::max(1, atoi(asked)) : 60;
     std::string pattern =

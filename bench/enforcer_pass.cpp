@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/enforcer/Enforcer.h"
+#include "platform/linux/HeapPolicy.h"
 #include "platform/linux/SqliteDefaultsStore.h"
 #include "platform/memory/ManualClock.h"
 #include "platform/memory/MemoryCloud.h"
@@ -87,6 +88,7 @@ SharedState makeState() {
 class PassFixture : public benchmark::Fixture {
 public:
     void SetUp(const benchmark::State&) override {
+        HeapPolicy::keepFreedMemory();  // as the application's main() does
         std::string pattern =
             (std::filesystem::temp_directory_path() / "kestrova-bench-XXXXXX").string();
         folder_ = mkdtemp(pattern.data());

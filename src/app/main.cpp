@@ -11,6 +11,7 @@
 #include "core/intents/StatusSpeech.h"
 #include "core/store/SharedStore.h"
 #include "platform/linux/FolderCloudKeyValueStore.h"
+#include "platform/linux/HeapPolicy.h"
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/SharedSuite.h"
 #include "platform/linux/SyslogSystemLog.h"
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    HeapPolicy::keepFreedMemory();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrova"));
     QApplication::setDesktopFileName(QStringLiteral("kestrova"));

@@ -298,10 +298,19 @@ void Browsers::enforceBrowser(const Decision& decision, const Config& config, co
     if (!TabShields::matter(decision, config)) {
         return;
     }
-    const Calendar calendar(context_.clock.timeZoneIdentifier(), context_.clock.localeIdentifier());
+    pump();
+    // No add-on has ever connected: there is no tab to read and no refusal to note, so
+    // the running applications need not be listed.
+    if (connections_.empty() && seen_.empty()) {
+        return;
+    }
+    std::optional<Calendar> calendar;  // made for the first tab only
     for (const BrowserSnapshot& snapshot : snapshots()) {
         for (const BrowserTab& tab : snapshot.tabs) {
-            auto shield = TabShields::shield(tab.url, decision, config, runtime, now, context_.clock.now(), calendar);
+            if (!calendar) {
+                calendar.emplace(context_.clock.timeZoneIdentifier(), context_.clock.localeIdentifier());
+            }
+            auto shield = TabShields::shield(tab.url, decision, config, runtime, now, context_.clock.now(), *calendar);
             if (!shield) {
                 continue;
             }

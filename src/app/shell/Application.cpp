@@ -227,12 +227,11 @@ void Application::launch(bool background) {
     model_->start();
     tray_ = std::make_unique<MenuBarController>(
         [this] {
-            return TrayLines::of(
-                model_->state(), *clock_,
-                Calendar(clock_->timeZoneIdentifier(), clock_->localeIdentifier()),
-                enforcer_->measured());
+            return TrayLines::of(model_->state(), *clock_, trayCalendar(),
+                                 enforcer_->measured());
         },
         [this](std::string_view line) { log(line); }, [this] { showWindow(); });
+    tray_->setGlance([this] { return TrayLines::glance(model_->state(), *clock_, trayCalendar()); });
     const bool trayShown = tray_->install();
     // What can wait runs once the tray icon is up.
     QTimer::singleShot(0, this, [this] {
@@ -259,6 +258,16 @@ HelpFacts Application::helpFacts() const {
 
 void Application::showHelp(std::optional<HelpTopic> topic) {
     HelpWindow::show(*help_, topic, [this] { return helpFacts(); });
+}
+
+const Calendar& Application::trayCalendar() {
+    const std::string zone = clock_->timeZoneIdentifier();
+    const std::string locale = clock_->localeIdentifier();
+    if (!trayCalendar_ || trayCalendar_->timeZoneIdentifier() != zone ||
+        trayCalendar_->localeIdentifier() != locale) {
+        trayCalendar_.emplace(zone, locale);
+    }
+    return *trayCalendar_;
 }
 
 void Application::showWindow() {

@@ -7,6 +7,7 @@
 
 #include "app/shell/QuitGuard.h"
 #include "core/help/HelpTopic.h"
+#include "core/foundation/Calendar.h"
 #include "core/link/LinkContext.h"
 
 class QSocketNotifier;
@@ -86,6 +87,8 @@ private:
     // The help window on a topic, or on the hub of all topics.
     void showHelp(std::optional<HelpTopic> topic);
     HelpFacts helpFacts() const;
+    // The system's calendar for the tray, made once per zone and locale.
+    const Calendar& trayCalendar();
 
     std::unique_ptr<SharedSuite> suite_;
     std::unique_ptr<LinuxSystemClock> clock_;
@@ -121,6 +124,7 @@ private:
     std::unique_ptr<MenuBarController> tray_;
     std::unique_ptr<DbusDoNotDisturb> doNotDisturb_;
     std::unique_ptr<DoNotDisturbFilter> doNotDisturbFilter_;
+    std::optional<Calendar> trayCalendar_;  // the system's, made again when it changes
     QSocketNotifier* browserNotifier_ = nullptr;
     bool ending_ = false;
 };

@@ -102,9 +102,13 @@ void MenuBarController::refresh() {
     if (!icon_) {
         return;
     }
-    const auto lines = lines_();
+    const auto lines = glance_ ? glance_() : lines_();
     const bool dark = darkTray();
-    icon_->setToolTip(QString::fromStdString(lines.label));
+    // Each new tooltip is a message to the tray host, which wakes it too.
+    if (lastLabel_ != lines.label) {
+        lastLabel_ = lines.label;
+        icon_->setToolTip(QString::fromStdString(lines.label));
+    }
     if (lastGlass_ == lines.figure && lastDark_ == dark) {
         return;
     }

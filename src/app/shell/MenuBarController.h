@@ -26,10 +26,15 @@ public:
                       QObject* parent = nullptr);
     ~MenuBarController() override;
 
+    // What the one-second refresh reads instead of the whole lines: their icon part
+    // (see TrayLines::glance). Without it the refresh reads `lines`.
+    void setGlance(Lines glance) { glance_ = std::move(glance); }
+
     // Shows the icon and starts the one-second refresh; false (logged once) when the
     // desktop has no tray, and the caller shows the window instead.
     bool install();
-    // Recomputes the figure; paints a new icon only when it changed.
+    // Recomputes the figure; paints a new icon only when it changed, and hands the
+    // tray host a new label only when that changed.
     void refresh();
     // Empties the menu and fills it again from the state.
     void rebuildMenu();
@@ -49,12 +54,14 @@ private:
     static bool darkTray();
 
     Lines lines_;
+    Lines glance_;
     Log log_;
     std::function<void()> openWindow_;
     QSystemTrayIcon* icon_ = nullptr;
     QMenu* menu_ = nullptr;
     QTimer* timer_ = nullptr;
     std::optional<HourglassState> lastGlass_;
+    std::optional<std::string> lastLabel_;
     bool lastDark_ = true;
     int renders_ = 0;
     bool loggedUnavailable_ = false;

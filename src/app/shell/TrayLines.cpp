@@ -27,25 +27,51 @@ std::string TrayLines::totalLine(const std::vector<Record::DayBar>& bars,
     return line;
 }
 
-TrayLines TrayLines::of(const SharedState& state, const SystemClock& clock,
-                        const Calendar& calendar, const UsageHistory& measured) {
-    const Date now = Clock::read(state, clock.now(), clock.uptime()).now;
-    const Clock::ZoneReading zone = Clock::zone(state, now, clock.timeZoneIdentifier());
+namespace {
+
+struct Moment {
+    Date now;
+    Clock::ZoneReading zone;
+
+    static Moment of(const SharedState& state, const SystemClock& clock) {
+        const Date now = Clock::read(state, clock.now(), clock.uptime()).now;
+        return {now, Clock::zone(state, now, clock.timeZoneIdentifier())};
+    }
+};
+
+TrayLines glanceAt(const SharedState& state, const Moment& at, const Calendar& calendar) {
+    const Date now = at.now;
     SharedState copy = state;
     Policy::applyDuePending(copy, now, calendar);
-    const auto statuses = Policy::statuses(copy.config, copy.runtime, now, zone, calendar);
+    const auto statuses = Policy::statuses(copy.config, copy.runtime, now, at.zone, calendar);
     const auto summary = Policy::summary(copy, copy.config, now, calendar, statuses);
 
     TrayLines lines;
     lines.hasTargets = !state.config.targets.empty();
     lines.figure = HourglassState::of(summary, now, calendar);
-    lines.figure.sandLevel = rounded(lines.figure.sandLevel);
-    lines.figure.moundLevel = rounded(lines.figure.moundLevel);
+    lines.figure.sandLevel = TrayLines::rounded(lines.figure.sandLevel);
+    lines.figure.moundLevel = TrayLines::rounded(lines.figure.moundLevel);
     const bool open = summary.openUntil || !summary.allDayNames.empty();
     lines.label = open ? "Kestrova, something is open" : "Kestrova";
     if (summary.openUntil) {
         lines.countdown = TimeFormat::countdown(now, *summary.openUntil) + " left";
     }
+    return lines;
+}
+
+}  // namespace
+
+TrayLines TrayLines::glance(const SharedState& state, const SystemClock& clock,
+                            const Calendar& calendar) {
+    return glanceAt(state, Moment::of(state, clock), calendar);
+}
+
+TrayLines TrayLines::of(const SharedState& state, const SystemClock& clock,
+                        const Calendar& calendar, const UsageHistory& measured) {
+    const Moment at = Moment::of(state, clock);
+    const Date now = at.now;
+    const Clock::ZoneReading& zone = at.zone;
+    TrayLines lines = glanceAt(state, at, calendar);
     // The rows read the state as stored: a change due now shows once it has landed.
     const auto stored = Policy::statuses(state.config, state.runtime, now, zone, calendar);
     for (const auto& target : state.config.targets) {

@@ -30,6 +30,10 @@ struct TrayLines {
     std::vector<std::string> letters;  // each bar's one-letter weekday
     std::string trendTotal;            // the line under the bars
 
+    // The icon's part only (figure, label, countdown, hasTargets): what the tray reads
+    // every second, without the rows and the week that only the open menu shows.
+    static TrayLines glance(const SharedState& state, const SystemClock& clock,
+                            const Calendar& calendar);
     // `measured` is the enforcer's usage history, the source of the minutes used.
     static TrayLines of(const SharedState& state, const SystemClock& clock,
                         const Calendar& calendar, const UsageHistory& measured);

@@ -52,7 +52,8 @@ char* writeUtf8(char* out, unsigned code) {
 // Iterative, so a document nested deeper than the call stack is still only a document.
 class JsonTextParser {
 public:
-    explicit JsonTextParser(std::string_view text) {
+    // Parses into `document`, whose storage is reused.
+    JsonTextParser(std::string_view text, JsonDocument& document) : document_(document) {
         // nlohmann takes a NUL byte for the end of the text; so do we, so that everything
         // it ever read still reads.
         text = text.substr(0, text.find('\0'));
@@ -60,16 +61,17 @@ public:
             throw DecodingError({}, "malformed JSON: the text is too long");
         }
         document_.buffer_.assign(text);
+        document_.nodes_.clear();
         document_.nodes_.reserve(text.size() / 12 + 1);
         begin_ = document_.buffer_.data();
         p_ = begin_;
         end_ = begin_ + document_.buffer_.size();
     }
 
-    JsonDocument parse();
+    void parse();
 
 private:
-    JsonDocument document_;
+    JsonDocument& document_;
     char* begin_ = nullptr;
     char* p_ = nullptr;
     char* end_ = nullptr;
@@ -112,7 +114,7 @@ private:
     char* utf8Sequence(char* out);
 };
 
-JsonDocument JsonTextParser::parse() {
+void JsonTextParser::parse() {
     skipByteOrderMark();
     std::vector<std::uint32_t> open;  // containers entered and not yet closed, innermost last
     for (;;) {
@@ -143,7 +145,7 @@ JsonDocument JsonTextParser::parse() {
                 if (!atEnd()) {
                     fail("unexpected text after the value");
                 }
-                return std::move(document_);
+                return;
             }
             JsonDocument::Node& container = document_.nodes_[open.back()];
             const bool isObject = container.kind == Kind::object;
@@ -418,7 +420,13 @@ char* JsonTextParser::utf8Sequence(char* out) {
 }
 
 JsonDocument JsonDocument::parse(std::string_view text) {
-    return JsonTextParser(text).parse();
+    JsonDocument document;
+    parse(text, document);
+    return document;
+}
+
+void JsonDocument::parse(std::string_view text, JsonDocument& into) {
+    JsonTextParser(text, into).parse();
 }
 
 namespace {

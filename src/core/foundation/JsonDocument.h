@@ -50,6 +50,10 @@ public:
 
     // Throws DecodingError for text that is not one JSON value.
     static JsonDocument parse(std::string_view text);
+    // The same into `into`, keeping its storage: a caller that parses a large text
+    // again and again allocates only when the text outgrows it. After a failure
+    // `into` holds no usable document.
+    static void parse(std::string_view text, JsonDocument& into);
     // A copy of a value built in memory.
     static JsonDocument from(const nlohmann::json& value);
 

@@ -6,8 +6,13 @@
 namespace kestrova {
 
 SharedState SharedState::decode(std::string_view text) {
-    const JsonDocument document = JsonDocument::parse(text);
-    return fromJson(JsonReader(document));
+    JsonDocument document;
+    return decode(text, document);
+}
+
+SharedState SharedState::decode(std::string_view text, JsonDocument& scratch) {
+    JsonDocument::parse(text, scratch);
+    return fromJson(JsonReader(scratch));
 }
 
 std::string SharedState::encode() const {

@@ -11,6 +11,7 @@
 
 namespace kestrova {
 
+class JsonDocument;
 class JsonReader;
 using OrderedJson = nlohmann::ordered_json;
 
@@ -24,6 +25,8 @@ struct SharedState {
     // The stored text. decode throws DecodingError when the document does not read
     // whole; encode throws EncodingError when it cannot be written.
     static SharedState decode(std::string_view text);
+    // The same, parsing in `scratch`'s storage (see JsonDocument::parse).
+    static SharedState decode(std::string_view text, JsonDocument& scratch);
     std::string encode() const;
 
     static SharedState fromJson(const JsonReader& reader);

@@ -33,6 +33,11 @@ std::string SharedStore::widgetIdentifier() {
 }
 
 SharedState SharedStore::load() const {
+    JsonDocument scratch;
+    return load(scratch);
+}
+
+SharedState SharedStore::load(JsonDocument& scratch) const {
     const auto data = defaults_.data(stateKey);
     if (!data) {
         return SharedState();
@@ -40,7 +45,7 @@ SharedState SharedStore::load() const {
     SharedState state;
     try {
         state = SharedState::decode(
-            std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+            std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), scratch);
     } catch (const DecodingError& error) {
         log(std::string("Failed to decode state: ") + error.what());
         keepUnreadable(*data);

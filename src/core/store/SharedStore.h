@@ -14,6 +14,8 @@
 
 namespace kestrova {
 
+class JsonDocument;
+
 // The one door to the shared suite: the state document, the learned names and the
 // diagnostic log. Holds no state of its own, so `log` may be called from any thread.
 class SharedStore {
@@ -42,6 +44,9 @@ public:
 
     // The stored document with the learned names laid over, or the new state.
     SharedState load() const;
+    // The same, parsing in `scratch`'s storage, which a caller that loads every second
+    // keeps from load to load.
+    SharedState load(JsonDocument& scratch) const;
     // Stamps the clock and zone marks, stores the document and returns it stamped.
     SharedState save(const SharedState& state) const { return saveReporting(state).state; }
     // The same, saying whether the document was stored.

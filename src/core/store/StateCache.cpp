@@ -7,7 +7,7 @@ std::shared_ptr<const SharedState> StateCache::load() {
     // past this reading, so the next call decodes again and misses nothing.
     const auto version = store_.defaults().contentVersion();
     if (!version || !state_ || version != version_) {
-        state_ = std::make_shared<const SharedState>(store_.load());
+        state_ = std::make_shared<const SharedState>(store_.load(scratch_));
         version_ = version;
         ++decodes_;
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/foundation/JsonDocument.h"
 #include "core/model/SharedState.h"
 #include "core/store/SharedStore.h"
 
@@ -38,6 +39,7 @@ private:
     const SharedStore& store_;
     std::optional<std::int64_t> version_;
     std::shared_ptr<const SharedState> state_;
+    JsonDocument scratch_;  // the parse's storage, kept so a decode allocates no more of it
     std::int64_t decodes_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "core/foundation/Json.h"
@@ -90,6 +91,18 @@ TEST(JsonDocument, ReadsWhatNlohmannReads) {
     };
     for (const std::string& text : cases) {
         EXPECT_EQ(documentReading(text), nlohmannReading(text)) << text;
+    }
+    // One document parsed again and again, the refused texts among the others, reads
+    // each text as a fresh one does: nothing of an earlier text is left over.
+    JsonDocument reused;
+    for (const std::string& text : cases) {
+        std::optional<std::string> reading;
+        try {
+            JsonDocument::parse(text, reused);
+            reading = reused.toJson().dump();
+        } catch (const DecodingError&) {
+        }
+        EXPECT_EQ(reading, documentReading(text)) << text;
     }
 }
 
