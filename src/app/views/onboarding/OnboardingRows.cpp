@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -113,8 +114,11 @@ StartRow::StartRow(const QString& title, const QString& detail, QWidget* icon, Q
 
 void StartRow::setOn(bool on) {
     // Checked is what assistive technology reads as selected; a click toggles it,
-    // so it is set again each time.
-    setChecked(on);
+    // so it is set again each time, quietly: only the user's toggles are picks.
+    {
+        const QSignalBlocker quiet(this);
+        setChecked(on);
+    }
     if (isOn_ == on) {
         return;
     }
@@ -150,7 +154,10 @@ BothOption::BothOption(QWidget* parent) : QAbstractButton(parent) {
 }
 
 void BothOption::setTicked(bool ticked) {
-    setChecked(ticked);
+    {
+        const QSignalBlocker quiet(this);
+        setChecked(ticked);
+    }
     if (ticked_ == ticked) {
         return;
     }

@@ -297,17 +297,18 @@ QWidget* OnboardingView::buildStartPane() {
     rulesRow_ =
         new StartRow(text(OnboardingText::rulesTitle), text(OnboardingText::startRulesDetail),
                      new HelpTile(QStringLiteral("hourglass"), 32));
-    connect(anchorRow_, &QAbstractButton::clicked, this, [this] {
+    // Toggled, not clicked: assistive technology toggles a checkable row without a click.
+    connect(anchorRow_, &QAbstractButton::toggled, this, [this] {
         flow_.pickAnchor();
         refresh();
     });
-    connect(rulesRow_, &QAbstractButton::clicked, this, [this] {
+    connect(rulesRow_, &QAbstractButton::toggled, this, [this] {
         flow_.pickRules();
         refresh();
     });
     addSpaced(layout, card({anchorRow_, rulesRow_}), 18);
     bothOption_ = new BothOption;
-    connect(bothOption_, &QAbstractButton::clicked, this, [this] {
+    connect(bothOption_, &QAbstractButton::toggled, this, [this] {
         flow_.pickBoth();
         refresh();
     });

@@ -2,6 +2,8 @@
 // permission request, the selection and what finishing hands on.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -138,6 +140,38 @@ TEST(OnboardingView, BothThenReturnHandsTheAnchorAndBothToTheModel) {
     QTest::keyClick(view.backButton(), Qt::Key_Return);
     EXPECT_EQ(recorder.chosen, (std::vector<std::pair<Half, bool>>{{Half::anchor, true}}));
     EXPECT_EQ(recorder.finished, 1);
+}
+
+// A screen reader offers a checkable row's toggle, not a click: toggling picks as a
+// click does, and the picks agree with what it reads back.
+TEST(OnboardingView, AssistiveTechnologyPicksByToggling) {
+    Recorder recorder;
+    OnboardingView view(recorder.actions());
+    showAt(view, windowSize);
+    view.startButton()->click();
+    recorder.answer(false);
+    const auto toggle = [](QWidget* row) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(row);
+        ASSERT_NE(accessible, nullptr);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::toggleAction()));
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QApplication::processEvents();
+    };
+
+    toggle(view.rulesRow());
+    EXPECT_TRUE(view.rulesRow()->isOn());
+    EXPECT_FALSE(view.anchorRow()->isChecked());
+    EXPECT_EQ(view.finishButton()->text(), "Start with Rules");
+    toggle(view.rulesRow());  // again: still picked, as a second click keeps it
+    EXPECT_TRUE(view.rulesRow()->isChecked());
+    toggle(view.bothOption());
+    EXPECT_TRUE(view.bothOption()->isTicked());
+    EXPECT_EQ(view.finishButton()->text(), "Start with the Anchor");
+    toggle(view.anchorRow());
+    EXPECT_TRUE(view.anchorRow()->isChecked());
+    EXPECT_FALSE(view.bothOption()->isTicked());
 }
 
 TEST(OnboardingView, BackKeepsTheSelectionAndStartAsksAgain) {
