@@ -2,6 +2,7 @@
 // guide's steps and action, and the settings rows.
 #include <gtest/gtest.h>
 
+#include "AnchorTestValues.h"
 #include "app/views/anchor/AnchorPaneRows.h"
 #include "core/foundation/Calendar.h"
 #include "core/model/Config.h"
@@ -15,27 +16,10 @@ using AnchorPaneRows::Body;
 using AnchorPaneRows::GuideAction;
 using AnchorPaneRows::Screen;
 
-const Calendar calendar{"America/New_York", "en_US"};
-
-Date at(int month, int day, int hour, int minute) {
-    return *calendar.date({2026, month, day, hour, minute, 0, 0});
-}
-// 10:00 on Monday 14 December 2026.
-const Date now = at(12, 14, 10, 0);
-
-AnchorProfile anchor(Scope scope, std::size_t listed, bool anchored = false,
-                     std::optional<Date> since = std::nullopt,
-                     std::optional<Date> until = std::nullopt) {
-    AnchorProfile profile;
-    profile.scope = scope;
-    for (std::size_t i = 0; i < listed; ++i) {
-        profile.kinds.push_back(TargetKind::host("site" + std::to_string(i) + ".example"));
-    }
-    profile.isAnchored = anchored;
-    profile.anchoredAt = since;
-    profile.until = until;
-    return profile;
-}
+using testing::anchor;
+using testing::at;
+const Calendar& calendar = testing::newYork();
+const Date now = testing::monday10();
 
 AnchorSchedule schedule(std::int64_t minute, Weekdays days,
                         std::optional<std::int64_t> lift = std::nullopt) {

@@ -2,6 +2,7 @@
 // validation and what saving them would do; the draft row's derived fields.
 #include <gtest/gtest.h>
 
+#include "AnchorTestValues.h"
 #include "app/views/anchor/AnchorScheduleRows.h"
 #include "app/views/anchor/AnchorScheduleSummaries.h"
 #include "app/views/anchor/ScheduleDrafts.h"
@@ -11,24 +12,11 @@
 namespace kestrova::app {
 namespace {
 
-const Calendar calendar{"America/New_York", "en_US"};
-
-Date at(int month, int day, int hour, int minute) {
-    return *calendar.date({2026, month, day, hour, minute, 0, 0});
-}
-// 10:00 on Monday 14 December 2026.
-const Date now = at(12, 14, 10, 0);
-
-Uuid uuid(int n) {
-    Uuid::Bytes bytes{};
-    bytes[15] = std::uint8_t(n);
-    return Uuid(bytes);
-}
-
-AnchorSchedule schedule(int n, std::int64_t minute, Weekdays days,
-                        std::optional<std::int64_t> lift = std::nullopt) {
-    return AnchorSchedule{uuid(n), minute, days, lift};
-}
+using testing::at;
+using testing::schedule;
+const auto uuid = testing::numbered;
+const Calendar& calendar = testing::newYork();
+const Date now = testing::monday10();
 
 AnchorProfile withSchedules(std::vector<AnchorSchedule> schedules, bool anchored = false,
                             std::optional<Date> until = std::nullopt) {

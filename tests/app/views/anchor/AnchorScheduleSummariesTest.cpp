@@ -2,6 +2,7 @@
 // Anchor holds, the next drop's words and the schedule screen's lead.
 #include <gtest/gtest.h>
 
+#include "AnchorTestValues.h"
 #include "app/views/anchor/AnchorScheduleSummaries.h"
 #include "core/foundation/Calendar.h"
 
@@ -11,38 +12,11 @@ namespace {
 namespace Summaries = AnchorScheduleSummaries;
 using Scope = AnchorProfile::Scope;
 
-const Calendar calendar{"America/New_York", "en_US"};
-
-Date at(int month, int day, int hour, int minute) {
-    return *calendar.date({2026, month, day, hour, minute, 0, 0});
-}
-// 10:00 on Monday 14 December 2026.
-const Date now = at(12, 14, 10, 0);
-
-Uuid uuid(int n) {
-    Uuid::Bytes bytes{};
-    bytes[15] = std::uint8_t(n);
-    return Uuid(bytes);
-}
-
-AnchorSchedule schedule(int n, std::int64_t minute, Weekdays days,
-                        std::optional<std::int64_t> lift = std::nullopt) {
-    return AnchorSchedule{uuid(n), minute, days, lift};
-}
-
-AnchorProfile anchor(Scope scope, std::size_t listed, bool anchored = false,
-                     std::optional<Date> since = std::nullopt,
-                     std::optional<Date> until = std::nullopt) {
-    AnchorProfile profile;
-    profile.scope = scope;
-    for (std::size_t i = 0; i < listed; ++i) {
-        profile.kinds.push_back(TargetKind::host("site" + std::to_string(i) + ".example"));
-    }
-    profile.isAnchored = anchored;
-    profile.anchoredAt = since;
-    profile.until = until;
-    return profile;
-}
+using testing::anchor;
+using testing::at;
+const Calendar& calendar = testing::newYork();
+const Date now = testing::monday10();
+using testing::schedule;
 
 AnchorProfile withSchedules(std::vector<AnchorSchedule> schedules, bool anchored = false,
                             std::optional<Date> until = std::nullopt) {
