@@ -47,6 +47,9 @@ OPENS = "8:00\u202fPM"
 EVENING = "8:00\u202fPM–10:00\u202fPM"
 SUBTITLE = "You get 30 min per day."
 REFUSAL = "Choose what the anchor holds first."
+NO_PHONE = ("No iPhone is on the link with this computer. Only an iPhone's tag can release an "
+            "anchor dropped here, so Kestrova will not lock this computer until one is \u2014 "
+            "link both under Settings > Devices, then Drop anchor.")
 # The filter's side of the network: two namespaces joined by a veth pair, the website's
 # servers on the far side, the filter and its clients on the near side.
 NEAR = f"kj-near-{os.getpid()}"
@@ -495,19 +498,51 @@ class Journey:
             raise Failure("the tighter budget is not in force")
 
         # The Anchor, set up with nothing: its menu says why it cannot drop, and so does
-        # the command line. (Choosing what it holds and linking a phone have no screens
-        # yet, so the refusal for a missing phone is out of a user's reach.)
+        # the command line.
+        self.refused_drop(REFUSAL, REFUSAL, "anchor-refused")
+
+        # The Anchor's half: the website goes on its list through the toolbar's Add.
+        self.show_half("Anchor")
+        ui.find(name="Step 2. Choose what it holds. Not yet")
+        accessible.press(ui.find("push button", "Add"))
+        time.sleep(0.5)
+        accessible.key("Down")
+        accessible.key("Return")
+        sheet = ui.find("dialog", "Add a website")
+        accessible.fill(ui.find("text", "Add a website", within=sheet), WEBSITE)
+        accessible.press(ui.find("push button", "Add", within=sheet))
+        wait_for("the website sheet to close", lambda: not ui.exists("dialog", "Add a website"))
+        ui.find(name="Step 2. Choose what it holds. Done")
+        self.shot("anchor-holds")
+        # Something to hold, but no phone to lift it: refused with that reason instead.
+        self.refused_drop(NO_PHONE.split(". ")[0] + ".", NO_PHONE, "anchor-no-phone")
+        self.show_half("Rules")
+        wait_for("the Rules half", lambda: not ui.exists(name="Step 2. Choose what it holds. Done"))
+
+    def refused_drop(self, menu_line, said_text, shot):
+        """Drop Anchor greyed out with the reason's first sentence under it; the command
+        line refuses with the whole reason."""
+        ui = self.ui
         accessible.act(ui.find("menu item", "Anchor"), "ShowMenu")
         drop = ui.find("menu item", "Drop Anchor")
         if drop.get_state_set().contains(accessible.Atspi.StateType.ENABLED):
-            raise Failure("Drop Anchor is offered with nothing to hold")
-        ui.find("menu item", REFUSAL)
-        self.shot("anchor-refused")
+            raise Failure(f"Drop Anchor is offered where it should say {menu_line!r}")
+        ui.find("menu item", menu_line)
+        self.shot(shot)
         accessible.key("Escape")
+        wait_for("the Anchor menu to close", lambda: not ui.exists("menu item", "Drop Anchor"))
         said = subprocess.run(self.kestrova("drop-anchor"), env=self.env, capture_output=True,
                               text=True, timeout=20)
-        if said.stdout.strip() != REFUSAL:
+        if said.stdout.strip() != said_text:
             raise Failure(f"kestrova drop-anchor said {said.stdout!r} {said.stderr[-500:]!r}")
+
+    def show_half(self, title):
+        """The sidebar's switch between the halves (each shares its name with a menu)."""
+        ui = self.ui
+
+        def switches():
+            return [node for node in ui.all(name=title) if node.get_role_name() != "menu item"]
+        accessible.click(wait_for(f"the {title} switch", switches)[0])
 
     def step6(self):
         ui = self.ui
