@@ -701,23 +701,21 @@ class Journey:
         return subprocess.run([sys.executable, self.args.tray_menu, *arguments],
                               capture_output=True, text=True, env=self.env).stdout
 
+    STEPS = (
+        "a fresh home, the test application",
+        "kestrova starts, onboarding, tray",
+        "an application and a website added, each with a rule that blocks now",
+        "blocked: the application quit, the tab shielded, the connection refused",
+        "a loosening waits, a tightening applies, the Anchor refuses",
+        "the setup exported, and imported on a second device",
+        "the status in the command line, the tray and the widget",
+        "killed, back with the clock an hour behind, the blocks hold",
+    )
+
     def run(self):
-        with self.step(1, "a fresh home, the test application"):
-            self.step1()
-        with self.step(2, "kestrova starts, onboarding, tray"):
-            self.step2()
-        with self.step(3, "an application and a website added, each with a rule that blocks now"):
-            self.step3()
-        with self.step(4, "blocked: the application quit, the tab shielded, the connection refused"):
-            self.step4()
-        with self.step(5, "a loosening waits, a tightening applies, the Anchor refuses"):
-            self.step5()
-        with self.step(6, "the setup exported, and imported on a second device"):
-            self.step6()
-        with self.step(7, "the status in the command line, the tray and the widget"):
-            self.step7()
-        with self.step(8, "killed, back with the clock an hour behind, the blocks hold"):
-            self.step8()
+        for number, title in enumerate(self.STEPS, start=1):
+            with self.step(number, title):
+                getattr(self, f"step{number}")()
         print(f"journey: done in {time.monotonic() - self.started:.1f} s")
 
 

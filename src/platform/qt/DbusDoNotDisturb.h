@@ -17,8 +17,8 @@ class QDBusServiceWatcher;
 namespace kestrova {
 
 // Do-not-disturb as the session bus tells it: the notification server's `Inhibited`
-// property where it has one (Plasma, and servers that follow the specification's 1.3),
-// else GNOME's `show-banners` setting read through the desktop portal (off means
+// property where it has one (Plasma, and servers of version 1.3 of the notifications
+// protocol), else GNOME's `show-banners` setting read through the desktop portal (off means
 // do-not-disturb is on). With neither, the reading stays unavailable. Nothing is asked
 // before start(), and every call is answered later, so a launch never waits on the bus.
 class DbusDoNotDisturb final : public QObject, public DoNotDisturb {
