@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "TwoHundredTargets.h"
 #include "app/enforcer/Enforcer.h"
 #include "platform/linux/HeapPolicy.h"
 #include "platform/linux/AppIdentifier.h"
@@ -57,43 +58,7 @@ struct NoFilter final : FilterStep {
     }
 };
 
-Uuid idOf(int n) {
-    Uuid::Bytes bytes{};
-    bytes[14] = std::uint8_t(n >> 8);
-    bytes[15] = std::uint8_t(n);
-    return Uuid(bytes);
-}
-
-std::string appId(int n) {
-    return "org.example.app" + std::to_string(n);
-}
-
-SharedState makeState() {
-    SharedState state;
-    for (int n = 0; n < 200; ++n) {
-        Target target;
-        target.id = idOf(n);
-        target.kind = n % 2 ? TargetKind::host("site" + std::to_string(n) + ".example")
-                            : TargetKind::macApp(appId(n));
-        if (n % 5 == 0)
-            target.also = std::vector{TargetKind::host("also" + std::to_string(n) + ".example")};
-        target.nickname = "Target " + std::to_string(n);
-        target.systemName = "Example " + std::to_string(n);
-        const std::int64_t shift = (n * 7) % 120;
-        Rule rule;
-        rule.windows = {
-            {6 * 60 + shift, 8 * 60 + shift, Weekdays::workdays},
-            {12 * 60 + shift, 13 * 60 + shift, Weekdays::everyDay},
-            {18 * 60 + shift, 20 * 60 + shift, Weekdays::workdays},
-            {22 * 60, 24 * 60, Weekdays(std::uint8_t(1U << (n % 7)))},
-        };
-        rule.dailyBudgetMinutes = 600 + n;
-        target.rule = rule;
-        state.config.targets.push_back(std::move(target));
-    }
-    state.config.anchor.kinds = {TargetKind::macApp(appId(0))};
-    return state;
-}
+using bench::appId;
 
 double processSeconds() {
     timespec spent{};
@@ -136,7 +101,7 @@ void measure(benchmark::State& run, std::unique_ptr<Workspace> (*desktop)()) {
         LinuxSystemClock clock;
         SyslogSystemLog systemLog;
         SharedStore store(suite, clock, systemLog, SharedStore::applicationIdentifier());
-        store.save(makeState());
+        store.save(bench::twoHundredTargets());
         const std::unique_ptr<Workspace> desktopWorkspace = desktop();
         Workspace& workspace = *desktopWorkspace;
         SessionIdleMonitor idle;

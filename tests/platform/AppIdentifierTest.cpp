@@ -87,6 +87,12 @@ public:
 
     void end(ProcessId pid) { fs::remove_all(root_ / std::to_string(pid)); }
 
+    // The loadavg line naming the pid handed out last; without one every scan lists.
+    void lastPid(ProcessId pid) {
+        fs::create_directories(root_);
+        std::ofstream(root_ / "loadavg") << "0.10 0.08 0.02 1/90 " << pid << '\n';
+    }
+
     void sandbox(ProcessId pid, const std::string& info) {
         const auto dir = folder_.path() / ("sandbox" + std::to_string(pid));
         fs::create_directories(dir);
@@ -276,6 +282,31 @@ TEST_F(WorkspaceScan, NewAndEndedProcessesShowAtOnce) {
     EXPECT_EQ(idOf(*desktop, 11), "org.example.mail");
     proc.end(10);
     EXPECT_EQ(idOf(*desktop, 10), std::nullopt);
+}
+
+TEST_F(WorkspaceScan, ListsProcOnlyAfterAPidWasHandedOut) {
+    proc.lastPid(10);
+    start(10, "editor", 100);
+    start(12, "mail", 150);
+    auto desktop = workspace();
+    ASSERT_EQ(idOf(*desktop, 10), "org.example.editor");
+    // No pid handed out since: the known processes are looked at, the folder is not
+    // listed (a process cannot start without a pid, so 11 is a stand-in's artefact).
+    start(11, "editor", 200);
+    proc.end(10);
+    EXPECT_EQ(idOf(*desktop, 10), std::nullopt);
+    EXPECT_EQ(idOf(*desktop, 11), std::nullopt);
+    EXPECT_EQ(idOf(*desktop, 12), "org.example.mail");
+    EXPECT_TRUE(desktop->takeEvents().empty());
+    // Once its pid was handed out, it shows at the next scan, as a launch.
+    proc.lastPid(11);
+    const auto events = desktop->takeEvents();
+    EXPECT_NE(std::find(events.begin(), events.end(),
+                        WorkspaceEvent{WorkspaceEventKind::launched, "org.example.editor", 11}),
+              events.end());
+    // An exec hands out no pid; the recheck of known processes still sees it.
+    proc.exec(12, (bin / "editor").string(), "editor", 150);
+    EXPECT_TRUE(withinRecheck([&] { return idOf(*desktop, 12) == "org.example.editor"; }));
 }
 
 TEST_F(WorkspaceScan, ExecIntoAnApplicationIsNoticed) {

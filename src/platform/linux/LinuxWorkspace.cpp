@@ -129,11 +129,20 @@ void LinuxWorkspace::scan() {
     scanned_ = now;
     if (recheck)
         checked_ = now;
+    // Listing /proc is the other large cost, and at rest nothing starts: while no pid
+    // was handed out, the known pids are all there is to look at. Read before the
+    // listing, so that a process started after it shows at the next scan.
+    const auto lastPid = proc_.lastPid();
+    const bool listing = gap || !lastPid || lastPid != lastPid_;
+    lastPid_ = lastPid;
     std::map<ProcessId, Process> next;
-    for (ProcessId pid : proc_.pids()) {
+    for (ProcessId pid : listing ? proc_.pids() : knownPids()) {
         auto it = processes_.find(pid);
         const bool suspect = stale_.contains(pid);
         if (it != processes_.end() && !gap && !suspect && (!recheck || it->second.kernelThread)) {
+            // Unlisted, an application's process that ended must not stay listed.
+            if (!listing && it->second.identity && !proc_.exists(pid))
+                continue;
             next.insert(processes_.extract(it));
             continue;
         }
@@ -159,6 +168,14 @@ void LinuxWorkspace::scan() {
     }
     processes_ = std::move(next);
     stale_.clear();
+}
+
+std::vector<ProcessId> LinuxWorkspace::knownPids() const {
+    std::vector<ProcessId> pids;
+    pids.reserve(processes_.size());
+    for (const auto& [pid, process] : processes_)
+        pids.push_back(pid);
+    return pids;
 }
 
 std::set<ProcessId> LinuxWorkspace::windowOwners() {

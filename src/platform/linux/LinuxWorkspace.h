@@ -24,7 +24,8 @@ class SystemLog;
 // application, activations and close requests from the session's window source
 // (the X11 window manager, GNOME Shell's extension or a KWin script); launches from
 // a /proc scan at every takeEvents() (the descriptor also wakes once a second for
-// it). A scan reads only new processes; every known one's stat is read again every
+// it). A scan lists /proc only when a pid was handed out since the last one, and
+// reads only new processes; every known one's stat is read again every
 // `recheckInterval`, which notices an exec (kernel threads never exec), and after
 // a longer gap between scans, which could hide a reused pid; a pid a quit request
 // found reused is read at the next scan. A quit request is a close request to the
@@ -77,6 +78,7 @@ private:
     // Brings `processes_` up to date: identities of this user's processes, kept from
     // scan to scan.
     void scan();
+    std::vector<ProcessId> knownPids() const;
     std::optional<RunningApplication> describe(ProcessId pid, const Process& process,
                                                const std::set<ProcessId>& windowOwners) const;
     std::set<ProcessId> windowOwners();
@@ -93,6 +95,7 @@ private:
     std::map<ProcessId, Process> processes_;
     std::chrono::steady_clock::time_point checked_;  // every known stat last read
     std::chrono::steady_clock::time_point scanned_;
+    std::optional<ProcessId> lastPid_;  // as read at the last scan
     std::set<ProcessId> stale_;  // listed pids whose start time no longer matched
     std::map<ProcessId, std::uint64_t> listed_;  // start ticks as last listed
     std::set<std::string> runningIds_;

@@ -124,6 +124,22 @@ std::vector<ProcessId> ProcFs::pids() const {
     return found;
 }
 
+std::optional<ProcessId> ProcFs::lastPid() const {
+    // "0.20 0.18 0.12 1/80 11206": the fifth field.
+    char buffer[128];
+    std::string_view rest = readSmall(prefix_ + "loadavg", buffer, sizeof buffer);
+    std::string_view field;
+    for (int n = 0; n < 5; ++n)
+        field = nextField(rest, " \n");
+    return field.empty() ? std::nullopt : number<ProcessId>(field);
+}
+
+bool ProcFs::exists(ProcessId pid) const {
+    std::string folder = prefix_;
+    folder += std::to_string(pid);
+    return ::access(folder.c_str(), F_OK) == 0;
+}
+
 std::optional<ProcessStat> ProcFs::stat(ProcessId pid) const {
     char buffer[2048];  // a stat line is a few hundred bytes
     return ProcessStat::parse(readSmall(file(pid, "stat"), buffer, sizeof buffer));

@@ -33,6 +33,11 @@ public:
     explicit ProcFs(std::filesystem::path root = "/proc");
 
     std::vector<ProcessId> pids() const;
+    // The pid handed out last in this pid namespace (from loadavg): while it stays
+    // the same, no process started. None where the root does not say.
+    std::optional<ProcessId> lastPid() const;
+    // Whether <root>/<pid> is there: one lookup, where stat() reads and parses.
+    bool exists(ProcessId pid) const;
     std::optional<ProcessStat> stat(ProcessId pid) const;
     // Real and effective uid; none when the process is gone.
     std::optional<std::pair<uid_t, uid_t>> uids(ProcessId pid) const;
