@@ -66,10 +66,10 @@ public:
     // A process nothing may signal (the session, the desktop, ours, another user's).
     virtual bool isProtected(ProcessId pid) = 0;
 
-    // Readable when events may be waiting; -1 when the owner must call takeEvents()
-    // on its own timer.
+    // Readable when events may be waiting; -1 when only the owner's timer reads them.
     virtual int eventDescriptor() const = 0;
-    // Launches and activations seen since the last call, oldest first.
+    // Launches and activations seen since the last call, oldest first. A launch may be
+    // found only by this call: the owner calls it at least once a second as well.
     virtual std::vector<WorkspaceEvent> takeEvents() = 0;
 };
 

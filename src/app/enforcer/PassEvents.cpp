@@ -31,8 +31,9 @@ PassEvents::PassEvents(Workspace& workspace, SystemEvents& system, Handler handl
 PassEvents::~PassEvents() = default;
 
 void PassEvents::poll() {
-    if (!workspaceNotifier_)
-        takeWorkspace();
+    // Launches may show only when asked for. Asked just before the timer's pass, the
+    // listing this does leaves the pass's own nothing new to read.
+    takeWorkspace();
     if (!systemNotifier_)
         takeSystem();
 }

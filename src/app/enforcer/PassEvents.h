@@ -14,7 +14,7 @@ namespace kestrova::app {
 
 // Turns the desktop's launches and activations and the system's clock and zone
 // changes into event passes. Each port's descriptor wakes it through the event loop;
-// a port without one is read by poll(), which the pass timer calls.
+// poll(), which the pass timer calls, reads the workspace and a port without one.
 class PassEvents : public QObject {
     Q_OBJECT
 public:
@@ -24,7 +24,7 @@ public:
                QObject* parent = nullptr);
     ~PassEvents() override;
 
-    // Reads the ports that have no descriptor.
+    // Reads the workspace and the ports that have no descriptor.
     void poll();
 
     // The passes one batch of events asks for, in order, each reason once: "app event"

@@ -1,8 +1,6 @@
 #include "platform/linux/LinuxWorkspace.h"
 
-#include <sys/epoll.h>
 #include <sys/syscall.h>
-#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,12 +25,6 @@ int pidfdOpen(ProcessId pid) {
 
 int pidfdSendSignal(int fd, int number) {
     return static_cast<int>(::syscall(SYS_pidfd_send_signal, fd, number, nullptr, 0U));
-}
-
-void closeDescriptor(int& fd) {
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
 }
 
 }  // namespace
@@ -92,19 +84,6 @@ LinuxWorkspace::LinuxWorkspace(AppIdentifier identifier, std::unique_ptr<Desktop
       uid_(::geteuid()),
       windows_(std::move(windows)),
       log_(log) {
-    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-    timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (timer_ >= 0) {
-        const itimerspec everySecond{{1, 0}, {1, 0}};
-        ::timerfd_settime(timer_, 0, &everySecond, nullptr);
-    }
-    for (int fd : {timer_, windows_ ? windows_->eventDescriptor() : -1}) {
-        epoll_event event{};
-        event.events = EPOLLIN;
-        event.data.fd = fd;
-        if (epoll_ >= 0 && fd >= 0)
-            ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
-    }
     // What runs now was not launched while we watched.
     scan();
     for (const auto& [pid, process] : processes_) {
@@ -114,10 +93,7 @@ LinuxWorkspace::LinuxWorkspace(AppIdentifier identifier, std::unique_ptr<Desktop
     lastFront_ = front();
 }
 
-LinuxWorkspace::~LinuxWorkspace() {
-    closeDescriptor(epoll_);
-    closeDescriptor(timer_);
-}
+LinuxWorkspace::~LinuxWorkspace() = default;
 
 void LinuxWorkspace::scan() {
     // Reading every process's stat is most of a scan's cost, and a known process
@@ -380,15 +356,11 @@ bool LinuxWorkspace::isProtected(ProcessId pid) {
 }
 
 int LinuxWorkspace::eventDescriptor() const {
-    return epoll_;
+    return windows_ ? windows_->eventDescriptor() : -1;
 }
 
 std::vector<WorkspaceEvent> LinuxWorkspace::takeEvents() {
     std::vector<WorkspaceEvent> events;
-    if (timer_ >= 0) {
-        std::uint64_t expirations = 0;
-        [[maybe_unused]] auto ignored = ::read(timer_, &expirations, sizeof expirations);
-    }
     scan();
     std::map<std::string, ProcessId> running;
     for (const auto& [pid, process] : processes_) {

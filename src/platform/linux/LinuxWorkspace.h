@@ -23,8 +23,7 @@ class SystemLog;
 // The user's applications from /proc, grouped by desktop-entry identity; the front
 // application, activations and close requests from the session's window source
 // (the X11 window manager, GNOME Shell's extension or a KWin script); launches from
-// a /proc scan at every takeEvents() (the descriptor also wakes once a second for
-// it). A scan lists /proc only when a pid was handed out since the last one, and
+// a /proc scan at every takeEvents(). A scan lists /proc only when a pid was handed out since the last one, and
 // reads only new processes; every known one's stat is read again every
 // `recheckInterval`, which notices an exec (kernel threads never exec), and after
 // a longer gap between scans, which could hide a reused pid; a pid a quit request
@@ -106,8 +105,6 @@ private:
     SystemLog* log_;
     std::optional<std::string> loggedReason_;
     bool windowSourceAnswers_ = false;
-    int epoll_ = -1;
-    int timer_ = -1;
 };
 
 }  // namespace kestrova

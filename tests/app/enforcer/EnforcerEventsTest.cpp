@@ -31,6 +31,22 @@ TEST(PassEvents, EachBatchAsksForOnePassPerReason) {
         EXPECT_EQ(PassEvents::reasons(c.workspace, c.system), c.reasons) << c.name;
 }
 
+// A launch may show only when the workspace is asked, so the timer asks whether or
+// not its descriptor woke anyone.
+TEST(PassEvents, TheTimersPollAsksTheWorkspaceEvenWithADescriptor) {
+    ensureApplication();
+    MemoryWorkspace workspace;
+    MemorySystemEvents system;
+    std::vector<std::string> passes;
+    PassEvents events(workspace, system, [&](const std::string& reason) { passes.push_back(reason); });
+    ASSERT_GE(workspace.eventDescriptor(), 0);
+    workspace.queue({WorkspaceEventKind::launched, "app1", 10});
+    events.poll();
+    EXPECT_EQ(passes, std::vector<std::string>{"app event"});
+    events.poll();
+    EXPECT_EQ(passes.size(), 1U) << "each launch is one pass";
+}
+
 // Runs the event loop until `done` or two seconds have passed.
 bool runUntil(const std::function<bool()>& done) {
     QElapsedTimer waited;
