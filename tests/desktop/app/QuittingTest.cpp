@@ -28,10 +28,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::Child;
 
-const std::string kWindow = KESTROVA_TEST_WINDOW;
-// One id per run: the workspace sees every process of the user, so two runs at once
-// must not block each other's test applications.
+// One id and one program name per run: the workspace sees every process of the user
+// and knows an application by its program's name, so two runs at once, or other tests'
+// windows, must not be taken for the application blocked here.
 const std::string kId = "org.kestrova.Blocked" + std::to_string(::getpid());
+const std::string kProgram = "blocked-window-" + std::to_string(::getpid());
 
 class RecordingShield final : public Shield {
 public:
@@ -48,8 +49,10 @@ protected:
         environment.set("XDG_DATA_HOME", folder.path().string());
         applications = folder.path() / "applications";
         fs::create_directories(applications);
+        program = folder.path() / kProgram;
+        fs::copy_file(KESTROVA_TEST_WINDOW, program);
         std::ofstream(applications / (kId + ".desktop"))
-            << "[Desktop Entry]\nType=Application\nName=Blocked\nIcon=blocked-icon\nExec=" << kWindow << "\n";
+            << "[Desktop Entry]\nType=Application\nName=Blocked\nIcon=blocked-icon\nExec=" << program.string() << "\n";
         target.id = Uuid::random();
         target.kind = TargetKind::macApp(kId);
         target.nickname = "Blocked App";
@@ -59,7 +62,7 @@ protected:
     }
 
     std::unique_ptr<Child> launch(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), kWindow);
+        arguments.insert(arguments.begin(), program.string());
         auto child = std::make_unique<Child>(
             arguments, std::vector<std::pair<std::string, std::string>>{
                            {"GIO_LAUNCHED_DESKTOP_FILE", (applications / (kId + ".desktop")).string()},
@@ -83,6 +86,7 @@ protected:
     test::TemporaryFolder folder;
     test::ScopedEnvironment environment;
     fs::path applications;
+    fs::path program;  // the test window under this run's own name
     LinuxSystemClock clock;
     MemoryDefaultsStore defaults;
     MemorySystemLog systemLog;
