@@ -90,6 +90,10 @@ double residentMegabytes(pid_t pid) {
 }
 
 void AppAtRest(benchmark::State& run) {
+    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) {
+        run.SkipWithError("no desktop session: run inside tests/desktop/session.sh");
+        return;
+    }
     const int seconds = secondsFrom("KESTROVA_AT_REST_SECONDS", 60);
     const int settle = secondsFrom("KESTROVA_AT_REST_SETTLE_SECONDS", 10);
     const fs::path home = freshHome();
