@@ -201,6 +201,34 @@ TEST(ProcessStat, Parsing) {
         EXPECT_FALSE(ProcessStat::parse(broken)) << broken;
 }
 
+// Whether a scan may trust loadavg's last pid for the root it lists.
+TEST(ProcFs, LastPidOnlyForThePidNamespaceWeAreIn) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> loadavg;
+        std::optional<std::string> self;  // what <root>/self points to
+        std::optional<ProcessId> expected;
+    };
+    const std::string us = std::to_string(::getpid());
+    const std::vector<Case> cases{
+        {"ours", "0.10 0.08 0.02 1/90 4242\n", us, 4242},
+        {"a stand-in without self", "0.10 0.08 0.02 1/90 4242\n", std::nullopt, 4242},
+        {"another namespace's listing", "0.10 0.08 0.02 1/90 4242\n", "1", std::nullopt},
+        {"no loadavg", std::nullopt, us, std::nullopt},
+        {"a short line", "0.10 0.08 0.02 1/90\n", us, std::nullopt},
+        {"not a number", "0.10 0.08 0.02 1/90 x42\n", us, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        test::TemporaryFolder folder;
+        if (c.loadavg)
+            std::ofstream(folder.path() / "loadavg") << *c.loadavg;
+        if (c.self)
+            fs::create_directory_symlink(*c.self, folder.path() / "self");
+        EXPECT_EQ(ProcFs(folder.path()).lastPid(), c.expected) << c.name;
+    }
+    EXPECT_TRUE(ProcFs().lastPid()) << "the machine's own /proc";
+}
+
 TEST(LinuxWorkspace, ProtectedNames) {
     const std::vector<std::tuple<std::string, std::string, bool>> cases{
         {"gnome-shell", "gnome-shell", true},

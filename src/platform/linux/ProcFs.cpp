@@ -97,7 +97,13 @@ std::optional<ProcessStat> ProcessStat::parse(std::string_view line) {
                        *start};
 }
 
-ProcFs::ProcFs(fs::path root) : root_(std::move(root)), prefix_(root_.string() + "/") {}
+ProcFs::ProcFs(fs::path root) : root_(std::move(root)), prefix_(root_.string() + "/") {
+    // "self" names us by our pid in the namespace the root lists.
+    std::error_code error;
+    const auto self = fs::read_symlink(root_ / "self", error);
+    if (!error)
+        ownPidNamespace_ = self.filename().string() == std::to_string(::getpid());
+}
 
 std::string ProcFs::file(ProcessId pid, std::string_view name) const {
     std::string text = prefix_;
@@ -125,6 +131,8 @@ std::vector<ProcessId> ProcFs::pids() const {
 }
 
 std::optional<ProcessId> ProcFs::lastPid() const {
+    if (!ownPidNamespace_)
+        return std::nullopt;
     // "0.20 0.18 0.12 1/80 11206": the fifth field.
     char buffer[128];
     std::string_view rest = readSmall(prefix_ + "loadavg", buffer, sizeof buffer);

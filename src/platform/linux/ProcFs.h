@@ -34,7 +34,9 @@ public:
 
     std::vector<ProcessId> pids() const;
     // The pid handed out last in this pid namespace (from loadavg): while it stays
-    // the same, no process started. None where the root does not say.
+    // the same, no process started. None where the root does not say, or where it
+    // lists another pid namespace than ours (a container's view of the host), whose
+    // starts loadavg does not count.
     std::optional<ProcessId> lastPid() const;
     // Whether <root>/<pid> is there: one lookup, where stat() reads and parses.
     bool exists(ProcessId pid) const;
@@ -56,6 +58,7 @@ private:
     std::string file(ProcessId pid, std::string_view name) const;
     std::filesystem::path root_;
     std::string prefix_;
+    bool ownPidNamespace_ = true;
 };
 
 }  // namespace kestrova
