@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "TwoHundredTargets.h"
 #include "app/views/list/RulesListRows.h"
 #include "core/foundation/Calendar.h"
 
@@ -12,12 +13,7 @@ namespace {
 
 using namespace kestrova;
 
-Uuid idOf(int n) {
-    Uuid::Bytes bytes{};
-    bytes[14] = std::uint8_t(n >> 8);
-    bytes[15] = std::uint8_t(n);
-    return Uuid(bytes);
-}
+using bench::idOf;
 
 SharedState makeState(const Calendar& calendar, Date now) {
     SharedState state;
@@ -29,13 +25,7 @@ SharedState makeState(const Calendar& calendar, Date now) {
         target.nickname = n % 3 ? "" : "Target " + std::to_string(n);
         if (n % 7 != 6) {
             Rule rule;
-            const std::int64_t shift = (n * 7) % 120;
-            rule.windows = {
-                {6 * 60 + shift, 8 * 60 + shift, Weekdays::workdays},
-                {12 * 60 + shift, 13 * 60 + shift, Weekdays::everyDay},
-                {18 * 60 + shift, 20 * 60 + shift, Weekdays::workdays},
-                {22 * 60, 24 * 60, Weekdays(std::uint8_t(1U << (n % 7)))},
-            };
+            rule.windows = bench::fourWindows(n);
             rule.dailyBudgetMinutes = 30 + n;
             target.rule = rule;
         }
