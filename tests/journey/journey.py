@@ -416,17 +416,23 @@ class Journey:
         self.shot("add-app")
         accessible.click(row)
         self.save_blocking_rule(APP_NAME)
+        self.add_website(shot="add-website")
+        self.save_blocking_rule(WEBSITE)
+        ui.find("label", "2 blocked.")
+        self.shot("both-blocked")
+
+    def add_website(self, shot=None):
+        """The toolbar's Add, its second choice, and the website typed into its sheet."""
+        ui = self.ui
         accessible.press(ui.find("push button", "Add"))
         time.sleep(0.5)
         accessible.key("Down")
         accessible.key("Return")
         sheet = ui.find("dialog", "Add a website")
         accessible.fill(ui.find("text", "Add a website", within=sheet), WEBSITE)
-        self.shot("add-website")
+        if shot:
+            self.shot(shot)
         accessible.press(ui.find("push button", "Add", within=sheet))
-        self.save_blocking_rule(WEBSITE)
-        ui.find("label", "2 blocked.")
-        self.shot("both-blocked")
 
     def save_blocking_rule(self, name):
         """The editor that opens on an added target: one window, later today, saved."""
@@ -504,13 +510,7 @@ class Journey:
         # The Anchor's half: the website goes on its list through the toolbar's Add.
         self.show_half("Anchor")
         ui.find(name="Step 2. Choose what it holds. Not yet")
-        accessible.press(ui.find("push button", "Add"))
-        time.sleep(0.5)
-        accessible.key("Down")
-        accessible.key("Return")
-        sheet = ui.find("dialog", "Add a website")
-        accessible.fill(ui.find("text", "Add a website", within=sheet), WEBSITE)
-        accessible.press(ui.find("push button", "Add", within=sheet))
+        self.add_website()
         wait_for("the website sheet to close", lambda: not ui.exists("dialog", "Add a website"))
         ui.find(name="Step 2. Choose what it holds. Done")
         self.shot("anchor-holds")

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/qt/DbusDoNotDisturb.h"
+#include "Settle.h"
 
 namespace kestrova {
 namespace {
@@ -22,16 +23,7 @@ namespace {
 const QString serverName = QStringLiteral("org.freedesktop.Notifications");
 const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
 
-// Turns the event loop until `done` holds; the bound only keeps a broken build from hanging.
-bool settle(const std::function<bool()>& done) {
-    const QDeadlineTimer bound(10000);
-    while (!done() && !bound.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
+using test::settle;
 
 bool owned(const QString& name) {
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value();

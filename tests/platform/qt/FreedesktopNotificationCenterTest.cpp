@@ -29,6 +29,7 @@
 #include "core/policy/NotificationKind.h"
 #include "platform/memory/ManualClock.h"
 #include "platform/qt/FreedesktopNotificationCenter.h"
+#include "Settle.h"
 
 namespace kestrova {
 
@@ -46,17 +47,7 @@ const QString serverPath = QStringLiteral("/org/freedesktop/Notifications");
 const std::string newYork = "America/New_York";
 const std::string berlin = "Europe/Berlin";
 
-// Turns the event loop until `done` holds; the bound only keeps a broken build from
-// hanging. Gives `done()`.
-bool settle(const std::function<bool()>& done) {
-    const QDeadlineTimer bound(10000);
-    while (!done() && !bound.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
+using test::settle;
 
 bool nameOwned() {
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(serverName).value();

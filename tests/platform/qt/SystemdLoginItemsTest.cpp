@@ -25,6 +25,7 @@
 #include "platform/linux/AtomicFile.h"
 #include "platform/qt/BackgroundCall.h"
 #include "platform/qt/SystemdLoginItems.h"
+#include "Settle.h"
 
 namespace kestrova {
 namespace {
@@ -38,15 +39,7 @@ const QString managerName = QStringLiteral("org.freedesktop.systemd1");
 const std::string unit = "kestrova.service";
 const std::string noManager = "No user service manager is running (systemd --user).";
 
-bool settle(const std::function<bool()>& done) {
-    const QDeadlineTimer bound(10000);
-    while (!done() && !bound.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
+using test::settle;
 
 bool managerRuns() {
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(managerName).value();

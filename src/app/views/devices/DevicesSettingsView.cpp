@@ -20,15 +20,9 @@ DevicesSettingsView::DevicesSettingsView(AppModel& model, std::function<void()> 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* back = pageButton(QString::fromUtf8(DevicesRows::settingsBackTitle.data(),
-                                              qsizetype(DevicesRows::settingsBackTitle.size())),
-                            EmberFont::emberBody(12.5, EmberFont::BodyWeight::semibold),
-                            Ember::ember(), "chevron.left");
-    connect(back, &QPushButton::clicked, this, [onBack = std::move(onBack)] {
-        if (onBack) {
-            onBack();
-        }
-    });
+    auto* back = pageBackButton(QString::fromUtf8(DevicesRows::settingsBackTitle.data(),
+                                                  qsizetype(DevicesRows::settingsBackTitle.size())),
+                                std::move(onBack));
     back_ = back;
     auto* backRow = new QWidget(this);
     auto* backLayout = new QVBoxLayout(backRow);

@@ -42,14 +42,7 @@ DiagnosticsView::DiagnosticsView(AppModel& model, std::function<void()> onBack,
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(8);
-    auto* back = pageButton(qs(DiagnosticsRows::backTitle),
-                            EmberFont::emberBody(12.5, EmberFont::BodyWeight::semibold),
-                            Ember::ember(), "chevron.left");
-    connect(back, &QPushButton::clicked, this, [onBack = std::move(onBack)] {
-        if (onBack) {
-            onBack();
-        }
-    });
+    auto* back = pageBackButton(qs(DiagnosticsRows::backTitle), std::move(onBack));
     back_ = back;
     outer->addWidget(back, 0, Qt::AlignLeft);
 

@@ -121,14 +121,7 @@ ImportReview::ImportReview(ImportPlan plan, const Calendar& calendar, std::funct
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(20, 0, 20, 8);
-    auto* back = pageButton(qs(ImportReviewText::backTitle),
-                            body(12.5, EmberFont::BodyWeight::semibold), Ember::ember(),
-                            "chevron.left");
-    connect(back, &QPushButton::clicked, this, [onBack] {
-        if (onBack) {
-            onBack();
-        }
-    });
+    auto* back = pageBackButton(qs(ImportReviewText::backTitle), onBack);
     back_ = back;
     bar->addWidget(back);
     bar->addStretch(1);

@@ -35,13 +35,7 @@ ActivityLogView::ActivityLogView(DefaultsStore& suite, const QString& backTitle,
     column->setSpacing(8);
 
     auto* header = new QHBoxLayout;
-    auto* back = pageButton(backTitle, EmberFont::emberBody(12.5, EmberFont::BodyWeight::semibold),
-                            Ember::ember(), "chevron.left");
-    connect(back, &QPushButton::clicked, this, [onBack = std::move(onBack)] {
-        if (onBack) {
-            onBack();
-        }
-    });
+    auto* back = pageBackButton(backTitle, std::move(onBack));
     back_ = back;
     header->addWidget(back);
     header->addStretch(1);

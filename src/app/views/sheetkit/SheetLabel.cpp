@@ -49,6 +49,7 @@ QScrollArea* sheetScroll(QVBoxLayout*& column) {
 
 #include <QPushButton>
 
+#include "ui/Ember.h"
 #include "ui/Symbols.h"
 
 namespace kestrova::app {
@@ -68,6 +69,17 @@ QPushButton* pageButton(const QString& title, const EmberFont::TextStyle& style,
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 4px; color: %1; "
                                          "background: transparent; text-align: left; }")
                               .arg(color.name(QColor::HexArgb)));
+    return button;
+}
+
+QPushButton* pageBackButton(const QString& title, std::function<void()> onBack) {
+    auto* button = pageButton(title, EmberFont::emberBody(12.5, EmberFont::BodyWeight::semibold),
+                              Ember::ember(), "chevron.left");
+    QObject::connect(button, &QPushButton::clicked, button, [onBack = std::move(onBack)] {
+        if (onBack) {
+            onBack();
+        }
+    });
     return button;
 }
 

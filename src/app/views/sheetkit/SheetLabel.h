@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <functional>
 
 #include "ui/EmberFont.h"
 
@@ -39,5 +40,7 @@ namespace kestrova::app {
 // leading symbol (the back button's chevron).
 QPushButton* pageButton(const QString& title, const EmberFont::TextStyle& style,
                         const QColor& color, const char* symbol = nullptr);
+// A page's back button: the chevron and `title` in the accent; a click calls `onBack`.
+QPushButton* pageBackButton(const QString& title, std::function<void()> onBack);
 
 }  // namespace kestrova::app

@@ -18,15 +18,7 @@ const auto uuid = testing::numbered;
 const Calendar& calendar = testing::newYork();
 const Date now = testing::monday10();
 
-AnchorProfile withSchedules(std::vector<AnchorSchedule> schedules, bool anchored = false,
-                            std::optional<Date> until = std::nullopt) {
-    AnchorProfile profile;
-    profile.kinds = {TargetKind::host("video.example")};
-    profile.schedules = std::move(schedules);
-    profile.isAnchored = anchored;
-    profile.until = until;
-    return profile;
-}
+using testing::withSchedules;
 
 TEST(AnchorScheduleScreen, RowsAndTheirDividers) {
     const auto rows = AnchorScheduleRows::rows(

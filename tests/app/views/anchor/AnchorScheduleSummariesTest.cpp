@@ -18,15 +18,7 @@ const Calendar& calendar = testing::newYork();
 const Date now = testing::monday10();
 using testing::schedule;
 
-AnchorProfile withSchedules(std::vector<AnchorSchedule> schedules, bool anchored = false,
-                            std::optional<Date> until = std::nullopt) {
-    AnchorProfile profile;
-    profile.kinds = {TargetKind::host("video.example")};
-    profile.schedules = std::move(schedules);
-    profile.isAnchored = anchored;
-    profile.until = until;
-    return profile;
-}
+using testing::withSchedules;
 
 const std::string howChangesApply =
     "Adding a time applies at once. Removing or shortening one waits out the delay, and can be "

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/foundation/Calendar.h"
 #include "core/model/Config.h"
@@ -44,6 +45,17 @@ inline AnchorProfile anchor(AnchorProfile::Scope scope, std::size_t listed, bool
     }
     profile.isAnchored = anchored;
     profile.anchoredAt = since;
+    profile.until = until;
+    return profile;
+}
+
+// One website on the Anchor, with these schedules.
+inline AnchorProfile withSchedules(std::vector<AnchorSchedule> schedules, bool anchored = false,
+                                   std::optional<Date> until = std::nullopt) {
+    AnchorProfile profile;
+    profile.kinds = {TargetKind::host("video.example")};
+    profile.schedules = std::move(schedules);
+    profile.isAnchored = anchored;
     profile.until = until;
     return profile;
 }
