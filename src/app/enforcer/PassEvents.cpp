@@ -31,8 +31,8 @@ PassEvents::PassEvents(Workspace& workspace, SystemEvents& system, Handler handl
 PassEvents::~PassEvents() = default;
 
 void PassEvents::poll() {
-    // Launches may show only when asked for. Asked just before the timer's pass, the
-    // listing this does leaves the pass's own nothing new to read.
+    // Launches may show only when asked for. Asked just before the timer's pass, so
+    // the pass's own look at the processes finds nothing new to list.
     takeWorkspace();
     if (!systemNotifier_)
         takeSystem();

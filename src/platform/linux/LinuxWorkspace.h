@@ -23,14 +23,14 @@ class SystemLog;
 // The user's applications from /proc, grouped by desktop-entry identity; the front
 // application, activations and close requests from the session's window source
 // (the X11 window manager, GNOME Shell's extension or a KWin script); launches from
-// a /proc scan at every takeEvents(). A scan lists /proc only when a pid was handed out since the last one, and
-// reads only new processes; every known one's stat is read again every
-// `recheckInterval`, which notices an exec (kernel threads never exec), and after
-// a longer gap between scans, which could hide a reused pid; a pid a quit request
-// found reused is read at the next scan. A quit request is a close request to the
-// process's windows; signals go through pidfds after the start time read at
-// listing is checked again, so a reused pid is never hit. Processes of the session
-// and the desktop, other users' and our own are never signalled.
+// a /proc scan at every takeEvents(). A scan lists /proc only when a pid was handed
+// out since the last one, and reads only new processes; every known one's stat is
+// read again every `recheckInterval`, which notices an exec (kernel threads never
+// exec), and after a longer gap between scans, which could hide a reused pid; a pid
+// a quit request found reused is read at the next scan. A quit request is a close
+// request to the process's windows; signals go through pidfds after the start time
+// read at listing is checked again, so a reused pid is never hit. Processes of the
+// session and the desktop, other users' and our own are never signalled.
 class LinuxWorkspace final : public Workspace {
 public:
     // The window source of the current session. Without one (no display, or a

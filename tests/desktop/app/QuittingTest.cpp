@@ -52,7 +52,8 @@ protected:
         program = folder.path() / kProgram;
         fs::copy_file(KESTROVA_TEST_WINDOW, program);
         std::ofstream(applications / (kId + ".desktop"))
-            << "[Desktop Entry]\nType=Application\nName=Blocked\nIcon=blocked-icon\nExec=" << program.string() << "\n";
+            << "[Desktop Entry]\nType=Application\nName=Blocked\nIcon=blocked-icon\nExec="
+            << program.string() << "\n";
         target.id = Uuid::random();
         target.kind = TargetKind::macApp(kId);
         target.nickname = "Blocked App";
