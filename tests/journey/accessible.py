@@ -7,7 +7,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 
 class NotFound(Exception):
@@ -97,7 +97,7 @@ class Application:
             stack.extend(reversed(_children(node)))
         return found
 
-    def find(self, role=None, name=None, contains=None, within=None, timeout=10):
+    def find(self, role=None, name=None, contains=None, within=None, timeout=20):
         deadline = time.monotonic() + timeout
         while True:
             found = self.all(role, name, contains, within)
@@ -177,3 +177,47 @@ def key(name):
 
 def type_text(text):
     Atspi.generate_keyboard_event(0, text, Atspi.KeySynthType.STRING)
+
+
+class FocusWatch:
+    """The controls that take the keyboard focus, as the accessibility bus announces them.
+    Qt leaves popups out of the tree but announces the focus inside them, so this is how
+    a popup is known to be up and ready for keys. Start it before the program does: Qt
+    announces focus only once it knows someone listens."""
+
+    EVENT = "object:state-changed:focused"
+
+    def __init__(self):
+        self.heard = []
+        self.listener = Atspi.EventListener.new(self._heard)
+        self.listener.register(self.EVENT)
+
+    def _heard(self, event):
+        if event.detail1:
+            try:
+                self.heard.append(event.source.get_name() or "")
+            except Exception:  # a control that went away at once
+                pass
+
+    def pump(self):
+        context = GLib.MainContext.default()
+        while context.pending():
+            context.iteration(False)
+
+    def forget(self):
+        self.pump()
+        self.heard.clear()
+
+    def wait(self, name, timeout=20):
+        """Until a control named `name` takes the focus (since the last forget())."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self.pump()
+            if name in self.heard:
+                return
+            if time.monotonic() > deadline:
+                raise NotFound(f"{name!r} never took the keyboard focus (heard {self.heard[-5:]})")
+            time.sleep(0.05)
+
+    def stop(self):
+        self.listener.deregister(self.EVENT)

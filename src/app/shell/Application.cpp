@@ -273,6 +273,12 @@ const Calendar& Application::trayCalendar() {
 void Application::showWindow() {
     if (!window_) {
         window_ = std::make_unique<MainWindow>(*route_, [this] { return model_->dropRefusal(); });
+        // Drop Anchor follows what a drop would meet, also while its menu is closed: its
+        // shortcut answers without the menu ever opening.
+        for (auto changed : {&AppModel::stateChanged, &AppModel::nowChanged,
+                             &AppModel::cloudAvailableChanged, &AppModel::hasKeyChanged}) {
+            connect(model_.get(), changed, window_.get(), &MainWindow::updateAnchorItems);
+        }
         window_->addHelpAction(
             HelpWindow::menuAction(*help_, [this] { return helpFacts(); }, window_.get()));
         auto* root = new RootView(*model_, *notifications_, window_.get());

@@ -31,7 +31,8 @@ public:
     void setContent(QWidget* view);
     // Adds the help menu's items.
     void addHelpAction(QAction* action);
-    // Reads the drop refusal again; call when the model's state or clock moved.
+    // Reads the drop refusal again and updates the Anchor menu when it changed; call
+    // whenever the model's state, clock, cloud or link moved.
     void updateAnchorItems();
 
     QAction* rulesHalfAction() const { return rulesHalf_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/model/AppModel.h"
+#include "core/model/ConfigLookup.h"
 
 namespace kestrova::app {
 
@@ -27,9 +28,21 @@ AddedApps addPickedApps(AppModel& model, Half destination, const std::vector<Ins
         return result;
     }
     for (const InstalledApp& app : apps) {
+        // Read before the model adds it: an application already there opens its rule only.
+        const bool isNew = !ConfigLookup::targetForBundleID(model.state().config, app.bundleID);
         const auto outcome = model.addApp(app.bundleID, app.name);
         if (!result.selection && outcome.added) {
             result.selection = outcome.added->id;
+        }
+        const Config& config = model.state().config;
+        if (result.companion || !isNew || !outcome.added ||
+            config.link.companionSite == LinkChoice::never) {
+            continue;
+        }
+        // Read after the add: the sites an "Always" preference added are not offered.
+        std::vector<CompanionItem> sites = CompanionOffer::sitesFor(app, config);
+        if (!sites.empty()) {
+            result.companion = CompanionPrompt{Uuid::random(), *outcome.added, std::move(sites)};
         }
     }
     return result;

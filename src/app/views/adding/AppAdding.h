@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/catalogue/InstalledApp.h"
+#include "app/views/home/HomeAdds.h"
 #include "core/foundation/Uuid.h"
 #include "core/model/Half.h"
 
@@ -19,13 +20,17 @@ struct AddedApps {
     std::optional<Uuid> selection;
     // Anchor: the model's refusals, each text once, for the home's "Anchor" alert.
     std::optional<std::string> refusal;
+    // Rules: the companion websites offered once the sheet closes: those of the first
+    // picked application that was new and has any, unless the preference says never.
+    std::optional<CompanionPrompt> companion;
 
     friend bool operator==(const AddedApps&, const AddedApps&) = default;
 };
 
 // Adds the picked applications where the add was started: to the rules as targets
 // (AppModel::addApp each, so the companion preference and the log line are the
-// single add's), or to the Anchor's list (AppModel::addToAnchor each).
+// single add's), or to the Anchor's list (AppModel::addToAnchor each). This is the
+// add-application sheet's one way to the model.
 AddedApps addPickedApps(AppModel& model, Half destination, const std::vector<InstalledApp>& apps);
 
 }  // namespace kestrova::app

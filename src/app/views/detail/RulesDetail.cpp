@@ -19,6 +19,7 @@
 #include "ui/EmberFont.h"
 #include "ui/EmberGlass.h"
 #include "ui/LivingHourglass.h"
+#include "ui/Retire.h"
 
 namespace kestrova::app {
 
@@ -133,13 +134,25 @@ void RulesDetail::refresh() {
     }
     if (choice.pane != DetailRows::Pane::editor && editor_ != nullptr) {
         // The editor's state lives only while its target stays selected.
-        delete editor_;
-        editor_ = nullptr;
+        retireEditor();
     }
 }
 
+void RulesDetail::retireEditor() {
+    if (editor_ == nullptr) {
+        return;
+    }
+    // Later, not now: the editor's own removal may be what asked for this refresh. Until
+    // then it answers no menu.
+    if (menu_ != nullptr) {
+        QObject::disconnect(menu_, nullptr, editor_, nullptr);
+    }
+    retire(editor_);
+    editor_ = nullptr;
+}
+
 void RulesDetail::showEditor(const Uuid& id) {
-    delete editor_;
+    retireEditor();
     editor_ = new RuleEditor(model_, id, editorPage_);
     // "Apply windows to…" picks the other targets on the apply-rule sheet.
     editor_->setApplySheetMaker([this](RuleEditorModel& editor, QWidget* parent) -> QDialog* {
@@ -149,8 +162,18 @@ void RulesDetail::showEditor(const Uuid& id) {
                                   [chooser](const std::vector<Uuid>& ids) { chooser->chooseApply(ids); },
                                   parent);
     });
+    if (menu_ != nullptr) {
+        editor_->followMenu(*menu_);
+    }
     editorLayout_->addWidget(editor_);
     stack_->setCurrentWidget(editorPage_);
+}
+
+void RulesDetail::followMenu(MenuRoute& route) {
+    menu_ = &route;
+    if (editor_ != nullptr) {
+        editor_->followMenu(route);
+    }
 }
 
 void RulesDetail::showHero() {
@@ -171,7 +194,7 @@ void RulesDetail::setGuideAction(const std::optional<DetailRows::GuideAction>& a
         return;
     }
     shownAction_ = action;
-    delete guideAction_;
+    retire(guideAction_);
     guideAction_ = nullptr;
     if (!action) {
         return;

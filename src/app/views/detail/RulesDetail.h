@@ -19,6 +19,7 @@ namespace kestrova::app {
 class AppModel;
 class GuideCard;
 class HeroPager;
+class MenuRoute;
 class RuleEditor;
 
 // The Rules half's detail pane: the open rule's editor, else the set-up guide while a
@@ -41,6 +42,8 @@ public:
     RulesDetail(AppModel& model, Home home, QWidget* parent = nullptr);
 
     void refresh();
+    // The open editor, and every later one, carries out the menu's "Visualize Windows…".
+    void followMenu(MenuRoute& route);
 
     DetailRows::Pane pane() const { return choice_.pane; }
     RuleEditor* editor() const { return editor_; }
@@ -53,6 +56,7 @@ public:
 
 private:
     void showEditor(const Uuid& id);
+    void retireEditor();
     void showGuide();
     void showHero();
     QWidget* buildEmpty();
@@ -68,6 +72,7 @@ private:
     QWidget* editorPage_;
     QVBoxLayout* editorLayout_;
     RuleEditor* editor_ = nullptr;
+    MenuRoute* menu_ = nullptr;
     QWidget* guidePage_;
     GuideCard* guide_;
     QWidget* actionHost_;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
+#include "app/shell/MenuRoute.h"
 #include "app/views/editor/BudgetCard.h"
 #include "app/views/editor/ModelEditorBackend.h"
 #include "app/views/editor/WeekSheet.h"
@@ -24,6 +25,7 @@
 #include "ui/Footnote.h"
 #include "ui/GhostButton.h"
 #include "ui/ProminentButton.h"
+#include "ui/Retire.h"
 #include "ui/SectionLabel.h"
 #include "ui/SuggestionOffer.h"
 #include "ui/Symbols.h"
@@ -288,6 +290,20 @@ EditorAccess RuleEditor::access() {
             [this](const std::function<void()>& change) { edit(change); }};
 }
 
+void RuleEditor::followMenu(MenuRoute& route) {
+    connect(&route, &MenuRoute::requestChanged, this, [this, &route] {
+        if (route.request() != MenuRoute::Request::visualizeWindows) {
+            return;
+        }
+        // Kept open behind the Anchor half, the rule is not on screen: the request is
+        // dropped, not left waiting, or the same request later would announce nothing.
+        if (isVisible()) {
+            showWeek();
+        }
+        route.setRequest(std::nullopt);
+    });
+}
+
 void RuleEditor::showWeek() {
     editor_->showWeek = true;
     presentWeek();
@@ -358,7 +374,8 @@ void RuleEditor::refresh() {
     const std::string offer = e.nicknameOffer().value_or("");
     if (offer != offeredName_) {
         offeredName_ = offer;
-        delete nicknameOffer_;
+        // Taking the offer is what makes it go.
+        retire(nicknameOffer_);
         nicknameOffer_ = nullptr;
         if (!offer.empty()) {
             nicknameOffer_ = new SuggestionOffer(
@@ -372,7 +389,7 @@ void RuleEditor::refresh() {
     const std::string ruleOffer = e.suggestionText().value_or("");
     if (ruleOffer != offeredRule_) {
         offeredRule_ = ruleOffer;
-        delete ruleOffer_;
+        retire(ruleOffer_);
         ruleOffer_ = nullptr;
         if (const auto suggestion = e.ruleSuggestion(); suggestion && !ruleOffer.empty()) {
             ruleOffer_ = new SuggestionOffer(q(ruleOffer), [this, s = *suggestion] {
@@ -424,7 +441,10 @@ void RuleEditor::present() {
         return;
     }
     RuleEditorModel& e = *editor_;
-    auto* box = new QMessageBox(this);
+    // The "Saved" alert belongs to the window: a removal takes the editor away with its
+    // target, and the alert still has to say what the removal did.
+    const bool savedOnly = !e.confirmBlockEssential && !e.confirmRemove && e.saved;
+    auto* box = new QMessageBox(savedOnly ? window() : this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     std::function<void(QAbstractButton*)> answer;

@@ -28,6 +28,7 @@ namespace kestrova::app {
 
 class AppModel;
 class BudgetCard;
+class MenuRoute;
 class WeekSheet;
 class WindowsCard;
 
@@ -62,6 +63,9 @@ public:
     WeekSheet* weekSheet() const { return weekSheet_; }
     // Opens the week sheet, as "Visualize windows" and the menu's request do.
     void showWeek();
+    // From now on the menu's "Visualize Windows…" opens the week sheet while the editor
+    // is on screen, and is cleared from the route either way.
+    void followMenu(MenuRoute& route);
     // What the apply row opens: the sheet that picks the other targets. It hands the
     // chosen identifiers to the editor's chooseApply() and closes; the editor applies
     // once it has gone. Without one the row does nothing.

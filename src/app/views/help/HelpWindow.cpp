@@ -15,6 +15,7 @@
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
 #include "ui/EmberWall.h"
+#include "ui/Retire.h"
 #include "ui/SectionLabel.h"
 
 namespace kestrova::app {
@@ -110,9 +111,10 @@ void HelpWindow::follow() {
     if (page_ && topic == page_->topic()) {
         return;
     }
-    // The page replaces the hub, and the hub the page: neither is kept underneath.
-    delete hub_;
-    delete page_;
+    // The page replaces the hub, and the hub the page: neither is kept underneath. Both
+    // go later, since a row of the hub or the page's back control asked for this.
+    retire(hub_);
+    retire(page_);
     hub_ = nullptr;
     page_ = nullptr;
     const HelpFacts facts = facts_ ? facts_() : HelpFacts{};

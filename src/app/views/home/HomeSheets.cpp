@@ -1,9 +1,12 @@
 #include "app/views/home/HomeSheets.h"
 
+#include <QPointer>
+
+#include "app/catalogue/AppCatalog.h"
 #include "app/model/AppModel.h"
-#include "app/views/adding/AddWebsiteFlow.h"
+#include "app/views/adding/AddAppSheet.h"
+#include "app/views/adding/AddWebsiteSheet.h"
 #include "app/views/adding/CompanionSheet.h"
-#include "app/views/adding/HomeAddApp.h"
 #include "app/views/home/HomeStubSheet.h"
 #include "app/views/pending/PendingSheet.h"
 #include "app/views/settings/SettingsSheet.h"
@@ -12,6 +15,32 @@
 namespace kestrova::app {
 
 namespace {
+
+// The add sheets hand what the user picked or typed to the home, which adds it and
+// leaves the offers that follow for when the sheet has closed.
+QDialog* addAppSheet(AppModel& model, HomeView& home) {
+    QPointer<AppModel> guardedModel(&model);
+    QPointer<HomeView> owner(&home);
+    return new AddAppSheet(
+        [guardedModel] {
+            return guardedModel ? guardedModel->catalog().installed() : std::vector<InstalledApp>{};
+        },
+        [owner](const std::vector<InstalledApp>& apps) {
+            if (owner) {
+                owner->pickApplications(apps);
+            }
+        },
+        &home);
+}
+
+QDialog* addWebsiteSheet(HomeView& home) {
+    QPointer<HomeView> owner(&home);
+    return new AddWebsiteSheet(
+        [owner](const std::string& text) -> std::optional<std::string> {
+            return owner ? owner->addWebsite(text) : std::nullopt;
+        },
+        &home);
+}
 
 QDialog* companionSheet(HomeView& home) {
     const auto& prompt = home.offers().companionPrompt();
@@ -35,10 +64,10 @@ QDialog* webFilterOfferSheet(AppModel& model, HomeView& home) {
 
 }  // namespace
 
-QDialog* makeHomeSheet(HomeView::Sheet sheet, AppModel& model, HomeView& home, Half destination) {
+QDialog* makeHomeSheet(HomeView::Sheet sheet, AppModel& model, HomeView& home) {
     switch (sheet) {
-        case HomeView::Sheet::addApplication: return homeAddAppSheet(model, home, destination);
-        case HomeView::Sheet::addWebsite: return makeAddWebsiteSheet(model, home, destination);
+        case HomeView::Sheet::addApplication: return addAppSheet(model, home);
+        case HomeView::Sheet::addWebsite: return addWebsiteSheet(home);
         case HomeView::Sheet::pending: return new PendingSheet(model, &home);
         case HomeView::Sheet::settings: return new SettingsSheet(model, &home);
         case HomeView::Sheet::companion: return companionSheet(home);

@@ -12,6 +12,7 @@
 
 #include "app/catalogue/AppCatalog.h"
 #include "app/model/AppModel.h"
+#include "app/views/adding/AppAdding.h"
 #include "app/views/anchor/AnchorPane.h"
 #include "app/views/detail/RulesDetail.h"
 #include "app/views/devices/LinkTrafficView.h"
@@ -153,6 +154,7 @@ QWidget* HomeView::buildDetail() {
         {[this] { return selection_; }, [this](const Uuid& id) { select(id); },
          [this](AddChoice choice) { pick(choice, Half::rules); }},
         detail_);
+    rulesDetail_ = rules;
     connect(this, &HomeView::selectionChanged, rules, &RulesDetail::refresh);
     detail_->addWidget(rules);
     detail_->addWidget(new AnchorPane(
@@ -256,12 +258,19 @@ void HomeView::pick(AddChoice choice, Half destination) {
     if (addChoice_) {
         addChoice_->close();
     }
-    addDestination_ = destination;
-    openSheet(choice == AddChoice::website ? Sheet::addWebsite : Sheet::addApplication);
+    openAddSheet(choice, destination);
 }
 
 void HomeView::addFromMenu(AddChoice choice) {
-    addDestination_ = HomeRows::addDestination(half_, model_.anchorHalfAdds());
+    openAddSheet(choice, HomeRows::addDestination(half_, model_.anchorHalfAdds()));
+}
+
+void HomeView::openAddSheet(AddChoice choice, Half destination) {
+    // The sheet up adds toward the destination it was opened for.
+    if (sheet_) {
+        return;
+    }
+    addDestination_ = destination;
     openSheet(choice == AddChoice::website ? Sheet::addWebsite : Sheet::addApplication);
 }
 
@@ -275,7 +284,7 @@ void HomeView::openSheet(Sheet sheet) {
         return;
     }
     shownSheet_ = sheet;
-    sheet_ = makeHomeSheet(sheet, model_, *this, addDestination_);
+    sheet_ = makeHomeSheet(sheet, model_, *this);
     connect(sheet_, &QDialog::finished, this, [this, sheet] {
         shownSheet_.reset();
         QDialog* closed = sheet_;
@@ -303,6 +312,7 @@ void HomeView::followMenu(MenuRoute& route) {
     // The View menu's toggles.
     connect(menu_, &MenuRoute::halfChanged, this, [this] { showHalf(menu_->half()); });
     connect(menu_, &MenuRoute::requestChanged, this, [this] { perform(menu_->request()); });
+    rulesDetail_->followMenu(route);
 }
 
 void HomeView::perform(std::optional<MenuRoute::Request> request) {
@@ -338,6 +348,7 @@ void HomeView::showAnchorMessage(const std::optional<std::string>& message) {
     }
     anchorAlert_ = new QMessageBox(QMessageBox::Information, QStringLiteral("Anchor"), text,
                                    QMessageBox::Ok, this);
+    anchorAlert_->setObjectName(QStringLiteral("anchorAlert"));
     anchorAlert_->setAttribute(Qt::WA_DeleteOnClose);
     anchorAlert_->setTextFormat(Qt::PlainText);
     anchorAlert_->open();
@@ -353,19 +364,15 @@ void HomeView::openHelp(std::optional<HelpTopic> topic) {
 
 // --- Adding -------------------------------------------------------------------------------
 
-void HomeView::pickApplication(const InstalledApp& app) {
+void HomeView::pickApplications(const std::vector<InstalledApp>& apps) {
+    AddedApps added = addPickedApps(model_, addDestination_, apps);
     if (addDestination_ == Half::anchor) {
-        showAnchorMessage(model_.addToAnchor(TargetKind::macApp(app.bundleID)));
+        showAnchorMessage(added.refusal);
         return;
     }
-    // Read before the model adds it: an application already there opens its rule only.
-    const bool isNew = !ConfigLookup::targetForBundleID(model_.state().config, app.bundleID);
-    const AddOutcome outcome = model_.addApp(app.bundleID, app.name);
-    select(outcome.added ? std::optional(outcome.added->id) : std::nullopt);
-    const Config& config = model_.state().config;
-    if (isNew && outcome.added && config.link.companionSite != LinkChoice::never) {
-        offers_.setPendingCompanion(
-            {Uuid::random(), *outcome.added, CompanionOffer::sitesFor(app, config)});
+    select(added.selection);
+    if (added.companion) {
+        offers_.setPendingCompanion(std::move(*added.companion));
     }
 }
 

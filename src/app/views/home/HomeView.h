@@ -31,6 +31,7 @@ class AppModel;
 class FilterField;
 class HeldList;
 class LinkTrafficView;
+class RulesDetail;
 class RulesList;
 class HomeToolbar;
 class SidebarHeader;
@@ -102,10 +103,12 @@ public:
     void openHelp(std::optional<HelpTopic> topic);
 
     // --- Adding --------------------------------------------------------------------
+    // The add sheets' actions, their one way to the model; the offers they leave come
+    // when the sheet closes.
     // The add-application sheet's pick, toward the current destination.
-    void pickApplication(const InstalledApp& app);
+    void pickApplications(const std::vector<InstalledApp>& apps);
     // The add-website sheet's add: the text the sheet shows, or none when the site was
-    // taken (or already a target) and the sheet may close.
+    // taken (or already a target, which is then selected) and the sheet may close.
     std::optional<std::string> addWebsite(const std::string& text);
     // The companion sheet's add, with the items the user kept, in the sheet's order.
     void addCompanions(const std::vector<CompanionItem>& kept);
@@ -129,6 +132,7 @@ private:
     void refresh();
     void setFilter(const QString& text);
     void openSheet(Sheet sheet);
+    void openAddSheet(AddChoice choice, Half destination);
     void sheetClosed(Sheet sheet);
     void openOffer(AddOffers::Next next);
 
@@ -157,6 +161,7 @@ private:
     LinkTrafficView* heldTraffic_ = nullptr;
     QLabel* noMatches_ = nullptr;
     QStackedWidget* detail_ = nullptr;
+    RulesDetail* rulesDetail_ = nullptr;
 };
 
 }  // namespace kestrova::app

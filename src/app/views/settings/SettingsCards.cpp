@@ -19,6 +19,7 @@
 #include "ui/EmberFont.h"
 #include "ui/Footnote.h"
 #include "ui/GhostButton.h"
+#include "ui/Retire.h"
 #include "ui/SectionLabel.h"
 #include "ui/Symbols.h"
 
@@ -406,7 +407,8 @@ void SettingsCards::followFilter() {
 void SettingsCards::rebuildDirections() {
     auto* layout = static_cast<QVBoxLayout*>(directions_->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
+        // A step's own button may be what changed the status.
+        retire(item->widget());
         delete item;
     }
     const Guidance guidance = directionsFor_.guidance();

@@ -12,6 +12,7 @@
 
 #include "../../../ui/TestSupport.h"
 #include "../../model/ModelFixture.h"
+#include "AddSheetDriver.h"
 #include "app/views/adding/AddAppList.h"
 #include "app/views/adding/AddAppSheet.h"
 #include "app/views/home/HomeView.h"
@@ -34,24 +35,7 @@ std::vector<InstalledApp> catalogue() {
             installed("videos", "Videos")};
 }
 
-// The list row showing the application with this id.
-QModelIndex rowOf(const AddAppSheet& sheet, const std::string& id) {
-    const AddAppListModel& model = *sheet.listModel();
-    for (int row = 0; row < model.rowCount(); ++row) {
-        if (model.isApp(row) && model.app(row).bundleID == id) {
-            return model.index(row);
-        }
-    }
-    return {};
-}
-
-void click(AddAppSheet& sheet, const std::string& id, Qt::KeyboardModifiers modifiers = {}) {
-    const QModelIndex index = rowOf(sheet, id);
-    ASSERT_TRUE(index.isValid()) << id;
-    sheet.list()->scrollTo(index);
-    QTest::mouseClick(sheet.list()->viewport(), Qt::LeftButton, modifiers,
-                      sheet.list()->visualRect(index).center());
-}
+using testing::click;
 
 std::vector<std::string> ids(const std::vector<InstalledApp>& apps) {
     std::vector<std::string> result;

@@ -1,4 +1,4 @@
-// The add-website sheet, its flow through the model and the companion sheet.
+// The add-website sheet, its way through the home to the model, and the companion sheet.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,11 +8,13 @@
 #include <QTest>
 
 #include "../../model/ModelFixture.h"
-#include "app/views/adding/AddWebsiteFlow.h"
+#include "AddSheetDriver.h"
 #include "app/views/adding/AddWebsiteSheet.h"
 #include "app/views/adding/AddWebsiteText.h"
 #include "app/views/adding/CompanionOffer.h"
 #include "app/views/adding/CompanionSheet.h"
+#include "app/views/home/HomeView.h"
+#include "app/views/home/RootView.h"
 #include "ui/ProminentButton.h"
 
 namespace kestrova::app {
@@ -106,7 +108,25 @@ TEST(CompanionOffer, CompanionsLeaveOutWhatIsAlreadyATarget) {
                                            std::string(CompanionOffer::siteSubtitle)}}));
 }
 
-class AddWebsiteSheetTest : public testing::ModelTest {};
+class AddWebsiteSheetTest : public testing::ModelTest {
+protected:
+    // The home over the model, the sheet as its menu opens it toward `half`.
+    AddWebsiteSheet& sheetFromHome(Half half) {
+        if (!root) {
+            defaults.set(AppModel::onboardedKey, true);
+            root = std::make_unique<RootView>(*model, notifications);
+            root->show();
+        }
+        root->home()->showHalf(half);
+        root->home()->addFromMenu(AddChoice::website);
+        auto* sheet = dynamic_cast<AddWebsiteSheet*>(root->home()->sheet());
+        EXPECT_NE(sheet, nullptr);
+        return *sheet;
+    }
+    ~AddWebsiteSheetTest() override { root.reset(); }
+
+    std::unique_ptr<RootView> root;
+};
 
 TEST_F(AddWebsiteSheetTest, RefusalStaysUnderTheFootnoteAndAnAcceptedTextCloses) {
     make(SharedState{});
@@ -160,8 +180,7 @@ TEST_F(AddWebsiteSheetTest, AddingAWebsiteIsOneModelCallThenItsAppsAreOffered) {
     catalogue.setApplications({{"org.example.Videos", "Videos", "/v.desktop", "",
                                 {"videos", "https://video.example.org/"}}});
     make(SharedState{});
-    auto flow = std::make_shared<AddWebsiteFlow>(*model, nullptr, Half::rules);
-    AddWebsiteSheet sheet([&](const std::string& text) { return flow->add(text); });
+    AddWebsiteSheet& sheet = sheetFromHome(Half::rules);
     enforcer.reasons.clear();
 
     QTest::keyClicks(sheet.field(), QStringLiteral("videos"));
@@ -173,30 +192,35 @@ TEST_F(AddWebsiteSheetTest, AddingAWebsiteIsOneModelCallThenItsAppsAreOffered) {
     EXPECT_EQ(enforcer.reasons, std::vector<std::string>{"add site"});
     ASSERT_EQ(stored().config.targets.size(), 1U);
     EXPECT_EQ(stored().config.targets[0].kind, TargetKind::host("video.example.org"));
-    EXPECT_EQ(sheet.result(), QDialog::Accepted);
 
-    ASSERT_TRUE(flow->pendingCompanion());
-    EXPECT_EQ(flow->pendingCompanion()->items,
+    // The sheet closed; its companion offer came after it.
+    EXPECT_EQ(root->home()->shownSheet(), HomeView::Sheet::companion);
+    ASSERT_TRUE(root->home()->offers().companionPrompt());
+    EXPECT_EQ(root->home()->offers().companionPrompt()->items,
               (std::vector<CompanionItem>{
                   {TargetKind::macApp("org.example.Videos"), "Videos", "org.example.Videos"}}));
+    root->home()->sheet()->reject();
+    QApplication::processEvents();
+    root->home()->select(std::nullopt);
 
-    // The same host again is refused in the sheet, which stays open.
-    AddWebsiteSheet again([&](const std::string& text) { return flow->add(text); });
-    again.field()->setText(QStringLiteral("video.example.org"));
-    QTest::mouseClick(again.addButton(), Qt::LeftButton);
-    EXPECT_EQ(again.message()->text(), QStringLiteral("video.example.org is already in Kestrova."));
+    // The same host again adds nothing: its target opens and the sheet closes.
+    EXPECT_EQ(testing::typeWebsite(sheetFromHome(Half::rules), "video.example.org"), std::nullopt);
     EXPECT_EQ(stored().config.targets.size(), 1U);
+    EXPECT_EQ(root->home()->selection(), stored().config.targets[0].id);
 }
 
 TEST_F(AddWebsiteSheetTest, ToTheAnchorTextThatIsNoWebsiteIsRefused) {
     make(SharedState{});
-    AddWebsiteFlow flow(*model, nullptr, Half::anchor);
-    EXPECT_EQ(flow.add("videos"), std::string(AddWebsiteText::notAWebsite));
-    EXPECT_EQ(flow.add("www.example.com/x"), std::nullopt);
+    AddWebsiteSheet& sheet = sheetFromHome(Half::anchor);
+    EXPECT_EQ(testing::typeWebsite(sheet, "videos"), std::string(AddWebsiteText::notAWebsite));
+    EXPECT_EQ(testing::typeWebsite(sheet, "www.example.com/x"), std::nullopt);
     EXPECT_EQ(model->state().config.anchor.kinds,
               std::vector<TargetKind>{TargetKind::host("example.com")});
-    EXPECT_EQ(flow.add("example.com"), std::string("That is already held."));
-    EXPECT_FALSE(flow.pendingCompanion());
+    EXPECT_FALSE(root->home()->offers().companionPrompt());
+    root->home()->sheet()->reject();  // the web-filter offer
+    QApplication::processEvents();
+    EXPECT_EQ(testing::typeWebsite(sheetFromHome(Half::anchor), "example.com"),
+              std::string("That is already held."));
 }
 
 TEST_F(AddWebsiteSheetTest, CompanionSheetHandsBackTheChosenInOrderAndAddsThem) {
@@ -208,11 +232,12 @@ TEST_F(AddWebsiteSheetTest, CompanionSheetHandsBackTheChosenInOrderAndAddsThem) 
         {TargetKind::macApp("b"), "Beta", "b"},
         {TargetKind::host("clips.example.org"), "clips.example.org", "x"},
     };
-    auto flow = std::make_shared<AddWebsiteFlow>(*model, nullptr, Half::rules);
+    sheetFromHome(Half::rules).reject();
+    HomeView& home = *root->home();
     std::vector<CompanionItem> handed;
     CompanionSheet sheet(site, items, [&](const std::vector<CompanionItem>& chosen) {
         handed = chosen;
-        flow->addCompanions(chosen);
+        home.addCompanions(chosen);
     });
     sheet.show();
     EXPECT_EQ(sheet.addButton()->text(), QStringLiteral("Add 3 too"));

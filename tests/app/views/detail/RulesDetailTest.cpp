@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -218,6 +220,62 @@ TEST_F(RulesDetailTest, TheHomeShowsThePaneAndItsSelection) {
     EXPECT_EQ(pane->pane(), Pane::hero);
     QTest::mouseClick(pane->pager()->page(), Qt::LeftButton);
     EXPECT_EQ(root.home()->selection(), pane->pager()->featured());
+}
+
+// The shown dialog whose button reads `button`, if any.
+QMessageBox* boxWith(const QString& button) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (box == nullptr || !box->isVisible()) {
+            continue;
+        }
+        for (QAbstractButton* shown : box->buttons()) {
+            if (shown->text() == button) {
+                return box;
+            }
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(RulesDetailTest, RemovingTheOpenTargetFromItsEditorSaysSavedAndTheEditorGoes) {
+    defaults.set(AppModel::onboardedKey, true);
+    defaults.set(AppModel::finishedGuidesKey, std::vector<std::string>{"rules"});
+    SharedState state = threeTargets();
+    state.config.targets.push_back(app(4));  // no rule yet: it goes at once
+    make(state);
+    RootView root(*model, notifications);
+    root.resize(1100, 720);
+    root.show();
+    QApplication::processEvents();
+    auto* pane = dynamic_cast<RulesDetail*>(root.home()->detail()->widget(0));
+    ASSERT_NE(pane, nullptr);
+    root.home()->select(uuid(4));
+    ASSERT_NE(pane->editor(), nullptr);
+
+    QTest::mouseClick(pane->editor()->removeButton(), Qt::LeftButton);
+    QMessageBox* confirm = boxWith(QStringLiteral("Remove"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->text(), "Remove from Kestrova?");
+    for (QAbstractButton* button : confirm->buttons()) {
+        if (button->text() == QStringLiteral("Remove")) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+    }
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(model->state().config.target(uuid(4)), nullptr);
+    EXPECT_EQ(root.home()->selection(), std::nullopt);
+    EXPECT_EQ(pane->pane(), Pane::hero);
+    EXPECT_EQ(pane->editor(), nullptr);
+    QMessageBox* saved = boxWith(QStringLiteral("OK"));
+    ASSERT_NE(saved, nullptr) << "the Saved alert outlives the editor";
+    EXPECT_EQ(saved->windowTitle(), "Saved");
+    EXPECT_EQ(saved->informativeText(), "Applied immediately.");
+    QTest::mouseClick(saved->buttons().front(), Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(boxWith(QStringLiteral("OK")), nullptr);
 }
 
 TEST_F(RulesDetailTest, TheRecordIsSilentOnAFreshInstallationAndFollowsTheState) {

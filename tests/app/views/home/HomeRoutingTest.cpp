@@ -4,9 +4,15 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QStackedWidget>
 #include <QTest>
 
 #include "../../model/ModelFixture.h"
+#include "../adding/AddSheetDriver.h"
+#include "app/views/adding/CompanionSheet.h"
+#include "app/views/detail/RulesDetail.h"
+#include "app/views/editor/RuleEditor.h"
+#include "app/views/editor/WeekSheet.h"
 #include "app/shell/MenuRoute.h"
 #include "app/views/home/HomeView.h"
 #include "app/views/home/RootView.h"
@@ -19,6 +25,8 @@ namespace kestrova::app {
 namespace {
 
 using testing::app;
+using testing::click;
+using testing::typeWebsite;
 using testing::uuid;
 
 Target site(int n, std::string host) {
@@ -64,14 +72,19 @@ protected:
               {"chromium", "--app=https://video.example.com/"}},
              {"org.example.Editor", "Editor", "/apps/editor.desktop", "", {"editor"}}});
     }
-    InstalledApp installed(std::string_view id) const {
-        for (const InstalledApp& app : model->catalog().installed()) {
-            if (app.bundleID == id) {
-                return app;
-            }
-        }
-        ADD_FAILURE() << "not installed: " << id;
-        return {};
+    // The add sheets as the menu opens them, toward the half's destination.
+    AddAppSheet& addAppSheet() {
+        home().addFromMenu(AddChoice::application);
+        QApplication::processEvents();  // the list loads once the sheet shows
+        auto* sheet = dynamic_cast<AddAppSheet*>(home().sheet());
+        EXPECT_NE(sheet, nullptr);
+        return *sheet;
+    }
+    AddWebsiteSheet& addWebsiteSheet() {
+        home().addFromMenu(AddChoice::website);
+        auto* sheet = dynamic_cast<AddWebsiteSheet*>(home().sheet());
+        EXPECT_NE(sheet, nullptr);
+        return *sheet;
     }
     ~HomeRoutingTest() override { root.reset(); }
 
@@ -209,43 +222,67 @@ TEST_F(HomeRoutingTest, ARefusedDropFromTheMenuShowsTheAnchorAlertAndVisualizeIs
     EXPECT_EQ(home().shownSheet(), std::nullopt);
 }
 
-TEST_F(HomeRoutingTest, AnApplicationAddedToRulesIsSelectedAndOffersItsSitesOnceTheSheetCloses) {
+TEST_F(HomeRoutingTest, VisualizeWindowsOpensTheWeekOfTheRuleOnScreen) {
+    SharedState state;
+    state.config.targets = {app(1)};
+    makeRoot(state, true);
+    auto* pane = dynamic_cast<RulesDetail*>(home().detail()->widget(0));
+    ASSERT_NE(pane, nullptr);
+    home().select(uuid(1));
+    ASSERT_NE(pane->editor(), nullptr);
+
+    // Kept open behind the Anchor half, the rule is not on screen: nothing opens, and
+    // the request does not linger to swallow the next one.
+    home().showHalf(Half::anchor);
+    route.setRequest(MenuRoute::Request::visualizeWindows);
+    EXPECT_EQ(pane->editor()->weekSheet(), nullptr);
+    EXPECT_EQ(route.request(), std::nullopt);
+
+    home().showHalf(Half::rules);
+    QApplication::processEvents();
+    route.setRequest(MenuRoute::Request::visualizeWindows);
+    ASSERT_NE(pane->editor()->weekSheet(), nullptr);
+    EXPECT_TRUE(pane->editor()->weekSheet()->isVisible());
+    EXPECT_EQ(route.request(), std::nullopt);
+    pane->editor()->weekSheet()->reject();
+    QApplication::processEvents();
+}
+
+TEST_F(HomeRoutingTest, AnApplicationPickedInTheSheetIsSelectedAndOffersItsSitesOnceItCloses) {
     installPlayer();
     SharedState state;
     state.config.link.companionSite = LinkChoice::ask;
     state.config.targets = {app(1)};
     makeRoot(state, true);
 
-    home().addFromMenu(AddChoice::application);
-    home().pickApplication(installed("chromium-video"));
+    click(addAppSheet(), "chromium-video");
     const auto added =
         ConfigLookup::target(model->state().config, TargetKind::macApp("chromium-video"));
     ASSERT_TRUE(added);
     EXPECT_EQ(home().selection(), added->id);
     EXPECT_TRUE(route.hasRuleOpen());
-    EXPECT_EQ(home().shownSheet(), HomeView::Sheet::addApplication) << "nothing while it is up";
 
-    closeSheet();
+    // The pick closed the sheet; its companion offer came after it.
     EXPECT_EQ(home().shownSheet(), HomeView::Sheet::companion);
+    auto* companions = dynamic_cast<CompanionSheet*>(home().sheet());
+    ASSERT_NE(companions, nullptr);
     ASSERT_TRUE(home().offers().companionPrompt());
     const auto items = home().offers().companionPrompt()->items;
     ASSERT_EQ(items.size(), 1U);
     EXPECT_EQ(items.front().kind, TargetKind::host("video.example.com"));
-    home().addCompanions(items);
+    QTest::mouseClick(companions->addButton(), Qt::LeftButton);
+    QApplication::processEvents();
     EXPECT_TRUE(ConfigLookup::targetForHost(model->state().config, "video.example.com"));
-    closeSheet();
     EXPECT_EQ(home().shownSheet(), std::nullopt) << "an application alone brings no filter offer";
 
     // Picked again: its rule opens, and nothing is offered.
     home().select(std::nullopt);
-    home().addFromMenu(AddChoice::application);
-    home().pickApplication(installed("chromium-video"));
+    click(addAppSheet(), "chromium-video");
     EXPECT_EQ(home().selection(), added->id);
-    closeSheet();
     EXPECT_EQ(home().shownSheet(), std::nullopt);
 }
 
-TEST_F(HomeRoutingTest, AWebsiteAddedToRulesOffersItsAppsThenTheWebFilter) {
+TEST_F(HomeRoutingTest, AWebsiteTypedInTheSheetOffersItsAppsThenTheWebFilter) {
     installPlayer();
     for (LinkChoice companions : {LinkChoice::always, LinkChoice::never}) {
         SCOPED_TRACE(companions == LinkChoice::never ? "companions never" : "companions always");
@@ -254,12 +291,12 @@ TEST_F(HomeRoutingTest, AWebsiteAddedToRulesOffersItsAppsThenTheWebFilter) {
         state.config.targets = {site(1, "example.org")};
         makeRoot(state, true);
 
-        home().addFromMenu(AddChoice::website);
-        EXPECT_EQ(home().addWebsite("https://www.video.example.com/watch"), std::nullopt);
+        EXPECT_EQ(typeWebsite(addWebsiteSheet(), "https://www.video.example.com/watch"),
+                  std::nullopt);
+        QApplication::processEvents();
         const auto added = ConfigLookup::targetForHost(model->state().config, "video.example.com");
         ASSERT_TRUE(added);
         EXPECT_EQ(home().selection(), added->id);
-        closeSheet();
         if (companions != LinkChoice::never) {
             EXPECT_EQ(home().shownSheet(), HomeView::Sheet::companion);
             EXPECT_EQ(home().offers().companionPrompt()->items.front().kind,
@@ -273,21 +310,24 @@ TEST_F(HomeRoutingTest, AWebsiteAddedToRulesOffersItsAppsThenTheWebFilter) {
     }
 }
 
-TEST_F(HomeRoutingTest, AWebsiteAlreadyCoveredOrNoWebsiteAtAllOffersNothing) {
+TEST_F(HomeRoutingTest, AWebsiteAlreadyCoveredSelectsItsTargetAndClosesOfferingNothing) {
     installPlayer();
     SharedState state;
-    state.config.targets = {site(1, "example.com")};
+    state.config.targets = {app(2), site(1, "example.com")};
     makeRoot(state, true);
 
-    home().addFromMenu(AddChoice::website);
-    EXPECT_EQ(home().addWebsite("news.example.com"), std::nullopt);
-    EXPECT_EQ(home().selection(), uuid(1)) << "the parent domain's target";
-    EXPECT_EQ(model->state().config.targets.size(), 1U);
-    closeSheet();
-    EXPECT_EQ(home().shownSheet(), std::nullopt);
+    for (const char* covered : {"www.example.com", "news.example.com", "example.com"}) {
+        SCOPED_TRACE(covered);
+        home().select(uuid(2));
+        EXPECT_EQ(typeWebsite(addWebsiteSheet(), covered), std::nullopt) << "the sheet closed";
+        QApplication::processEvents();
+        EXPECT_EQ(home().selection(), uuid(1)) << "the covering target";
+        EXPECT_EQ(model->state().config.targets.size(), 2U);
+        EXPECT_EQ(home().shownSheet(), std::nullopt);
+    }
 
-    home().addFromMenu(AddChoice::website);
-    EXPECT_EQ(home().addWebsite("not a website"), "Enter a website like example.com.");
+    AddWebsiteSheet& sheet = addWebsiteSheet();
+    EXPECT_EQ(typeWebsite(sheet, "not a website"), "Enter a website like example.com.");
     closeSheet();
     EXPECT_EQ(home().shownSheet(), std::nullopt);
 }
@@ -300,29 +340,29 @@ TEST_F(HomeRoutingTest, AddsTowardTheAnchorGoOnItsListAndRefusalsShowWhereTheyBe
     ASSERT_EQ(model->anchorHalfAdds(), Half::anchor);
 
     // A website: the sheet shows the refusals; one taken leads to the filter offer.
-    home().addFromMenu(AddChoice::website);
+    AddWebsiteSheet& sheet = addWebsiteSheet();
     EXPECT_EQ(home().addDestination(), Half::anchor);
-    EXPECT_EQ(home().addWebsite("not a website"), "That does not look like a website.");
-    EXPECT_EQ(home().addWebsite("video.example.com"), std::nullopt);
-    EXPECT_EQ(home().addWebsite("video.example.com"), "That is already held.");
+    EXPECT_EQ(typeWebsite(sheet, "not a website"), "That does not look like a website.");
+    EXPECT_EQ(typeWebsite(sheet, "video.example.com"), std::nullopt);
+    QApplication::processEvents();
     EXPECT_TRUE(model->state().config.targets.empty());
-    closeSheet();
     EXPECT_EQ(home().shownSheet(), HomeView::Sheet::webFilterOffer);
     closeSheet();
+    EXPECT_EQ(typeWebsite(addWebsiteSheet(), "video.example.com"), "That is already held.");
+    closeSheet();
+    EXPECT_EQ(home().shownSheet(), std::nullopt);
 
     // An application: a refusal comes up in the "Anchor" alert.
-    home().addFromMenu(AddChoice::application);
-    home().pickApplication(installed("org.example.Editor"));
+    click(addAppSheet(), "org.example.Editor");
     ASSERT_NE(home().anchorAlert(), nullptr);
     EXPECT_EQ(home().anchorAlert()->text(), "That is already held.");
     home().anchorAlert()->accept();
-    home().pickApplication(installed("chromium-video"));
+    click(addAppSheet(), "chromium-video");
     EXPECT_EQ(model->state().config.anchor.kinds,
               (std::vector<TargetKind>{TargetKind::macApp("org.example.Editor"),
                                        TargetKind::host("video.example.com"),
                                        TargetKind::macApp("chromium-video")}));
     EXPECT_EQ(home().selection(), std::nullopt);
-    closeSheet();
     EXPECT_EQ(home().shownSheet(), std::nullopt);
 }
 
