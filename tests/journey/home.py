@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The home's sheets and menus on the real program, as a user (or a screen reader) drives
 them: each add from the Rules menu to the offers that follow it, a removal from the rule
-editor, Visualize Windows and the Anchor menu's state. tests/journey/home.sh starts it
-inside the desktop test session, with kestrova at its installed place.
+editor, Visualize Windows and the Anchor menu's state. `tests/journey/journey.sh BUILD home`
+starts it inside the desktop test session, with kestrova at its installed place.
 
 Each step grabs the screen into its own folder of --out; a failing step keeps its
 pictures, Kestrova's log and the windows as the accessibility bus reads them.
@@ -229,13 +229,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True, help="the build tree")
     parser.add_argument("--out", required=True, help="where pictures and logs go")
-    args = parser.parse_args()
-    paths = HomePaths(args)
-    try:
-        paths.run()
-    finally:
-        paths.stop_all()
-    return 0
+    return journey.walk(HomePaths(parser.parse_args()))
 
 
 if __name__ == "__main__":

@@ -754,11 +754,15 @@ def main():
     args = parser.parse_args()
     global SHIELD
     SHIELD = f"chrome-extension://{extension_id(args.bin)}/shield.html"
-    journey = Journey(args)
+    return walk(Journey(args))
+
+
+def walk(steps):
+    """Runs the steps, then ends every process and namespace they started."""
     try:
-        journey.run()
+        steps.run()
     finally:
-        journey.stop_all()
+        steps.stop_all()
     return 0
 
 

@@ -59,8 +59,24 @@ protected:
         QApplication::processEvents();
     }
 
-    ~RulesDetailTest() override { detail.reset(); }
+    // The whole home, onboarded with the Rules guide finished; its Rules detail pane.
+    RulesDetail* makeHome(const SharedState& state) {
+        defaults.set(AppModel::onboardedKey, true);
+        defaults.set(AppModel::finishedGuidesKey, std::vector<std::string>{"rules"});
+        make(state);
+        root = std::make_unique<RootView>(*model, notifications);
+        root->resize(1100, 720);
+        root->show();
+        QApplication::processEvents();
+        return dynamic_cast<RulesDetail*>(root->home()->detail()->widget(0));
+    }
 
+    ~RulesDetailTest() override {
+        detail.reset();
+        root.reset();
+    }
+
+    std::unique_ptr<RootView> root;
     std::optional<Uuid> selection;
     std::vector<AddChoice> added;
     std::unique_ptr<RulesDetail> detail;
@@ -204,22 +220,15 @@ TEST_F(RulesDetailTest, TheGuidesControlsAct) {
 }
 
 TEST_F(RulesDetailTest, TheHomeShowsThePaneAndItsSelection) {
-    defaults.set(AppModel::onboardedKey, true);
-    defaults.set(AppModel::finishedGuidesKey, std::vector<std::string>{"rules"});
-    make(threeTargets());
-    RootView root(*model, notifications);
-    root.resize(1100, 720);
-    root.show();
-    QApplication::processEvents();
-    auto* pane = dynamic_cast<RulesDetail*>(root.home()->detail()->widget(0));
+    RulesDetail* pane = makeHome(threeTargets());
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->pane(), Pane::hero);
-    root.home()->select(uuid(2));
+    root->home()->select(uuid(2));
     EXPECT_EQ(pane->pane(), Pane::editor);
-    root.home()->select(std::nullopt);
+    root->home()->select(std::nullopt);
     EXPECT_EQ(pane->pane(), Pane::hero);
     QTest::mouseClick(pane->pager()->page(), Qt::LeftButton);
-    EXPECT_EQ(root.home()->selection(), pane->pager()->featured());
+    EXPECT_EQ(root->home()->selection(), pane->pager()->featured());
 }
 
 // The shown dialog whose button reads `button`, if any.
@@ -239,18 +248,11 @@ QMessageBox* boxWith(const QString& button) {
 }
 
 TEST_F(RulesDetailTest, RemovingTheOpenTargetFromItsEditorSaysSavedAndTheEditorGoes) {
-    defaults.set(AppModel::onboardedKey, true);
-    defaults.set(AppModel::finishedGuidesKey, std::vector<std::string>{"rules"});
     SharedState state = threeTargets();
     state.config.targets.push_back(app(4));  // no rule yet: it goes at once
-    make(state);
-    RootView root(*model, notifications);
-    root.resize(1100, 720);
-    root.show();
-    QApplication::processEvents();
-    auto* pane = dynamic_cast<RulesDetail*>(root.home()->detail()->widget(0));
+    RulesDetail* pane = makeHome(state);
     ASSERT_NE(pane, nullptr);
-    root.home()->select(uuid(4));
+    root->home()->select(uuid(4));
     ASSERT_NE(pane->editor(), nullptr);
 
     QTest::mouseClick(pane->editor()->removeButton(), Qt::LeftButton);
@@ -266,7 +268,7 @@ TEST_F(RulesDetailTest, RemovingTheOpenTargetFromItsEditorSaysSavedAndTheEditorG
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     EXPECT_EQ(model->state().config.target(uuid(4)), nullptr);
-    EXPECT_EQ(root.home()->selection(), std::nullopt);
+    EXPECT_EQ(root->home()->selection(), std::nullopt);
     EXPECT_EQ(pane->pane(), Pane::hero);
     EXPECT_EQ(pane->editor(), nullptr);
     QMessageBox* saved = boxWith(QStringLiteral("OK"));
