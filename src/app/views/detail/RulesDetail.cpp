@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
+#include "app/shell/MenuRoute.h"
 #include "app/views/detail/HeroPager.h"
 #include "app/views/editor/RuleEditor.h"
 #include "app/views/guide/GuideButton.h"

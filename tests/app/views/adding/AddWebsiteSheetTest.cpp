@@ -232,7 +232,7 @@ TEST_F(AddWebsiteSheetTest, CompanionSheetHandsBackTheChosenInOrderAndAddsThem) 
         {TargetKind::macApp("b"), "Beta", "b"},
         {TargetKind::host("clips.example.org"), "clips.example.org", "x"},
     };
-    sheetFromHome(Half::rules).reject();
+    static_cast<QDialog&>(sheetFromHome(Half::rules)).reject();
     HomeView& home = *root->home();
     std::vector<CompanionItem> handed;
     CompanionSheet sheet(site, items, [&](const std::vector<CompanionItem>& chosen) {

@@ -78,6 +78,51 @@ TEST_F(AppAddingTest, TowardTheRulesEachPickBecomesATargetAndTheFirstIsOpened) {
     }
 }
 
+TEST_F(AppAddingTest, TheFirstNewPickWithWebsitesLeavesTheCompanionOffer) {
+    InstalledApp player = installed("player", "Player");
+    player.webHosts = {"video.example.com", "example.org"};
+    InstalledApp viewer = installed("viewer", "Viewer");
+    viewer.webHosts = {"view.example.net"};
+    const struct {
+        const char* name;
+        LinkChoice companions;
+        std::vector<InstalledApp> picked;
+        std::optional<std::string> offeredFor;
+        std::vector<std::string> sites;
+    } cases[] = {
+        {"a new one with websites, one already covered", LinkChoice::ask, {player}, "player",
+         {"video.example.com"}},
+        {"the preference says never", LinkChoice::never, {player}, std::nullopt, {}},
+        {"already there", LinkChoice::ask, {installed("app1", "App 1")}, std::nullopt, {}},
+        {"none has websites", LinkChoice::ask, {installed("chat", "Chat")}, std::nullopt, {}},
+        {"several: the first new one that has any", LinkChoice::ask,
+         {installed("app1", "App 1"), installed("chat", "Chat"), viewer, player}, "viewer",
+         {"view.example.net"}},
+    };
+    for (const auto& c : cases) {
+        SharedState state = start();
+        state.config.link.companionSite = c.companions;
+        state.config.targets.push_back([] {
+            Target covered;
+            covered.kind = TargetKind::host("example.org");
+            return covered;
+        }());
+        make(state);
+        const AddedApps added = addPickedApps(*model, Half::rules, c.picked);
+        if (!c.offeredFor) {
+            EXPECT_EQ(added.companion, std::nullopt) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(added.companion) << c.name;
+        EXPECT_EQ(added.companion->added.id, idOf(*c.offeredFor)) << c.name;
+        std::vector<std::string> sites;
+        for (const CompanionItem& item : added.companion->items) {
+            sites.push_back(item.title);
+        }
+        EXPECT_EQ(sites, c.sites) << c.name;
+    }
+}
+
 TEST_F(AppAddingTest, TowardTheAnchorEachPickJoinsItsListAndRefusalsShowOnce) {
     const std::string held = "That is already held.";
     const std::string down = "The anchor is down. Scan your tag on your iPhone to change the list.";

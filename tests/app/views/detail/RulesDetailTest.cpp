@@ -21,6 +21,7 @@
 #include "app/views/home/HomeView.h"
 #include "app/views/home/RootView.h"
 #include "ui/AddChoicePopover.h"
+#include "ui/GhostButton.h"
 #include "ui/HeroIndicator.h"
 
 namespace kestrova::app {

@@ -20,6 +20,7 @@
 #include "app/views/onboarding/OnboardingView.h"
 #include "core/model/ConfigLookup.h"
 #include "ui/EmberGlass.h"
+#include "ui/ProminentButton.h"
 
 namespace kestrova::app {
 namespace {
@@ -244,7 +245,7 @@ TEST_F(HomeRoutingTest, VisualizeWindowsOpensTheWeekOfTheRuleOnScreen) {
     ASSERT_NE(pane->editor()->weekSheet(), nullptr);
     EXPECT_TRUE(pane->editor()->weekSheet()->isVisible());
     EXPECT_EQ(route.request(), std::nullopt);
-    pane->editor()->weekSheet()->reject();
+    static_cast<QDialog*>(pane->editor()->weekSheet())->reject();
     QApplication::processEvents();
 }
 
