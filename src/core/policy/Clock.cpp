@@ -29,15 +29,25 @@ std::string number(long long value) {
 
 }  // namespace
 
+bool Reading::noticeable() const {
+    return std::abs(drift) > tolerance;
+}
+
 Reading read(const SharedState& state, Date wall, double uptime) {
     if (!state.runtime.clock) {
         return {wall, 0};
     }
     const auto d = deviation(*state.runtime.clock, wall, uptime);
-    if (!d || std::abs(*d) <= tolerance) {
+    if (!d || std::abs(*d) <= agreement) {
         return {wall, 0};
     }
-    return {wall.adding(-*d), *d};
+    const Date expected = wall.adding(-*d);
+    if (std::abs(*d) > faultSpan) {
+        // Whichever clock is wrong, the earlier moment hurries nothing along.
+        const Date earlier = std::min(wall, expected);
+        return {earlier, wall.secondsSince(earlier), true};
+    }
+    return {expected, *d};
 }
 
 ClockMark stamp(const std::optional<ClockMark>& stored, Date wall, double uptime) {
@@ -46,7 +56,7 @@ ClockMark stamp(const std::optional<ClockMark>& stored, Date wall, double uptime
         return fresh;
     }
     const auto d = deviation(*stored, wall, uptime);
-    if (d && std::abs(*d) > tolerance) {
+    if (d && std::abs(*d) > agreement) {
         return *stored;
     }
     return fresh;
