@@ -458,6 +458,44 @@ TEST_F(ShellDesktop, AQuitAskedForWhileNothingIsBlockedEndsWithTheStatusTheWatch
     EXPECT_EQ(WEXITSTATUS(*status), 42);
 }
 
+// Saved rules out of reach are said, in a notification and in the window that opens,
+// with the file they are in: never taken for a first start.
+class ShellSetAside : public ShellDesktop {
+protected:
+    void expectTold(const std::string& file) {
+        if (!std::getenv("KESTROVA_NOTIFICATIONS_RECORD"))
+            GTEST_SKIP() << "no notification record: run through tests/desktop/session.sh";
+        const auto offset = recordSize();
+        auto running = start({"--background"});
+        EXPECT_TRUE(test::eventually(
+            [&] {
+                return anyHas(recordSince(offset),
+                              {"\"Notify\"", "Your saved rules could not be read", file});
+            },
+            20s));
+        EXPECT_TRUE(test::eventually([&] { return hasWindow(); }, 10s));
+        EXPECT_TRUE(running->running());
+    }
+    std::filesystem::path group() const {
+        return home / (std::string(BuildSettings::applicationGroup()) + ".sqlite");
+    }
+};
+
+TEST_F(ShellSetAside, AnUnreadableStateIsTold) {
+    {
+        SqliteDefaultsStore defaults(group());
+        const std::string broken = R"({"config": {"targets": [{"id": )";
+        ASSERT_TRUE(defaults.set(SharedStore::stateKey, Bytes(broken.begin(), broken.end())));
+    }
+    expectTold(group().string());
+}
+
+TEST_F(ShellSetAside, ADatabaseThatCannotBeOpenedIsTold) {
+    // Root opens any file; a folder in the file's place stops even root.
+    std::filesystem::create_directories(group());
+    expectTold(group().string());
+}
+
 // The trusted clock against what an ordinary user can do to the clocks of one program.
 class ShellClock : public ShellDesktop {
 protected:
