@@ -116,7 +116,10 @@ const char* nonEmptyEnvironment(const char* name) {
 
 LinuxSystemClock::LinuxSystemClock(std::filesystem::path localtimeLink,
                                    std::filesystem::path timezoneFile)
-    : localtimeLink_(std::move(localtimeLink)), timezoneFile_(std::move(timezoneFile)) {}
+    : localtimeLink_(std::move(localtimeLink)),
+      timezoneFile_(std::move(timezoneFile)),
+      // A process's time namespace is fixed when it starts, so its offset is read once.
+      bootOffset_(bootClockOffset("/proc/self/timens_offsets")) {}
 
 Date LinuxSystemClock::now() const {
     return Date::fromSeconds(seconds(CLOCK_REALTIME));
@@ -125,9 +128,7 @@ Date LinuxSystemClock::now() const {
 // CLOCK_BOOTTIME keeps counting while the machine sleeps; CLOCK_MONOTONIC stops,
 // which would make every resume look as if the wall clock had been moved.
 double LinuxSystemClock::uptime() const {
-    // A process's own time namespace never changes, so its offset is read once.
-    static const double offset = bootClockOffset("/proc/self/timens_offsets");
-    return seconds(CLOCK_BOOTTIME) - offset;
+    return seconds(CLOCK_BOOTTIME) - bootOffset_;
 }
 
 std::string LinuxSystemClock::timeZoneIdentifier() const {

@@ -32,6 +32,7 @@ public:
 private:
     std::filesystem::path localtimeLink_;
     std::filesystem::path timezoneFile_;
+    double bootOffset_ = 0;  // seconds the process's time namespace adds to the boot clock
 };
 
 }  // namespace kestrova

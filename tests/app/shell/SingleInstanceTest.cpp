@@ -101,7 +101,9 @@ TEST(SingleInstance, AnotherUsersRequestIsNeverHonoured) {
     });
 
     // Only root could enter the folder; let the other user in to reach the peer check.
-    ::chmod(QFile::encodeName(runtime.folder()).constData(), 0755);
+    for (const QString& folder : {runtime.root.path(), runtime.folder()}) {
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
     ::chmod(QFile::encodeName(name).constData(), 0777);
     const auto raw = name.toStdString();
     const int ended = whileServing<int>([raw] {
