@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/model/SharedState.h"
+#include "core/policy/ClockFault.h"
 
 namespace kestrova::Clock {
 
@@ -29,8 +30,16 @@ std::string number(long long value) {
 
 }  // namespace
 
-bool Reading::noticeable() const {
-    return std::abs(drift) > tolerance;
+bool noticeable(const Reading& reading) {
+    return std::abs(reading.drift) > tolerance;
+}
+
+bool faulted(const SharedState& state, Date wall, double uptime) {
+    if (!state.runtime.clock) {
+        return false;
+    }
+    const auto d = deviation(*state.runtime.clock, wall, uptime);
+    return d && std::abs(*d) > faultSpan;
 }
 
 Reading read(const SharedState& state, Date wall, double uptime) {
@@ -45,7 +54,7 @@ Reading read(const SharedState& state, Date wall, double uptime) {
     if (std::abs(*d) > faultSpan) {
         // Whichever clock is wrong, the earlier moment hurries nothing along.
         const Date earlier = std::min(wall, expected);
-        return {earlier, wall.secondsSince(earlier), true};
+        return {earlier, wall.secondsSince(earlier)};
     }
     return {expected, *d};
 }

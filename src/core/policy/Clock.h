@@ -14,30 +14,18 @@ namespace kestrova {
 struct Config;
 struct SharedState;
 
-// Trusted time: the last mark projected along the boot clock, which the user cannot
-// move, and the wall clock only while the two agree; and the time zone, which keeps the
-// old zone for a while after a change. Pure operations: callers read the clocks and pass
-// them in (`wall`: the wall clock; `uptime`: seconds since boot from the clock that
-// counts during sleep).
+// Trusted time: the wall clock unless it has moved away from the last mark projected
+// along the monotonic clock, and the time zone, which keeps the old zone for a while
+// after a change. Pure operations: callers read the clocks and pass them in (`wall`:
+// the wall clock; `uptime`: seconds since boot from the clock that counts during sleep).
 namespace Clock {
 
-// A drift larger than this is told to the user; a smaller one is still not trusted, or
-// a run of small moves, each under it, would add up to hours.
+// How far the wall clock may stray from the projected mark and still be trusted.
 inline constexpr double tolerance = 600;
-// How close the wall clock must be to the projection to be trusted and re-stamped: the
-// two clocks run at one rate, so only a step of the wall clock parts them.
-inline constexpr double agreement = 5;
-// Clocks this far apart mean one of them is broken or faked (a boot clock moved years on
-// in a time namespace): neither may be recorded.
-inline constexpr double faultSpan = 365.0 * 86400;
 
 struct Reading {
-    Date now;            // the trusted now
-    double drift = 0;    // wall clock minus trusted now: positive when the wall clock is ahead
-    bool fault = false;  // the clocks are years apart: `now` is the earlier, and not recorded
-
-    // Whether the drift is large enough to tell the user about.
-    bool noticeable() const;
+    Date now;          // the trusted now
+    double drift = 0;  // wall clock minus trusted now: positive when the wall clock is ahead
 
     friend bool operator==(const Reading&, const Reading&) = default;
 };
@@ -76,8 +64,8 @@ struct ZoneReading {
 // The trusted now of a state, from its clock mark.
 Reading read(const SharedState& state, Date wall, double uptime);
 
-// The clock mark to store: a fresh one while the wall clock agrees closely with the
-// stored mark (or after a restart), else the stored mark unchanged.
+// The clock mark to store: a fresh one while the wall clock agrees with the stored mark
+// (or after a restart), else the stored mark unchanged.
 ClockMark stamp(const std::optional<ClockMark>& stored, Date wall, double uptime);
 
 // Seconds an old zone stays in force after a change: the base loosening delay (one hour

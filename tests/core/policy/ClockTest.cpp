@@ -2,11 +2,13 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/foundation/Calendar.h"
 #include "core/model/SharedState.h"
 #include "core/policy/Clock.h"
+#include "core/policy/ClockFault.h"
 
 namespace kestrova {
 namespace {
@@ -49,10 +51,10 @@ TEST(Clock, TrustedNowFollowsTheWallClockOnlyWhileItAgreesWithTheProjection) {
          -4000,
          86400 * 30,
          {base.adding(-4000 + 86400 * 30), 0}},
-        // Years apart, one clock is broken or faked: the earlier moment, marked as a fault.
-        {"boot clock years ahead", mark, years, -years, {base, 0, true}},
-        {"wall clock years ahead", mark, 3600, years, {projected, years, true}},
-        {"wall clock years behind", mark, 3600, -years, {projected.adding(-years), 0, true}},
+        // Years apart, one clock is broken or faked: the earlier moment.
+        {"boot clock years ahead", mark, years, -years, {base, 0}},
+        {"wall clock years ahead", mark, 3600, years, {projected, years}},
+        {"wall clock years behind", mark, 3600, -years, {projected.adding(-years), 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,8 +67,26 @@ TEST(Clock, TrustedNowFollowsTheWallClockOnlyWhileItAgreesWithTheProjection) {
 TEST(Clock, OnlyADriftOverTheToleranceIsTold) {
     for (const auto& [drift, told] : std::vector<std::pair<double, bool>>{
              {0, false}, {540, false}, {-600, false}, {600.5, true}, {-7200, true}}) {
-        EXPECT_EQ((Clock::Reading{base, drift}).noticeable(), told) << drift;
+        EXPECT_EQ(Clock::noticeable(Clock::Reading{base, drift}), told) << drift;
     }
+}
+
+TEST(Clock, ClocksYearsApartAreAFault) {
+    const double year = 365 * 86400.0;
+    const SharedState state = withMark(mark);
+    for (const auto& [elapsed, offset, fault] : std::vector<std::tuple<double, double, bool>>{
+             {3600, 0, false},
+             {3600, 7200, false},
+             {3600, year, false},
+             {3600, year + 1, true},
+             {3 * year, -3 * year, true},  // the boot clock moved on, the wall clock not
+             {3600, -2 * year, true},
+             {-4000, 30 * year, false},  // a new boot trusts the wall clock
+         }) {
+        EXPECT_EQ(Clock::faulted(state, base.adding(elapsed + offset), markUptime + elapsed), fault)
+            << elapsed << " " << offset;
+    }
+    EXPECT_FALSE(Clock::faulted(withMark(std::nullopt), base.adding(99 * year), 1));
 }
 
 TEST(Clock, StampFollowsTheWallClockOnlyWhileTheyAgree) {
