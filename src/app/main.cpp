@@ -22,7 +22,7 @@ namespace {
 // Hands the request to the running instance; its answer is printed.
 int forward(const QStringList& arguments) {
     const auto answer = kestrova::app::SingleInstance::forward(
-        kestrova::app::SingleInstance::defaultName(), arguments);
+        kestrova::app::SingleInstance::defaultPath(), arguments);
     if (!answer) {
         std::fprintf(stderr, "kestrova: another instance is starting or not answering\n");
         return 1;

@@ -681,7 +681,7 @@ class Journey:
         else:
             print("journey: SKIP the watchdog's restart: no user systemd instance answers here "
                   "(systemctl --user); Kestrova is started again as the autostart entry does", flush=True)
-        # It comes back with the wall clock moved back an hour.
+        # It comes back under a wall clock faked an hour back.
         env = dict(self.env)
         if os.path.exists(FAKETIME):
             env.update({"LD_PRELOAD": FAKETIME, "FAKETIME": "-1h", "FAKETIME_DONT_FAKE_MONOTONIC": "1",
@@ -700,18 +700,14 @@ class Journey:
                                            "s": ["You get 15 min per day."], "k": ["soon"]}:
             raise Failure("the website's shield changed after the restart")
         if "LD_PRELOAD" in env:
-            # The hour back bought nothing: Kestrova keeps its own time and says so.
+            # The hour back bought nothing: Kestrova reads its clocks from the kernel, not
+            # through the C library the preloaded one replaces, so it sees no drift at all.
             subprocess.run(self.kestrova("open"), env=self.env, capture_output=True, timeout=20)
             accessible.press(self.ui.find("push button", "Pending changes", timeout=15))
             sheet = self.ui.find("dialog", "Pending")
-            # The hour reads as 59 min or 1 h 0 min: the trusted time runs from the last
-            # mark, taken a moment before the kill.
-            behind = self.ui.find(contains=" behind. Kestrova is keeping its own time until it is back.",
-                                  within=sheet).get_name()
-            if behind not in ("Your clock is 59 min behind. Kestrova is keeping its own time until it is back.",
-                              "Your clock is 1 h 0 min behind. Kestrova is keeping its own time until it is back."):
-                raise Failure(f"the pending sheet says {behind!r}")
-            self.shot("clock-behind")
+            if self.ui.exists(contains="Kestrova is keeping its own time", within=sheet):
+                raise Failure("the pending sheet took the faked clock for the device's")
+            self.shot("clock-not-fooled")
             accessible.press(self.ui.find("push button", "Done", within=sheet))
         self.shot("restarted")
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <ctime>
 #include <fstream>
 
@@ -122,6 +127,51 @@ TEST(LinuxSystemClockTest, UptimeIsPositiveAndMonotoneAndNowIsTheWallClock) {
     EXPECT_GT(first, 0);
     EXPECT_GE(second, first);
     EXPECT_NEAR(clock.now().secondsSince1970, static_cast<double>(std::time(nullptr)), 2);
+}
+
+// Any user may start a program in a time namespace of its own (unshare --time
+// --boottime) to make time seem to have passed since the last mark: the offset is
+// taken off again.
+TEST(LinuxSystemClockTest, ATimeNamespaceDoesNotMoveTheBootClock) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to make a time namespace without a user namespace";
+    constexpr double offset = 100'000'000;
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The namespace and its offsets apply to the children made after this.
+        const char line[] = "boottime 100000000 0";
+        if (::unshare(CLONE_NEWTIME) != 0)
+            ::_exit(77);
+        const int offsets = ::open("/proc/self/timens_offsets", O_WRONLY);
+        if (offsets < 0 ||
+            ::write(offsets, line, sizeof line - 1) != ssize_t(sizeof line - 1))
+            ::_exit(77);
+        const pid_t inside = ::fork();
+        if (inside == 0) {
+            timespec moved{};
+            ::clock_gettime(CLOCK_BOOTTIME, &moved);
+            const double readings[2] = {double(moved.tv_sec), LinuxSystemClock().uptime()};
+            ::_exit(::write(pipe[1], readings, sizeof readings) == sizeof readings ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(inside, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+    }
+    ::close(pipe[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "time namespaces are not available here";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    double readings[2] = {};
+    ASSERT_EQ(::read(pipe[0], readings, sizeof readings), ssize_t(sizeof readings));
+    ::close(pipe[0]);
+    const double here = LinuxSystemClock().uptime();
+    EXPECT_NEAR(readings[0], here + offset, 5);  // the namespace did move the clock
+    EXPECT_NEAR(readings[1], here, 5);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 using Kind = BrowserKind;
 
 constexpr std::string_view refusalLine =
-    " refused automation; not enforced until allowed in System Settings > Privacy & Security > Automation";
+    " stopped answering through Kestrova's add-on; not enforced until the add-on runs in it again";
 
 BrowserKind kindOf(TabProtocol::Family family) {
     return family == TabProtocol::Family::chromium ? BrowserKind::chromium : BrowserKind::firefox;

@@ -8,6 +8,7 @@
 #include "app/enforcer/PassEvents.h"
 #include "core/link/AnchorSync.h"
 #include "core/policy/AnchorPolicy.h"
+#include "core/policy/ClockFault.h"
 #include "core/policy/PendingNotifications.h"
 #include "core/policy/Policy.h"
 #include "core/policy/Record.h"
@@ -125,9 +126,10 @@ Decision Enforcer::reconcile(std::optional<Date> now, const std::string& reason)
 }
 
 Date Enforcer::readClock(const SharedState& state) {
-    const Clock::Reading reading =
-        Clock::read(state, ports_.clock.now(), ports_.clock.uptime());
-    if (reading.drift == 0) {
+    const Date wall = ports_.clock.now();
+    const double uptime = ports_.clock.uptime();
+    const Clock::Reading reading = Clock::read(state, wall, uptime);
+    if (!Clock::noticeable(reading)) {
         if (clockOff_) {
             clockOff_ = false;
             log("device clock agrees again");
@@ -136,6 +138,12 @@ Date Enforcer::readClock(const SharedState& state) {
         clockOff_ = true;
         log("device clock is " + Clock::describe(reading.drift) + " " +
             (reading.drift > 0 ? "ahead" : "behind") + "; running on Kestrova's own time");
+    }
+    if (const bool fault = Clock::faulted(state, wall, uptime); fault != clockFault_) {
+        clockFault_ = fault;
+        log(clockFault_ ? "clock fault: the wall clock and the boot clock are years apart; "
+                          "recording nothing until they agree"
+                        : "clock fault over; recording again");
     }
     now_ = reading.now;
     drift_ = reading.drift;
@@ -149,12 +157,15 @@ Decision Enforcer::apply(SharedState& state, Date now, double elapsed) {
     const Calendar& dayCalendar = this->dayCalendar();
     const PassDay day{current, dayCalendar, Policy::dayKey(now, dayCalendar)};
 
-    Record::accumulate(state, now, day.day);
-    if (ledger_.dayKey != day.todayKey)
-        rollOver(state, now, day.todayKey);
+    // Under a clock fault no day is recorded or counted: one of its clocks is wrong.
+    if (!clockFault_) {
+        Record::accumulate(state, now, day.day);
+        if (ledger_.dayKey != day.todayKey)
+            rollOver(state, now, day.todayKey);
+    }
 
     Decision decision = decide(state, now);
-    if (elapsed > 0 && !isIdle())
+    if (elapsed > 0 && !isIdle() && !clockFault_)
         count(state, now, elapsed, day, decision);
     noticeClosingWindows(state, now, decision);
 

@@ -151,6 +151,7 @@ private:
     Date lastScheduleCheck_;
     std::map<Uuid, std::int64_t> windowWarned_;  // end minute whose closing notice went out
     bool clockOff_ = false;
+    bool clockFault_ = false;
     double drift_ = 0;
     Clock::ZoneReading zone_ = Clock::ZoneReading::settled();
     Date now_;

@@ -12,7 +12,7 @@ void addVersions(std::vector<std::string>& lines,
                  const std::optional<std::vector<FilterServiceVersion>>& versions) {
     if (!versions) {
         lines.emplace_back(
-            "  NO ANSWER — macOS was asked and did not reply (the service is stuck; a restart "
+            "  NO ANSWER — systemd was asked and did not reply (the service is stuck; a restart "
             "clears it)");
     } else if (versions->empty()) {
         lines.emplace_back("  none installed");
@@ -66,10 +66,10 @@ std::string diagnosticsReport(const DiagnosticsFacts& facts) {
     lines.push_back("last asked for by a launch: " + facts.attempted.value_or("none"));
     lines.push_back("extension id: " + facts.extensionIdentifier);
     lines.emplace_back();
-    lines.emplace_back("What macOS says about the extension:");
+    lines.emplace_back("What systemd says about the service:");
     addVersions(lines, facts.versions);
     lines.emplace_back();
-    lines.emplace_back("What macOS says about the filter permission:");
+    lines.emplace_back("What systemd says about the filter permission:");
     addConfiguration(lines, facts.configuration);
     lines.emplace_back();
     lines.emplace_back("Entitlement Kestrova is signed with:");

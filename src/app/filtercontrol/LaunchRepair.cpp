@@ -5,7 +5,7 @@ namespace kestrova::app::LaunchRepair {
 namespace {
 
 const char* const otherCopy =
-    "this copy of Kestrova is not the one that installed the filter, so macOS is holding the "
+    "this copy of Kestrova is not the one that installed the filter, so the system is holding the "
     "copy the old bundle staged; installing this build's";
 
 }  // namespace
@@ -59,7 +59,7 @@ std::optional<std::string> reason(const Inputs& in) {
             return std::nullopt;
         case Presence::unanswered:
             if (in.attempted != in.identity) {
-                return "macOS did not answer about the extension, which is what a replaced "
+                return "systemd did not answer about the service, which is what a replaced "
                        "bundle leaves behind; submitting a fresh activation, which is what "
                        "clears it";
             }

@@ -154,8 +154,7 @@ void WebFilter::install() {
 void WebFilter::activate(std::function<void()> done) {
     const auto approval = [this] {
         apply(begin(), Status::of(Kind::awaitingApproval));
-        log("web filter: waiting for approval in System Settings > General > Login Items & "
-            "Extensions > Network Extensions");
+        log("web filter: waiting for your password to install the service");
     };
     const auto answered = [this, done,
                            since = clock_.uptime()](FilterResult<FilterActivation> result) {
@@ -182,7 +181,7 @@ void WebFilter::activated(FilterResult<FilterActivation> result, std::function<v
     if (std::get<FilterActivation>(result) == FilterActivation::afterReboot) {
         apply(generation,
               Status::failed("Restart the computer to finish installing the web filter."));
-        log("web filter: macOS wants a restart before the extension can run");
+        log("web filter: the system wants a restart before the service can run");
         finish(done);
         return;
     }
@@ -250,7 +249,7 @@ void WebFilter::refused(std::uint64_t generation, double since, const std::strin
                         std::function<void()> done) {
     const bool prompted = clock_.uptime() - since >= settings_.promptedAfterSeconds;
     apply(generation, Status::filterDenied(message, prompted));
-    log("web filter: not allowed to filter: " + message + " (macOS " +
+    log("web filter: not allowed to filter: " + message + " (the system " +
         (prompted ? "asked and was refused" : "refused without asking") + ")");
     logDiagnostics("the filter permission was refused", std::move(done));
 }
@@ -544,18 +543,17 @@ void WebFilter::start() {
                 object->onBlocked_(host, app);
             }
         });
-    log("web filter: asking macOS for its state");
+    log("web filter: asking systemd for its state");
     refresh([this, object = QPointer<WebFilter>(this)](std::optional<std::string>) {
         if (!object) {
             return;
         }
-        log("web filter: macOS says " + status_.label());
+        log("web filter: systemd says " + status_.label());
         if (wanted() && status_.kind == Kind::awaitingApproval) {
-            log("web filter: still waiting for approval in System Settings");
+            log("web filter: still waiting for your password");
         }
         if (wanted() && status_.kind == Kind::disabledInSettings) {
-            log("web filter is switched off in System Settings > General > Login Items & "
-                "Extensions; sites are enforced by the tab reader alone");
+            log("web filter service is switched off; sites are enforced by the tab reader alone");
         }
         repair([this, object] {
             if (object && wanted() && status_.kind != Kind::on) {

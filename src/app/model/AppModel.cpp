@@ -189,7 +189,7 @@ void AppModel::start() {
     }
     observeCloud();
     ports_.cloud.synchronize();
-    log(std::string("iCloud at launch: ") +
+    log(std::string("sync folder at launch: ") +
         (cloudAvailable_ ? "reachable" : "unreachable; the anchor cannot cross"));
     DeviceLink::decideGrandfathering(ports_.link, trustedReading(state_).now);
     enforce("launch");
@@ -376,9 +376,9 @@ void AppModel::takeCloudChanges() {
     for (const CloudChange& change : changes) {
         if (AnchorCloud::isAccountChange(change)) {
             refreshCloudAvailability("account changed");
-            applyRemoteAnchor("iCloud account changed");
+            applyRemoteAnchor("sync folder account changed");
         } else {
-            applyRemoteAnchor("iCloud changed");
+            applyRemoteAnchor("sync folder changed");
         }
     }
     // A device joining or taken off elsewhere changes the roster, which the screens
@@ -411,7 +411,7 @@ void AppModel::enforce(const std::string& reason) {
         }
         if (incoming) {
             if (const auto note = AnchorSync::take(*incoming, state.config, reading.now)) {
-                lines.push_back("iCloud anchor (" + reason + "): " + *note);
+                lines.push_back("sync folder anchor (" + reason + "): " + *note);
             }
         }
         state.runtime.lastRegistration = reading.now;
@@ -435,7 +435,7 @@ void AppModel::refreshCloudAvailability(const std::string& reason) {
         return;
     }
     setCloudAvailable(available);
-    log(std::string("iCloud is ") +
+    log(std::string("sync folder is ") +
         (available ? "reachable again" : "unreachable; the anchor cannot cross") + " (" + reason +
         ")");
 }
@@ -458,13 +458,13 @@ void AppModel::applyRemoteAnchor(const std::string& reason) {
         return true;
     });
     if (note) {
-        log("iCloud anchor (" + reason + "): " + *note);
+        log("sync folder anchor (" + reason + "): " + *note);
     }
     for (const auto& landed : arrivals.notes) {
         log("link: landed " + landed + " (" + reason + ")");
     }
     refreshLink();
-    enforce("iCloud");
+    enforce("sync folder");
 }
 
 AnchorSync::LinkStatus AppModel::linkStatus() const {

@@ -72,7 +72,7 @@ std::optional<std::string> AppModel::dropAnchor() {
     log("anchored (Mac): " + dropped.heldDescription());
     enforce("anchor");
     if (!AnchorSync::publish(ports_.link, dropped, AnchorRecord::Origin::drop, now)) {
-        log("anchor not published: iCloud did not store the record");
+        log("anchor not published: the sync folder did not store the record");
     }
     finishGuide(Half::anchor);
     return std::nullopt;

@@ -43,7 +43,7 @@ std::optional<std::string> AppModel::linkRefusal(std::optional<DeviceLink::Leave
     if (refusal == DeviceLink::LeaveRefusal::anchorHolds) {
         return std::string(anchorDownSentence);
     }
-    log("link: iCloud did not store the change; nothing changed");
+    log("link: the sync folder did not store the change; nothing changed");
     return std::string(notStoredSentence);
 }
 
@@ -111,7 +111,7 @@ void AppModel::setLinkPreferences(const LinkPreferences& preferences) {
 void AppModel::enrollDevice(const std::string& name) {
     if (!DeviceLink::enroll(ports_.link, name, now_)) {
         // Nothing is enrolled here until the cloud holds this computer's record.
-        log("link: could not join; iCloud did not store this device's record");
+        log("link: could not join; the sync folder did not store this device's record");
         setLastError(std::string(notStoredSentence));
         return;
     }

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QThreadPool>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +91,25 @@ std::filesystem::path cloudFolder(const DefaultsStore& suite) {
         return *chosen;
     }
     return FolderCloudKeyValueStore::defaultFolder();
+}
+
+// `view` under the notice of saved rules set aside.
+QWidget* underNotice(QWidget* view, const SetAsideNotice& notice) {
+    auto* frame = new QWidget;
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* text = new QLabel(QStringLiteral("<b>%1</b><br>%2")
+                                .arg(QString::fromStdString(notice.title).toHtmlEscaped(),
+                                     QString::fromStdString(notice.body).toHtmlEscaped()));
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setContentsMargins(16, 10, 16, 10);
+    text->setAccessibleName(QString::fromStdString(notice.title));
+    text->setAccessibleDescription(QString::fromStdString(notice.body));
+    layout->addWidget(text);
+    layout->addWidget(view, 1);
+    return frame;
 }
 
 }  // namespace
@@ -233,15 +254,32 @@ void Application::launch(bool background) {
         [this](std::string_view line) { log(line); }, [this] { showWindow(); });
     tray_->setGlance([this] { return TrayLines::glance(model_->state(), *clock_, trayCalendar()); });
     const bool trayShown = tray_->install();
+    tellSetAside();
     // What can wait runs once the tray icon is up.
     QTimer::singleShot(0, this, [this] {
         installBrowserHostManifests();
         doNotDisturb_->start();
     });
     // Without a tray a hidden start would leave no way in: the window opens instead.
-    if (!trayShown || (!background && !model_->isOnboarded())) {
+    if (!trayShown || setAside_ || (!background && !model_->isOnboarded())) {
         showWindow();
     }
+}
+
+void Application::tellSetAside() {
+    const auto& unopened = suite_->unopened();
+    setAside_ = SetAsideNotice::of(suite_->defaults(), model_->state(), suite_->path().string(),
+                                   unopened ? std::optional(unopened->string()) : std::nullopt);
+    if (!setAside_) {
+        return;
+    }
+    log("saved rules could not be read: " + setAside_->body);
+    NotificationRequest request;
+    request.identifier = "kestrova.set-aside";
+    request.title = setAside_->title;
+    request.body = setAside_->body;
+    request.critical = true;
+    notifications_->add(request, [](std::optional<std::string>) {});
 }
 
 HelpFacts Application::helpFacts() const {
@@ -286,7 +324,7 @@ void Application::showWindow() {
         connect(root, &RootView::helpRequested, this, [this] { showHelp(std::nullopt); });
         connect(root, &RootView::helpTopicRequested, this,
                 [this](HelpTopic topic) { showHelp(topic); });
-        window_->setContent(root);
+        window_->setContent(setAside_ ? underNotice(root, *setAside_) : root);
         connect(window_.get(), &MainWindow::quitRequested, this, [this] { requestQuit(); });
     }
     window_->show();

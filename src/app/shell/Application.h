@@ -3,6 +3,8 @@
 #include <QObject>
 #include <memory>
 #include <optional>
+
+#include "core/store/SetAsideNotice.h"
 #include <string>
 
 #include "app/shell/QuitGuard.h"
@@ -80,6 +82,8 @@ public:
     MenuBarController* tray() const { return tray_.get(); }
 
 private:
+    // Tells the user when the saved rules could not be read.
+    void tellSetAside();
     // The browsers start the add-on's host only from a manifest in their user folders.
     void installBrowserHostManifests();
     void takeNotificationResponses();
@@ -125,6 +129,8 @@ private:
     std::unique_ptr<DbusDoNotDisturb> doNotDisturb_;
     std::unique_ptr<DoNotDisturbFilter> doNotDisturbFilter_;
     std::optional<Calendar> trayCalendar_;  // the system's, made again when it changes
+    // Saved rules that could not be read at launch, told in the window and a notification.
+    std::optional<SetAsideNotice> setAside_;
     QSocketNotifier* browserNotifier_ = nullptr;
     bool ending_ = false;
 };

@@ -1,12 +1,21 @@
 #include "app/shell/SingleInstance.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDataStream>
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
 #include <QVariant>
+#include <algorithm>
+#include <cerrno>
 
 namespace kestrova::app {
 
@@ -55,26 +64,60 @@ std::optional<QByteArray> takeFrame(QByteArray& buffer, bool& tooLong) {
     return body;
 }
 
+// The folder made if missing; true when it is a folder of ours that only we can enter.
+bool ownFolder(const QString& path) {
+    const QByteArray folder = QFile::encodeName(path);
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
+        return false;
+    }
+    struct stat status {};
+    if (::lstat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != getuid()) {
+        return false;
+    }
+    return (status.st_mode & 0077) == 0 || ::chmod(folder.constData(), 0700) == 0;
+}
+
 }  // namespace
 
-SingleInstance::SingleInstance(QString name, QObject* parent)
-    : QObject(parent), name_(name.isEmpty() ? defaultName() : std::move(name)) {}
+SingleInstance::SingleInstance(QString path, QObject* parent)
+    : QObject(parent), path_(path.isEmpty() ? defaultPath() : std::move(path)) {}
 
-QString SingleInstance::defaultName() {
-    auto name = QStringLiteral("kestrova-%1").arg(getuid());
+SingleInstance::~SingleInstance() {
+    if (lock_ >= 0) {
+        ::close(lock_);
+    }
+}
+
+QString SingleInstance::defaultPath() {
+    QString name = QStringLiteral("instance");
     // Tests run instances of their own beside the user's.
     if (const auto suffix = qEnvironmentVariable("KESTROVA_INSTANCE"); !suffix.isEmpty()) {
         name += QLatin1Char('-') + suffix;
     }
-    return name;
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+           QStringLiteral("/kestrova/") + name + QStringLiteral(".sock");
 }
 
 bool SingleInstance::listen() {
+    if (!ownFolder(QFileInfo(path_).path())) {
+        return false;
+    }
+    const QByteArray lockPath = QFile::encodeName(path_ + QStringLiteral(".lock"));
+    lock_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Held until this process ends, however it ends.
+    if (lock_ < 0 || ::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+        if (lock_ >= 0) {
+            ::close(lock_);
+            lock_ = -1;
+        }
+        return false;
+    }
+    // A socket left by an instance that was killed.
+    QLocalServer::removeServer(path_);
     server_ = new QLocalServer(this);
-    // Abstract: binding is atomic, so of two starts at once exactly one listens, and no
-    // file is left behind to clean up.
-    server_->setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    if (!server_->listen(name_)) {
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(path_)) {
         delete server_;
         server_ = nullptr;
         return false;
@@ -117,13 +160,21 @@ void SingleInstance::read(QLocalSocket* socket) {
     socket->disconnectFromServer();
 }
 
-std::optional<QString> SingleInstance::forward(const QString& name, const QStringList& arguments,
+std::optional<QString> SingleInstance::forward(const QString& path, const QStringList& arguments,
                                                int timeoutMs) {
     QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(timeoutMs)) {
-        return std::nullopt;
+    // The instance holding the lock may not listen yet: ask again until the time is up.
+    const QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        socket.connectToServer(path);
+        if (socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 0)))) {
+            break;
+        }
+        if (deadline.hasExpired()) {
+            return std::nullopt;
+        }
+        socket.abort();
+        QThread::msleep(50);
     }
     socket.write(frame(arguments));
     if (!socket.waitForBytesWritten(timeoutMs)) {

@@ -11,10 +11,12 @@ class QLocalSocket;
 
 namespace kestrova::app {
 
-// One running kestrova per user: the first start listens on a socket in the abstract
-// namespace named with the user's id; a later start hands its arguments over and
-// exits. The abstract namespace has no file permissions, so a request is honoured
-// only from a peer of the same user (SO_PEERCRED).
+// One running kestrova per user: the first start takes a lock and listens on a socket
+// in a folder of the user's runtime directory that only the user can enter; a later
+// start hands its arguments over and exits. The lock, not the socket, decides who runs,
+// so two starts at once cannot both listen, and no other user can take the place first.
+// A request is still honoured only from a peer of the same user (SO_PEERCRED), as root
+// can enter any folder.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -23,13 +25,16 @@ public:
 
     static constexpr qint64 maxRequestBytes = 64 * 1024;
 
-    // `name`: empty for the user's own.
-    explicit SingleInstance(QString name = {}, QObject* parent = nullptr);
+    // `path`: the socket's; empty for the user's own.
+    explicit SingleInstance(QString path = {}, QObject* parent = nullptr);
+    ~SingleInstance() override;
 
-    // "kestrova-<uid>", followed by "-" and $KESTROVA_INSTANCE when that is set.
-    static QString defaultName();
+    // "$XDG_RUNTIME_DIR/kestrova/instance.sock"; "instance-$KESTROVA_INSTANCE.sock" when
+    // that is set.
+    static QString defaultPath();
 
-    // Listens when no other instance does; false when one already listens.
+    // Listens when no other instance holds the lock; false when one does, or when the
+    // socket's folder is not the user's own.
     bool listen();
     void setHandler(Handler handler) { handler_ = std::move(handler); }
     // Requests from other users' processes turned away so far.
@@ -38,14 +43,15 @@ public:
     // Hands `arguments` to the running instance and waits for its answer; none when no
     // instance answered within `timeoutMs` (long enough for one that is still starting:
     // it listens before it builds its backends).
-    static std::optional<QString> forward(const QString& name, const QStringList& arguments,
+    static std::optional<QString> forward(const QString& path, const QStringList& arguments,
                                           int timeoutMs = 10000);
 
 private:
     void accept();
     void read(QLocalSocket* socket);
 
-    QString name_;
+    QString path_;
+    int lock_ = -1;
     QLocalServer* server_ = nullptr;
     Handler handler_;
     int refused_ = 0;

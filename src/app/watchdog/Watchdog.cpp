@@ -33,7 +33,7 @@ LoginItemStatus Watchdog::status() {
 void Watchdog::enableIfNeeded() {
     if (status() == LoginItemStatus::requiresApproval) {
         // The user's choice in the service manager is respected.
-        log("watchdog is switched off in System Settings > General > Login Items");
+        log("watchdog is switched off in your session's startup services (systemd --user)");
         return;
     }
     if (store_.defaults().integer(versionKey).value_or(0) == definitionVersion) {

@@ -91,11 +91,11 @@ bool publish(LinkContext& link, const AnchorProfile& profile, AnchorRecord::Orig
                         origin,
                         now};
     if (!AnchorCloud::write(link.cloud, AnchorRecord::key, record)) {
-        link.log("could not publish the anchor to iCloud (" + AnchorRecord::rawValue(origin) +
+        link.log("could not publish the anchor to the sync folder (" + AnchorRecord::rawValue(origin) +
                  ", sequence " + std::to_string(profile.sequence) + ")");
         return false;
     }
-    link.log("published the anchor to iCloud (" + AnchorRecord::rawValue(origin) + ", sequence " +
+    link.log("published the anchor to the sync folder (" + AnchorRecord::rawValue(origin) + ", sequence " +
              std::to_string(profile.sequence) + ")");
     return true;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/model/SharedState.h"
+#include "core/policy/ClockFault.h"
 
 namespace kestrova::Clock {
 
@@ -29,15 +30,33 @@ std::string number(long long value) {
 
 }  // namespace
 
+bool noticeable(const Reading& reading) {
+    return std::abs(reading.drift) > tolerance;
+}
+
+bool faulted(const SharedState& state, Date wall, double uptime) {
+    if (!state.runtime.clock) {
+        return false;
+    }
+    const auto d = deviation(*state.runtime.clock, wall, uptime);
+    return d && std::abs(*d) > faultSpan;
+}
+
 Reading read(const SharedState& state, Date wall, double uptime) {
     if (!state.runtime.clock) {
         return {wall, 0};
     }
     const auto d = deviation(*state.runtime.clock, wall, uptime);
-    if (!d || std::abs(*d) <= tolerance) {
+    if (!d || std::abs(*d) <= agreement) {
         return {wall, 0};
     }
-    return {wall.adding(-*d), *d};
+    const Date expected = wall.adding(-*d);
+    if (std::abs(*d) > faultSpan) {
+        // Whichever clock is wrong, the earlier moment hurries nothing along.
+        const Date earlier = std::min(wall, expected);
+        return {earlier, wall.secondsSince(earlier)};
+    }
+    return {expected, *d};
 }
 
 ClockMark stamp(const std::optional<ClockMark>& stored, Date wall, double uptime) {
@@ -46,7 +65,7 @@ ClockMark stamp(const std::optional<ClockMark>& stored, Date wall, double uptime
         return fresh;
     }
     const auto d = deviation(*stored, wall, uptime);
-    if (d && std::abs(*d) > tolerance) {
+    if (d && std::abs(*d) > agreement) {
         return *stored;
     }
     return fresh;

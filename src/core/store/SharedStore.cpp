@@ -196,8 +196,9 @@ std::optional<std::string> SharedStore::zoneNote(const std::optional<ZoneMark>& 
     }
     if (!from->movedAt && to.movedAt) {
         const Calendar calendar(current, clock_.localeIdentifier());
+        // The hold ends a day on, at the same time: the time alone would read as now.
         return "time zone is now " + current + "; keeping " + from->identifier + " until " +
-               TimeFormat::clock(to.movedAt->adding(hold), calendar);
+               TimeFormat::weekdayAndTime(to.movedAt->adding(hold), calendar);
     }
     if (from->identifier == to.identifier) {
         return "time zone back to " + to.identifier;

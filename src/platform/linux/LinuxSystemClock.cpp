@@ -1,6 +1,8 @@
 #include "platform/linux/LinuxSystemClock.h"
 
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,11 +15,46 @@ namespace {
 
 constexpr std::string_view kZoneinfo = "zoneinfo/";
 
+// The kernel's own answer. The C library's clock_gettime, and even its syscall(), can be
+// replaced by a preloaded library (faketime) that moves the clocks for this process only.
+long kernelClockGettime(clockid_t clock, timespec* ts) {
+#if defined(__x86_64__)
+    long result = 0;
+    asm volatile("syscall"
+                 : "=a"(result)
+                 : "0"(long{SYS_clock_gettime}), "D"(long{clock}), "S"(ts)
+                 : "rcx", "r11", "memory");
+    return result;
+#elif defined(__aarch64__)
+    register long number asm("x8") = SYS_clock_gettime;
+    register long first asm("x0") = clock;
+    register timespec* second asm("x1") = ts;
+    asm volatile("svc 0" : "+r"(first) : "r"(number), "r"(second) : "memory");
+    return first;
+#else
+    return ::syscall(SYS_clock_gettime, clock, ts) == 0 ? 0 : -1;
+#endif
+}
+
 double seconds(clockid_t clock) {
     timespec ts{};
-    if (clock_gettime(clock, &ts) != 0)
+    if (kernelClockGettime(clock, &ts) != 0)
         return 0;
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// How far this process's time namespace moves the boot clock: any user can start a
+// program in one (unshare --time --boottime) to make time seem to have passed.
+double bootClockOffset(const std::filesystem::path& offsets) {
+    std::ifstream in(offsets);
+    std::string name;
+    long long wholeSeconds = 0;
+    long long nanoseconds = 0;
+    while (in >> name >> wholeSeconds >> nanoseconds) {
+        if (name == "boottime" || name == "7")  // older kernels write the clock's id
+            return static_cast<double>(wholeSeconds) + static_cast<double>(nanoseconds) / 1e9;
+    }
+    return 0;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -79,7 +116,10 @@ const char* nonEmptyEnvironment(const char* name) {
 
 LinuxSystemClock::LinuxSystemClock(std::filesystem::path localtimeLink,
                                    std::filesystem::path timezoneFile)
-    : localtimeLink_(std::move(localtimeLink)), timezoneFile_(std::move(timezoneFile)) {}
+    : localtimeLink_(std::move(localtimeLink)),
+      timezoneFile_(std::move(timezoneFile)),
+      // A process's time namespace is fixed when it starts, so its offset is read once.
+      bootOffset_(bootClockOffset("/proc/self/timens_offsets")) {}
 
 Date LinuxSystemClock::now() const {
     return Date::fromSeconds(seconds(CLOCK_REALTIME));
@@ -88,7 +128,7 @@ Date LinuxSystemClock::now() const {
 // CLOCK_BOOTTIME keeps counting while the machine sleeps; CLOCK_MONOTONIC stops,
 // which would make every resume look as if the wall clock had been moved.
 double LinuxSystemClock::uptime() const {
-    return seconds(CLOCK_BOOTTIME);
+    return seconds(CLOCK_BOOTTIME) - bootOffset_;
 }
 
 std::string LinuxSystemClock::timeZoneIdentifier() const {

@@ -8,7 +8,8 @@
 
 namespace kestrova {
 
-// The machine's clocks through clock_gettime; zone and locale from the
+// The machine's clocks straight from the kernel, the boot clock without the offset of a
+// time namespace; zone and locale from the
 // environment and /etc, read afresh on every call so a change the user makes
 // while the program runs is seen at once.
 class LinuxSystemClock final : public SystemClock {
@@ -31,6 +32,7 @@ public:
 private:
     std::filesystem::path localtimeLink_;
     std::filesystem::path timezoneFile_;
+    double bootOffset_ = 0;  // seconds the process's time namespace adds to the boot clock
 };
 
 }  // namespace kestrova

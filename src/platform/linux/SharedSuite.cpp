@@ -13,6 +13,7 @@ SharedSuite SharedSuite::open(const std::filesystem::path& folder,
     suite.path_ = folder / (applicationGroup + ".sqlite");
     suite.group_ = std::make_unique<SqliteDefaultsStore>(suite.path_);
     if (!suite.group_->isOpen()) {
+        suite.unopened_ = suite.path_;
         suite.standard_ = std::make_unique<SqliteDefaultsStore>(standardPath);
         suite.defaults_ = suite.standard_.get();
         suite.path_ = standardPath;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/linux/SqliteDefaultsStore.h"
@@ -30,6 +31,9 @@ public:
     const std::filesystem::path& path() const { return path_; }
     // Whether this open carried an older store into the suite.
     bool migrated() const { return migrated_; }
+    // The application group's file when it could not be opened and defaults() is the
+    // stand-in: the rules saved there are out of reach.
+    const std::optional<std::filesystem::path>& unopened() const { return unopened_; }
 
 private:
     std::unique_ptr<SqliteDefaultsStore> group_;
@@ -37,6 +41,7 @@ private:
     SqliteDefaultsStore* defaults_ = nullptr;
     std::filesystem::path path_;
     bool migrated_ = false;
+    std::optional<std::filesystem::path> unopened_;
 };
 
 }  // namespace kestrova

@@ -11,7 +11,7 @@ using Status = BrowserAccess::Status;
 using TabProtocol::Family;
 
 const std::string refusal =
-    " refused automation; not enforced until allowed in System Settings > Privacy & Security > Automation";
+    " stopped answering through Kestrova's add-on; not enforced until the add-on runs in it again";
 
 TEST(Browsers, KnownBrowsersByDesktopEntryIdOnly) {
     struct Case {

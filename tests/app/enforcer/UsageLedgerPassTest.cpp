@@ -52,8 +52,9 @@ TEST_F(EnforcerTest, NewDayMovesTheLedgerIntoTheHistory) {
 }
 
 TEST_F(EnforcerTest, ClockBackAndForthAcrossMidnightLosesNoUsage) {
-    // 00:01 on the 15th, a minute used today and an hour yesterday. The clock is set
-    // back two minutes (the trusted time follows a move that small), then forward.
+    // 00:01 on the 15th, a minute used today and an hour yesterday. The machine starts
+    // again with its clock two minutes back (a new boot trusts the wall clock), then
+    // time runs on past midnight.
     clock.setNow(local(12, 15, 0, 1));
     UsageLedger{"2026-12-15", {{uuid(1), 60}}}.save(defaults);
     UsageHistory history;
@@ -66,12 +67,13 @@ TEST_F(EnforcerTest, ClockBackAndForthAcrossMidnightLosesNoUsage) {
     enforcer->tick();
 
     clock.setNow(clock.now().adding(-120));
+    clock.setUptime(30);
     enforcer->tick();
     EXPECT_EQ(enforcer->ledger().dayKey, "2026-12-14");
     EXPECT_EQ(enforcer->usedSeconds(uuid(1)), 3600) << "yesterday goes on from its hour";
     pass(1);
 
-    clock.setNow(clock.now().adding(120));
+    clock.advance(120);
     pass(1);
     EXPECT_EQ(enforcer->ledger().dayKey, "2026-12-15");
     EXPECT_EQ(storedHistory(defaults).days.at("2026-12-14").at(uuid(1)), 3601);

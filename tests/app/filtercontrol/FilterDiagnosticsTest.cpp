@@ -38,11 +38,11 @@ TEST(FilterDiagnostics, ReportsWhatTheApplicationAndTheSystemEachSay) {
               "last asked for by a launch: 1.1+ffffffffffff\n"
               "extension id: kestrova-filter.service\n"
               "\n"
-              "What macOS says about the extension:\n"
+              "What systemd says about the service:\n"
               "  version 1.2: enabled=true awaitingApproval=false\n"
               "  version 1.1: enabled=false awaitingApproval=true\n"
               "\n"
-              "What macOS says about the filter permission:\n"
+              "What systemd says about the filter permission:\n"
               "  enabled: false\n"
               "  configuration: present\n"
               "  provider: /usr/sbin/kestrova-filter\n"
@@ -70,10 +70,10 @@ TEST(FilterDiagnostics, UnansweredQuestionsStillEndWithTheEntitlementAndTheTime)
               std::string::npos);
     EXPECT_NE(report.find("last asked for by a launch: none\n"), std::string::npos);
     EXPECT_TRUE(report.ends_with(
-        "What macOS says about the extension:\n"
-        "  NO ANSWER — macOS was asked and did not reply (the service is stuck; a restart clears "
+        "What systemd says about the service:\n"
+        "  NO ANSWER — systemd was asked and did not reply (the service is stuck; a restart clears "
         "it)\n\n"
-        "What macOS says about the filter permission:\n"
+        "What systemd says about the filter permission:\n"
         "  NO ANSWER — loadFromPreferences did not reply\n\n"
         "Entitlement Kestrova is signed with:\n"
         "  org.example.filter.setup (policy installed)\n\n"

@@ -9,11 +9,11 @@ using Kind = WebFilterStatus::Kind;
 using LaunchRepair::Presence;
 
 const std::string otherCopy =
-    "this copy of Kestrova is not the one that installed the filter, so macOS is holding the "
+    "this copy of Kestrova is not the one that installed the filter, so the system is holding the "
     "copy the old bundle staged; installing this build's";
 const std::string notInstalled = "asked for but not installed; installing again";
 const std::string unanswered =
-    "macOS did not answer about the extension, which is what a replaced bundle leaves behind; "
+    "systemd did not answer about the service, which is what a replaced bundle leaves behind; "
     "submitting a fresh activation, which is what clears it";
 const std::string refusedUnasked =
     "the last attempt was refused without anything being asked of you; trying once more for "

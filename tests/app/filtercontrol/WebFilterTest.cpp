@@ -163,14 +163,14 @@ TEST(WebFilter, ActivationFailuresEndInAStatusALineAndForTheSeriousOnesAReport) 
     const Case cases[] = {
         {"restart needed", FilterActivation::afterReboot, 0,
          WebFilterStatus::failed("Restart the computer to finish installing the web filter."),
-         "web filter: macOS wants a restart before the extension can run", std::nullopt},
+         "web filter: the system wants a restart before the service can run", std::nullopt},
         {"helper failed", broken, 0, WebFilterStatus::failed(broken.message),
          "web filter: The unit file could not be written.", "the extension would not activate"},
         {"refused at once", refused, 0.2, WebFilterStatus::filterDenied("Not authorized.", false),
-         "web filter: not allowed to filter: Not authorized. (macOS refused without asking)",
+         "web filter: not allowed to filter: Not authorized. (the system refused without asking)",
          "the filter permission was refused"},
         {"prompt dismissed", refused, 9, WebFilterStatus::filterDenied("Not authorized.", true),
-         "web filter: not allowed to filter: Not authorized. (macOS asked and was refused)",
+         "web filter: not allowed to filter: Not authorized. (the system asked and was refused)",
          "the filter permission was refused"},
     };
     for (const auto& testCase : cases) {
@@ -289,9 +289,9 @@ TEST(WebFilter, ReportsOfRefusedConnectionsReachTheEnforcerAfterStart) {
 TEST(WebFilter, TheLaunchCheckLogsWhatItHearsAndRepairsOncePerBuild) {
     FilterFixture f;
     f.filter.start();
-    EXPECT_TRUE(f.logged("web filter: asking macOS for its state"));
+    EXPECT_TRUE(f.logged("web filter: asking systemd for its state"));
     f.manager.answerProperties(Versions{});
-    EXPECT_TRUE(f.logged("web filter: macOS says Not installed"));
+    EXPECT_TRUE(f.logged("web filter: systemd says Not installed"));
     spin(20);
     EXPECT_EQ(f.manager.waiting("activate"), 0u);  // never asked for: nothing to repair
     EXPECT_FALSE(f.logged("web filter diagnostics (the filter is asked for and is not running):"));
@@ -304,7 +304,7 @@ TEST(WebFilter, TheLaunchCheckLogsWhatItHearsAndRepairsOncePerBuild) {
     ASSERT_EQ(f.manager.waiting("activate"), 1u);
     EXPECT_EQ(f.defaults.string(WebFilter::attemptedKey), "1.0+0a1b2c3d4e5f");
     EXPECT_TRUE(f.logged(
-        "web filter: this copy of Kestrova is not the one that installed the filter, so macOS is "
+        "web filter: this copy of Kestrova is not the one that installed the filter, so the system is "
         "holding the copy the old bundle staged; installing this build's"));
     f.manager.answerActivate(FilterError{FilterError::Kind::failed, "The helper stopped."});
     // The next launch leaves it be, whether or not that activation completed.
@@ -319,8 +319,7 @@ TEST(WebFilter, TheLaunchCheckLogsWhatItHearsAndRepairsOncePerBuild) {
     g.filter.start();
     g.manager.answerProperties(Versions{{false, false, "1.0"}});
     EXPECT_TRUE(
-        g.logged("web filter is switched off in System Settings > General > Login Items & "
-                 "Extensions; sites are enforced by the tab reader alone"));
+        g.logged("web filter service is switched off; sites are enforced by the tab reader alone"));
     EXPECT_TRUE(settle([&] {
         return g.logged("web filter diagnostics (the filter is asked for and is not running):");
     }));

@@ -136,7 +136,7 @@ TEST_F(AnchorTest, ADropTheCloudDoesNotStoreIsLoggedAsNotPublished) {
     const auto lines = messages();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_TRUE(lines.front().starts_with("anchored (Mac): "));
-    EXPECT_EQ(lines.back(), "anchor not published: iCloud did not store the record");
+    EXPECT_EQ(lines.back(), "anchor not published: the sync folder did not store the record");
 }
 
 TEST_F(AnchorTest, DropRefusalReadsTheFieldsAsTheyStand) {

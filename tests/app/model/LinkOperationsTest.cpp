@@ -75,7 +75,7 @@ TEST_F(LinkOperationsTest, LeavingAndRevokingAreRefusedWithoutChangingAnything) 
     EXPECT_TRUE(DeviceLink::isEnrolled(defaults));
     EXPECT_TRUE(DeviceLink::roster(*cloudDevice).revoked.empty());
     EXPECT_EQ(messages(), std::vector<std::string>(
-                              2, "link: iCloud did not store the change; nothing changed"));
+                              2, "link: the sync folder did not store the change; nothing changed"));
 }
 
 TEST_F(LinkOperationsTest, LeavingAfterATimedAnchorRanOutEmptiesBothLists) {
@@ -198,7 +198,7 @@ TEST_F(LinkOperationsTest, JoiningTheCloudDoesNotTakeChangesNothing) {
     EXPECT_FALSE(model->isEnrolled());
     EXPECT_EQ(model->lastError(), notStored);
     EXPECT_EQ(messages(), std::vector<std::string>{
-                              "link: could not join; iCloud did not store this device's record"});
+                              "link: could not join; the sync folder did not store this device's record"});
 }
 
 TEST_F(LinkOperationsTest, SendingAndDecliningOwnAdditions) {

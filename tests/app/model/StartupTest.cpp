@@ -63,7 +63,7 @@ TEST_F(StartupTest, StartRunsItsStepsInOrder) {
         "fonts: ok",
         "moved the store into the App Group for the widget",
         "moved app names out of the nickname field",
-        "iCloud at launch: reachable",
+        "sync folder at launch: reachable",
         "a timed anchor's time had passed; lifted it (launch)",
     };
     for (std::size_t n = 0; n < inOrder.size(); ++n) {
@@ -175,7 +175,7 @@ TEST_F(StartupTest, EnforcePullsTheOtherDevicesAnchor) {
     model->enforce("manual");
 
     EXPECT_TRUE(stored().config.anchor.isAnchored);
-    EXPECT_TRUE(logged("iCloud anchor (manual): anchored by the other device"));
+    EXPECT_TRUE(logged("sync folder anchor (manual): anchored by the other device"));
     EXPECT_EQ(AnchorSync::lastHeard(defaults), clock.now());
 }
 
@@ -194,14 +194,14 @@ TEST_F(StartupTest, TickerKeepsTheTrustedNowAndPollsTheCloudEveryThirtiethTick) 
     model->tick();
     EXPECT_FALSE(model->cloudAvailable());
     EXPECT_EQ(messages(),
-              std::vector<std::string>{"iCloud is unreachable; the anchor cannot cross (poll)"});
+              std::vector<std::string>{"sync folder is unreachable; the anchor cannot cross (poll)"});
     EXPECT_TRUE(enforcer.reasons.empty()) << "nothing came from the cloud";
 
     cloud.setAvailable(true);
     for (int n = 31; n <= 60; ++n) {
         model->tick();
     }
-    EXPECT_EQ(messages().back(), "iCloud is reachable again (poll)");
+    EXPECT_EQ(messages().back(), "sync folder is reachable again (poll)");
     EXPECT_EQ(model->cloudPolls(), 60);
 }
 
@@ -222,7 +222,7 @@ TEST_F(StartupTest, AnAccountChangeRefreshesTheAvailabilityBeforeThePull) {
     model->tick();
     ASSERT_FALSE(messages().empty());
     EXPECT_EQ(messages().front(),
-              "iCloud is unreachable; the anchor cannot cross (account changed)");
+              "sync folder is unreachable; the anchor cannot cross (account changed)");
 }
 
 TEST_F(StartupTest, RemoteAnchorWithNothingNewSavesNothing) {
@@ -271,7 +271,7 @@ TEST_F(StartupTest, ArrivalsLandWithoutLosingAConcurrentWrite) {
     ASSERT_FALSE(messages().empty());
     EXPECT_TRUE(messages()[0].starts_with("link: landed ")) << messages()[0];
     EXPECT_TRUE(messages()[0].ends_with(" (poll)")) << messages()[0];
-    EXPECT_EQ(enforcer.reasons, std::vector<std::string>{"iCloud"});
+    EXPECT_EQ(enforcer.reasons, std::vector<std::string>{"sync folder"});
 }
 
 TEST_F(StartupTest, EnforcerCallbacksReloadTheStateAndPlanOnANewDay) {

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <atomic>
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <future>
 
 #include "../QtApplication.h"
@@ -16,10 +21,32 @@
 namespace kestrova::app {
 namespace {
 
-QString uniqueName() {
-    return QStringLiteral("kestrova-test-%1-%2")
-        .arg(getpid())
-        .arg(QElapsedTimer().msecsSinceReference());
+// A runtime folder of the test's own; the instance's socket in a folder inside it, as
+// the program puts it.
+struct Runtime {
+    QTemporaryDir root;
+    QString folder() const { return root.path() + QStringLiteral("/kestrova"); }
+    QString socket() const { return folder() + QStringLiteral("/instance.sock"); }
+};
+
+mode_t modeOf(const QString& path) {
+    struct stat status {};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return status.st_mode & 07777;
+}
+
+// Runs `work` as the nobody user in a child process; its exit status.
+int asAnotherUser(const std::function<int()>& work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(3);
+        }
+        _exit(work());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Runs `work` on a thread while the main thread serves events; its result.
@@ -34,9 +61,11 @@ T whileServing(std::function<T()> work) {
 
 TEST(SingleInstance, TheSecondListenerIsRefusedAndItsRequestIsAnswered) {
     testing::ensureApplication();
-    const auto name = uniqueName();
+    const Runtime runtime;
+    const auto name = runtime.socket();
     SingleInstance first(name);
     ASSERT_TRUE(first.listen());
+    EXPECT_EQ(modeOf(runtime.folder()), 0700u);
     QStringList received;
     first.setHandler([&](const QStringList& arguments) {
         received = arguments;
@@ -53,7 +82,8 @@ TEST(SingleInstance, TheSecondListenerIsRefusedAndItsRequestIsAnswered) {
 
 TEST(SingleInstance, NobodyListeningGivesNoAnswer) {
     testing::ensureApplication();
-    EXPECT_FALSE(SingleInstance::forward(uniqueName(), {}, 200));
+    const Runtime runtime;
+    EXPECT_FALSE(SingleInstance::forward(runtime.socket(), {}, 200));
 }
 
 TEST(SingleInstance, AnotherUsersRequestIsNeverHonoured) {
@@ -61,7 +91,8 @@ TEST(SingleInstance, AnotherUsersRequestIsNeverHonoured) {
     if (getuid() != 0) {
         GTEST_SKIP() << "needs root to connect as another user";
     }
-    const auto name = uniqueName();
+    const Runtime runtime;
+    const auto name = runtime.socket();
     SingleInstance instance(name);
     ASSERT_TRUE(instance.listen());
     std::atomic<int> handled = 0;
@@ -70,44 +101,40 @@ TEST(SingleInstance, AnotherUsersRequestIsNeverHonoured) {
         return QString();
     });
 
+    // Only root could enter the folder; let the other user in to reach the peer check.
+    for (const QString& folder : {runtime.root.path(), runtime.folder()}) {
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
+    ::chmod(QFile::encodeName(name).constData(), 0777);
     const auto raw = name.toStdString();
     const int ended = whileServing<int>([raw] {
-        const pid_t child = fork();
-        if (child == 0) {
-            if (setgid(65534) != 0 || setuid(65534) != 0) {
-                _exit(3);
-            }
+        return asAnotherUser([raw] {
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path + 1, raw.data(), raw.size());
+            std::memcpy(address.sun_path, raw.data(), raw.size());
             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-            const auto length =
-                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + raw.size());
-            if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-                _exit(4);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                return 4;
             }
             // An empty list of arguments, framed as the program sends it: the server
             // must close without answering.
             const unsigned char request[] = {0, 0, 0, 4, 0, 0, 0, 0};
             if (write(fd, request, sizeof request) != sizeof request) {
-                _exit(0);  // closed before we could even ask
+                return 0;  // closed before we could even ask
             }
             char reply[16];
-            _exit(read(fd, reply, sizeof reply) > 0 ? 5 : 0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        return status;
+            return read(fd, reply, sizeof reply) > 0 ? 5 : 0;
+        });
     });
-    ASSERT_TRUE(WIFEXITED(ended));
-    EXPECT_EQ(WEXITSTATUS(ended), 0);
+    EXPECT_EQ(ended, 0);
     EXPECT_EQ(handled, 0);
     EXPECT_EQ(instance.refusedPeers(), 1);
 }
 
 TEST(SingleInstance, AnOversizedRequestIsDropped) {
     testing::ensureApplication();
-    const auto name = uniqueName();
+    const Runtime runtime;
+    const auto name = runtime.socket();
     SingleInstance instance(name);
     ASSERT_TRUE(instance.listen());
     bool handled = false;
@@ -121,6 +148,88 @@ TEST(SingleInstance, AnOversizedRequestIsDropped) {
     });
     EXPECT_FALSE(answer);
     EXPECT_FALSE(handled);
+}
+
+TEST(SingleInstance, ASocketLeftByAKilledInstanceIsTakenOver) {
+    testing::ensureApplication();
+    const Runtime runtime;
+    ASSERT_TRUE(QDir().mkpath(runtime.folder()));
+    // Bound and never unlinked, as a killed instance leaves it.
+    const auto raw = runtime.socket().toStdString();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, raw.data(), raw.size());
+    const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(stale);
+
+    SingleInstance instance(runtime.socket());
+    EXPECT_TRUE(instance.listen());
+}
+
+TEST(SingleInstance, TheLockNotTheSocketDecidesWhoRuns) {
+    testing::ensureApplication();
+    const Runtime runtime;
+    SingleInstance first(runtime.socket());
+    ASSERT_TRUE(first.listen());
+    // The socket file deleted under the running instance does not let a second listen.
+    ASSERT_TRUE(QFile::remove(runtime.socket()));
+    SingleInstance second(runtime.socket());
+    EXPECT_FALSE(second.listen());
+}
+
+TEST(SingleInstance, AFolderAnotherUserMadeIsNeverUsed) {
+    testing::ensureApplication();
+    if (getuid() != 0) {
+        GTEST_SKIP() << "needs root to make a folder as another user";
+    }
+    const Runtime runtime;
+    ASSERT_TRUE(QDir().mkpath(runtime.folder()));
+    ASSERT_EQ(::chown(QFile::encodeName(runtime.folder()).constData(), 65534, 65534), 0);
+    SingleInstance instance(runtime.socket());
+    EXPECT_FALSE(instance.listen());
+}
+
+TEST(SingleInstance, AnotherUserHoldingTheOldAbstractNameChangesNothing) {
+    testing::ensureApplication();
+    if (getuid() != 0) {
+        GTEST_SKIP() << "needs root to listen as another user";
+    }
+    // The other user listens on the name instances used to take, and stays.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const std::string name = "kestrova-" + std::to_string(getuid());
+    const pid_t squatter = fork();
+    if (squatter == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(3);
+        }
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        const auto length =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        const char held = bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                                  ::listen(fd, 4) == 0
+                              ? 'y'
+                              : 'n';
+        (void)!write(ready[1], &held, 1);
+        pause();
+        _exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+
+    const Runtime runtime;
+    SingleInstance instance(runtime.socket());
+    const bool listened = instance.listen();
+    kill(squatter, SIGKILL);
+    waitpid(squatter, nullptr, 0);
+    EXPECT_EQ(held, 'y');
+    EXPECT_TRUE(listened);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ using Status = LoginItemStatus;
 const std::string onLine = "watchdog on: Kestrova reopens within seconds of being quit";
 const std::string changedLine = "watchdog: the agent changed, registering it again";
 const std::string switchedOffLine =
-    "watchdog is switched off in System Settings > General > Login Items";
+    "watchdog is switched off in your session's startup services (systemd --user)";
 const std::string refusal = "Unit file kestrova.service is masked.";
 const std::string refusalLine = "watchdog: " + refusal;
 

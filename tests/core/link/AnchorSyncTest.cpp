@@ -189,13 +189,13 @@ TEST(AnchorSyncPublish, WritesTheRecordAndLogsOnlyWhenStored) {
         AnchorCloud::read<AnchorRecord>(*mac.cloud, AnchorRecord::key),
         (AnchorRecord{3, true, p.anchoredAt, p.until, thisID, Platform::mac, Origin::drop, now}));
     EXPECT_EQ(mac.logs,
-              std::vector<std::string>{"published the anchor to iCloud (drop, sequence 3)"});
+              std::vector<std::string>{"published the anchor to the sync folder (drop, sequence 3)"});
 
     cloud.setFailingWrites(true);
     mac.logs.clear();
     EXPECT_FALSE(AnchorSync::publish(mac.link, profile(4, true), Origin::drop, now));
     EXPECT_EQ(mac.logs, std::vector<std::string>{
-                            "could not publish the anchor to iCloud (drop, sequence 4)"});
+                            "could not publish the anchor to the sync folder (drop, sequence 4)"});
 }
 
 TEST(AnchorSyncIdentity, DeviceIdentifierIsMadeOnceInUpperCase) {

@@ -2,11 +2,13 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/foundation/Calendar.h"
 #include "core/model/SharedState.h"
 #include "core/policy/Clock.h"
+#include "core/policy/ClockFault.h"
 
 namespace kestrova {
 namespace {
@@ -21,7 +23,7 @@ SharedState withMark(std::optional<ClockMark> clock) {
     return state;
 }
 
-TEST(Clock, TrustedNowFollowsTheWallClockWithinTenMinutesOfTheProjection) {
+TEST(Clock, TrustedNowFollowsTheWallClockOnlyWhileItAgreesWithTheProjection) {
     struct Case {
         const char* name;
         std::optional<ClockMark> stored;
@@ -30,12 +32,15 @@ TEST(Clock, TrustedNowFollowsTheWallClockWithinTenMinutesOfTheProjection) {
         Clock::Reading expected;
     };
     const Date projected = base.adding(3600);
+    const double years = 3 * 365 * 86400.0;
     const std::vector<Case> cases = {
         {"no mark", std::nullopt, 3600, 99999, {projected.adding(99999), 0}},
         {"agrees", mark, 3600, 0, {projected, 0}},
-        {"exactly 600 ahead", mark, 3600, 600, {projected.adding(600), 0}},
-        {"exactly 600 behind", mark, 3600, -600, {projected.adding(-600), 0}},
-        {"600.5 ahead", mark, 3600, 600.5, {projected, 600.5}},
+        {"exactly 5 ahead", mark, 3600, 5, {projected.adding(5), 0}},
+        {"exactly 5 behind", mark, 3600, -5, {projected.adding(-5), 0}},
+        {"5.5 ahead", mark, 3600, 5.5, {projected, 5.5}},
+        // Under the tolerance, but a wall clock moved nine minutes buys nothing.
+        {"nine minutes ahead", mark, 3600, 540, {projected, 540}},
         {"600.5 behind", mark, 3600, -600.5, {projected, -600.5}},
         {"moved two hours forward", mark, 3600, 7200, {projected, 7200}},
         {"same uptime projects to the mark", mark, 0, 0, {base, 0}},
@@ -46,6 +51,10 @@ TEST(Clock, TrustedNowFollowsTheWallClockWithinTenMinutesOfTheProjection) {
          -4000,
          86400 * 30,
          {base.adding(-4000 + 86400 * 30), 0}},
+        // Years apart, one clock is broken or faked: the earlier moment.
+        {"boot clock years ahead", mark, years, -years, {base, 0}},
+        {"wall clock years ahead", mark, 3600, years, {projected, years}},
+        {"wall clock years behind", mark, 3600, -years, {projected.adding(-years), 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -53,6 +62,31 @@ TEST(Clock, TrustedNowFollowsTheWallClockWithinTenMinutesOfTheProjection) {
         const Date wall = base.adding(c.elapsed + c.offset);
         EXPECT_EQ(Clock::read(withMark(c.stored), wall, uptime), c.expected);
     }
+}
+
+TEST(Clock, OnlyADriftOverTheToleranceIsTold) {
+    for (const auto& [drift, told] : std::vector<std::pair<double, bool>>{
+             {0, false}, {540, false}, {-600, false}, {600.5, true}, {-7200, true}}) {
+        EXPECT_EQ(Clock::noticeable(Clock::Reading{base, drift}), told) << drift;
+    }
+}
+
+TEST(Clock, ClocksYearsApartAreAFault) {
+    const double year = 365 * 86400.0;
+    const SharedState state = withMark(mark);
+    for (const auto& [elapsed, offset, fault] : std::vector<std::tuple<double, double, bool>>{
+             {3600, 0, false},
+             {3600, 7200, false},
+             {3600, year, false},
+             {3600, year + 1, true},
+             {3 * year, -3 * year, true},  // the boot clock moved on, the wall clock not
+             {3600, -2 * year, true},
+             {-4000, 30 * year, false},  // a new boot trusts the wall clock
+         }) {
+        EXPECT_EQ(Clock::faulted(state, base.adding(elapsed + offset), markUptime + elapsed), fault)
+            << elapsed << " " << offset;
+    }
+    EXPECT_FALSE(Clock::faulted(withMark(std::nullopt), base.adding(99 * year), 1));
 }
 
 TEST(Clock, StampFollowsTheWallClockOnlyWhileTheyAgree) {
@@ -67,8 +101,9 @@ TEST(Clock, StampFollowsTheWallClockOnlyWhileTheyAgree) {
     const std::vector<Case> cases = {
         {"no mark", std::nullopt, later, base, {base, later}},
         {"equal mark", mark, markUptime, base, mark},
-        {"agrees", mark, later, base.adding(60 + 600), {base.adding(660), later}},
-        {"apart by 600.5", mark, later, base.adding(60 + 600.5), mark},
+        {"agrees", mark, later, base.adding(60 + 2), {base.adding(62), later}},
+        {"apart by 5.5", mark, later, base.adding(60 + 5.5), mark},
+        {"ahead by nine minutes", mark, later, base.adding(60 + 540), mark},
         {"behind by an hour", mark, later, base.adding(60 - 3600), mark},
         {"restart", mark, 12, base.adding(-86400), {base.adding(-86400), 12}},
     };
@@ -76,6 +111,24 @@ TEST(Clock, StampFollowsTheWallClockOnlyWhileTheyAgree) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Clock::stamp(c.stored, c.wall, c.uptime), c.expected);
     }
+}
+
+// Each save under a wall clock nine more minutes ahead: every step is under the
+// tolerance, and none of them may move the mark.
+TEST(Clock, SmallStepsOfTheWallClockDoNotAddUp) {
+    SharedState state = withMark(mark);
+    const std::string zone = "America/New_York";
+    double uptime = markUptime;
+    for (int step = 1; step <= 50; ++step) {
+        uptime += 20;
+        const Date real = base.adding(uptime - markUptime);
+        const Date wall = real.adding(step * 540.0);
+        Clock::refreshMarks(state, wall, uptime, zone);
+        const Clock::Reading reading = Clock::read(state, wall, uptime);
+        ASSERT_EQ(reading.now, real) << step;
+        ASSERT_EQ(reading.drift, step * 540.0) << step;
+    }
+    EXPECT_EQ(state.runtime.clock, mark);
 }
 
 TEST(Clock, ClockMovedForwardThenBackKeepsTheMarkUntilTheyAgreeAgain) {

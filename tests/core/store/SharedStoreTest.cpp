@@ -224,7 +224,7 @@ TEST_P(SharedStoreTest, ZoneMarkFollowsTheTableAndNotesEachMove) {
     const std::vector<ZoneCase> cases{
         {"first mark", nullptr, {}, berlin, 0, berlin, {}, nullptr},
         {"same zone", berlin, {}, berlin, 0, berlin, {}, nullptr},
-        // Noon UTC plus a day is 7:00 in New York.
+        // Noon UTC plus a day is Tuesday 7:00 in New York; the day is said.
         {"a move starts the hold",
          berlin,
          {},
@@ -232,7 +232,7 @@ TEST_P(SharedStoreTest, ZoneMarkFollowsTheTableAndNotesEachMove) {
          0,
          berlin,
          0,
-         "time zone is now America/New_York; keeping Europe/Berlin until 7:00\u202fAM"},
+         "time zone is now America/New_York; keeping Europe/Berlin until Tue 7:00\u202fAM"},
         {"within the hold", berlin, 0, newYork, 23 * hour, berlin, 0, nullptr},
         {"a third zone within the hold", berlin, 0, tokyo, hour, berlin, 0, nullptr},
         {"hold over",

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -22,6 +23,9 @@
 #include "app/views/preview/PreviewModel.h"
 #include "core/BuildSettings.h"
 #include "core/intents/AnchorFocusFilter.h"
+#include "core/policy/Clock.h"
+#include "core/policy/Policy.h"
+#include "core/store/DiagnosticLog.h"
 #include "core/store/SharedStore.h"
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/SqliteDefaultsStore.h"
@@ -67,6 +71,8 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         home = pattern;
         instance = home.filename().string();
+        std::filesystem::create_directory(runtime());
+        std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
         before = display.windows(display.root(), "_NET_CLIENT_LIST");
     }
     void TearDown() override {
@@ -74,28 +80,35 @@ protected:
         std::filesystem::remove_all(home, ignored);
     }
 
-    std::unique_ptr<Child> start(std::vector<std::string> arguments = {}) {
+    // `wrapper`: a program that runs kestrova, with its arguments.
+    std::unique_ptr<Child> start(std::vector<std::string> arguments = {},
+                                 std::vector<std::pair<std::string, std::string>> extra = {},
+                                 std::vector<std::string> wrapper = {}) {
         arguments.insert(arguments.begin(), kProgram);
-        return std::make_unique<Child>(std::move(arguments),
-                                       std::vector<std::pair<std::string, std::string>>{
+        arguments.insert(arguments.begin(), wrapper.begin(), wrapper.end());
+        std::vector<std::pair<std::string, std::string>> environment{
                                            {"KESTROVA_HOME", home.string()},
                                            {"HOME", home.string()},
                                            {"XDG_CONFIG_HOME", (home / ".config").string()},
                                            {"KESTROVA_INSTANCE", instance},
+                                           {"XDG_RUNTIME_DIR", runtime().string()},
                                            {"LSAN_OPTIONS", "suppressions=" + kTraySuppressions},
-                                           {"QT_QPA_PLATFORM", "xcb"}});
+                                           {"QT_QPA_PLATFORM", "xcb"}};
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        return std::make_unique<Child>(std::move(arguments), std::move(environment));
     }
 
-    // Whether an instance listens on the abstract socket.
+    std::filesystem::path runtime() const { return home / "run"; }
+
+    // Whether an instance listens on its socket.
     bool listening() const {
-        const std::string name = "kestrova-" + std::to_string(::getuid()) + "-" + instance;
+        const std::string path = (runtime() / "kestrova" / ("instance-" + instance + ".sock")).string();
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        std::memcpy(address.sun_path, path.data(), path.size());
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const auto length =
-            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-        const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
+        const bool connected =
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         ::close(fd);
         return connected;
     }
@@ -165,6 +178,50 @@ TEST_F(ShellDesktop, TwoStartedAtOnceLeaveExactlyOneRunning) {
     ASSERT_TRUE(status);
     EXPECT_EQ(WEXITSTATUS(*status), 0);
     EXPECT_TRUE(listening());
+}
+
+// Any local user could bind the abstract name instances once listened on; it now
+// leads nowhere.
+TEST_F(ShellDesktop, AnotherUserHoldingTheOldSocketNameDoesNotStopItStarting) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to listen as another user";
+    const std::string old = "kestrova-" + std::to_string(::getuid());
+    const std::vector<std::string> names = {old, old + "-" + instance};
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t squatter = ::fork();
+    if (squatter == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        char held = 'y';
+        for (const std::string& name : names) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            const auto length =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+                ::listen(fd, 4) != 0)
+                held = 'n';
+        }
+        (void)!::write(ready[1], &held, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    auto running = start({"--background"});
+    const bool listened = test::eventually([&] { return listening(); }, 20s);
+    const bool stillRunning = running->running();
+    ::kill(squatter, SIGKILL);
+    ::waitpid(squatter, nullptr, 0);
+    EXPECT_EQ(held, 'y');
+    EXPECT_TRUE(listened);
+    EXPECT_TRUE(stillRunning);
 }
 
 TEST_F(ShellDesktop, TheEndOfTheSessionEndsItAtOnce) {
@@ -289,7 +346,8 @@ TEST_F(ShellDesktop, DropAnchorAskedFromTheCommandLineTellsTheTerminalWhyNot) {
     ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
     std::string output;
     const auto command = "KESTROVA_HOME=" + home.string() + " HOME=" + home.string() +
-                         " KESTROVA_INSTANCE=" + instance + " " + kProgram + " drop-anchor";
+                         " KESTROVA_INSTANCE=" + instance +
+                         " XDG_RUNTIME_DIR=" + runtime().string() + " " + kProgram + " drop-anchor";
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[512];
         while (std::fgets(buffer, sizeof buffer, pipe))
@@ -398,6 +456,147 @@ TEST_F(ShellDesktop, AQuitAskedForWhileNothingIsBlockedEndsWithTheStatusTheWatch
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 42);
+}
+
+// Saved rules out of reach are said, in a notification and in the window that opens,
+// with the file they are in: never taken for a first start.
+class ShellSetAside : public ShellDesktop {
+protected:
+    void expectTold(const std::string& file) {
+        if (!std::getenv("KESTROVA_NOTIFICATIONS_RECORD"))
+            GTEST_SKIP() << "no notification record: run through tests/desktop/session.sh";
+        const auto offset = recordSize();
+        auto running = start({"--background"});
+        EXPECT_TRUE(test::eventually(
+            [&] {
+                return anyHas(recordSince(offset),
+                              {"\"Notify\"", "Your saved rules could not be read", file});
+            },
+            20s));
+        EXPECT_TRUE(test::eventually([&] { return hasWindow(); }, 10s));
+        EXPECT_TRUE(running->running());
+    }
+    std::filesystem::path group() const {
+        return home / (std::string(BuildSettings::applicationGroup()) + ".sqlite");
+    }
+};
+
+TEST_F(ShellSetAside, AnUnreadableStateIsTold) {
+    {
+        SqliteDefaultsStore defaults(group());
+        const std::string broken = R"({"config": {"targets": [{"id": )";
+        ASSERT_TRUE(defaults.set(SharedStore::stateKey, Bytes(broken.begin(), broken.end())));
+    }
+    expectTold(group().string());
+}
+
+TEST_F(ShellSetAside, ADatabaseThatCannotBeOpenedIsTold) {
+    // Root opens any file; a folder in the file's place stops even root.
+    std::filesystem::create_directories(group());
+    expectTold(group().string());
+}
+
+// The trusted clock against what an ordinary user can do to the clocks of one program.
+class ShellClock : public ShellDesktop {
+protected:
+    std::filesystem::path database() const {
+        return home / (std::string(BuildSettings::applicationGroup()) + ".sqlite");
+    }
+    // How many launches have reconciled, from the activity log.
+    int launches() const {
+        SqliteDefaultsStore defaults(database());
+        const auto lines = defaults.stringList(DiagnosticLog::key);
+        return lines ? int(std::count_if(lines->begin(), lines->end(),
+                                         [](const std::string& line) {
+                                             return line.find("reconcile (launch)") != npos;
+                                         }))
+                     : 0;
+    }
+    SharedState stored() const {
+        SqliteDefaultsStore defaults(database());
+        MemorySystemLog log;
+        return SharedStore(defaults, clock, log, SharedStore::applicationIdentifier()).load();
+    }
+    void seed(const std::string& document) const {
+        SqliteDefaultsStore defaults(database());
+        ASSERT_TRUE(defaults.set(SharedStore::stateKey, Bytes(document.begin(), document.end())));
+    }
+    // Starts kestrova, waits for its launch to reconcile, and ends it.
+    void launchOnce(int count, std::vector<std::pair<std::string, std::string>> extra = {},
+                    std::vector<std::string> wrapper = {}) {
+        auto running = start({"--background"}, std::move(extra), std::move(wrapper));
+        ASSERT_TRUE(test::eventually([&] { return launches() >= count; }, 30s)) << count;
+        ::kill(running->pid(), SIGTERM);
+        ASSERT_TRUE(running->ended(15s)) << count;
+    }
+    // Seconds between the stored state's trusted now and the real time.
+    double trustedOffset() const {
+        return Clock::read(stored(), clock.now(), clock.uptime()).now.secondsSince(clock.now());
+    }
+
+    LinuxSystemClock clock;
+};
+
+// libfaketime moves the wall clock a program reads through the C library: started fifty
+// times, each time nine minutes further ahead (every step under the drift Kestrova tells
+// of), Kestrova must still know the real time.
+TEST_F(ShellClock, FiftyStartsEachNineMinutesFurtherAheadLeaveItOnTheRealTime) {
+    const std::string faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+    if (!std::filesystem::exists(faketime))
+        GTEST_SKIP() << faketime << " is missing (faketime: scripts/install-test-deps)";
+    const auto faked = [&](int minutes) {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        return std::vector<std::pair<std::string, std::string>>{
+            {"LD_PRELOAD", faketime},
+            {"FAKETIME", "+" + std::to_string(minutes) + "m"},
+            {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+            {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
+    };
+    // The fake works on what the C library answers.
+    {
+        Child date({"/bin/date", "+%s"}, faked(60));
+        const auto seen = date.line(10s);
+        ASSERT_TRUE(seen);
+        ASSERT_NEAR(std::stod(*seen) - clock.now().secondsSince1970, 3600, 30);
+    }
+    const Calendar calendar(clock.timeZoneIdentifier(), clock.localeIdentifier());
+    const std::set<std::string> today = {Policy::dayKey(clock.now(), calendar)};
+    seed(chessAllDay);
+    for (int launch = 1; launch <= 50; ++launch)
+        ASSERT_NO_FATAL_FAILURE(launchOnce(launch, faked(9 * launch)));
+    const SharedState state = stored();
+    ASSERT_TRUE(state.runtime.clock);
+    EXPECT_LT(std::abs(trustedOffset()), 60);
+    std::set<std::string> days = today;
+    days.insert(Policy::dayKey(clock.now(), calendar));  // midnight may have passed meanwhile
+    for (const auto& [day, record] : state.runtime.days)
+        EXPECT_TRUE(days.contains(day)) << day;
+}
+
+// A time namespace moves the boot clock of the programs started in it, no root needed
+// where user namespaces are allowed: years on, the trusted clock must not follow.
+TEST_F(ShellClock, ABootClockMovedYearsAheadChangesNoRecord) {
+    const std::vector<std::string> moved = {"/usr/bin/unshare", "--time", "--boottime",
+                                            std::to_string(3 * 365 * 86400), "--fork",
+                                            "--kill-child=TERM", "--"};
+    if (std::system("/usr/bin/unshare --time --boottime 100000000 --fork /bin/true 2>/dev/null") != 0)
+        GTEST_SKIP() << "time namespaces are not available here";
+    seed(chessAllDay);
+    ASSERT_NO_FATAL_FAILURE(launchOnce(1));
+    const SharedState before = stored();
+    ASSERT_TRUE(before.runtime.clock);
+    ASSERT_FALSE(before.runtime.days.empty());
+
+    ASSERT_NO_FATAL_FAILURE(launchOnce(2, {}, moved));
+    const SharedState after = stored();
+    EXPECT_LT(std::abs(trustedOffset()), 60);
+    std::set<std::string> days;
+    for (const auto& [day, record] : after.runtime.days)
+        days.insert(day);
+    std::set<std::string> known;
+    for (const auto& [day, record] : before.runtime.days)
+        known.insert(day);
+    EXPECT_EQ(days, known);
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ std::vector<ClockBannerText::Reason> banners(const SharedState& state, Date wall
                                              const std::string& currentZone) {
     std::vector<ClockBannerText::Reason> result;
     const Clock::Reading reading = Clock::read(state, wall, uptime);
-    if (reading.drift != 0) {
+    if (Clock::noticeable(reading)) {
         result.emplace_back(ClockBannerText::Drift{reading.drift});
     }
     const Clock::ZoneReading zone = Clock::zone(state, reading.now, currentZone);
