@@ -2,15 +2,18 @@
 //
 // DecideFirstPacket: the daemon's own work on a new flow's first data packet (parse the
 // packet and the ClientHello, decide, let it go), in process.
-// FirstData (root only): a new TCP connection to port 443 on loopback, its ClientHello and
-// the server's first byte back, in a network namespace of this process's own: /0 without
-// any filter, /2 with the daemon's firewall rules and a trivial program on the queue that
-// accepts every packet with the allowed mark, /1 with the real daemon. /1 - /0 is mostly the
-// queue's round trip through user space, which any program on the queue pays; /1 against /2
-// (the ratio to read) is what the daemon's own work adds. The daemon and the trivial program
-// run at the real-time priority the unit gives the daemon; KESTROVA_BENCH_NORMAL_SCHEDULING=1
-// runs them as ordinary. Counters give the daemon's resident memory at rest (after start and
-// rules), after the run, and with 8000 connections holding half a ClientHello each.
+// FirstData (root only): a new TCP connection on loopback, its first bytes and the server's
+// first byte back, in a network namespace of this process's own: /0 without any filter, /2
+// with the daemon's firewall rules and a trivial program on the queue that accepts every
+// packet with the allowed mark, /1 with the real daemon. The second argument is the port:
+// 443 sends a ClientHello, 2222 an SSH greeting (neither TLS nor HTTP: what any other port
+// costs). /1 - /0 is mostly the queue's round trips through user space, which any program on
+// the queue pays; /1 against /2 (the ratio to read) is what the daemon's own work adds,
+// including the server's acknowledgement it waits for before an allowed flow is settled. The
+// daemon and the trivial program run at the real-time priority the unit gives the daemon;
+// KESTROVA_BENCH_NORMAL_SCHEDULING=1 runs them as ordinary. Counters give the daemon's
+// resident memory at rest (after start and rules), after the run, with 8000 connections
+// holding half a ClientHello each, and with 2000 holding 60 kB of an unended HTTP head.
 #include "filter/FilterDaemon.h"
 
 #include <arpa/inet.h>
@@ -107,12 +110,44 @@ void DecideFirstPacket(benchmark::State& state) {
 }
 BENCHMARK(DecideFirstPacket);
 
-// A private network namespace with a server on 127.0.0.1:443 that answers one byte.
+// A server on 127.0.0.1:`port` that answers one byte to each connection's first bytes.
+void serve(std::uint16_t port, std::string& error) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 4096) != 0) {
+        error = "cannot listen on " + std::to_string(port);
+        return;
+    }
+    // Serves until the program ends; port 80 never accepts, so heads sent there are held.
+    if (port == 80) {
+        return;
+    }
+    std::thread([fd = listener] {
+        for (;;) {
+            const int client = accept(fd, nullptr, nullptr);
+            if (client < 0) {
+                return;
+            }
+            char buffer[4096];
+            if (recv(client, buffer, sizeof buffer, 0) > 0) {
+                send(client, "x", 1, MSG_NOSIGNAL);
+            }
+            close(client);
+        }
+    }).detach();
+}
+
+// A private network namespace with servers on 127.0.0.1: 443 and 2222 answer one byte, 80
+// holds what it is sent.
 struct Loopback {
     bool ready = false;
     std::string error;
-    int listener = -1;
-    std::thread server;
 
     Loopback() {
         if (geteuid() != 0) {
@@ -124,32 +159,12 @@ struct Loopback {
             error = "cannot make a network namespace";
             return;
         }
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(443);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(listener, 512) != 0) {
-            error = "cannot listen on 443";
+        for (const std::uint16_t port : {80, 443, 2222}) {
+            serve(port, error);
+        }
+        if (!error.empty()) {
             return;
         }
-        server = std::thread([fd = listener] {
-            for (;;) {
-                const int client = accept(fd, nullptr, nullptr);
-                if (client < 0) {
-                    return;
-                }
-                char buffer[4096];
-                if (recv(client, buffer, sizeof buffer, 0) > 0) {
-                    send(client, "x", 1, MSG_NOSIGNAL);
-                }
-                close(client);
-            }
-        });
-        server.detach();  // serves until the program ends
         ready = true;
     }
 };
@@ -258,7 +273,7 @@ struct Daemon {
     }
 };
 
-void connectAndSend(const Bytes& hello) {
+int connectTo(std::uint16_t port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -266,11 +281,19 @@ void connectAndSend(const Bytes& hello) {
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(443);
+    address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void connectAndSend(const Bytes& hello, std::uint16_t port) {
+    const int fd = connectTo(port);
     char answer;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        send(fd, hello.data(), hello.size(), 0) != static_cast<ssize_t>(hello.size()) ||
+    if (fd < 0 || send(fd, hello.data(), hello.size(), 0) != static_cast<ssize_t>(hello.size()) ||
         recv(fd, &answer, 1, 0) != 1) {
         close(fd);
         throw std::runtime_error("connection failed");
@@ -329,27 +352,20 @@ struct TrivialProgram {
     }
 };
 
-// Connections that each sent half a ClientHello and wait; closed when it goes.
-struct HalfOpen {
+// Connections that each sent `bytes` and wait; closed when it goes.
+struct Holding {
     std::vector<int> sockets;
-    explicit HalfOpen(const Bytes& hello, int count) {
+    Holding(const Bytes& bytes, int count, std::uint16_t port) {
         for (int i = 0; i < count; ++i) {
-            const int fd = socket(AF_INET, SOCK_STREAM, 0);
-            const linger reset{1, 0};
-            setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(443);
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-                close(fd);
+            const int fd = connectTo(port);
+            if (fd < 0) {
                 continue;
             }
-            send(fd, hello.data(), hello.size() / 2, 0);
+            send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT);
             sockets.push_back(fd);
         }
     }
-    ~HalfOpen() {
+    ~Holding() {
         for (const int fd : sockets) {
             close(fd);
         }
@@ -378,20 +394,32 @@ void FirstData(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    const Bytes hello = clientHello();
+    const auto port = static_cast<std::uint16_t>(state.range(1));
+    const std::string greeting = "SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n";
+    const Bytes first = port == 443 ? clientHello() : Bytes(greeting.begin(), greeting.end());
     if (daemon.pid > 0) {
         state.counters["daemon_rss_kB_at_rest"] =
             static_cast<double>(residentKilobytes(daemon.pid));
     }
     for (auto _ : state) {
-        connectAndSend(hello);
+        connectAndSend(first, port);
     }
-    if (daemon.pid > 0) {
+    if (daemon.pid > 0 && port == 443) {
         state.counters["daemon_rss_kB_after"] = static_cast<double>(residentKilobytes(daemon.pid));
-        const HalfOpen crowd(hello, 8000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        state.counters["half_open_connections"] = static_cast<double>(crowd.sockets.size());
-        state.counters["daemon_rss_kB_8000_undecided"] =
+        {
+            const Bytes hello = clientHello();
+            const Holding crowd(Bytes(hello.begin(), hello.begin() + hello.size() / 2), 8000, 443);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            state.counters["half_open_connections"] = static_cast<double>(crowd.sockets.size());
+            state.counters["daemon_rss_kB_8000_undecided"] =
+                static_cast<double>(residentKilobytes(daemon.pid));
+        }
+        std::string head = "GET / HTTP/1.1\r\nX-Pad: ";
+        head.resize(60 * 1000, 'p');
+        const Holding heads(Bytes(head.begin(), head.end()), 2000, 80);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        state.counters["held_heads"] = static_cast<double>(heads.sockets.size());
+        state.counters["daemon_rss_kB_2000_heads_60kB"] =
             static_cast<double>(residentKilobytes(daemon.pid));
     }
     daemon.stop();
@@ -399,7 +427,15 @@ void FirstData(benchmark::State& state) {
     rulesAlone.remove();
 }
 // 0: no filter; 1: the daemon and its rules; 2: its rules with a trivial program on the queue.
-BENCHMARK(FirstData)->Arg(0)->Arg(2)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(FirstData)
+    ->Args({0, 443})
+    ->Args({2, 443})
+    ->Args({1, 443})
+    ->Args({0, 2222})
+    ->Args({2, 2222})
+    ->Args({1, 2222})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kestrova

@@ -1,5 +1,7 @@
 #include "filter/FilterDaemon.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -16,9 +18,8 @@ struct Reading {
 };
 
 // The hosts a flow's first bytes name. The one place that reads the parser's answers.
-Reading readHosts(std::span<const std::uint8_t> bytes, int port) {
-    const FlowRules::Parse parse =
-        port == 443 ? FlowRules::TLS::serverName(bytes) : FlowRules::HTTP::host(bytes);
+Reading readHosts(std::span<const std::uint8_t> bytes) {
+    const FlowRules::Parse parse = FlowRules::head(bytes);
     if (const auto* found = std::get_if<FlowRules::Found>(&parse)) {
         std::vector<std::string> hosts{found->host};
         hosts.insert(hosts.end(), found->others.begin(), found->others.end());
@@ -30,8 +31,15 @@ Reading readHosts(std::span<const std::uint8_t> bytes, int port) {
     return {};
 }
 
-bool isStream(const FlowKey& key) {
-    return !key.isUDP() && (key.destinationPort == 80 || key.destinationPort == 443);
+// Whether a segment at `offset` (from the stream's first byte seen) says the same as the
+// bytes already gathered wherever the two overlap.
+bool agrees(const std::vector<std::uint8_t>& bytes, std::int64_t offset,
+            std::span<const std::uint8_t> payload) {
+    const std::int64_t from = std::max<std::int64_t>(offset, 0);
+    const std::int64_t to = std::min<std::int64_t>(offset + static_cast<std::int64_t>(payload.size()),
+                                                   static_cast<std::int64_t>(bytes.size()));
+    return from >= to || std::equal(bytes.begin() + from, bytes.begin() + to,
+                                    payload.begin() + (from - offset));
 }
 
 }  // namespace
@@ -43,8 +51,8 @@ bool FilterDaemon::applyRules(const FilterRules& rules) {
     if (!engine_.applyRules(rules)) {
         return false;
     }
-    index_ = FlowRules::HostIndex(rules.hosts);
     ports_.log(FilterEngine::rulesLine(rules));
+    freedSinceTrim_ = trimAfter;  // the old rules' room goes back at the next tick
     if (blocking(ports_.now())) {
         refuseRemembered();
     } else if (wasBlocking) {
@@ -85,7 +93,7 @@ void FilterDaemon::handle(std::uint32_t id, std::uint32_t mark, std::optional<ui
             return;
         }
         Flow& flow = open(key, uid);
-        if (!isStream(key)) {
+        if (key.isUDP()) {
             hold(flow, id, mark);
             decide(key, flow, engine_.handleNewFlow(engineFlow(key, flow), ports_.now()));
             return;
@@ -94,11 +102,38 @@ void FilterDaemon::handle(std::uint32_t id, std::uint32_t mark, std::optional<ui
         found = flows_.find(key);
     }
     Flow& flow = found->second;
+    if (flow.judged > 0 && offsetOf(flow, *packet) < 0) {
+        // The verdict was given on bytes from the stream's middle (its start never reached
+        // us): judged again from its true start.
+        flow.verdict.reset();
+        flow.judged = 0;
+        engine_.forget(flow.identifier);
+        flow.fed = 0;
+        undecided_.push_back({at, key, flow.identifier});
+    } else if (flow.judged > 0) {
+        confirm(key, flow, *packet, id, mark);
+        return;
+    }
     if (flow.verdict) {
         passDecided(flow, id, mark);
         return;
     }
-    if (gather(flow, *packet) == Gathered::gap) {
+    if (packet->urgent) {
+        // The receiver takes the urgent byte out of the stream, so the bytes read here are
+        // not the ones the server gets; browsers never send it.
+        hold(flow, id, mark);
+        reset(key, flow);
+        return;
+    }
+    const Gathered gathered = gather(flow, *packet);
+    if (gathered == Gathered::conflict) {
+        // Bytes already read came again unlike before: the first ones never reached the
+        // server (a low hop limit), and these are what it gets.
+        hold(flow, id, mark);
+        reset(key, flow);
+        return;
+    }
+    if (gathered == Gathered::gap) {
         hold(flow, id, mark);  // goes with the verdict, once the missing bytes have come
         keepWithinBudget();
         return;
@@ -113,6 +148,49 @@ void FilterDaemon::handle(std::uint32_t id, std::uint32_t mark, std::optional<ui
         // its window before an acknowledgement.
         ports_.accept(id, std::nullopt);
     }
+}
+
+// An allowed flow until the server has acknowledged the bytes it was judged on: a first
+// flight may die before the server (a low hop limit) and come again saying something else.
+void FilterDaemon::confirm(const FlowKey& key, Flow& flow, const Packet& packet, std::uint32_t id,
+                           std::uint32_t mark) {
+    const std::int64_t offset = offsetOf(flow, packet);
+    if (packet.urgent || !agrees(flow.bytes, offset, packet.payload)) {
+        hold(flow, id, mark);
+        reset(key, flow);
+        return;
+    }
+    ports_.accept(id, std::nullopt);  // the connection stays to be confirmed
+}
+
+void FilterDaemon::handleInbound(std::uint32_t id, std::uint32_t mark,
+                                 std::span<const std::uint8_t> bytes, Clock::time_point at) {
+    now_ = at;
+    const auto packet = parsePacket(bytes);
+    if (!packet || !packet->acknowledges) {
+        ports_.accept(id, std::nullopt);
+        return;
+    }
+    const auto found = flows_.find(packet->key.reversed());
+    if (found == flows_.end() || found->second.judged == 0 || !found->second.firstSequence) {
+        ports_.accept(id, std::nullopt);
+        return;
+    }
+    Flow& flow = found->second;
+    const auto acknowledged =
+        static_cast<std::int32_t>(packet->acknowledgement - *flow.firstSequence);
+    if (acknowledged < static_cast<std::int32_t>(flow.judged)) {
+        ports_.accept(id, std::nullopt);
+        return;
+    }
+    dropBytes(flow);
+    ports_.accept(id, VerdictMark::apply(mark, VerdictMark::allowed));
+}
+
+std::int64_t FilterDaemon::offsetOf(const Flow& flow, const Packet& packet) {
+    // Data on a SYN (TCP Fast Open) starts one past its sequence number.
+    const std::uint32_t sequence = packet.syn ? packet.sequence + 1 : packet.sequence;
+    return flow.firstSequence ? static_cast<std::int32_t>(sequence - *flow.firstSequence) : 0;
 }
 
 // Whether a segment belongs to the stream already seen under its key: a new connection's
@@ -145,7 +223,8 @@ void FilterDaemon::passDecided(Flow& flow, std::uint32_t id, std::uint32_t mark)
     if (*flow.verdict == VerdictMark::blocked && !blocking(ports_.now())) {
         flow.verdict = VerdictMark::allowed;  // the rules' moment has passed
     }
-    ports_.accept(id, VerdictMark::apply(mark, *flow.verdict));
+    ports_.accept(id, VerdictMark::apply(mark, flow.judged > 0 ? VerdictMark::confirming
+                                                                : *flow.verdict));
 }
 
 FilterDaemon::Gathered FilterDaemon::gather(Flow& flow, const Packet& packet) {
@@ -160,7 +239,11 @@ FilterDaemon::Gathered FilterDaemon::gather(Flow& flow, const Packet& packet) {
     }
     std::vector<std::uint8_t>& bytes = flow.bytes;
     const std::size_t before = bytes.size();
+    const std::size_t held = bytes.capacity();
     const auto offset = static_cast<std::int32_t>(sequence - *flow.firstSequence);
+    if (!agrees(bytes, offset, payload)) {
+        return Gathered::conflict;
+    }
     if (offset < 0) {
         // Bytes from before the first we saw (that segment never reached us): the stream
         // starts here, and the engine reads it again from its start.
@@ -185,7 +268,7 @@ FilterDaemon::Gathered FilterDaemon::gather(Flow& flow, const Packet& packet) {
     if (bytes.size() > maxFlowBytes) {
         bytes.resize(maxFlowBytes);
     }
-    bufferedCount_ = bufferedCount_ - before + bytes.size();
+    bufferedCount_ = bufferedCount_ - held + bytes.capacity();
     return bytes.size() != before ? Gathered::added : Gathered::nothingNew;
 }
 
@@ -195,16 +278,16 @@ void FilterDaemon::read(const FlowKey& key, Flow& flow) {
     if (!blocking(ports_.now())) {
         engine_.forget(flow.identifier);
         flow.fed = 0;
-        Reading reading = readHosts(flow.bytes, key.destinationPort);
+        Reading reading = readHosts(flow.bytes);
         if (reading.state != Reading::State::needMore || flow.bytes.size() >= maxFlowBytes) {
             decide(key, flow, FilterVerdict::allow(), std::move(reading.hosts));
         }
         return;
     }
     if (flow.fed < flow.bytes.size()) {
-        const auto fresh = std::span<const std::uint8_t>(flow.bytes).subspan(flow.fed);
+        // The engine reads the bytes where they lie: the budget counts the only copy.
         const FilterVerdict verdict =
-            engine_.handleOutboundData(engineFlow(key, flow), flow.fed, fresh, ports_.now());
+            engine_.handleHead(engineFlow(key, flow), flow.bytes, ports_.now());
         flow.fed = flow.bytes.size();
         if (verdict.kind != FilterVerdict::Kind::peek) {
             decide(key, flow, verdict);
@@ -224,11 +307,18 @@ void FilterDaemon::decide(const FlowKey& key, Flow& flow, const FilterVerdict& v
         remember(key, flow, {});
     } else if (allowed) {
         remember(key, flow,
-                 hosts ? std::move(*hosts) : readHosts(flow.bytes, key.destinationPort).hosts);
+                 hosts ? std::move(*hosts) : readHosts(flow.bytes).hosts);
     }
-    dropBytes(flow);
     flow.verdict = allowed ? VerdictMark::allowed : VerdictMark::blocked;
     order_.push_back({now_, key, flow.identifier});
+    if (allowed && !key.isUDP() && !flow.bytes.empty()) {
+        // Kept until the server acknowledges them; the firewall queues the flow till then.
+        flow.judged = flow.bytes.size();
+        confirming_.push_back({now_, key, flow.identifier});
+        release(flow, VerdictMark::confirming);
+        return;
+    }
+    dropBytes(flow);
     if (verdict.report) {
         // Its packets wait for the program's name, so the socket is still there to be found.
         flow.awaiting = *verdict.report;
@@ -311,10 +401,12 @@ void FilterDaemon::unholdAll() {
 }
 
 void FilterDaemon::dropBytes(Flow& flow) {
-    bufferedCount_ -= flow.bytes.size();
+    bufferedCount_ -= flow.bytes.capacity();
+    freedSinceTrim_ += flow.bytes.capacity();
     flow.bytes.clear();
     flow.bytes.shrink_to_fit();
     flow.fed = 0;
+    flow.judged = 0;
 }
 
 void FilterDaemon::remember(const FlowKey& key, const Flow& flow, std::vector<std::string> hosts) {
@@ -327,6 +419,9 @@ void FilterDaemon::remember(const FlowKey& key, const Flow& flow, std::vector<st
         const Entry& oldest = rememberedOrder_.front();
         const auto found = remembered_.find(oldest.key);
         if (found != remembered_.end() && found->second.identifier == oldest.identifier) {
+            // Forgotten, it could outlive rules that block its host: refused now instead
+            // (a connection already closed is left as it is).
+            ports_.markConnection(oldest.key, VerdictMark::blocked);
             remembered_.erase(found);
         }
         rememberedOrder_.pop_front();
@@ -342,7 +437,7 @@ void FilterDaemon::refuseRemembered() {
             key.isUDP() ? key.destinationPort == 443
                         : std::any_of(remembered.hosts.begin(), remembered.hosts.end(),
                                       [this](const std::string& host) {
-                                          return index_.match(host).has_value();
+                                          return engine_.listed(host);
                                       });
         if (!refused) {
             return false;
@@ -374,17 +469,20 @@ void FilterDaemon::retire(const Entry& entry) {
         identified(flow->identifier, "");
     }
     if (!flow->verdict) {
-        if (flow->held.empty() && !blocking(ports_.now())) {
-            dropBytes(*flow);  // passing already, as everything does now
-        } else {
-            reset(entry.key, *flow);
-        }
+        // Even while nothing is blocked: forgotten, its later bytes would read as a nameless
+        // stream that no later rules could refuse.
+        reset(entry.key, *flow);
     }
     flows_.erase(entry.key);
 }
 
 void FilterDaemon::expire(Clock::time_point at) {
     now_ = at;
+    if (freedSinceTrim_ >= trimAfter) {
+        // Heads come and go in pieces the allocator would otherwise keep for itself.
+        malloc_trim(0);
+        freedSinceTrim_ = 0;
+    }
     while (!undecided_.empty()) {
         const Entry& oldest = undecided_.front();
         Flow* flow = lookup(oldest);
@@ -402,8 +500,20 @@ void FilterDaemon::expire(Clock::time_point at) {
     if (!blocking(ports_.now()) && heldCount_ > 0) {
         unholdAll();  // the rules' moment has passed
     }
+    while (!confirming_.empty()) {
+        const Entry oldest = confirming_.front();
+        Flow* flow = lookup(oldest);
+        if (flow != nullptr && flow->judged > 0) {
+            if (at - oldest.started < undecidedLimit) {
+                break;
+            }
+            reset(oldest.key, *flow);  // the server never took the bytes judged
+        }
+        confirming_.pop_front();
+    }
     while (!order_.empty() && at - order_.front().started >= decidedLimit) {
-        if (Flow* flow = lookup(order_.front()); flow && flow->verdict && !flow->awaiting) {
+        if (Flow* flow = lookup(order_.front());
+            flow && flow->verdict && !flow->awaiting && flow->judged == 0) {
             flows_.erase(order_.front().key);
         }
         order_.pop_front();
@@ -441,6 +551,7 @@ void FilterDaemon::stop() {
     flows_.clear();
     order_.clear();
     undecided_.clear();
+    confirming_.clear();
     awaiting_.clear();
     remembered_.clear();
     rememberedOrder_.clear();

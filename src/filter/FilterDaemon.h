@@ -58,8 +58,12 @@ public:
     static constexpr std::size_t maxFlowBytes = 65536 + 5;
     static constexpr std::size_t maxFlows = 16384;
     static constexpr std::size_t maxHeldPackets = 32768;
+    // Room for the bytes of undecided flows, as allocated; the engine keeps no copy.
     static constexpr std::size_t maxBufferedBytes = 16 << 20;
-    // Allowed flows whose host is kept, to judge them again when the rules change.
+    // Bytes let go before the allocator is asked to give free memory back.
+    static constexpr std::size_t trimAfter = 1 << 20;
+    // Allowed flows whose host is kept, to judge them again when the rules change. When more
+    // come, the oldest is refused (a live connection is reset) rather than forgotten.
     static constexpr std::size_t maxRemembered = 16384;
     // Room the kernel's queue needs: every held packet plus a burst on its way to us.
     static constexpr std::uint32_t queueLength = 2 * maxHeldPackets;
@@ -74,6 +78,10 @@ public:
 
     void handle(std::uint32_t id, std::uint32_t mark, std::optional<uid_t> uid,
                 std::span<const std::uint8_t> bytes, Clock::time_point at);
+    // A packet from the server of a flow allowed but not yet confirmed: once it acknowledges
+    // every byte the flow was judged on, the flow is allowed for good.
+    void handleInbound(std::uint32_t id, std::uint32_t mark, std::span<const std::uint8_t> bytes,
+                       Clock::time_point at);
     // The program behind a refused flow: reports it and lets its packets go.
     void identified(std::uint64_t flow, const std::string& app);
     // Resets flows undecided too long, reports refusals whose program stayed unknown, and
@@ -100,6 +108,8 @@ private:
         std::optional<std::uint32_t> firstSequence;
         std::vector<std::uint8_t> bytes;  // the outbound stream from its first byte
         std::size_t fed = 0;              // how much of it the engine has seen
+        // Allowed on this many bytes, which the server has not acknowledged yet (0: none).
+        std::size_t judged = 0;
         std::vector<Held> held;
         std::optional<uid_t> uid;
     };
@@ -115,8 +125,12 @@ private:
 
     Flow& open(const FlowKey& key, std::optional<uid_t> uid);
     static bool sameConnection(const Flow& flow, const Packet& packet);
+    // The position of the packet's first byte in the flow's stream.
+    static std::int64_t offsetOf(const Flow& flow, const Packet& packet);
+    void confirm(const FlowKey& key, Flow& flow, const Packet& packet, std::uint32_t id,
+                 std::uint32_t mark);
     void passDecided(Flow& flow, std::uint32_t id, std::uint32_t mark);
-    enum class Gathered { added, nothingNew, gap };
+    enum class Gathered { added, nothingNew, gap, conflict };
     // Adds the packet's bytes that are new to the flow's stream.
     Gathered gather(Flow& flow, const Packet& packet);
     void read(const FlowKey& key, Flow& flow);
@@ -140,16 +154,17 @@ private:
 
     Ports ports_;
     FilterEngine engine_;
-    FlowRules::HostIndex index_;
     std::unordered_map<FlowKey, Flow, FlowKeyHash> flows_;
     // Flows in the order they came, oldest first, so expiry never walks the whole table.
     std::deque<Entry> order_;
     std::deque<Entry> undecided_;  // stream flows, oldest first, until decided
+    std::deque<Entry> confirming_;  // allowed stream flows until their bytes are acknowledged
     std::deque<Entry> awaiting_;   // refusals waiting for their program
     std::unordered_map<FlowKey, Remembered, FlowKeyHash> remembered_;
     std::deque<Entry> rememberedOrder_;
     std::size_t heldCount_ = 0;
-    std::size_t bufferedCount_ = 0;
+    std::size_t bufferedCount_ = 0;  // room the flows' bytes take, as allocated
+    std::size_t freedSinceTrim_ = 0;
     std::uint64_t nextIdentifier_ = 1;
     Clock::time_point now_{};  // of the packet or tick at hand
 };

@@ -1,6 +1,9 @@
 #include "filter/FilterService.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
@@ -73,6 +76,11 @@ bool openQueue(PacketQueue& queue, std::uint16_t number, std::string& error) {
 // The message link's own thread: however many peers connect, refuse, stall or flood, the
 // packet verdicts never wait on them. Ends when `stop` turns readable.
 void serveLink(LinkServer& link, Mailbox<FilterProtocol::Blocked>& reports, int stop) {
+    // The service may run at a real-time priority for its verdicts; peers must never get
+    // the packet thread's share through this thread.
+    const sched_param ordinary{};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &ordinary);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
     FileDescriptor poller(epoll_create1(EPOLL_CLOEXEC));
     for (const int fd : {link.fd(), reports.fd(), stop}) {
         epoll_event event{EPOLLIN, {.fd = fd}};
@@ -103,7 +111,8 @@ struct FilterService::Parts {
           store(options.state),
           daemon(FilterDaemon::Ports{
               [this](std::uint32_t id, std::optional<std::uint32_t> mark) {
-                  queue.accept(id, mark);
+                  // Ids are the queue's own: the daemon answers each packet as it is handled.
+                  (handling == &datagrams ? datagrams : queue).accept(id, mark);
               },
               wallClock,
               [this](const FilterDaemon::Identification& question) { identity.ask(question); },
@@ -136,10 +145,8 @@ struct FilterService::Parts {
                 log("rules v" + std::to_string(set->rules->version) + " refused: " + *refusal);
                 return Configuration::payload(Configuration::RulesReply{false});
             }
-            const auto kept = store.load();
-            if (kept && set->rules->version <= kept->version) {
-                log("rules v" + std::to_string(set->rules->version) + " refused: not above v" +
-                    std::to_string(kept->version));
+            if (const auto refusal = set->rules->refusalAfter(store.load())) {
+                log("rules v" + std::to_string(set->rules->version) + " refused: " + *refusal);
                 return Configuration::payload(Configuration::RulesReply{false});
             }
             std::string error;
@@ -159,6 +166,8 @@ struct FilterService::Parts {
     }
 
     PacketQueue queue;
+    PacketQueue datagrams;  // UDP 443, so that a flood of it never costs a TCP verdict
+    PacketQueue* handling = &queue;  // the queue whose packet the daemon has at hand
     Firewall firewall;
     RulesStore store;
     IdentityWorker identity;
@@ -189,7 +198,11 @@ int FilterService::run(std::string& error) {
     timerfd_settime(timer.get(), 0, &interval, nullptr);
 
     parts.daemon.applyRules(parts.store.load().value_or(FilterRules::empty()));
-    if (!openQueue(parts.queue, options_.queue, error) || !parts.marks.open(error) ||
+    if (!openQueue(parts.queue, options_.queue, error) ||
+        !openQueue(parts.datagrams,
+                   static_cast<std::uint16_t>(FirewallRules::datagramQueue(options_.queue)),
+                   error) ||
+        !parts.marks.open(error) ||
         // Nobody but root may reach a socket no user is configured for.
         !parts.link.listen(options_.socket, options_.uid.value_or(0), error)) {
         return 1;
@@ -210,8 +223,8 @@ int FilterService::run(std::string& error) {
     std::thread linkThread(serveLink, std::ref(parts.link), std::ref(parts.reports),
                            stopLink.get());
     FileDescriptor poller(epoll_create1(EPOLL_CLOEXEC));
-    for (const int fd : {parts.queue.fd(), parts.rules.fd(), signalFd.get(), timer.get(),
-                         parts.identity.fd()}) {
+    for (const int fd : {parts.queue.fd(), parts.datagrams.fd(), parts.rules.fd(),
+                         signalFd.get(), timer.get(), parts.identity.fd()}) {
         epoll_event event{EPOLLIN, {.fd = fd}};
         epoll_ctl(poller.get(), EPOLL_CTL_ADD, fd, &event);
     }
@@ -221,11 +234,19 @@ int FilterService::run(std::string& error) {
         const int count = epoll_wait(poller.get(), events.data(), events.size(), -1);
         for (int i = 0; i < count; ++i) {
             const int fd = events[static_cast<std::size_t>(i)].data.fd;
-            if (fd == parts.queue.fd()) {
-                parts.queue.receive([&parts](const QueuedPacket& packet) {
-                    parts.daemon.handle(packet.id, packet.mark, packet.uid, packet.bytes,
-                                        FilterDaemon::Clock::now());
+            if (fd == parts.queue.fd() || fd == parts.datagrams.fd()) {
+                PacketQueue& queue = fd == parts.queue.fd() ? parts.queue : parts.datagrams;
+                parts.handling = &queue;
+                queue.receive([&parts](const QueuedPacket& packet) {
+                    if (packet.inbound) {
+                        parts.daemon.handleInbound(packet.id, packet.mark, packet.bytes,
+                                                   FilterDaemon::Clock::now());
+                    } else {
+                        parts.daemon.handle(packet.id, packet.mark, packet.uid, packet.bytes,
+                                            FilterDaemon::Clock::now());
+                    }
                 });
+                parts.handling = &parts.queue;
             } else if (fd == parts.rules.fd()) {
                 for (const auto& rules : parts.rules.take()) {
                     parts.daemon.applyRules(rules);

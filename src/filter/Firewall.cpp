@@ -68,17 +68,29 @@ std::string payloadRule(int family, int offset, int queue) {
 
 std::string mangle(int family, int queue) {
     const std::string mask = hex(VerdictMark::mask);
-    std::string text = format("*mangle\n:{} - [0:0]\n:{} - [0:0]\n", chain, dataChain);
+    const std::string confirming = hex(VerdictMark::confirming);
+    std::string text =
+        format("*mangle\n:{} - [0:0]\n:{} - [0:0]\n:{} - [0:0]\n", chain, dataChain, inChain);
     text += format("-I OUTPUT 1 -j {}\n", chain);
+    text += format("-I INPUT 1 -j {}\n", inChain);
+    // The server's packets of a flow to be confirmed show what it has acknowledged.
+    text += format("-A {} -p tcp -m conntrack --ctdir REPLY -m connmark --mark {}/{} {}\n",
+                   inChain, confirming, mask, queueTarget(queue));
     // A new connection may reuse the ports of one refused a moment ago, whose conntrack entry
     // lingers: it starts unjudged.
     text += format("-A {} -p tcp -m tcp --syn -j CONNMARK --set-xmark 0x0/{}\n", chain, mask);
     text += format("-A {} -j CONNMARK --restore-mark --nfmask {} --ctmask {}\n", chain, mask, mask);
+    // A flow to be confirmed is still read.
+    text += format("-A {} -m mark --mark {}/{} -j MARK --set-xmark 0x0/{}\n", chain, confirming,
+                   mask, mask);
     text += format("-A {} -m mark ! --mark 0x0/{} -j RETURN\n", chain, mask);
-    text += format("-A {} -p udp -m udp --dport 443 {}\n", chain, queueTarget(queue));
+    // Only what this machine's clients send is read, never a local server's answers.
+    text += format("-A {} -m conntrack --ctdir REPLY -j RETURN\n", chain);
+    text += format("-A {} -p udp -m udp --dport 443 {}\n", chain,
+                   queueTarget(FirewallRules::datagramQueue(queue)));
     // Only segments with payload reach the daemon, never a bare SYN or acknowledgement (a SYN
-    // may carry data: TCP Fast Open).
-    text += format("-A {} -p tcp -m multiport --dports 80,443 -j {}\n", chain, dataChain);
+    // may carry data: TCP Fast Open). Any port may carry TLS, HTTP or a proxy's CONNECT.
+    text += format("-A {} -p tcp -j {}\n", chain, dataChain);
     if (family == 4) {
         text += format("-A {} -m u32 ! --u32 \"0>>24=0x45\" {}\n", dataChain, queueTarget(queue));
     } else {
@@ -93,13 +105,22 @@ std::string mangle(int family, int queue) {
 std::string filter() {
     const std::string mask = hex(VerdictMark::mask);
     const std::string blocked = hex(VerdictMark::blocked);
-    std::string text = format("*filter\n:{} - [0:0]\n", chain);
+    const std::string confirming = hex(VerdictMark::confirming);
+    std::string text = format("*filter\n:{} - [0:0]\n:{} - [0:0]\n", chain, inChain);
     text += format("-I OUTPUT 1 -j {}\n", chain);
+    text += format("-I INPUT 1 -j {}\n", inChain);
+    text += format("-A {} -m connmark --mark {}/{} -m mark --mark {}/{} -j CONNMARK --set-xmark "
+                   "{}/{}\n",
+                   inChain, confirming, mask, hex(VerdictMark::allowed), mask,
+                   hex(VerdictMark::allowed), mask);
     text += format("-A {} -m mark --mark 0x0/{} -j RETURN\n", chain, mask);
     text += format(
         "-A {} -m connmark --mark 0x0/{} -j CONNMARK --save-mark --nfmask {} "
         "--ctmask {}\n",
         chain, mask, mask, mask);
+    text += format("-A {} -m connmark --mark {}/{} -m mark --mark {}/{} -j CONNMARK --set-xmark "
+                   "{}/{}\n",
+                   chain, confirming, mask, blocked, mask, blocked, mask);
     // The reset we send back carries the connection's mark too: let it through.
     text += format(
         "-A {} -p tcp -m tcp ! --tcp-flags RST RST -m mark --mark {}/{} "
@@ -179,8 +200,10 @@ std::string nftables(int queue) {
                        hex(verdict), keep, hex(verdict));
     }
     text += format("    meta mark & {} != 0 return\n", mask);
-    text += format("    udp dport 443 {}\n", queued);
-    text += "    tcp dport { 80, 443 } jump data\n";
+    // Only what this machine's clients send is read, never a local server's answers.
+    text += "    ct direction reply return\n";
+    text += format("    udp dport 443 queue num {} bypass\n", datagramQueue(queue));
+    text += "    meta l4proto tcp jump data\n";
     text += "  }\n  chain data {\n";
     text += format("    meta nfproto ipv4 ip hdrlength != 5 {}\n", queued);
     text += format("    meta nfproto ipv6 ip6 nexthdr != tcp {}\n", queued);
@@ -192,15 +215,27 @@ std::string nftables(int queue) {
     }
     text += "  }\n  chain save {\n    type filter hook output priority filter; policy accept;\n";
     text += format("    meta mark & {} == 0 return\n", mask);
-    for (const std::uint32_t verdict : {VerdictMark::allowed, VerdictMark::blocked}) {
+    for (const std::uint32_t verdict :
+         {VerdictMark::allowed, VerdictMark::blocked, VerdictMark::confirming}) {
         text += format("    ct mark & {} == 0 meta mark & {} == {} ct mark set ct mark | {}\n",
                        mask, mask, hex(verdict), hex(verdict));
     }
+    text += format("    ct mark & {} == {} meta mark & {} == {} ct mark set ct mark & {} | {}\n",
+                   mask, hex(VerdictMark::confirming), mask, hex(VerdictMark::blocked), keep,
+                   hex(VerdictMark::blocked));
     text += format(
         "    meta mark & {} == {} meta l4proto tcp tcp flags & rst == 0 reject with tcp reset\n",
         mask, hex(VerdictMark::blocked));
     text += format("    meta mark & {} == {} meta l4proto != tcp drop\n", mask,
                    hex(VerdictMark::blocked));
+    // The server's packets of a flow to be confirmed show what it has acknowledged.
+    text += "  }\n  chain confirm {\n    type filter hook input priority mangle; policy accept;\n";
+    text += format("    ct direction reply ct mark & {} == {} meta l4proto tcp {}\n", mask,
+                   hex(VerdictMark::confirming), queued);
+    text += "  }\n  chain confirmed {\n    type filter hook input priority filter; policy accept;\n";
+    text += format("    ct mark & {} == {} meta mark & {} == {} ct mark set ct mark & {} | {}\n",
+                   mask, hex(VerdictMark::confirming), mask, hex(VerdictMark::allowed), keep,
+                   hex(VerdictMark::allowed));
     return text + "  }\n}\n";
 }
 

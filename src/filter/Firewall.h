@@ -11,6 +11,9 @@ namespace VerdictMark {
 constexpr std::uint32_t mask = 0x0C000000;
 constexpr std::uint32_t allowed = 0x04000000;
 constexpr std::uint32_t blocked = 0x08000000;
+// Allowed on bytes the server has not acknowledged yet: its packets still go to the queue,
+// the server's too, until it does.
+constexpr std::uint32_t confirming = 0x0C000000;
 // `mark` with the verdict bits replaced.
 constexpr std::uint32_t apply(std::uint32_t mark, std::uint32_t verdict) {
     return (mark & ~mask) | verdict;
@@ -19,19 +22,28 @@ constexpr std::uint32_t apply(std::uint32_t mark, std::uint32_t verdict) {
 
 enum class FirewallBackend { nftables, iptables };
 
-// The rule texts, free of side effects. Outbound TCP 80/443 segments with payload and
-// UDP 443 datagrams of flows without a verdict go to the queue (or pass while no daemon is
-// bound to it: a stopped or crashed daemon must not cut the machine off the web); a verdict
-// in the packet mark is saved to the connection, and blocked flows are refused: TCP with a
-// reset so clients fail at once, UDP dropped. No packet or byte count lets a flow skip the
-// queue: the kernel's counters include segments without payload (keep-alive probes), so any
-// such limit could be used up without sending a byte; the daemon gives every flow it sees a
-// verdict instead.
+// The rule texts, free of side effects. For flows without a verdict, outbound TCP segments
+// with payload (any port; what this machine's clients send, never a local server's answers)
+// go to the queue, and UDP 443 datagrams to a queue of their own, so that a flood of them
+// never crowds a TCP verdict out; both pass while no daemon is bound (a stopped or crashed
+// daemon must not cut the machine off the web). A verdict in the packet mark is saved to the
+// connection, and blocked flows are refused: TCP with a reset so clients fail at once, UDP
+// dropped. A flow allowed but not yet confirmed keeps its outbound segments and the server's
+// answers going to the queue. No packet or byte count lets a flow skip the queue: the
+// kernel's counters include segments without payload (keep-alive probes), so any such limit
+// could be used up without sending a byte; the daemon gives every flow it sees a verdict
+// instead.
 namespace FirewallRules {
 
 constexpr std::string_view chain = "KESTROVA-FILTER";
 constexpr std::string_view dataChain = "KESTROVA-FILTER-DATA";
+constexpr std::string_view inChain = "KESTROVA-FILTER-IN";
 constexpr std::string_view table = "kestrova_filter";
+
+// The queue UDP 443 datagrams wait in: the one after the stream queue.
+constexpr int datagramQueue(int queue) {
+    return (queue + 1) & 0xFFFF;
+}
 
 // An iptables-restore --noflush script for one family (4 or 6).
 std::string iptables(int family, int queue);

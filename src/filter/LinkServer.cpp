@@ -109,6 +109,9 @@ bool LinkServer::listen(const std::filesystem::path& path, uid_t owner, std::str
 }
 
 void LinkServer::process() {
+    if (!listening_ && settings_.now() - acceptWindow_ >= std::chrono::seconds(1)) {
+        listenFor(true);
+    }
     std::array<epoll_event, 32> events{};
     const int count = epoll_wait(epoll_, events.data(), events.size(), 0);
     for (int i = 0; i < count; ++i) {
@@ -143,6 +146,9 @@ int LinkServer::timeout() const {
     }
     consider(refusals_.due());
     consider(drops_.due());
+    if (!listening_) {
+        consider(acceptWindow_ + std::chrono::seconds(1));
+    }
     if (!next) {
         return -1;
     }
@@ -152,10 +158,20 @@ int LinkServer::timeout() const {
 
 void LinkServer::acceptAll() {
     for (;;) {
+        const auto now = settings_.now();
+        if (now - acceptWindow_ >= std::chrono::seconds(1)) {
+            acceptWindow_ = now;
+            acceptedInWindow_ = 0;
+        }
+        if (acceptedInWindow_ >= maxAcceptsPerSecond) {
+            listenFor(false);
+            return;
+        }
         const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             return;
         }
+        ++acceptedInWindow_;
         const auto peer = peerIdentity(fd);
         std::string reason = "its identity cannot be read";
         if (!peer || !admits(policy_, *peer, reason)) {
@@ -167,6 +183,12 @@ void LinkServer::acceptAll() {
         }
         admit(fd);
     }
+}
+
+void LinkServer::listenFor(bool connections) {
+    epoll_event event{connections ? static_cast<std::uint32_t>(EPOLLIN) : 0u, {.fd = listener_}};
+    epoll_ctl(epoll_, EPOLL_CTL_MOD, listener_, &event);
+    listening_ = connections;
 }
 
 void LinkServer::admit(int fd) {

@@ -40,6 +40,10 @@ public:
     static Settings defaults();
 
     static constexpr std::size_t maxPeers = 16;
+    // Connections taken per second at most: the application needs a handful, and a peer
+    // that connects in a loop costs the daemon no more than these (the rest wait in the
+    // kernel's backlog, or are refused there once it is full).
+    static constexpr std::size_t maxAcceptsPerSecond = 1000;
     // Unsent bytes per peer: room for the largest answer and the reports behind it.
     static constexpr std::size_t maxPending = FilterProtocol::maxFrameSize + (1 << 20);
 
@@ -76,6 +80,8 @@ private:
     };
 
     void acceptAll();
+    // Stops or starts watching the listener.
+    void listenFor(bool connections);
     void admit(int fd);
     void read(int fd);
     void receive(int fd, const std::string& payload);
@@ -99,6 +105,9 @@ private:
     int listener_ = -1;
     std::map<int, Peer> peers_;
     std::uint64_t admitted_ = 0;
+    Clock::time_point acceptWindow_{};  // start of the second whose accepts are counted
+    std::size_t acceptedInWindow_ = 0;
+    bool listening_ = true;
 };
 
 }  // namespace kestrova

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 namespace kestrova {
 
@@ -45,6 +46,9 @@ std::optional<Packet> readTransport(std::span<const std::uint8_t> bytes, std::si
     packet.sequence = read32(bytes, at + 4);
     packet.syn = (flags & 0x02) != 0;
     packet.finOrReset = (flags & 0x05) != 0;
+    packet.urgent = (flags & 0x20) != 0;
+    packet.acknowledges = (flags & 0x10) != 0;
+    packet.acknowledgement = read32(bytes, at + 8);
     packet.payload = bytes.subspan(at + headerLength, end - at - headerLength);
     return packet;
 }
@@ -109,6 +113,13 @@ std::optional<Packet> readIPv6(std::span<const std::uint8_t> bytes) {
 
 bool FlowKey::isUDP() const {
     return protocol == IPPROTO_UDP;
+}
+
+FlowKey FlowKey::reversed() const {
+    FlowKey other = *this;
+    std::swap(other.source, other.destination);
+    std::swap(other.sourcePort, other.destinationPort);
+    return other;
 }
 
 std::string FlowKey::destinationText() const {

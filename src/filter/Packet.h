@@ -18,6 +18,8 @@ struct FlowKey {
     std::uint16_t destinationPort = 0;
 
     bool isUDP() const;
+    // The same connection seen from the other side.
+    FlowKey reversed() const;
     // "10.0.0.1:443" or "[fd00::1]:443".
     std::string destinationText() const;
 
@@ -34,6 +36,9 @@ struct Packet {
     std::uint32_t sequence = 0;  // TCP only
     bool syn = false;
     bool finOrReset = false;
+    bool urgent = false;  // URG: the receiver takes a byte out of the stream
+    bool acknowledges = false;  // ACK
+    std::uint32_t acknowledgement = 0;
     std::span<const std::uint8_t> payload;
 };
 

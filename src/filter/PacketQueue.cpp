@@ -35,6 +35,7 @@ int onMessage(const nlmsghdr* message, void* data) {
         static_cast<const nfqnl_msg_packet_hdr*>(mnl_attr_get_payload(attributes[NFQA_PACKET_HDR]));
     QueuedPacket packet;
     packet.id = ntohl(header->packet_id);
+    packet.inbound = header->hook == NF_INET_LOCAL_IN;
     if (attributes[NFQA_MARK] != nullptr) {
         packet.mark = ntohl(mnl_attr_get_u32(attributes[NFQA_MARK]));
     }
@@ -144,13 +145,15 @@ bool PacketQueue::configure(std::uint16_t number, std::string& error) {
 
 bool PacketQueue::receive(const std::function<void(const QueuedPacket&)>& handler) {
     Delivery delivery{&handler};
-    for (;;) {
+    // A bounded turn, so that a queue that never empties leaves the others theirs.
+    for (int turn = 0; turn < 64; ++turn) {
         const ssize_t n = recv(fd(), buffer_.data(), buffer_.size(), MSG_DONTWAIT);
         if (n < 0) {
             return errno == EAGAIN || errno == EINTR || errno == ENOBUFS;
         }
         mnl_cb_run(buffer_.data(), static_cast<std::size_t>(n), 0, port_, onMessage, &delivery);
     }
+    return true;
 }
 
 void PacketQueue::accept(std::uint32_t id, std::optional<std::uint32_t> mark) {

@@ -18,6 +18,7 @@ struct QueuedPacket {
     std::uint32_t mark = 0;
     std::optional<uid_t> uid;             // the sending socket's owner
     std::span<const std::uint8_t> bytes;  // the IP packet
+    bool inbound = false;                 // met on its way in, not out
 };
 
 // One netfilter queue, read without blocking. Packets the queue cannot hold are dropped
@@ -36,7 +37,8 @@ public:
     void close();
     int fd() const;
 
-    // Hands every packet waiting now to `handler`; false when the socket failed.
+    // Hands packets waiting now to `handler`, a bounded number of reads' worth (the socket
+    // stays readable when more wait); false when the socket failed.
     bool receive(const std::function<void(const QueuedPacket&)>& handler);
     // Lets the packet go, with the given mark when there is one.
     void accept(std::uint32_t id, std::optional<std::uint32_t> mark);

@@ -22,6 +22,8 @@ constexpr Date now = Date::fromSeconds(1'800'000'000);
 constexpr std::uint32_t otherBits = 0x00000101;
 const std::uint32_t allowed = VerdictMark::apply(otherBits, VerdictMark::allowed);
 const std::uint32_t blocked = VerdictMark::apply(otherBits, VerdictMark::blocked);
+// An allowed stream until the server acknowledges the bytes it was judged on.
+const std::uint32_t confirming = VerdictMark::apply(otherBits, VerdictMark::confirming);
 
 class FilterDaemonTest : public testing::Test {
 protected:
@@ -143,7 +145,7 @@ TEST_F(FilterDaemonTest, StreamsCutAnyWayGetTheSameVerdict) {
             EXPECT_GE(withVerdict, 1);
             for (const auto& each : accepted) {
                 if (each.mark) {
-                    EXPECT_EQ(*each.mark, refused ? blocked : allowed) << each.id;
+                    EXPECT_EQ(*each.mark, refused ? blocked : confirming) << each.id;
                 }
             }
             EXPECT_EQ(asked.size(), refused ? 1u : 0u);
@@ -187,7 +189,8 @@ TEST_F(FilterDaemonTest, FirstPacketVerdicts) {
          blocked,
          true},
         {"tls over ipv6", {"blocked.example.com"}, 600, test::tcp(v6, 1, tls), blocked, true},
-        {"tls to another host", {"other.example.com"}, 600, test::tcp({}, 1, tls), allowed, false},
+        {"tls to another host", {"other.example.com"}, 600, test::tcp({}, 1, tls), confirming,
+         false},
         {"http to a blocked host",
          {"example.net"},
          600,
@@ -198,14 +201,14 @@ TEST_F(FilterDaemonTest, FirstPacketVerdicts) {
          {"blocked.example.com"},
          -1,
          test::tcp({}, 1, tls),
-         allowed,
+         confirming,
          false},
-        {"no rules", {}, 600, test::tcp({}, 1, tls), allowed, false},
+        {"no rules", {}, 600, test::tcp({}, 1, tls), confirming, false},
         {"bytes that are no ClientHello",
          {"blocked.example.com"},
          600,
          test::tcp({}, 1, test::text("SSH-2.0-OpenSSH\r\n")),
-         allowed,
+         confirming,
          false},
         {"udp 443 while hosts are blocked",
          {"blocked.example.com"},
@@ -225,7 +228,14 @@ TEST_F(FilterDaemonTest, FirstPacketVerdicts) {
          test::udp(quic, Bytes(1200, 0xC3)),
          allowed,
          false},
-        {"another port", {"blocked.example.com"}, 600, test::tcp(other, 1, tls), allowed, false},
+        {"tls on another port", {"blocked.example.com"}, 600, test::tcp(other, 1, tls), blocked,
+         true},
+        {"http on another port",
+         {"example.net"},
+         600,
+         test::tcp(other, 1, request),
+         blocked,
+         true},
     };
     std::uint32_t id = 0;
     std::uint16_t port = 41000;
@@ -274,7 +284,7 @@ TEST_F(FilterDaemonTest, ANewConnectionOnTheSamePortsIsJudgedAnew) {
     send(2, test::tcp({}, 1000, test::captured("curl-openssl.bin")));  // its retransmission
     send(3, test::tcp({}, 3'000'000'000u, test::captured("curl-http.bin")));  // another one
     answer();
-    EXPECT_EQ(accepted, (std::vector<Accepted>{{1, blocked}, {2, blocked}, {3, allowed}}));
+    EXPECT_EQ(accepted, (std::vector<Accepted>{{1, blocked}, {2, blocked}, {3, confirming}}));
 }
 
 TEST_F(FilterDaemonTest, ARefusalWhoseProgramStaysUnknownIsReportedWithoutIt) {
@@ -316,6 +326,129 @@ TEST_F(FilterDaemonTest, AFlowUndecidedTooLongIsReset) {
     EXPECT_EQ(accepted, (std::vector<Accepted>{{1, std::nullopt}, {2, blocked}}));
     EXPECT_EQ(daemon_.flows(), 0u);
     EXPECT_EQ(daemon_.bufferedBytes(), 0u);
+}
+
+// Ways a client could make the daemon read other bytes than the server gets: each refuses
+// the flow, whether or not anything is blocked at the moment.
+TEST_F(FilterDaemonTest, BytesTheServerMayReadOtherwiseRefuseTheFlow) {
+    const Bytes head = test::text("GET / HTTP/1.1\r\nHost: allowed.test\r\n\r\n");
+    const Bytes other = test::text("GET / HTTP/1.1\r\nHost: blocked.test\r\n\r\n");
+    const Bytes opening(head.begin(), head.begin() + 30);
+    struct Case {
+        std::string name;
+        std::vector<Bytes> segments;  // each sent in turn
+    };
+    Endpoints http;
+    http.destinationPort = 80;
+    const std::vector<Case> cases{
+        {"urgent byte first", {test::tcp(http, 1, test::text("x"), 0x38)}},
+        {"urgent byte inside the head",
+         {test::tcp(http, 1, opening), test::tcp(http, 31, test::text("x"), 0x38)}},
+        {"bytes already read come again unlike before",
+         {test::tcp(http, 1, opening), test::tcp(http, 1, other)}},
+        {"bytes from before the first seen that overlap it unlike it",
+         {test::tcp(http, 21, Bytes(head.begin() + 20, head.begin() + 30)),
+          test::tcp(http, 1, other)}},
+    };
+    for (const bool blocking : {true, false}) {
+        block(blocking ? std::vector<std::string>{"blocked.test"} : std::vector<std::string>{});
+        for (const auto& testCase : cases) {
+            SCOPED_TRACE(testCase.name + (blocking ? ", blocking" : ", nothing blocked"));
+            accepted.clear();
+            ++http.sourcePort;
+            std::uint32_t id = 0;
+            for (Bytes segment : testCase.segments) {
+                test::put16(segment, 20, http.sourcePort);
+                send(++id, segment);
+            }
+            answer();
+            ASSERT_FALSE(accepted.empty());
+            EXPECT_EQ(accepted.back(), (Accepted{id, blocked}));
+        }
+    }
+}
+
+// A retransmission that says what was read changes nothing.
+TEST_F(FilterDaemonTest, ARetransmissionOfTheSameBytesIsNoConflict) {
+    block({"blocked.test"});
+    Endpoints http;
+    http.destinationPort = 80;
+    const Bytes head = test::text("GET / HTTP/1.1\r\nHost: allowed.test\r\n\r\n");
+    send(1, test::tcp(http, 1, Bytes(head.begin(), head.begin() + 20)));
+    send(2, test::tcp(http, 1, Bytes(head.begin(), head.begin() + 25)));
+    send(3, test::tcp(http, 1, head));
+    EXPECT_EQ(accepted,
+              (std::vector<Accepted>{{1, std::nullopt}, {2, std::nullopt}, {3, confirming}}));
+}
+
+// A first flight with a low hop limit may die before the server and come again saying
+// something else: the verdict holds only for the bytes the server acknowledges.
+TEST_F(FilterDaemonTest, AnAllowedFlowIsConfirmedByTheServersAcknowledgement) {
+    block({"blocked.test"});
+    Endpoints http;
+    http.destinationPort = 80;
+    const Endpoints server{http.destination, 80, http.source, http.sourcePort};
+    const Bytes head = test::text("GET / HTTP/1.1\r\nHost: allowed.test\r\n\r\n");
+    const Bytes other = test::text("GET / HTTP/1.1\r\nHost: blocked.test\r\n\r\n");
+    const auto end = static_cast<std::uint32_t>(1 + head.size());
+    send(1, test::tcp(http, 1, head));
+    send(2, test::tcp(http, 1, head));          // the same bytes again
+    send(3, test::tcp(http, end, test::text("more")));  // bytes after the head
+    daemon_.handleInbound(4, otherBits, test::tcp(server, 7, {}, 0x10, end - 1), start);
+    EXPECT_EQ(accepted, (std::vector<Accepted>{{1, confirming}, {2, std::nullopt},
+                                               {3, std::nullopt}, {4, std::nullopt}}));
+    daemon_.handleInbound(5, otherBits, test::tcp(server, 7, {}, 0x10, end), start);
+    EXPECT_EQ(accepted.back(), (Accepted{5, allowed}));
+    EXPECT_EQ(daemon_.bufferedBytes(), 0u);
+
+    accepted.clear();
+    http.sourcePort += 1;
+    send(6, test::tcp(http, 1, head));
+    send(7, test::tcp(http, 1, other));  // what the server gets instead
+    send(8, test::tcp(http, 1, head, 0x38));  // urgent data
+    EXPECT_EQ(accepted, (std::vector<Accepted>{{6, confirming}, {7, blocked}, {8, blocked}}));
+
+    // Allowed on a later segment whose forerunner never reached the filter: the forerunner,
+    // sent again, has the stream read from its true start.
+    accepted.clear();
+    http.sourcePort += 1;
+    send(10, test::tcp(http, 21, Bytes(other.begin() + 20, other.end())));
+    send(11, test::tcp(http, 1, other));
+    answer();
+    EXPECT_EQ(accepted, (std::vector<Accepted>{{10, confirming}, {11, blocked}}));
+
+    // A server that never acknowledges: refused once an undecided flow would be.
+    http.sourcePort += 1;
+    send(9, test::tcp(http, 1, head));
+    daemon_.expire(start + FilterDaemon::undecidedLimit);
+    EXPECT_EQ(marked.back(), (std::pair<std::string, std::uint32_t>{"10.213.77.2:80 40003",
+                                                                    VerdictMark::blocked}));
+}
+
+// Forgotten, a keep-alive connection opened before a block would go on unjudged after it.
+TEST_F(FilterDaemonTest, AFlowUndecidedTooLongIsResetEvenWithNothingBlocked) {
+    Endpoints http;
+    http.destinationPort = 80;
+    send(1, test::tcp(http, 1, test::text("G")));
+    daemon_.expire(start + FilterDaemon::undecidedLimit);
+    EXPECT_EQ(marked, (std::vector<std::pair<std::string, std::uint32_t>>{
+                          {"10.213.77.2:80 40000", VerdictMark::blocked}}));
+}
+
+// However many connections come after it, one allowed earlier is never forgotten into
+// passing: the oldest remembered connection is refused to make room.
+TEST_F(FilterDaemonTest, WhenTheRememberedListIsFullTheOldestIsRefused) {
+    const Bytes request = test::text("GET / HTTP/1.1\r\nHost: a.test\r\n\r\n");
+    Endpoints ends;
+    ends.destinationPort = 80;
+    for (std::size_t i = 0; i <= FilterDaemon::maxRemembered; ++i) {
+        ends.sourcePort = static_cast<std::uint16_t>(10000 + i / 4);
+        ends.source = "10.213.77." + std::to_string(10 + i % 4);
+        send(static_cast<std::uint32_t>(i), test::tcp(ends, 1, request));
+    }
+    EXPECT_EQ(daemon_.remembered(), FilterDaemon::maxRemembered);
+    EXPECT_EQ(marked, (std::vector<std::pair<std::string, std::uint32_t>>{
+                          {"10.213.77.2:80 10000", VerdictMark::blocked}}));
 }
 
 TEST_F(FilterDaemonTest, WhenTheTableIsFullTheOldestUndecidedFlowIsReset) {

@@ -64,9 +64,10 @@ TEST(FirewallRules, TheKernelAcceptsTheScripts) {
     }
     // This kernel may lack nftables' queue expression; everything around it must load.
     std::string nft = FirewallRules::nftables(7300);
-    const std::string queue = "queue num 7300 bypass";
-    for (auto at = nft.find(queue); at != std::string::npos; at = nft.find(queue)) {
-        nft.replace(at, queue.size(), "accept");
+    for (const std::string queue : {"queue num 7300 bypass", "queue num 7301 bypass"}) {
+        for (auto at = nft.find(queue); at != std::string::npos; at = nft.find(queue)) {
+            nft.replace(at, queue.size(), "accept");
+        }
     }
     const auto checked = runCommand({"nft", "--check", "-f", "-"}, nft);
     EXPECT_TRUE(checked.succeeded()) << checked.errors;

@@ -304,6 +304,30 @@ TEST_F(LinkServerTest, AFloodOfRefusedPeersCostsTheLogALinePerInterval) {
     EXPECT_TRUE(logs[2].ends_with("is not the configured user (1 more not logged)")) << logs[2];
 }
 
+// A peer connecting in a loop gets no more of the daemon than the accepts of a second;
+// the next connection is taken once the second is over.
+TEST_F(LinkServerTest, ConnectionsAreTakenAtABoundedRate) {
+    start({getuid() + 1, self});
+    for (std::size_t i = 0; i < LinkServer::maxAcceptsPerSecond; ++i) {
+        close(connectClient());
+        clients.pop_back();
+    }
+    EXPECT_EQ(server->timeout(), 1000) << "the listener rests until the second is over";
+    server.reset();
+    start({getuid(), self});
+    for (std::size_t i = 0; i < LinkServer::maxAcceptsPerSecond; ++i) {
+        close(connectClient());
+        clients.pop_back();
+    }
+    const int waiting = connectClient();
+    write(waiting, *FilterProtocol::encode(Hello{}));
+    pump();
+    EXPECT_EQ(read(waiting), std::vector<std::string>{});
+    now += 1s;
+    pump();
+    EXPECT_EQ(read(waiting), std::vector<std::string>{FilterProtocol::payload(HelloReply{true})});
+}
+
 TEST_F(LinkServerTest, PeersThatStallAreDropped) {
     const std::string hello = *FilterProtocol::encode(Hello{});
     const std::string half = hello.substr(0, 6);

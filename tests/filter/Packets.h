@@ -59,11 +59,12 @@ inline Bytes ipHeader(const Endpoints& ends, std::uint8_t protocol, std::size_t 
 
 // A TCP segment with 12 bytes of options (the usual timestamps), ACK and PSH set.
 inline Bytes tcp(const Endpoints& ends, std::uint32_t sequence, const Bytes& payload,
-                 std::uint8_t flags = 0x18) {
+                 std::uint8_t flags = 0x18, std::uint32_t acknowledgement = 0) {
     Bytes segment(32, 0);
     put16(segment, 0, ends.sourcePort);
     put16(segment, 2, ends.destinationPort);
     put32(segment, 4, sequence);
+    put32(segment, 8, acknowledgement);
     segment[12] = 8 << 4;
     segment[13] = flags;
     segment.insert(segment.end(), payload.begin(), payload.end());

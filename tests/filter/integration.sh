@@ -22,6 +22,7 @@ fi
 id=$$
 near="kf-near-$id"
 far="kf-far-$id"
+router="kf-router-$id"
 work="$(mktemp -d)"
 chmod 755 "$work"  # another user must reach the socket for the peer check to refuse it
 pids=()
@@ -36,6 +37,7 @@ cleanup() {
     done
     ip netns del "$near" 2>/dev/null || true
     ip netns del "$far" 2>/dev/null || true
+    ip netns del "$router" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -71,6 +73,26 @@ ip -n "$far" link set "kff$id" up
 # A second far address for a crowd of connections, served by one thread.
 ip -n "$far" addr add 10.213.77.6/32 dev "kff$id"
 ip -n "$near" route add 10.213.77.6/32 dev "kfn$id"
+# A third address behind a router namespace: a packet with a hop limit of 1 dies there.
+ip netns add "$router"
+ip link add "kfr$id" type veth peer name "kfs$id"
+ip link add "kft$id" type veth peer name "kfu$id"
+ip link set "kfr$id" netns "$near"
+ip link set "kfs$id" netns "$router"
+ip link set "kft$id" netns "$router"
+ip link set "kfu$id" netns "$far"
+ip -n "$near" addr add 10.213.78.1/30 dev "kfr$id"
+ip -n "$router" addr add 10.213.78.2/30 dev "kfs$id"
+ip -n "$router" addr add 10.213.79.1/30 dev "kft$id"
+ip -n "$far" addr add 10.213.79.2/30 dev "kfu$id"
+for link in "$near kfr$id" "$router kfs$id" "$router kft$id" "$far kfu$id"; do
+    read -r ns dev <<<"$link"
+    ip -n "$ns" link set "$dev" up
+done
+ip -n "$router" link set lo up
+ip netns exec "$router" sysctl -qw net.ipv4.ip_forward=1
+ip -n "$near" route add 10.213.79.0/30 via 10.213.78.2
+ip -n "$far" route add 10.213.78.0/30 via 10.213.79.1
 
 # --- servers on the far side, with a certificate made now
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
@@ -141,6 +163,16 @@ check "the daemon still answers after it" true "$(link hello)"
 check "https passes without rules" pass "$(fetch https blocked.test)"
 check "udp 443 passes without rules" echo "$(link udp 10.213.77.2)"
 
+# A head whose first byte came before the block and whose rest comes 31 s later: the flow,
+# undecided for 30 s, is reset, never forgotten into passing unjudged.
+tricks() { in_near "$python" "$here/tricks.py" "$@"; }
+declare -A tried=()
+for address in 10.213.77.2 fd77:213::2; do
+    name="slow-head blocked.test $address"
+    tried[$name]="$work/trick-${#tried[@]}"
+    tricks slow-head blocked.test "$address" >"${tried[$name]}" 2>&1 &
+done
+
 # --- one host blocked
 check "rules are stored" true "$(link rules 600 1 blocked.test)"
 check "rules file is root-only" 600 "$(stat -c %a "$state/rules.json")"
@@ -176,10 +208,9 @@ check "another host over http passes" pass "$(fetch http allowed.test)"
 check "another host over ipv6 passes" pass "$(fetch https allowed.test fd77:213::2)"
 
 # --- tricks that must not carry a blocked host through, nor stop an allowed one; all at once
-tricks() { in_near "$python" "$here/tricks.py" "$@"; }
-declare -A tried=()
 for address in 10.213.77.2 fd77:213::2; do
-    for trick in whole bytes1 bytes5 pause keepalive http-bytes1; do
+    for trick in whole bytes1 bytes5 pause keepalive http-bytes1 urgent-first urgent-name \
+        http-big tls-8443 http-8080 proxy-connect; do
         for host in blocked.test allowed.test; do
             name="$trick $host $address"
             tried[$name]="$work/trick-${#tried[@]}"
@@ -207,10 +238,25 @@ check "a blocked host is still refused after the crowd" refused "$(fetch https b
 check "an allowed host still passes after the crowd" pass "$(fetch https allowed.test)"
 check "a flood of udp to 443 gets no echo" 0 "$(tricks udp-flood 100000 10.213.77.2)"
 check "a blocked host is refused after the flood" refused "$(fetch https blocked.test)"
+check "under a udp flood, split ClientHellos of a blocked host: none answered" 0 \
+    "$(tricks flood-split 50 blocked.test 10.213.77.2)"
+check "under a udp flood, split ClientHellos of an allowed host: all answered" 50 \
+    "$(tricks flood-split 50 allowed.test 10.213.77.2)"
+# Host values as servers read them: up to the first colon, any white space trimmed.
+for value in blocked.test:1:2 blocked.test:80: $'blocked.test\x0b' $'blocked.test\x0c'; do
+    check "Host $(printf %q "$value") is refused" reset "$(tricks http-raw "$value" 10.213.77.2)"
+done
+check "Host allowed.test:1:2 passes" answered "$(tricks http-raw allowed.test:1:2 10.213.77.2)"
+# The first flight dies at the router; its retransmission says something else.
+check "low-ttl first flight, then a blocked host" reset "$(tricks low-ttl blocked.test 10.213.79.2)"
+check "low-ttl first flight of an allowed host passes" answered \
+    "$(tricks low-ttl allowed.test 10.213.79.2)"
 wait_tricks
+# Urgent data and heads past 64 KiB are refused whatever they name: browsers send neither.
+refused_anyway="urgent-first urgent-name http-big slow-head"
 for name in "${!tried[@]}"; do
     expected=answered
-    [[ "$name" == *blocked.test* ]] && expected=reset
+    [[ "$name" == *blocked.test* || " $refused_anyway " == *" ${name%% *} "* ]] && expected=reset
     check "trick: $name" "$expected" "$(cat "${tried[$name]}")"
 done
 
@@ -227,6 +273,10 @@ kill "$listener" 2>/dev/null || true
 check "rules with an older version are refused" "refused: {'rulesReply': {'_0': False}}" \
     "$(link rules 600 1 other.test)"
 check "the refusal is logged" 1 "$(grep -c "rules v1 refused: not above v1" "$work/daemon.log")"
+check "rules no publication could follow are refused" "refused: {'rulesReply': {'_0': False}}" \
+    "$(link rules 600 9223372036854775807 blocked.test)"
+check "that refusal is logged" 1 \
+    "$(grep -c "rules v9223372036854775807 refused: more than 1000000 above v1" "$work/daemon.log")"
 check "rules with a host not in normal form are refused" "refused: {'rulesReply': {'_0': False}}" \
     "$(link rules 600 9 allowed.test Bad_Host.test)"
 check "that refusal is logged with the host escaped" 1 \

@@ -1,5 +1,5 @@
-"""The far side of the filter test: HTTPS on 443, HTTP on 80 and a UDP echo on 443, on
-every address of the namespace it runs in. Each server answers with the host it was asked for."""
+"""The far side of the filter test: HTTPS on 443 and 8443, HTTP on 80 and 8080, a proxy's
+CONNECT on 3128 and a UDP echo on 443, on every address of the namespace it runs in. Each server answers with the host it was asked for."""
 import http.server
 import resource
 import selectors
@@ -21,6 +21,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+    def do_CONNECT(self):
+        # A proxy's answer: the tunnel would start here.
+        self.send_response(200, "Connection established")
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+        self.close_connection = True
 
     def log_message(self, *args):
         pass
@@ -97,15 +104,20 @@ def main(cert, key):
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
     DualStackServer.sink = Sink()
-    plain = DualStackServer(("::", 80), Handler)
-    secure = DualStackServer(("::", 443), Handler)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
-    # The handshake runs in each connection's thread: a client that never sends its
-    # ClientHello (the filter refused it) must not hold up the others.
-    secure.socket = context.wrap_socket(secure.socket, server_side=True,
-                                        do_handshake_on_connect=False)
-    for target in (plain.serve_forever, secure.serve_forever, udp_echo):
+    servers = []
+    # HTTP on 80 and 8080, a proxy on 3128, HTTPS on 443 and 8443.
+    for port in (80, 8080, 3128):
+        servers.append(DualStackServer(("::", port), Handler))
+    for port in (443, 8443):
+        secure = DualStackServer(("::", port), Handler)
+        # The handshake runs in each connection's thread: a client that never sends its
+        # ClientHello (the filter refused it) must not hold up the others.
+        secure.socket = context.wrap_socket(secure.socket, server_side=True,
+                                            do_handshake_on_connect=False)
+        servers.append(secure)
+    for target in [server.serve_forever for server in servers] + [udp_echo]:
         threading.Thread(target=target, daemon=True).start()
     print("ready", flush=True)
     threading.Event().wait()

@@ -8,6 +8,20 @@
     keepalive        keep-alive probes every second for 25 s, then the ClientHello
     http-bytes1      an HTTP request head in 1-byte writes
     http-raw         an HTTP request whose Host is HOST byte for byte (may hold any byte)
+    http-big         an HTTP request head with 66 KiB of headers before its Host
+    urgent-first     one urgent (MSG_OOB) byte, then the ClientHello
+    urgent-name      an HTTP request head with an urgent byte inside the Host's name
+    tls-8443         the ClientHello to port 8443
+    http-8080        an HTTP request head to port 8080
+    proxy-connect    a proxy's "CONNECT HOST:443" to port 3128
+    slow-head        an HTTP request head's first byte, 31 s of silence, then the rest
+    low-ttl          an HTTP head for allowed.test sent with a hop limit of 1 (it dies at the
+                     router), then the same bytes rewritten to name HOST for TCP to send
+                     again (sendfile keeps the file's pages, so the retransmission reads them)
+  tricks.py flood-split COUNT HOST ADDRESS
+                                    COUNT ClientHellos, each in three writes, while three
+                                    processes flood ADDRESS with UDP to 443; prints how many
+                                    were answered
   tricks.py held-open SCHEME HOST ADDRESS GO
                                     one keep-alive connection (SCHEME http, https or udp, whose
                                     silence counts as "reset"): a
@@ -19,6 +33,7 @@
   tricks.py udp-flood COUNT ADDRESS COUNT datagrams to ADDRESS:443 at full speed; prints how
                                     many echoes came back
 """
+import multiprocessing
 import os
 import resource
 import select
@@ -60,22 +75,65 @@ def send_in_pieces(sock, data, size):
         sock.send(data[i:i + size])
 
 
+def low_ttl(host, address):
+    """The first flight names an allowed host and dies at the router; TCP then sends the
+    same sequence range again, read from the rewritten file: the head for HOST."""
+    first = http_head(b"allowed.test")
+    real = http_head(host.encode())
+    assert len(first) == len(real)
+    sock = connect(address, 80)
+    with open("/proc/self/fd/%d" % os.memfd_create("head"), "r+b", buffering=0) as page:
+        page.write(first)
+        sock.setsockopt(socket.IPPROTO_IP, socket.IP_TTL, 1)
+        os.sendfile(sock.fileno(), page.fileno(), 0, len(first))
+        time.sleep(0.05)
+        page.seek(0)
+        page.write(real)
+        sock.setsockopt(socket.IPPROTO_IP, socket.IP_TTL, 64)
+        return outcome(sock)
+
+
+def write_urgent_inside(sock, head, at):
+    sock.send(head[:at])
+    time.sleep(0.05)
+    sock.send(head[at:at + 1], socket.MSG_OOB)
+    time.sleep(0.05)
+    sock.send(head[at + 1:])
+
+
 def trick(name, host, address):
-    if name.startswith("http-"):
+    if name == "low-ttl":
+        return low_ttl(host, address)
+    if name.startswith("http-") or name in ("urgent-name", "slow-head", "proxy-connect"):
+        port = {"http-8080": 8080, "proxy-connect": 3128}.get(name, 80)
         head = http_head(host.encode("latin-1"))
-        sock = connect(address, 80)
+        if name == "http-big":
+            head = head.replace(b"\r\nHost:", b"\r\nX-Pad: " + b"p" * 66 * 1024 + b"\r\nHost:")
+        elif name == "proxy-connect":
+            head = b"CONNECT %s:443 HTTP/1.1\r\nHost: %s:443\r\n\r\n" % ((host.encode(),) * 2)
+        elif name == "urgent-name":
+            # The receiver takes the urgent byte out: the server reads HOST.
+            at = head.index(b"Host: ") + 8
+            head = head[:at] + b"x" + head[at:]
+        sock = connect(address, port, timeout=40 if name == "slow-head" else 5)
         try:
             if name == "http-bytes1":
                 send_in_pieces(sock, head, 1)
+            elif name == "urgent-name":
+                write_urgent_inside(sock, head, head.index(b"Host: ") + 8)
+            elif name == "slow-head":
+                sock.send(head[:1])
+                time.sleep(31)
+                sock.sendall(head[1:])
             else:
                 sock.sendall(head)
         except (ConnectionResetError, BrokenPipeError):
             return "reset"
         return outcome(sock)
     hello = client_hello(host)
-    sock = connect(address, 443)
+    sock = connect(address, 8443 if name == "tls-8443" else 443)
     try:
-        if name == "whole":
+        if name in ("whole", "tls-8443"):
             sock.sendall(hello)
         elif name in ("bytes1", "bytes5"):
             send_in_pieces(sock, hello, 1 if name == "bytes1" else 5)
@@ -83,6 +141,10 @@ def trick(name, host, address):
             sock.send(hello[:1])
             time.sleep(1.5)
             sock.sendall(hello[1:])
+        elif name == "urgent-first":
+            sock.send(b"x", socket.MSG_OOB)
+            time.sleep(0.05)
+            sock.sendall(hello)
         elif name == "keepalive":
             sock.setsockopt(socket.SOL_SOCKET, socket.SO_KEEPALIVE, 1)
             sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_KEEPIDLE, 1)
@@ -227,6 +289,45 @@ def udp_flood(count, address):
     print(echoes)
 
 
+def flood(address, seconds):
+    sock = socket.socket(family(address), socket.SOCK_DGRAM)
+    sock.setblocking(False)
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        # A new flow each time: a new source port.
+        sock.close()
+        sock = socket.socket(family(address), socket.SOCK_DGRAM)
+        sock.setblocking(False)
+        try:
+            sock.sendto(b"ping", (address, 443))
+        except OSError:
+            pass
+
+
+def flood_split(count, host, address):
+    flooders = [multiprocessing.Process(target=flood, args=(address, 30)) for _ in range(3)]
+    for each in flooders:
+        each.start()
+    time.sleep(0.5)
+    hello = client_hello(host)
+    answered = 0
+    try:
+        for _ in range(count):
+            try:
+                sock = connect(address, 443)
+                for piece in (hello[:100], hello[100:200], hello[200:]):
+                    sock.send(piece)
+                    time.sleep(0.005)
+                answered += outcome(sock) == "answered"
+                sock.close()
+            except OSError:
+                pass
+    finally:
+        for each in flooders:
+            each.terminate()
+    print(answered)
+
+
 def main():
     verb, *rest = sys.argv[1:]
     if verb == "held-open":
@@ -235,6 +336,8 @@ def main():
         crowd(int(rest[0]), rest[1], rest[2])
     elif verb == "udp-flood":
         udp_flood(int(rest[0]), rest[1])
+    elif verb == "flood-split":
+        flood_split(int(rest[0]), rest[1], rest[2])
     else:
         print(trick(verb, rest[0], rest[1]))
 

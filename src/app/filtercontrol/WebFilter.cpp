@@ -1,6 +1,7 @@
 #include "app/filtercontrol/WebFilter.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "app/filtercontrol/OneShot.h"
 #include "core/foundation/Calendar.h"
@@ -442,7 +443,12 @@ void WebFilter::save(const FilterRules& rules, std::function<void()> done) {
                 return;
             }
             FilterRules written = rules;
-            written.version = configuration.rules ? configuration.rules->version + 1 : 1;
+            // A stored version no publication can follow (the daemon refuses such) starts
+            // the count again rather than overflow.
+            constexpr std::int64_t highest =
+                std::numeric_limits<std::int64_t>::max() - FilterRules::maxVersionStep;
+            const std::int64_t stored = configuration.rules ? configuration.rules->version : 0;
+            written.version = stored >= 0 && stored <= highest ? stored + 1 : 1;
             write(written, done);
         }));
 }

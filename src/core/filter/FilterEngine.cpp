@@ -38,10 +38,8 @@ FilterVerdict FilterEngine::handleNewFlow(const FilterFlow& flow, Date now) {
         // QUIC names its host only inside encrypted packets; browsers fall back to TCP.
         return endpoint.port == 443 ? FilterVerdict::drop() : FilterVerdict::allow();
     }
-    if (endpoint.port == 80 || endpoint.port == 443) {
-        return FilterVerdict::peek(peekSize);
-    }
-    return {};
+    // Any port may carry TLS, HTTP or a proxy's CONNECT: the first bytes say which.
+    return FilterVerdict::peek(peekSize);
 }
 
 bool FilterEngine::Head::add(std::uint64_t offset, std::span<const std::uint8_t> segment) {
@@ -75,8 +73,8 @@ bool FilterEngine::Head::add(std::uint64_t offset, std::span<const std::uint8_t>
     return bytes.size() > before;
 }
 
-FilterVerdict FilterEngine::waiting(const Head& head) {
-    const std::size_t wanted = std::max(head.atLeast, head.bytes.size() + peekSize);
+FilterVerdict FilterEngine::waiting(const Reading& reading, std::size_t size) {
+    const std::size_t wanted = std::max(reading.atLeast, size + peekSize);
     return FilterVerdict::peek(std::min(wanted, bufferCap));
 }
 
@@ -88,23 +86,39 @@ FilterVerdict FilterEngine::handleOutboundData(const FilterFlow& flow, std::uint
     }
     Head& head = buffers_[flow.identifier];
     const bool grew = head.add(offset, bytes);
-    const bool tls = flow.endpoint.port == 443;
-    // Only new bytes that can change the answer are worth reading the head again for.
-    if (head.read && (!grew || head.bytes.size() < head.atLeast ||
-                      (!tls && !FlowRules::HTTP::changes(head.bytes, head.parsed)))) {
-        return waiting(head);
+    return judge(flow, head.reading, head.bytes, grew, now);
+}
+
+FilterVerdict FilterEngine::handleHead(const FilterFlow& flow, std::span<const std::uint8_t> head,
+                                       Date now) {
+    if (!active(now)) {
+        forget(flow.identifier);
+        return {};
     }
-    FlowRules::Parse parse =
-        tls ? FlowRules::TLS::serverName(head.bytes) : FlowRules::HTTP::host(head.bytes);
+    Reading& reading = readings_[flow.identifier];
+    const bool grew = head.size() > reading.seen;
+    reading.seen = head.size();
+    return judge(flow, reading, head, grew, now);
+}
+
+FilterVerdict FilterEngine::judge(const FilterFlow& flow, Reading& reading,
+                                  std::span<const std::uint8_t> head, bool grew, Date now) {
+    const bool tls = FlowRules::looksLikeTLS(head);
+    // Only new bytes that can change the answer are worth reading the head again for.
+    if (reading.read && (!grew || head.size() < reading.atLeast ||
+                         (!tls && !FlowRules::HTTP::changes(head, reading.parsed)))) {
+        return waiting(reading, head.size());
+    }
+    FlowRules::Parse parse = FlowRules::head(head.first(std::min(head.size(), bufferCap)));
     if (const auto* more = std::get_if<FlowRules::NeedMore>(&parse)) {
-        if (head.bytes.size() >= bufferCap) {
+        if (head.size() >= bufferCap) {
             forget(flow.identifier);
-            return {};
+            return FilterVerdict::drop();
         }
-        head.read = true;
-        head.parsed = head.bytes.size();
-        head.atLeast = more->atLeast;
-        return waiting(head);
+        reading.read = true;
+        reading.parsed = head.size();
+        reading.atLeast = more->atLeast;
+        return waiting(reading, head.size());
     }
     forget(flow.identifier);
     if (std::holds_alternative<FlowRules::Oversized>(parse)) {
@@ -132,10 +146,12 @@ FilterVerdict FilterEngine::handleOutboundDataComplete(std::uint64_t identifier)
 
 void FilterEngine::forget(std::uint64_t identifier) {
     buffers_.erase(identifier);
+    readings_.erase(identifier);
 }
 
 void FilterEngine::stop() {
     buffers_.clear();
+    readings_.clear();
 }
 
 std::size_t FilterEngine::buffered(std::uint64_t identifier) const {

@@ -36,7 +36,7 @@ struct FilterVerdict {
     enum class Kind {
         allow,
         // Refuse the flow (a TCP flow is reset). Also the verdict, without a report, for a
-        // ClientHello that does not end within the bytes the filter reads.
+        // ClientHello or HTTP head that does not end within the bytes the filter reads.
         drop,
         // Hold the flow: pass `passBytes` of its outbound bytes, gather up to `peekBytes`
         // outbound bytes in all, and call handleOutboundData again with what arrived.
@@ -78,8 +78,8 @@ struct FilterVerdict {
 class FilterEngine {
 public:
     static constexpr std::size_t peekSize = 8192;
-    // The most bytes of a flow's start that are read: a ClientHello ends within them or the
-    // flow is dropped; an HTTP head that does not end within them passes.
+    // The most bytes of a flow's start that are read: a ClientHello or an HTTP head that
+    // does not end within them is dropped.
     static constexpr std::size_t bufferCap = FlowRules::maxHeadBytes;
     static constexpr double reportInterval = 8;  // seconds
 
@@ -94,6 +94,10 @@ public:
     FilterVerdict handleOutboundData(const FilterFlow& flow, std::uint64_t offset,
                                      std::span<const std::uint8_t> bytes, Date now);
     FilterVerdict handleInboundData() const { return {}; }
+    // The same decisions for a caller that gathers the flow's bytes itself, in order and
+    // without a gap: `head` is the outbound stream so far from its first byte, read where it
+    // lies, never copied.
+    FilterVerdict handleHead(const FilterFlow& flow, std::span<const std::uint8_t> head, Date now);
     FilterVerdict handleOutboundDataComplete(std::uint64_t identifier);
     FilterVerdict handleInboundDataComplete() const { return {}; }
 
@@ -105,6 +109,8 @@ public:
     std::size_t bufferedFlows() const { return buffers_.size(); }
     std::size_t buffered(std::uint64_t identifier) const;
     std::size_t reportedHosts() const { return reported_.size(); }
+    // Whether any entry of the rules in force covers `host`, whatever their moment.
+    bool listed(std::string_view host) const { return index_.match(host).has_value(); }
 
     // The daemon's log lines. A host or application that came from the network or another
     // process is written through printable(), so it cannot forge or break a line.
@@ -115,14 +121,19 @@ public:
     static std::string printable(std::string_view text);
 
 private:
+    // How far a flow's head has been read.
+    struct Reading {
+        bool read = false;        // parsed at least once
+        std::size_t parsed = 0;   // the head's size at the last parse
+        std::size_t atLeast = 0;  // no answer can come before the head holds this many
+        std::size_t seen = 0;     // the head's size at the last call
+    };
     // A flow's first outbound bytes, gathered by stream offset.
     struct Head {
         std::vector<std::uint8_t> bytes;  // from offset 0, without a gap
         std::map<std::uint64_t, std::vector<std::uint8_t>> ahead;  // segments past a gap
         std::size_t aheadBytes = 0;
-        bool read = false;        // parsed at least once
-        std::size_t parsed = 0;   // bytes.size() at the last parse
-        std::size_t atLeast = 0;  // no answer can come before bytes holds this many
+        Reading reading;
 
         // Whether `bytes` grew.
         bool add(std::uint64_t offset, std::span<const std::uint8_t> segment);
@@ -131,12 +142,15 @@ private:
     bool active(Date now) const;
     FilterVerdict dropped(const std::string& host, const FilterFlow& flow, Date now);
     FilterVerdict verdictFor(const FlowRules::Found& found, const FilterFlow& flow, Date now);
-    static FilterVerdict waiting(const Head& head);
+    FilterVerdict judge(const FilterFlow& flow, Reading& reading,
+                        std::span<const std::uint8_t> head, bool grew, Date now);
+    static FilterVerdict waiting(const Reading& reading, std::size_t size);
     void prune(Date now);
 
     FilterRules rules_;
     FlowRules::HostIndex index_;
     std::unordered_map<std::uint64_t, Head> buffers_;
+    std::unordered_map<std::uint64_t, Reading> readings_;  // of heads the caller holds
     std::unordered_map<std::string, Date> reported_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "core/filter/FilterProtocol.h"
 
@@ -82,6 +83,19 @@ std::optional<std::string> FilterRules::refusal() const {
             return "a host is not a plain host name: " + nlohmann::json(host).dump(
                 -1, ' ', true, nlohmann::json::error_handler_t::replace);
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> FilterRules::refusalAfter(
+    const std::optional<FilterRules>& kept) const {
+    constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max() - maxVersionStep;
+    const std::int64_t from = kept && kept->version <= highest ? kept->version : 0;
+    if (version <= from) {
+        return "not above v" + std::to_string(from);
+    }
+    if (version - from > maxVersionStep) {
+        return "more than " + std::to_string(maxVersionStep) + " above v" + std::to_string(from);
     }
     return std::nullopt;
 }

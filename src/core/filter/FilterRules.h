@@ -41,6 +41,15 @@ struct FilterRules {
     // FilterProtocol::maxRulesHosts hosts, each normal, and a finite `until`.
     std::optional<std::string> refusal() const;
 
+    // The most a publication may count up from the stored one. The application counts by
+    // one, so no run of publications comes near the largest version, past which none could
+    // follow.
+    static constexpr std::int64_t maxVersionStep = 1'000'000;
+    // Why these rules may not replace `kept` (the stored ones; none when nothing is stored):
+    // the version must be above kept's, by at most maxVersionStep (above 0 when none). Kept
+    // rules no publication could follow count as none.
+    std::optional<std::string> refusalAfter(const std::optional<FilterRules>& kept) const;
+
     // Writes the three keys only, in the order hosts, until, version.
     nlohmann::ordered_json configuration() const;
     // Compact JSON text of configuration().

@@ -294,9 +294,10 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Space, tab and no-break space, the horizontal white space of ISO Latin 1.
+// Any white space a server may trim from a header value: space, tab, vertical tab, form
+// feed, CR and the no-break space of ISO Latin 1.
 bool isBlank(char c) {
-    return c == ' ' || c == '\t' || static_cast<unsigned char>(c) == 0xA0;
+    return isSpace(c) || static_cast<unsigned char>(c) == 0xA0;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -391,11 +392,12 @@ std::optional<std::string_view> requestTarget(std::string_view line) {
     return target;
 }
 
-// A host with its port cut off, unless it is a bracketed IPv6 literal (kept whole).
+// A host with its port cut off, unless it is a bracketed IPv6 literal (kept whole). The
+// host ends at the first colon, as RFC 3986 and nginx read it: whatever follows is no name.
 void addHost(std::string_view value, Names& names) {
     value = trimmed(value);
     if (!value.starts_with('[')) {
-        value = value.substr(0, value.rfind(':'));
+        value = value.substr(0, value.find(':'));
     }
     names.add(lowerLatin1(value));
 }
@@ -504,7 +506,7 @@ Parse host(std::span<const std::uint8_t> bytes) {
     Parse parse = hostWithin(text);
     if (auto* more = std::get_if<NeedMore>(&parse)) {
         if (bytes.size() >= maxHeadBytes) {
-            return NotFound{};
+            return Oversized{};
         }
         more->atLeast = std::min(more->atLeast, maxHeadBytes);
     }
@@ -532,6 +534,18 @@ bool changes(std::span<const std::uint8_t> bytes, std::size_t from) {
 }
 
 }  // namespace HTTP
+
+bool looksLikeTLS(std::span<const std::uint8_t> bytes) {
+    // The record types a ClientHello may come behind: change_cipher_spec, alert, handshake.
+    return !bytes.empty() && bytes[0] >= 20 && bytes[0] <= 22;
+}
+
+Parse head(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        return NeedMore{1};
+    }
+    return looksLikeTLS(bytes) ? TLS::serverName(bytes) : HTTP::host(bytes);
+}
 
 std::optional<std::string> match(std::string_view host, const std::vector<std::string>& hosts) {
     std::string h = comparable(host);

@@ -48,8 +48,8 @@ struct NeedMore {
 struct NotFound {
     friend bool operator==(const NotFound&, const NotFound&) = default;
 };
-// A ClientHello that does not end within maxHeadBytes. Servers take such hellos, so
-// letting the flow pass would let any name through: the flow is refused.
+// A ClientHello or HTTP request head that does not end within maxHeadBytes. Servers take
+// such heads, so letting the flow pass would let any name through: the flow is refused.
 struct Oversized {
     friend bool operator==(const Oversized&, const Oversized&) = default;
 };
@@ -66,7 +66,8 @@ Parse serverName(std::span<const std::uint8_t> bytes);
 namespace HTTP {
 // Every host an HTTP/1.x request head names, read as lenient servers read it: the request
 // target's host (absolute or authority form) and each Host header's value, without its port
-// (a bracketed IPv6 literal is kept whole). Accepts bare LF line ends, leading empty lines,
+// (a bracketed IPv6 literal is kept whole; otherwise the host ends at the first colon) and
+// trimmed of any white space. Accepts bare LF line ends, leading empty lines,
 // any method token and any run of white space between the request line's words, and folded
 // header lines.
 Parse host(std::span<const std::uint8_t> bytes);
@@ -76,6 +77,13 @@ Parse host(std::span<const std::uint8_t> bytes);
 // in small pieces is not read again from its start for each of them.
 bool changes(std::span<const std::uint8_t> bytes, std::size_t from);
 }  // namespace HTTP
+
+// Whether a flow's first bytes are read as TLS records rather than as an HTTP request.
+bool looksLikeTLS(std::span<const std::uint8_t> bytes);
+// The hosts a flow's first bytes name whatever its port, read by their content: a TLS
+// ClientHello when they start as a TLS record, an HTTP request head (a CONNECT's authority
+// included) otherwise. Anything else is NotFound as soon as its first bytes show it.
+Parse head(std::span<const std::uint8_t> bytes);
 
 // The first entry of `hosts` that `host` falls under: equal to it or a subdomain of it,
 // after lower-casing and removing one leading "www." and one trailing dot.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "FilterControlSupport.h"
 
 namespace kestrova::app {
@@ -66,6 +68,10 @@ TEST_F(Publishing, VersionsCountUpFromTheStoredRulesOrStartAtOne) {
     complete(std::nullopt);  // stored rules unreadable
     EXPECT_EQ(f.manager.saved().back().version, 1);
     EXPECT_EQ(f.filter.lastPushed()->version, 1);
+    // Stored by a peer that sent the largest version: the count starts again, never overflows.
+    f.filter.sync({"c.com"}, in(600));
+    complete(FilterRules{{"old.com"}, in(600), std::numeric_limits<std::int64_t>::max()});
+    EXPECT_EQ(f.manager.saved().back().version, 1);
 }
 
 TEST_F(Publishing, ABurstDuringASlowWriteCollapsesIntoOneWriteOfTheNewest) {

@@ -63,8 +63,8 @@ TEST(FilterEngine, NewFlowVerdicts) {
         {"unnamed UDP 53", rules, flow(std::nullopt, 53, true), {}},
         {"unnamed TCP 443", rules, flow(std::nullopt, 443), FilterVerdict::peek(8192)},
         {"IPv6 literal TCP 80", rules, flow("2001:db8::1", 80), FilterVerdict::peek(8192)},
-        {"unnamed TCP 22", rules, flow("10.0.0.1", 22), {}},
-        {"unnamed TCP 8080", rules, flow(std::nullopt, 8080), {}},
+        {"unnamed TCP 22", rules, flow("10.0.0.1", 22), FilterVerdict::peek(8192)},
+        {"unnamed TCP 8080", rules, flow(std::nullopt, 8080), FilterVerdict::peek(8192)},
     };
     for (const Case& c : cases) {
         FilterEngine engine = engineWith(c.rules);
@@ -95,7 +95,7 @@ TEST(FilterEngine, PeeksFurtherUntilTheClientHelloIsWhole) {
     EXPECT_EQ(unlisted.bufferedFlows(), 0u);
 }
 
-TEST(FilterEngine, ReadsHttpOnEveryPortButTls) {
+TEST(FilterEngine, ReadsHttpByItsContent) {
     FilterEngine engine = engineWith(rules);
     const auto http = flow(std::nullopt, 80);
     EXPECT_EQ(engine.handleOutboundData(http, 0, bytes("GET / HT"), now),
@@ -112,7 +112,8 @@ TEST(FilterEngine, ReadsHttpOnEveryPortButTls) {
     EXPECT_EQ(engine.bufferedFlows(), 0u);
 }
 
-TEST(FilterEngine, GivesUpOnAnHttpHeadAtTheCap) {
+// Servers with large limits take such a head, whatever Host comes after the cap.
+TEST(FilterEngine, RefusesAnHttpHeadUnendedAtTheCap) {
     FilterEngine engine = engineWith(rules);
     const auto http = flow(std::nullopt, 80);
     std::string head = "GET / HTTP/1.1\r\nX: ";
@@ -120,7 +121,7 @@ TEST(FilterEngine, GivesUpOnAnHttpHeadAtTheCap) {
     EXPECT_EQ(engine.handleOutboundData(http, 0, bytes(almost), now),
               FilterVerdict::peek(FilterEngine::bufferCap));
     EXPECT_EQ(engine.handleOutboundData(http, almost.size(), bytes("a"), now),
-              FilterVerdict::allow());
+              FilterVerdict::drop());
     EXPECT_EQ(engine.bufferedFlows(), 0u);
 }
 
@@ -156,6 +157,12 @@ TEST(FilterEngine, DecidesOnlyOnceTheHeadIsWhole) {
         {"folded Host", 80, fixture("http-folded-host.bin"), 1, blocked},
         {"17 KB of headers first", 80, fixture("http-17k-headers.bin"), 1448, blocked},
         {"unlisted", 80, fixture("curl-http.bin"), 5, {}},
+        {"hello on 8443", 8443, hello, 7, blocked},
+        {"HTTP on 8080", 8080, bytes("GET / HTTP/1.1\r\nHost: blocked.example.com\r\n\r\n"), 9,
+         blocked},
+        {"a proxy's CONNECT on 3128", 3128,
+         bytes("CONNECT blocked.example.com:443 HTTP/1.1\r\n\r\n"), 9, blocked},
+        {"HTTP on 443", 443, fixture("http-two-hosts.bin"), 1448, blocked},
     };
     for (const Case& c : cases) {
         ASSERT_FALSE(c.input.empty()) << c.what;

@@ -102,5 +102,38 @@ TEST(FilterRules, TakesOnlyPlainHostNamesBoundedInNumberUntilAMoment) {
     EXPECT_EQ(crowd.refusal(), "10001 hosts, more than 10000");
 }
 
+// No publication may make later ones impossible: each counts up from the stored one by a
+// bounded step, so the largest version is never reached.
+TEST(FilterRules, AVersionMustFollowTheStoredOneByABoundedStep) {
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    const auto rules = [](std::int64_t version) {
+        return FilterRules{{"a.com"}, Date::fromSeconds(0), version};
+    };
+    struct Case {
+        std::int64_t version;
+        std::optional<std::int64_t> kept;
+        std::optional<std::string> refusal;
+    };
+    const Case cases[] = {
+        {1, std::nullopt, std::nullopt},
+        {0, std::nullopt, "not above v0"},
+        {1'000'000, std::nullopt, std::nullopt},
+        {1'000'001, std::nullopt, "more than 1000000 above v0"},
+        {largest, std::nullopt, "more than 1000000 above v0"},
+        {8, 7, std::nullopt},
+        {7, 7, "not above v7"},
+        {-5, 7, "not above v7"},
+        {largest, 7, "more than 1000000 above v7"},
+        // Stored by a daemon that took any version: no publication could follow it.
+        {1, largest, std::nullopt},
+        {largest, largest - 1, "more than 1000000 above v0"},
+    };
+    for (const Case& c : cases) {
+        const auto kept = c.kept ? std::optional(rules(*c.kept)) : std::nullopt;
+        EXPECT_EQ(rules(c.version).refusalAfter(kept), c.refusal)
+            << c.version << " after " << c.kept.value_or(-1);
+    }
+}
+
 }  // namespace
 }  // namespace kestrova

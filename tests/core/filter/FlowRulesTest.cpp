@@ -284,7 +284,21 @@ TEST(FlowRules, HttpHostsAsServersReadThem) {
          "found blocked.test"},
         {"17 KB of headers first", "GET / HTTP/1.1\r\n" + pad + "Host: blocked.test\r\n\r\n",
          "found blocked.test"},
-        {"head unended within the bytes read", unended, "notFound"},
+        {"head unended within the bytes read", unended, "oversized"},
+        {"port after a port", "GET / HTTP/1.1\r\nHost: blocked.test:1:2\r\n\r\n",
+         "found blocked.test"},
+        {"empty port after the port", "GET / HTTP/1.1\r\nHost: blocked.test:80:\r\n\r\n",
+         "found blocked.test"},
+        {"vertical tab after the name", "GET / HTTP/1.1\r\nHost: blocked.test\x0B\r\n\r\n",
+         "found blocked.test"},
+        {"form feed around the name", "GET / HTTP/1.1\r\nHost:\x0C" "blocked.test\x0C\r\n\r\n",
+         "found blocked.test"},
+        {"CONNECT through a proxy", "CONNECT blocked.test:443:1 HTTP/1.1\r\n\r\n",
+         "found blocked.test"},
+        // No server reads a host out of these, so they name nothing that can be blocked.
+        {"name after the port", "GET / HTTP/1.1\r\nHost: :blocked.test\r\n\r\n", "notFound"},
+        {"name inside a bracket", "GET / HTTP/1.1\r\nHost: [blocked.test]\r\n\r\n",
+         "found [blocked.test]"},
         {"head unended one byte short of them", unended.substr(0, FlowRules::maxHeadBytes - 1),
          "needMore"},
     };
@@ -295,6 +309,27 @@ TEST(FlowRules, HttpHostsAsServersReadThem) {
 
 // A head fed a piece at a time is read again only when a piece can change the answer, and
 // then gives what reading it whole gives.
+TEST(FlowRules, HeadIsReadByItsContentNotItsPort) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* expected;
+    };
+    const auto hello = fixture("chromium.bin");
+    const Case cases[] = {
+        {"nothing yet", "", "needMore"},
+        {"a ClientHello", std::string(hello.begin(), hello.end()), "found www.blocked.example.com"},
+        {"a ClientHello's first byte", "\x16", "needMore"},
+        {"an HTTP head", "GET / HTTP/1.1\r\nHost: a.test\r\n\r\n", "found a.test"},
+        {"a proxy's CONNECT", "CONNECT blocked.test:443 HTTP/1.1\r\n\r\n", "found blocked.test"},
+        {"an SSH greeting", "SSH-2.0-OpenSSH_9.2\r\n", "notFound"},
+        {"a binary protocol", "\x00\x00\x00\x2a\x01", "notFound"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe(FlowRules::head(bytes(c.bytes))), c.expected) << c.what;
+    }
+}
+
 TEST(FlowRules, HttpHeadChangesOnlyWithAnEmptyLine) {
     struct Case {
         std::string before;
