@@ -63,11 +63,15 @@ protected:
     }
 
     std::unique_ptr<Child> launch(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), program.string());
-        auto child = std::make_unique<Child>(
-            arguments, std::vector<std::pair<std::string, std::string>>{
-                           {"GIO_LAUNCHED_DESKTOP_FILE", (applications / (kId + ".desktop")).string()},
-                           {"GIO_LAUNCHED_DESKTOP_FILE_PID", "{pid}"}});
+        return launch(program, std::move(arguments),
+                      {{"GIO_LAUNCHED_DESKTOP_FILE", (applications / (kId + ".desktop")).string()},
+                       {"GIO_LAUNCHED_DESKTOP_FILE_PID", "{pid}"}});
+    }
+
+    std::unique_ptr<Child> launch(const fs::path& executable, std::vector<std::string> arguments,
+                                  std::vector<std::pair<std::string, std::string>> environment) {
+        arguments.insert(arguments.begin(), executable.string());
+        auto child = std::make_unique<Child>(arguments, std::move(environment));
         auto window = child->ready();
         EXPECT_TRUE(window) << "the test application never showed its window";
         if (window) {
@@ -144,6 +148,75 @@ TEST_F(Quitting, BlockedApplicationIsAskedThenForcedAfterItsGrace) {
             expected.push_back("force quit Blocked App");
             EXPECT_GE(*endedAfter, 1900ms) << "forced before its grace ran out";
         }
+        EXPECT_EQ(logged(), expected);
+    }
+}
+
+// What a user tries in one command to keep a blocked application open: another name,
+// a link named like a program the desktop needs, a launch variable naming another
+// entry. Each is asked to quit and forced like the application itself, and its
+// processes (the window and two helpers) are asked, logged and forced as one.
+TEST_F(Quitting, DisguisesAreClosedAndAnApplicationIsAskedAndForcedOnce) {
+    const std::string tag = std::to_string(::getpid());
+    const fs::path renamed = folder.path() / ("notes-" + tag);
+    fs::copy_file(program, renamed);
+    const fs::path login = folder.path() / "login";
+    fs::create_symlink(program, login);
+    const std::string spared = "org.kestrova.Spared" + tag;
+    std::ofstream(applications / (spared + ".desktop"))
+        << "[Desktop Entry]\nType=Application\nName=Spared\nExec=/usr/bin/true\n";
+    struct Case {
+        const char* name;
+        fs::path executable;
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::optional<std::string> recognised;  // the line recognising it by content
+    };
+    const std::vector<Case> cases{
+        {"a renamed copy", renamed, {}, "recognised Blocked App by its content: " + renamed.string()},
+        {"a link named login", login, {}, std::nullopt},
+        {"a launch variable naming an unblocked entry", program,
+         {{"GIO_LAUNCHED_DESKTOP_FILE", (applications / (spared + ".desktop")).string()},
+          {"GIO_LAUNCHED_DESKTOP_FILE_PID", "{pid}"}},
+         std::nullopt},
+        {"a launch variable naming a file of the home", program,
+         {{"GIO_LAUNCHED_DESKTOP_FILE", (folder.path() / "anything.desktop").string()},
+          {"GIO_LAUNCHED_DESKTOP_FILE_PID", "{pid}"}},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        systemLog.clear();
+        auto child = launch(c.executable, {"--ignore-close", "--spawn", "--spawn"}, c.environment);
+        LinuxWorkspace workspace(AppIdentifier(readDesktopEntries({applications}), {applications}));
+        XdgAppCatalogue catalogue({applications}, "en_US");
+        AppInfo info(catalogue);
+        ShieldGate freshGate;
+        MemoryDefaultsStore suite;
+        SharedStore passStore{suite, clock, systemLog, SharedStore::applicationIdentifier()};
+        AppQuitter quitter(workspace, passStore, clock, shield, freshGate, info);
+        const auto count = [&] {
+            int processes = 0;
+            for (const auto& app : workspace.runningApplications())
+                processes += app.bundleIdentifier == kId;
+            return processes;
+        };
+        std::optional<int> most;
+        for (int pass = 0; pass < 80 && !child->ended(100ms); ++pass) {
+            quitter.enforceApps(decision, config, RuntimeState{}, clock.now());
+            most = std::max(most.value_or(0), count());
+        }
+        ASSERT_TRUE(child->ended()) << "still running";
+        EXPECT_EQ(most, 3) << "the window and its two helpers, as one application";
+        // The helpers ignore SIGTERM: killed in a later pass, with no line of their own.
+        EXPECT_TRUE(test::eventually([&] {
+            quitter.enforceApps(decision, config, RuntimeState{}, clock.now());
+            return count() == 0;
+        }));
+        std::vector<std::string> expected;
+        if (c.recognised)
+            expected.push_back(*c.recognised);
+        expected.push_back("asked Blocked App to quit: Used up for today");
+        expected.push_back("force quit Blocked App");
         EXPECT_EQ(logged(), expected);
     }
 }
