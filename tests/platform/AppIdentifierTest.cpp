@@ -377,3 +377,40 @@ TEST_F(WorkspaceScan, PidReusedWhileNobodyLookedIsANewProcess) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// A ruled application's executable copied under another name is known by its content;
+// a file of the same size with other bytes, or of another size, is not. Each copy is
+// told once, however many processes run it.
+TEST_F(WorkspaceScan, ACopyOfARuledExecutableIsKnownByItsContent) {
+    std::ofstream(bin / "editor") << "the editor's own bytes";
+    std::ofstream(bin / "notes") << "the editor's own bytes";
+    std::ofstream(bin / "other") << "the editor's own byteZ";
+    std::ofstream(bin / "mail") << "mail";
+    start(10, "notes", 100);
+    start(11, "other", 110);
+    start(12, "mail", 120);
+    start(13, "notes", 130);
+    auto desktop = workspace();
+    EXPECT_EQ(idOf(*desktop, 10), std::nullopt) << "nothing is ruled yet";
+    desktop->setRuledApplications({"org.example.editor"});
+    desktop->settleFingerprints();
+    EXPECT_EQ(idOf(*desktop, 10), "org.example.editor");
+    EXPECT_EQ(idOf(*desktop, 13), "org.example.editor");
+    EXPECT_EQ(idOf(*desktop, 11), std::nullopt);
+    EXPECT_EQ(idOf(*desktop, 12), "org.example.mail");
+    const auto told = desktop->takeRecognitions();
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0].bundleIdentifier, "org.example.editor");
+    EXPECT_EQ(told[0].executable, (bin / "notes").string());
+    // One started later is known as soon as its file was read.
+    start(14, "notes", 140);
+    desktop->settleFingerprints();
+    EXPECT_EQ(idOf(*desktop, 14), "org.example.editor");
+    EXPECT_TRUE(desktop->takeRecognitions().empty());
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace kestrova {
 
 namespace {
@@ -56,7 +58,7 @@ void leaveStartingTerminal(bool mayFork) {
     char byte = 0;
     // The parent ends only once the child has left: a session leader's end sends
     // SIGHUP to the terminal's foreground group, which the child was in.
-    while (::read(left[0], &byte, 1) < 0) {
+    while (::read(left[0], &byte, 1) < 0 && errno == EINTR) {
     }
     ::_exit(0);
 }

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -73,6 +74,8 @@ protected:
     // The running Kestrova processes of this test, whoever started them.
     std::vector<pid_t> kestrovas() const {
         std::vector<pid_t> found;
+        if (instance.empty())
+            return found;
         const std::string mark = "KESTROVA_INSTANCE=" + instance;
         for (const auto& entry : fs::directory_iterator("/proc")) {
             const std::string name = entry.path().filename();
@@ -143,16 +146,16 @@ TEST_F(Protection, TheEnforcerPingsTheWatchdogAndGoesQuietWhenStopped) {
     auto variables = environment();
     variables.emplace_back("NOTIFY_SOCKET", name);
     variables.emplace_back("WATCHDOG_USEC", "6000000");
-    Child kestrova({kProgram, "--background"}, variables);
+    Child started({kProgram, "--background"}, variables);
     int heard = 0;
     ASSERT_TRUE(test::eventually([&] { return (heard += pings()) >= 3; }, 30s)) << heard;
 
-    ::kill(kestrova.pid(), SIGSTOP);
+    ::kill(started.pid(), SIGSTOP);
     std::this_thread::sleep_for(200ms);
     pings();
     std::this_thread::sleep_for(3s);
     EXPECT_EQ(pings(), 0) << "a stopped Kestrova still pinged";
-    ::kill(kestrova.pid(), SIGCONT);
+    ::kill(started.pid(), SIGCONT);
     heard = 0;
     EXPECT_TRUE(test::eventually([&] { return (heard += pings()) >= 2; }, 10s));
     ::close(manager);
@@ -169,10 +172,10 @@ TEST_F(Protection, KillingKestrovaEveryTwentySecondsBuysNoGrace) {
     ASSERT_TRUE(application.running());
 
     const auto first = std::chrono::steady_clock::now();
-    std::unique_ptr<Child> kestrova;
+    std::unique_ptr<Child> current;
     int starts = 0;
     while (application.running()) {
-        kestrova = std::make_unique<Child>(std::vector<std::string>{kProgram, "--background"},
+        current = std::make_unique<Child>(std::vector<std::string>{kProgram, "--background"},
                                            environment());
         ++starts;
         const auto started = std::chrono::steady_clock::now();
@@ -180,8 +183,8 @@ TEST_F(Protection, KillingKestrovaEveryTwentySecondsBuysNoGrace) {
             std::this_thread::sleep_for(100ms);
         if (!application.running())
             break;
-        ::kill(kestrova->pid(), SIGKILL);
-        kestrova->ended(5s);
+        ::kill(current->pid(), SIGKILL);
+        current->ended(5s);
         std::this_thread::sleep_for(2s);  // the unit's RestartSec
         ASSERT_LT(std::chrono::steady_clock::now() - first, 120s) << "never forced";
     }

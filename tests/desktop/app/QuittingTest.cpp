@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "../../platform/TestSupport.h"
 #include "../DesktopSupport.h"
@@ -168,7 +170,7 @@ TEST_F(Quitting, DisguisesAreClosedAndAnApplicationIsAskedAndForcedOnce) {
     struct Case {
         const char* name;
         fs::path executable;
-        std::vector<std::pair<std::string, std::string>> environment;
+        std::vector<std::pair<std::string, std::string>> variables;
         std::optional<std::string> recognised;  // the line recognising it by content
     };
     const std::vector<Case> cases{
@@ -186,7 +188,7 @@ TEST_F(Quitting, DisguisesAreClosedAndAnApplicationIsAskedAndForcedOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         systemLog.clear();
-        auto child = launch(c.executable, {"--ignore-close", "--spawn", "--spawn"}, c.environment);
+        auto child = launch(c.executable, {"--ignore-close", "--spawn", "--spawn"}, c.variables);
         LinuxWorkspace workspace(AppIdentifier(readDesktopEntries({applications}), {applications}));
         XdgAppCatalogue catalogue({applications}, "en_US");
         AppInfo info(catalogue);
@@ -194,23 +196,27 @@ TEST_F(Quitting, DisguisesAreClosedAndAnApplicationIsAskedAndForcedOnce) {
         MemoryDefaultsStore suite;
         SharedStore passStore{suite, clock, systemLog, SharedStore::applicationIdentifier()};
         AppQuitter quitter(workspace, passStore, clock, shield, freshGate, info);
-        const auto count = [&] {
-            int processes = 0;
-            for (const auto& app : workspace.runningApplications())
-                processes += app.bundleIdentifier == kId;
-            return processes;
+        // Its processes as the workspace lists them; an orphaned helper that was killed
+        // may stay a zombie until someone reaps it, and counts as gone.
+        std::set<ProcessId> seen;
+        const auto gone = [](ProcessId pid) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            return !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
         };
-        std::optional<int> most;
         for (int pass = 0; pass < 80 && !child->ended(100ms); ++pass) {
             quitter.enforceApps(decision, config, RuntimeState{}, clock.now());
-            most = std::max(most.value_or(0), count());
+            for (const auto& app : workspace.runningApplications()) {
+                if (app.bundleIdentifier == kId)
+                    seen.insert(app.processIdentifier);
+            }
         }
         ASSERT_TRUE(child->ended()) << "still running";
-        EXPECT_EQ(most, 3) << "the window and its two helpers, as one application";
+        EXPECT_EQ(seen.size(), 3U) << "the window and its two helpers, as one application";
         // The helpers ignore SIGTERM: killed in a later pass, with no line of their own.
         EXPECT_TRUE(test::eventually([&] {
             quitter.enforceApps(decision, config, RuntimeState{}, clock.now());
-            return count() == 0;
+            return std::ranges::all_of(seen, gone);
         }));
         std::vector<std::string> expected;
         if (c.recognised)
