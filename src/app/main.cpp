@@ -15,6 +15,7 @@
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/SharedSuite.h"
 #include "platform/linux/SyslogSystemLog.h"
+#include "platform/linux/TerminalDetach.h"
 #include "ui/EmberFont.h"
 
 namespace {
@@ -109,6 +110,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // Closing the terminal that started it must not end it; a verb whose answer the
+    // caller waits for keeps its pid.
+    const std::string_view verb = argc >= 2 ? argv[1] : "";
+    leaveStartingTerminal(verb != "quit" && verb != "drop-anchor");
     HeapPolicy::keepFreedMemory();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrova"));

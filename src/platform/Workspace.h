@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,16 @@ struct WorkspaceEvent {
     friend bool operator==(const WorkspaceEvent&, const WorkspaceEvent&) = default;
 };
 
+// A process taken for an application because its executable has the same content
+// as one of the application's own, wherever it lies and whatever it is called.
+struct Recognition {
+    std::string bundleIdentifier;
+    ProcessId processIdentifier = 0;
+    std::string executable;
+
+    friend bool operator==(const Recognition&, const Recognition&) = default;
+};
+
 // What became of a request to quit or to force.
 enum class QuitResult {
     sent,              // the request went out
@@ -65,6 +76,12 @@ public:
     virtual QuitResult forceQuit(ProcessId pid) = 0;
     // A process nothing may signal (the session, the desktop, ours, another user's).
     virtual bool isProtected(ProcessId pid) = 0;
+
+    // The applications that have rules: a copy of one of their executables is known
+    // as that application from then on, under any name and in any place.
+    virtual void setRuledApplications(const std::set<std::string>& ids) = 0;
+    // Processes recognised by content since the last call, oldest first.
+    virtual std::vector<Recognition> takeRecognitions() = 0;
 
     // Readable when events may be waiting; -1 when only the owner's timer reads them.
     virtual int eventDescriptor() const = 0;

@@ -141,18 +141,23 @@ TEST(AppIdentifier, IdentifiesProcesses) {
     const std::vector<Case> cases{
         {"the scope wins", 10, (bin / "editor-bin").string(),
          "0::/app.slice/app-gnome-org.gnome.Maps-1.scope\n", {launched}, AppIdentity{"org.gnome.Maps", Source::scope}},
-        {"launched from an entry", 11, "/usr/bin/whatever", "0::/\n",
+        {"launched from an entry", 11, "/opt/tool/tool", "0::/\n",
          {launched, "GIO_LAUNCHED_DESKTOP_FILE_PID=11"},
          AppIdentity{"org.example.Tool", Source::launchedDesktopFile}},
-        {"an entry in a sub-folder", 12, "/usr/bin/whatever", "0::/\n",
+        {"an entry in a sub-folder", 12, "/usr/bin/nested", "0::/\n",
          {"GIO_LAUNCHED_DESKTOP_FILE=" + (apps / "sub/org.example.Nested.desktop").string()},
          AppIdentity{"sub-org.example.Nested", Source::launchedDesktopFile}},
         {"inherited by another program", 13, (bin / "editor-bin").string(), "0::/\n",
          {launched, "GIO_LAUNCHED_DESKTOP_FILE_PID=11"},
          AppIdentity{"org.example.Editor", Source::executable}},
-        {"inherited by the same program", 14, "/usr/bin/whatever", "0::/\n",
+        {"inherited by the same program", 14, "/opt/tool/tool", "0::/\n",
          {launched, "GIO_LAUNCHED_DESKTOP_FILE_PID=11"},
          AppIdentity{"org.example.Tool", Source::launchedDesktopFile}},
+        {"an entry that runs another program", 15, "/usr/bin/whatever", "0::/\n",
+         {launched, "GIO_LAUNCHED_DESKTOP_FILE_PID=15"}, std::nullopt},
+        {"a file no application folder holds", 16, (bin / "editor-bin").string(), "0::/\n",
+         {"GIO_LAUNCHED_DESKTOP_FILE=/home/someone/anything.desktop", "GIO_LAUNCHED_DESKTOP_FILE_PID=16"},
+         AppIdentity{"org.example.Editor", Source::executable}},
         {"exact executable, shown entry preferred", 20, (bin / "editor-bin").string(), "0::/\n", {},
          AppIdentity{"org.example.Editor", Source::executable}},
         {"program name past env", 21, "/usr/local/bin/tool", "0::/\n", {},
@@ -231,7 +236,7 @@ TEST(ProcFs, LastPidOnlyForThePidNamespaceWeAreIn) {
 
 TEST(LinuxWorkspace, ProtectedNames) {
     const std::vector<std::tuple<std::string, std::string, bool>> cases{
-        {"gnome-shell", "gnome-shell", true},
+        {"/usr/bin/gnome-shell", "gnome-shell", true},
         {"", "Xwayland", true},
         {"polkit-gnome-authentication-agent-1", "polkit-gnome-au", true},
         {"", "polkit-gnome-au", true},  // only the cut comm is readable
@@ -241,6 +246,9 @@ TEST(LinuxWorkspace, ProtectedNames) {
         {"firefox-esr", "firefox-esr", false},
         {"", "kestrova-other", false},
         {"systemd-resolved", "systemd-resolve", false},
+        // A link named like a protected program runs another one: its comm says nothing.
+        {"/usr/bin/galculator", "login", false},
+        {"/home/someone/sshd", "sshd", true},
     };
     for (const auto& [exe, comm, expected] : cases)
         EXPECT_EQ(LinuxWorkspace::isProtectedName(exe, comm), expected) << exe << " / " << comm;
@@ -365,6 +373,43 @@ TEST_F(WorkspaceScan, PidReusedWhileNobodyLookedIsANewProcess) {
     start(13, "mail", 500);
     std::this_thread::sleep_for(LinuxWorkspace::recheckInterval);
     EXPECT_EQ(idOf(*desktop, 13), "org.example.mail");
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// A ruled application's executable copied under another name is known by its content;
+// a file of the same size with other bytes, or of another size, is not. Each copy is
+// told once, however many processes run it.
+TEST_F(WorkspaceScan, ACopyOfARuledExecutableIsKnownByItsContent) {
+    std::ofstream(bin / "editor") << "the editor's own bytes";
+    std::ofstream(bin / "notes") << "the editor's own bytes";
+    std::ofstream(bin / "other") << "the editor's own byteZ";
+    std::ofstream(bin / "mail") << "mail";
+    start(10, "notes", 100);
+    start(11, "other", 110);
+    start(12, "mail", 120);
+    start(13, "notes", 130);
+    auto desktop = workspace();
+    EXPECT_EQ(idOf(*desktop, 10), std::nullopt) << "nothing is ruled yet";
+    desktop->setRuledApplications({"org.example.editor"});
+    desktop->settleFingerprints();
+    EXPECT_EQ(idOf(*desktop, 10), "org.example.editor");
+    EXPECT_EQ(idOf(*desktop, 13), "org.example.editor");
+    EXPECT_EQ(idOf(*desktop, 11), std::nullopt);
+    EXPECT_EQ(idOf(*desktop, 12), "org.example.mail");
+    const auto told = desktop->takeRecognitions();
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0].bundleIdentifier, "org.example.editor");
+    EXPECT_EQ(told[0].executable, (bin / "notes").string());
+    // One started later is known as soon as its file was read.
+    start(14, "notes", 140);
+    desktop->settleFingerprints();
+    EXPECT_EQ(idOf(*desktop, 14), "org.example.editor");
+    EXPECT_TRUE(desktop->takeRecognitions().empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/enforcer/AppQuitter.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <type_traits>
@@ -17,7 +18,13 @@ namespace kestrova::app {
 
 AppQuitter::AppQuitter(Workspace& workspace, const SharedStore& store, const SystemClock& clock,
                        Shield& shield, ShieldGate& gate, AppInfo& info)
-    : workspace_(workspace), store_(store), clock_(clock), shield_(shield), gate_(gate), info_(info) {}
+    : workspace_(workspace),
+      store_(store),
+      clock_(clock),
+      shield_(shield),
+      gate_(gate),
+      info_(info),
+      grace_(QuitGrace::decode(store.defaults().data(QuitGrace::storeKey).value_or(Bytes{}))) {}
 
 bool AppQuitter::isCandidate(const RunningApplication& app, const Decision& decision) const {
     const auto& id = *app.bundleIdentifier;
@@ -47,6 +54,24 @@ bool AppQuitter::isSpared(const RunningApplication& app, const QuitGrace::Proces
     return true;
 }
 
+void AppQuitter::noteRuled(const Config& config) {
+    std::set<std::string> ids;
+    auto add = [&](const TargetKind& kind) {
+        if (kind.isMacApp())
+            ids.insert(kind.text());
+    };
+    for (const Target& target : config.targets) {
+        for (const TargetKind& kind : target.kinds())
+            add(kind);
+    }
+    for (const TargetKind& kind : config.anchor.kinds)
+        add(kind);
+    if (ids == ruled_)
+        return;
+    ruled_ = ids;
+    workspace_.setRuledApplications(ruled_);
+}
+
 std::map<std::string, double> AppQuitter::launches(const std::vector<RunningApplication>& apps) {
     std::map<std::string, double> earliest;
     for (const auto& app : apps) {
@@ -70,11 +95,20 @@ std::optional<Date> AppQuitter::launched(const std::map<std::string, double>& la
 
 void AppQuitter::enforceApps(const Decision& decision, const Config& config,
                              const RuntimeState& runtime, Date now) {
+    const QuitGrace before = grace_;
     std::set<QuitGrace::Process> candidates;
+    noteRuled(config);
     const auto running = workspace_.runningApplications();
+    for (const auto& recognition : workspace_.takeRecognitions()) {
+        const auto target = ConfigLookup::targetForBundleID(config, recognition.bundleIdentifier);
+        store_.log("recognised " + (target ? target->displayName() : recognition.bundleIdentifier) +
+                   " by its content: " + recognition.executable);
+    }
     // An application was launched when its first process started: a helper it started
     // a moment ago must not cut the grace its windows have to save their work.
     const auto started = launches(running);
+    // Each application's processes that the pass must quit, in list order.
+    std::vector<std::pair<std::string, std::vector<const RunningApplication*>>> blocked;
     for (const auto& app : running) {
         if (!app.bundleIdentifier || !isCandidate(app, decision))
             continue;
@@ -82,35 +116,66 @@ void AppQuitter::enforceApps(const Decision& decision, const Config& config,
         candidates.insert(process);
         if (isSpared(app, process))
             continue;
-        const auto step = grace_.step(process, launched(started, *app.bundleIdentifier, now), now);
-        if (std::holds_alternative<QuitGrace::Wait>(step))
-            continue;
-        const auto target = ConfigLookup::targetForBundleID(config, *app.bundleIdentifier);
-        const std::string name = target ? target->displayName()
-                                        : app.localizedName.value_or(*app.bundleIdentifier);
-        if (const auto* asking = std::get_if<QuitGrace::Ask>(&step)) {
-            ask(app, target, name, asking->deadline, decision, runtime, now);
-        } else if (const auto* forcing = std::get_if<QuitGrace::Force>(&step)) {
-            // SIGTERM first, which ends most applications cleanly; SIGKILL in every
-            // pass after it while the process still runs.
-            if (forcing->first) {
-                workspace_.terminate(app.processIdentifier);
-                store_.log("force quit " + name);
-            } else {
-                workspace_.forceQuit(app.processIdentifier);
-            }
-        }
+        auto group = std::ranges::find(blocked, *app.bundleIdentifier,
+                                       [](const auto& entry) { return entry.first; });
+        if (group == blocked.end())
+            group = blocked.emplace(blocked.end(), *app.bundleIdentifier,
+                                    std::vector<const RunningApplication*>{});
+        group->second.push_back(&app);
     }
+    for (const auto& [bundleID, processes] : blocked)
+        enforceApp(bundleID, processes, launched(started, bundleID, now), decision, config,
+                   runtime, now);
     // A process that ended or is no longer blocked starts afresh when blocked again:
     // a new request, grace and card, never a force on an old deadline.
     grace_.forget(candidates);
     std::erase_if(spared_, [&](const QuitGrace::Process& process) { return !candidates.contains(process); });
+    if (grace_ != before)
+        store_.defaults().set(QuitGrace::storeKey, grace_.encode());
 }
 
-void AppQuitter::ask(const RunningApplication& app, const std::optional<Target>& target,
+void AppQuitter::enforceApp(const std::string& bundleID,
+                            const std::vector<const RunningApplication*>& apps,
+                            std::optional<Date> launchedAt, const Decision& decision,
+                            const Config& config, const RuntimeState& runtime, Date now) {
+    std::vector<QuitGrace::Process> processes;
+    for (const auto* app : apps)
+        processes.push_back({app->processIdentifier, app->launchUptime});
+    const auto target = ConfigLookup::targetForBundleID(config, bundleID);
+    const std::string name =
+        target ? target->displayName() : apps.front()->localizedName.value_or(bundleID);
+    // One request, one line and one card for the application, whatever number of
+    // processes it runs: a browser runs dozens.
+    const auto deadline = grace_.deadline(processes);
+    if (!deadline) {
+        const Date asked = grace_.ask(processes, launchedAt, now);
+        for (const auto& process : processes)
+            workspace_.requestQuit(process.pid);
+        ask(bundleID, target, name, asked, decision, runtime, now);
+        return;
+    }
+    // A helper started since the request shares its application's deadline.
+    for (const auto& process : processes)
+        grace_.join(process, *deadline);
+    if (now < *deadline)
+        return;
+    const bool forcedBefore = std::ranges::any_of(
+        processes, [&](const QuitGrace::Process& process) { return grace_.forced().contains(process); });
+    // SIGTERM first, which ends most applications cleanly; SIGKILL in every pass
+    // after it while the process still runs.
+    for (const auto& process : processes) {
+        if (grace_.force(process))
+            workspace_.terminate(process.pid);
+        else
+            workspace_.forceQuit(process.pid);
+    }
+    if (!forcedBefore)
+        store_.log("force quit " + name);
+}
+
+void AppQuitter::ask(const std::string& bundleID, const std::optional<Target>& target,
                      const std::string& name, Date deadline, const Decision& decision,
                      const RuntimeState& runtime, Date now) {
-    workspace_.requestQuit(app.processIdentifier);
     std::optional<TargetStatus> status;
     if (target) {
         if (auto found = decision.statuses.find(target->id); found != decision.statuses.end())
@@ -120,7 +185,7 @@ void AppQuitter::ask(const RunningApplication& app, const std::optional<Target>&
     store_.log("asked " + name + " to quit: " +
                (status ? TimeFormat::status(*status, now, calendar) : std::string("in the anchor")));
     if (target)
-        showCard(*target, *app.bundleIdentifier, name, status, deadline, runtime, now);
+        showCard(*target, bundleID, name, status, deadline, runtime, now);
 }
 
 void AppQuitter::showCard(const Target& target, const std::string& bundleID, const std::string& name,

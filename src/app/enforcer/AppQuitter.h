@@ -19,6 +19,8 @@ namespace kestrova::app {
 
 // Makes blocked applications go away, once per pass: a close request with the shield
 // card first, then after the grace SIGTERM, and SIGKILL in every pass after that.
+// An application's processes are asked, logged and forced together. The deadlines
+// live in the store, so a restarted Kestrova resumes them.
 class AppQuitter final : public AppsStep {
 public:
     // `clock`: the uptime for launch ages, the wall clock, zone and locale for the
@@ -32,6 +34,8 @@ public:
     const QuitGrace& grace() const { return grace_; }
 
 private:
+    // Tells the workspace which applications' executables to know by content.
+    void noteRuled(const Config& config);
     // Whether the pass must quit this process.
     bool isCandidate(const RunningApplication& app, const Decision& decision) const;
     // A blocked process nothing may touch.
@@ -40,7 +44,10 @@ private:
     static std::map<std::string, double> launches(const std::vector<RunningApplication>& apps);
     std::optional<Date> launched(const std::map<std::string, double>& launches,
                                  const std::string& bundleID, Date now) const;
-    void ask(const RunningApplication& app, const std::optional<Target>& target,
+    void enforceApp(const std::string& bundleID, const std::vector<const RunningApplication*>& apps,
+                    std::optional<Date> launchedAt, const Decision& decision, const Config& config,
+                    const RuntimeState& runtime, Date now);
+    void ask(const std::string& bundleID, const std::optional<Target>& target,
              const std::string& name, Date deadline, const Decision& decision,
              const RuntimeState& runtime, Date now);
     void showCard(const Target& target, const std::string& bundleID, const std::string& name,
@@ -55,6 +62,7 @@ private:
     AppInfo& info_;
     QuitGrace grace_;
     std::set<QuitGrace::Process> spared_;  // blocked but protected, as of this pass
+    std::set<std::string> ruled_;          // as last told to the workspace
 };
 
 }  // namespace kestrova::app

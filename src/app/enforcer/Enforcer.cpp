@@ -81,6 +81,8 @@ void Enforcer::start() {
     connect(timer_, &QTimer::timeout, this, [this] {
         events_->poll();
         tick();
+        if (heartbeat_)
+            heartbeat_();
     });
     timer_->start();
 }

@@ -84,6 +84,9 @@ public:
     void setOnDayRollover(DayRolloverHandler handler) override {
         onDayRollover_ = std::move(handler);
     }
+    // Called after every timer pass, so a stopped or hung enforcer goes quiet: the
+    // service manager's watchdog listens to it.
+    void setHeartbeat(std::function<void()> beat) { heartbeat_ = std::move(beat); }
     // Refused connections, on the main thread; the shield of refused connections.
     void setOnFiltered(FilteredHandler handler) { onFiltered_ = std::move(handler); }
 
@@ -142,6 +145,7 @@ private:
     ChangeHandler onChange_;
     DayRolloverHandler onDayRollover_;
     FilteredHandler onFiltered_;
+    std::function<void()> heartbeat_;
     QTimer* timer_ = nullptr;
     PassEvents* events_ = nullptr;
 

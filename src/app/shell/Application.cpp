@@ -47,6 +47,7 @@
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/LinuxSystemEvents.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/ServiceNotifier.h"
 #include "platform/linux/SessionIdleMonitor.h"
 #include "platform/linux/SharedSuite.h"
 #include "platform/linux/StoreWidgetCenter.h"
@@ -174,6 +175,10 @@ Application::Application(QObject* parent) : QObject(parent) {
     enforcer_->setOnFiltered([this](const std::string& host, const std::string& app) {
         filtered_->noteFiltered(host, app);
     });
+    // Under the watchdog's service, each pass tells systemd the enforcer still runs.
+    if (auto notifier = ServiceNotifier::fromEnvironment(); notifier.watchdogSeconds()) {
+        enforcer_->setHeartbeat([notifier] { notifier.send("WATCHDOG=1"); });
+    }
     watchdog_ = std::make_unique<Watchdog>(*loginItems_, *store_);
 
     AppModelHooks hooks;

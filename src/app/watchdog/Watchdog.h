@@ -25,7 +25,7 @@ class Watchdog {
 public:
     static constexpr std::string_view versionKey = "kestrova.watchdog.plistVersion";
     // The version of the unit this build ships (its "kestrova-unit-version" comment).
-    static constexpr std::int64_t definitionVersion = 5;
+    static constexpr std::int64_t definitionVersion = 6;
     // Polls while the manager still reports the old registration, and the pause between.
     static constexpr int releasePolls = 40;
     static constexpr double releasePollSeconds = 0.1;

@@ -161,14 +161,19 @@ void AppIdentifier::offer(std::map<std::string, std::string>& map, const std::st
 }
 
 void AppIdentifier::index(const DesktopEntry& entry) {
+    Runs& runs = runs_[entry.id];
     for (const auto& command : {entry.tryExec, program(entry.exec)}) {
         if (command.empty())
             continue;
         const auto name = fs::path(command).filename().string();
+        const auto paths = resolve(command);
+        runs.names.push_back(name);
+        runs.paths.insert(runs.paths.end(), paths.begin(), paths.end());
         if (kWrappers.contains(name))
             continue;
-        for (const auto& path : resolve(command))
+        for (const auto& path : paths)
             offer(byPath_, path, entry);
+        runs.programs.insert(runs.programs.end(), paths.begin(), paths.end());
         offer(byName_, name, entry);
     }
     if (!entry.startupWMClass.empty())
@@ -178,6 +183,20 @@ void AppIdentifier::index(const DesktopEntry& entry) {
 const DesktopEntry* AppIdentifier::entry(std::string_view id) const {
     auto it = entries_.find(id);
     return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> AppIdentifier::programs(std::string_view id) const {
+    auto it = runs_.find(id);
+    return it == runs_.end() ? std::vector<std::string>{} : it->second.programs;
+}
+
+bool AppIdentifier::agrees(std::string_view id, const std::string& executable) const {
+    auto it = runs_.find(id);
+    if (it == runs_.end() || executable.empty())
+        return false;
+    const auto name = fs::path(executable).filename().string();
+    return std::ranges::find(it->second.paths, executable) != it->second.paths.end() ||
+           std::ranges::find(it->second.names, name) != it->second.names.end();
 }
 
 std::optional<std::string> AppIdentifier::idForWindowClass(std::string_view windowClass) const {
@@ -242,7 +261,11 @@ std::optional<std::string> AppIdentifier::fromLaunchEnvironment(const ProcFs& pr
         if (launchedPid != pid && proc.executable(launchedPid) != executable)
             return std::nullopt;
     }
-    return fromLaunchedFile(*file, folders_);
+    // Anyone can set the variable: it counts only for an entry that runs this program.
+    auto id = fromLaunchedFile(*file, folders_);
+    if (!agrees(id, executable))
+        return std::nullopt;
+    return id;
 }
 
 std::optional<std::string> AppIdentifier::fromExecutable(const std::string& executable) const {

@@ -13,7 +13,7 @@
 namespace kestrova {
 
 // Where a process's application identity was read from, most trusted first.
-enum class IdentitySource { scope, launchedDesktopFile, flatpak, snap, executable };
+enum class IdentitySource { scope, launchedDesktopFile, flatpak, snap, executable, content };
 
 struct AppIdentity {
     std::string id;  // a desktop-file id
@@ -33,6 +33,12 @@ public:
 
     std::optional<AppIdentity> identify(const ProcFs& proc, ProcessId pid) const;
     const DesktopEntry* entry(std::string_view id) const;
+    // The files an entry's TryExec and Exec run (links resolved too); wrappers
+    // such as shells and interpreters are left out.
+    std::vector<std::string> programs(std::string_view id) const;
+    // Whether the entry runs this executable: one of its programs, wrappers included,
+    // or a file of the same name (a launcher script that execs the real program).
+    bool agrees(std::string_view id, const std::string& executable) const;
     // The application whose StartupWMClass or id matches a window's WM_CLASS.
     std::optional<std::string> idForWindowClass(std::string_view windowClass) const;
 
@@ -56,6 +62,12 @@ private:
     std::map<std::string, std::string> byPath_;       // canonical program path → id
     std::map<std::string, std::string> byName_;       // program file name → id
     std::map<std::string, std::string> byWindowClass_;  // lower-cased StartupWMClass → id
+    struct Runs {
+        std::vector<std::string> paths;  // wrappers included
+        std::vector<std::string> names;
+        std::vector<std::string> programs;  // wrappers left out
+    };
+    std::map<std::string, Runs, std::less<>> runs_;  // id → what its entry runs
 };
 
 }  // namespace kestrova

@@ -1,11 +1,13 @@
 #include "platform/linux/LinuxWorkspace.h"
 
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include "platform/SystemLog.h"
 #include "platform/linux/DesktopSession.h"
@@ -60,9 +62,13 @@ const std::set<std::string>& LinuxWorkspace::protectedNames() {
     return names;
 }
 
-bool LinuxWorkspace::isProtectedName(const std::string& executableName, const std::string& comm) {
+bool LinuxWorkspace::isProtectedName(const std::string& executable, const std::string& comm) {
     const auto& names = protectedNames();
-    if (names.contains(executableName) || names.contains(comm))
+    // A link or a copy named like a protected program runs the blocked program's file:
+    // the name a process gives itself says nothing.
+    if (!executable.empty())
+        return names.contains(fs::path(executable).filename().string());
+    if (names.contains(comm))
         return true;
     if (comm.size() < kCommLength)
         return false;
@@ -139,11 +145,89 @@ void LinuxWorkspace::scan() {
         if (uids && uids->first == uid_) {
             process.executable = proc_.executable(pid);
             process.identity = identifier_.identify(proc_, pid);
+            if (recognise(pid, process))
+                pending_.insert(pid);
+            else
+                pending_.erase(pid);
         }
         next.insert_or_assign(pid, std::move(process));
     }
     processes_ = std::move(next);
     stale_.clear();
+    recheckPending();
+}
+
+bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
+    if (ruled_.empty() || !process.executable || process.executable->empty())
+        return false;
+    if (process.identity && (process.identity->source == IdentitySource::flatpak ||
+                             process.identity->source == IdentitySource::snap ||
+                             process.identity->source == IdentitySource::content))
+        return false;
+    // Most executables differ in size from every ruled one: only those that match are
+    // read, and each distinct file once.
+    const std::string link = proc_.executableLink(pid);
+    const auto file = ExecutableFingerprints::file(link);
+    if (!file)
+        return false;
+    // The application its entry names runs this very program (several entries may
+    // share one executable).
+    if (process.identity && identifier_.agrees(process.identity->id, *process.executable))
+        return false;
+    bool waiting = false;
+    for (const Ruled& ruled : ruled_) {
+        if (ruled.file.size != file->size || (process.identity && process.identity->id == ruled.id))
+            continue;
+        const auto mine = fingerprints_.lookup(*file, link);
+        const auto theirs = fingerprints_.lookup(ruled.file, ruled.path);
+        if (!mine || !theirs) {
+            waiting = true;
+            continue;
+        }
+        if (*mine && *theirs && **mine == **theirs) {
+            process.identity = AppIdentity{ruled.id, IdentitySource::content};
+            // Said once per file: a copy's helpers run the same one.
+            if (recognised_.emplace(ruled.id, *file).second)
+                recognitions_.push_back({ruled.id, pid, *process.executable});
+            return false;
+        }
+    }
+    return waiting;
+}
+
+void LinuxWorkspace::recheckPending() {
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        auto process = processes_.find(*it);
+        if (process == processes_.end() || !recognise(*it, process->second))
+            it = pending_.erase(it);
+        else
+            ++it;
+    }
+}
+
+void LinuxWorkspace::setRuledApplications(const std::set<std::string>& ids) {
+    ruled_.clear();
+    for (const auto& id : ids) {
+        for (const auto& path : identifier_.programs(id)) {
+            const auto file = ExecutableFingerprints::file(path);
+            const bool seen = std::ranges::any_of(ruled_, [&](const Ruled& ruled) {
+                return ruled.id == id && file && ruled.file == *file;
+            });
+            if (file && !seen) {
+                ruled_.push_back({id, path, *file});
+                fingerprints_.lookup(*file, path);  // read ahead, off this thread
+            }
+        }
+    }
+    // What runs already is looked at again against the new list.
+    for (auto& [pid, process] : processes_) {
+        if (process.executable && recognise(pid, process))
+            pending_.insert(pid);
+    }
+}
+
+std::vector<Recognition> LinuxWorkspace::takeRecognitions() {
+    return std::exchange(recognitions_, {});
 }
 
 std::vector<ProcessId> LinuxWorkspace::knownPids() const {
@@ -254,24 +338,31 @@ std::optional<RunningApplication> LinuxWorkspace::frontApplication() {
     return app;
 }
 
+bool LinuxWorkspace::installed(ProcessId pid, const std::string& executable) const {
+    if (executable.empty())
+        return true;  // unreadable: the name is all there is
+    // A user cannot make a file root owns: a copy named "sshd" is theirs. Our own
+    // programs lie beside this one, whoever installed it.
+    struct stat info {};
+    if (::stat(proc_.executableLink(pid).c_str(), &info) == 0 && info.st_uid == 0)
+        return true;
+    static const fs::path ours = [] {
+        std::error_code error;
+        return fs::read_symlink("/proc/self/exe", error).parent_path();
+    }();
+    return fs::path(executable).parent_path() == ours;
+}
+
 bool LinuxWorkspace::isProtected(ProcessId pid, const ProcessStat& stat) {
     if (pid <= 1 || pid == ::getpid())
         return true;
     auto uids = proc_.uids(pid);
     if (!uids || uids->first != uid_ || uids->second != uid_)
         return true;
-    // The session's leader and everything above it, and everything above us.
-    for (ProcessId start : {static_cast<ProcessId>(::getsid(0)), static_cast<ProcessId>(::getppid())}) {
-        for (ProcessId at = start; at > 0;) {
-            if (at == pid)
-                return true;
-            auto above = proc_.stat(at);
-            if (!above || above->parent == at)
-                break;
-            at = above->parent;
-        }
-    }
-    if (isProtectedName(fs::path(proc_.executable(pid)).filename().string(), stat.comm))
+    // No ancestor of ours is spared: a blocked terminal that started Kestrova is closed
+    // like any other, and Kestrova left its terminal's session at start.
+    const std::string executable = proc_.executable(pid);
+    if (isProtectedName(executable, stat.comm) && installed(pid, executable))
         return true;
     return windows_ && windows_->desktopProcesses().contains(pid);
 }

@@ -14,6 +14,7 @@
 #include "platform/Workspace.h"
 #include "platform/linux/AppIdentifier.h"
 #include "platform/linux/DesktopWindows.h"
+#include "platform/linux/ExecutableFingerprints.h"
 #include "platform/linux/ProcFs.h"
 
 namespace kestrova {
@@ -30,7 +31,10 @@ class SystemLog;
 // a quit request found reused is read at the next scan. A quit request is a close
 // request to the process's windows; signals go through pidfds after the start time
 // read at listing is checked again, so a reused pid is never hit. Processes of the
-// session and the desktop, other users' and our own are never signalled.
+// session and the desktop, other users' and our own are never signalled; which they
+// are is read from the executable itself, never from the name a process gives.
+// A process running a copy of a ruled application's executable is that application,
+// whatever its name, place or launch variables say (ExecutableFingerprints).
 class LinuxWorkspace final : public Workspace {
 public:
     // The window source of the current session. Without one (no display, or a
@@ -49,6 +53,8 @@ public:
     QuitResult terminate(ProcessId pid) override;
     QuitResult forceQuit(ProcessId pid) override;
     bool isProtected(ProcessId pid) override;
+    void setRuledApplications(const std::set<std::string>& ids) override;
+    std::vector<Recognition> takeRecognitions() override;
     int eventDescriptor() const override;
     std::vector<WorkspaceEvent> takeEvents() override;
 
@@ -59,8 +65,12 @@ public:
     // compositors, shells and panels, screen lockers, polkit agents, buses, systemd
     // and this product's own programs.
     static const std::set<std::string>& protectedNames();
-    // Whether a process of this name is one of them; `comm` may be cut to 15 bytes.
-    static bool isProtectedName(const std::string& executableName, const std::string& comm);
+    // Whether a process is one of them, by its executable's file name; by its command
+    // name (`comm`, perhaps cut to 15 bytes) only when the executable cannot be read.
+    static bool isProtectedName(const std::string& executable, const std::string& comm);
+
+    // Waits until every fingerprint asked for is read; for tests.
+    void settleFingerprints() { fingerprints_.settle(); }
 
     static constexpr std::chrono::seconds recheckInterval{3};
 
@@ -82,11 +92,17 @@ private:
                                                const std::set<ProcessId>& windowOwners) const;
     std::set<ProcessId> windowOwners();
     bool isProtected(ProcessId pid, const ProcessStat& stat);
+    // Whether a protected name belongs to an installed program, not a user's copy.
+    bool installed(ProcessId pid, const std::string& executable) const;
     enum class Request { close, terminate, kill };
     QuitResult send(ProcessId pid, Request request);
     // Listed processes of the same application whose parent chain reaches `pid`.
     std::vector<ProcessId> descendants(ProcessId pid) const;
     std::optional<std::pair<std::optional<std::string>, ProcessId>> front();
+    // Takes the process for a ruled application when its executable is a copy of
+    // one of that application's; true while a fingerprint it needs is being read.
+    bool recognise(ProcessId pid, Process& process);
+    void recheckPending();
 
     AppIdentifier identifier_;
     ProcFs proc_;
@@ -100,6 +116,17 @@ private:
     std::set<std::string> runningIds_;
     std::optional<std::pair<std::optional<std::string>, ProcessId>> lastFront_;
     void noteReason();
+
+    struct Ruled {
+        std::string id;
+        std::string path;
+        ExecutableFingerprints::File file;
+    };
+    std::vector<Ruled> ruled_;
+    std::set<ProcessId> pending_;  // waiting for a fingerprint
+    std::vector<Recognition> recognitions_;
+    std::set<std::pair<std::string, ExecutableFingerprints::File>> recognised_;
+    ExecutableFingerprints fingerprints_;
 
     std::unique_ptr<DesktopWindows> windows_;
     SystemLog* log_;

@@ -47,6 +47,8 @@ public:
     std::optional<std::string> environment(ProcessId pid, std::string_view name) const;
     // The executable's path ("" when it cannot be read; " (deleted)" dropped).
     std::string executable(ProcessId pid) const;
+    // "<root>/<pid>/exe": opens the executable itself, even one moved or deleted since.
+    std::string executableLink(ProcessId pid) const { return file(pid, "exe"); }
     std::vector<std::string> commandLine(ProcessId pid) const;
     // The Flatpak application id from the sandbox's /.flatpak-info.
     std::optional<std::string> flatpakId(ProcessId pid) const;

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/Workspace.h"
@@ -32,6 +33,8 @@ public:
     QuitResult terminate(ProcessId pid) override;
     QuitResult forceQuit(ProcessId pid) override;
     bool isProtected(ProcessId pid) override { return protected_.contains(pid); }
+    void setRuledApplications(const std::set<std::string>& ids) override { ruled_ = ids; }
+    std::vector<Recognition> takeRecognitions() override { return std::exchange(recognitions_, {}); }
     // An eventfd, readable while queued events wait.
     int eventDescriptor() const override { return eventFd_; }
     std::vector<WorkspaceEvent> takeEvents() override;
@@ -40,6 +43,9 @@ public:
     void setFront(std::optional<RunningApplication> front);
     void queue(WorkspaceEvent event);
     void setProtected(std::set<ProcessId> pids);
+    void recognise(Recognition recognition) { recognitions_.push_back(std::move(recognition)); }
+    // What the last setRuledApplications() said.
+    const std::set<std::string>& ruled() const { return ruled_; }
     // While set, processes that are asked to quit end at once (leave the running list).
     void setQuitsWhenAsked(bool quits);
     // While set, processes that are terminated end at once.
@@ -57,6 +63,8 @@ private:
     std::optional<RunningApplication> front_;
     std::vector<WorkspaceEvent> events_;
     std::set<ProcessId> protected_;
+    std::set<std::string> ruled_;
+    std::vector<Recognition> recognitions_;
     std::vector<Request> requests_;
     bool quitsWhenAsked_ = false;
     bool endsWhenTerminated_ = false;

@@ -132,7 +132,7 @@ TEST_F(AppQuitterTest, ProcessesOfOneApplicationShareOneCard) {
     workspace.setRunning({app(kEditor, 11, 5), app(kEditor, 10)});
     pass(blocked, 0);
     EXPECT_EQ(workspace.requests(), (std::vector<Request>{{Kind::quit, 11}, {Kind::quit, 10}}));
-    EXPECT_EQ(logged().size(), 2U);
+    EXPECT_EQ(logged().size(), 1U) << "one application, one line";
     EXPECT_EQ(shield.cards.size(), 1U);
     EXPECT_EQ(shield.cards[0].grace, 45) << "the application's age, not the helper's";
     EXPECT_EQ(quitter.grace().deadlines().size(), 2U);
@@ -254,6 +254,112 @@ TEST_F(AppQuitterTest, ARelaunchedApplicationIsAskedAgain) {
     EXPECT_EQ(workspace.requests(), (std::vector<Request>{{Kind::quit, 10}, {Kind::quit, 10}}));
     EXPECT_EQ(shield.cards.size(), 2U);
     EXPECT_EQ(shield.cards[1].grace, 2);
+}
+
+// A browser or an Electron application runs dozens of processes: the request, the
+// line and the force go to the application, its processes together.
+TEST_F(AppQuitterTest, AnApplicationIsAskedLoggedAndForcedOnceWhateverItsProcesses) {
+    struct Case {
+        const char* name;
+        std::vector<ProcessId> first;  // running when it is asked
+        std::vector<ProcessId> later;  // running from 10 s on
+    };
+    const std::vector<Case> cases{
+        {"one process", {10}, {10}},
+        {"a window and two helpers", {10, 11, 12}, {10, 11, 12}},
+        {"a helper started after the request", {10, 11}, {10, 11, 13}},
+        {"a helper that ended", {10, 11, 12}, {10, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryWorkspace desktop;
+        MemorySystemLog lines;
+        MemoryDefaultsStore suite;
+        SharedStore log{suite, clock, lines, SharedStore::applicationIdentifier()};
+        ShieldGate freshGate;
+        AppQuitter fresh{desktop, log, clock, shield, freshGate, info};
+        const auto running = [&](const std::vector<ProcessId>& pids) {
+            std::vector<RunningApplication> apps;
+            for (ProcessId pid : pids)
+                apps.push_back(app(kEditor, pid));
+            desktop.setRunning(apps);
+        };
+        running(c.first);
+        fresh.enforceApps(blocked, config, RuntimeState{}, start);
+        running(c.later);
+        for (double after : {10.0, 45.0, 46.0, 47.0}) {
+            fresh.enforceApps(blocked, config, RuntimeState{}, start.adding(after));
+            running(c.later);  // they ignore every request but the last
+        }
+        std::vector<Request> expected;
+        for (ProcessId pid : c.first)
+            expected.push_back({Kind::quit, pid});
+        for (ProcessId pid : c.later)
+            expected.push_back({Kind::terminate, pid});
+        for (int pass = 0; pass < 2; ++pass) {
+            for (ProcessId pid : c.later)
+                expected.push_back({Kind::force, pid});
+        }
+        EXPECT_EQ(desktop.requests(), expected);
+        std::vector<std::string> messages;
+        for (const auto& line : lines.lines())
+            messages.push_back(line.message);
+        EXPECT_EQ(messages, (std::vector<std::string>{"asked My Editor to quit: Used up for today",
+                                                      "force quit My Editor"}));
+    }
+}
+
+// Killing Kestrova buys nothing: the one started in its place forces on the deadline
+// the first one set, without asking again.
+TEST_F(AppQuitterTest, ARestartedQuitterResumesTheDeadlines) {
+    workspace.setRunning({app(kEditor, 10), app("org.example.Other", 20)});
+    blocked.blockedApps.insert("org.example.Other");
+    pass(blocked, 0);
+    pass(blocked, 45);  // both terminated; they ignore it
+    workspace.setRunning({app(kEditor, 10)});
+    blocked.blockedApps.erase("org.example.Other");
+    ASSERT_EQ(logged().size(), 4U);
+
+    workspace.setRunning({app(kEditor, 10), app(kEditor, 11)});
+    AppQuitter restarted{workspace, store, clock, shield, gate, info};
+    workspace.setRunning({app(kEditor, 10), app(kEditor, 11)});
+    clock.setUptime(kUptime + 50);
+    restarted.enforceApps(blocked, config, RuntimeState{}, start.adding(50));
+    EXPECT_EQ(workspace.requests().back(), (Request{Kind::terminate, 11})) << "the new helper's first";
+    EXPECT_EQ(workspace.requests()[workspace.requests().size() - 2], (Request{Kind::force, 10}));
+    EXPECT_EQ(logged().size(), 4U) << "no second request, no second force line";
+    EXPECT_EQ(shield.cards.size(), 1U);
+
+    // A process with the pid but not the start time is another one: asked afresh.
+    workspace.setRunning({app(kEditor, 10, 30)});
+    AppQuitter again{workspace, store, clock, shield, gate, info};
+    again.enforceApps(blocked, config, RuntimeState{}, start.adding(60));
+    EXPECT_EQ(workspace.requests().back(), (Request{Kind::quit, 10}));
+}
+
+TEST_F(AppQuitterTest, StoredDeadlinesThatCannotBeReadAreNone) {
+    for (const std::string text : {"", "{}", "[{\"pid\": \"x\", \"deadline\": 1}]", "[1]"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(QuitGrace::decode(Bytes(text.begin(), text.end())), QuitGrace{});
+    }
+    QuitGrace grace;
+    grace.ask({{7, 1.5}, {8, std::nullopt}}, std::nullopt, Date{100});
+    grace.force({7, 1.5});
+    EXPECT_EQ(QuitGrace::decode(grace.encode()), grace);
+}
+
+// The workspace learns which applications' executables to know by content, and each
+// recognition reaches the activity log.
+TEST_F(AppQuitterTest, RuledApplicationsAndRecognitionsByContent) {
+    config.targets[0].also = std::vector<TargetKind>{TargetKind::macApp("org.example.Viewer"),
+                                                     TargetKind::host("example.com")};
+    config.anchor.kinds.push_back(TargetKind::macApp("org.example.Held"));
+    workspace.recognise({kEditor, 10, "/home/someone/notes"});
+    workspace.setRunning({app(kEditor, 10)});
+    pass(blocked, 0);
+    EXPECT_EQ(workspace.ruled(),
+              (std::set<std::string>{kEditor, "org.example.Viewer", "org.example.Held"}));
+    EXPECT_EQ(logged().front(), "recognised My Editor by its content: /home/someone/notes");
 }
 
 }  // namespace

@@ -101,6 +101,18 @@ TEST_F(EnforcerLoopTest, TimerRunsAPassEverySecond) {
     EXPECT_TRUE(runUntil([&] { return !apps.decisions.empty(); }));
 }
 
+// The watchdog's heartbeat comes after a timer pass has finished, never from an event.
+TEST_F(EnforcerLoopTest, TheHeartbeatFollowsEachTimerPass) {
+    make(SharedState{});
+    std::vector<std::size_t> passesAtBeat;
+    enforcer->setHeartbeat([&] { passesAtBeat.push_back(apps.decisions.size()); });
+    enforcer->start();
+    enforcer->tick("app event");
+    EXPECT_TRUE(passesAtBeat.empty());
+    ASSERT_TRUE(runUntil([&] { return !passesAtBeat.empty(); }));
+    EXPECT_EQ(passesAtBeat.front(), 2U) << "the event pass, then the timer's";
+}
+
 TEST_F(EnforcerTest, StateIsDecodedOnlyAfterSomeoneWroteIt) {
     SharedState state;
     state.config.targets = {app(1, rule({{0, 1440, Weekdays::everyDay}}))};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/watchdog/QuitStatus.h"
+#include "app/views/settings/SettingsRows.h"
 #include "app/watchdog/Watchdog.h"
 #include "platform/qt/SystemdLoginItems.h"
 
@@ -51,6 +52,21 @@ TEST(ShippedUnit, RestartsEverythingButAPermittedQuitWithinSeconds) {
     EXPECT_EQ(set.at("Install.WantedBy"), "graphical-session.target");
     // The same text is built into the program, which installs it when the system has none.
     EXPECT_EQ(SystemdLoginItems::defaultOptions().shippedUnit, unit);
+}
+
+TEST(ShippedUnit, AStoppedOrHungKestrovaIsKilledAndBackWithinTheFigureTheSettingsGive) {
+    const std::string unit = shippedUnit();
+    const auto set = settings(unit);
+    // The enforcer's timer pings once a second; SIGKILL, since a stopped process holds
+    // every other signal until it is continued.
+    EXPECT_EQ(set.at("Service.NotifyAccess"), "main");
+    EXPECT_EQ(set.at("Service.WatchdogSignal"), "SIGKILL");
+    const int watchdog = std::stoi(set.at("Service.WatchdogSec"));
+    EXPECT_GE(watchdog, 3) << "a busy second must not look like a hang";
+    EXPECT_LE(watchdog + std::stoi(set.at("Service.RestartSec")), 10);
+    const std::string figure = "within about ten seconds";
+    EXPECT_NE(SettingsRows::watchdogDetail.find(figure), std::string_view::npos);
+    EXPECT_NE(unit.find(figure), std::string::npos);
 }
 
 }  // namespace

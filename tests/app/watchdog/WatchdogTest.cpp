@@ -98,22 +98,24 @@ TEST_F(WatchdogTest, LaunchFollowsTheStatusAndTheStoredVersion) {
         std::optional<std::int64_t> version;
         Status after;
     };
+    const std::int64_t current = Watchdog::definitionVersion;
+    const std::int64_t later = current + 1;
     const std::vector<Case> cases{
         // The user's switch in the service manager wins, whatever is stored.
-        {masked, 5, {}, {}, {switchedOffLine}, 5, masked},
+        {masked, current, {}, {}, {switchedOffLine}, current, masked},
         {masked, nothing, {}, {}, {switchedOffLine}, nothing, masked},
         {masked, 3, {}, {}, {switchedOffLine}, 3, masked},
-        // Already on with this build's definition: nothing to do, 5 stored again.
-        {on, 5, {}, {}, {}, 5, on},
+        // Already on with this build's definition: nothing to do, stored again.
+        {on, current, {}, {}, {}, current, on},
         // Registered again (the user switched it off in the settings last run).
-        {off, 5, {}, registering, {onLine}, 5, on},
-        {missing, 5, {}, registering, {onLine}, 5, on},
-        {off, 5, refusal, registering, {refusalLine}, 5, off},
+        {off, current, {}, registering, {onLine}, current, on},
+        {missing, current, {}, registering, {onLine}, current, on},
+        {off, current, refusal, registering, {refusalLine}, current, off},
         // Another definition stored, or none: replaced in the background.
-        {on, nothing, {}, replacing, {changedLine, onLine}, 5, on},
-        {on, 3, {}, replacing, {changedLine, onLine}, 5, on},
-        {off, 6, {}, registering, {changedLine, onLine}, 5, on},
-        {missing, nothing, {}, registering, {changedLine, onLine}, 5, on},
+        {on, nothing, {}, replacing, {changedLine, onLine}, current, on},
+        {on, 3, {}, replacing, {changedLine, onLine}, current, on},
+        {off, later, {}, registering, {changedLine, onLine}, current, on},
+        {missing, nothing, {}, registering, {changedLine, onLine}, current, on},
         {off, 3, refusal, registering, {changedLine, refusalLine}, 3, off},
     };
     for (const Case& c : cases) {
@@ -151,11 +153,11 @@ TEST_F(WatchdogTest, AChangedDefinitionIsReplacedInTheBackgroundWithoutHoldingTh
     EXPECT_EQ(version(), 3);
 
     runSpawned();
-    EXPECT_EQ(version(), 5);
+    EXPECT_EQ(version(), Watchdog::definitionVersion);
 }
 
 TEST_F(WatchdogTest, AVersionOfAnotherTypeReadsAsNone) {
-    defaults.set(Watchdog::versionKey, DefaultsValue(std::string("5")));
+    defaults.set(Watchdog::versionKey, DefaultsValue(std::to_string(Watchdog::definitionVersion)));
     items.setStatus(LoginItem::watchdog, Status::enabled);
 
     watchdog.enableIfNeeded();
@@ -244,7 +246,7 @@ TEST_F(WatchdogTest, ReplacementWaitsWhileTheManagerStillReportsTheOldRegistrati
             EXPECT_EQ(seconds, 0.1);
         EXPECT_EQ(registrations(), (Strings{"unregister watchdog", "register watchdog"}));
         EXPECT_EQ(logged(), c.log);
-        EXPECT_EQ(version(), 5);
+        EXPECT_EQ(version(), Watchdog::definitionVersion);
     }
 }
 
@@ -261,7 +263,7 @@ TEST(WatchdogThread, TheOwnThreadFinishesTheReplacementWhenTheWatchdogGoes) {
         watchdog.enableIfNeeded();
         // Going away cuts the remaining waits short; the registration still happens.
     }
-    EXPECT_EQ(defaults.integer(Watchdog::versionKey), 5);
+    EXPECT_EQ(defaults.integer(Watchdog::versionKey), Watchdog::definitionVersion);
     EXPECT_EQ(items.calls().back(), "register watchdog");
 }
 

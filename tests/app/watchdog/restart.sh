@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The shipped unit under the user's real systemd: a program it runs that is killed
-# with SIGKILL runs again within 5 s; one that ends with the permitted quit's status,
-# or whose unit was disabled, is not started again. The unit runs a stand-in program
-# (a shell that ends with that status on SIGUSR1) under a name of its own, installed
-# in the runtime unit folder and removed at the end.
+# with SIGKILL runs again within 5 s; one that is stopped (SIGSTOP), and so stops
+# pinging the watchdog, is killed and runs again within about ten seconds; one that
+# ends with the permitted quit's status, or whose unit was disabled, is not started
+# again. The unit runs a stand-in program (a shell that pings as the enforcer does and
+# ends with that status on SIGUSR1; its pings come from systemd-notify, a child, hence
+# NotifyAccess=all) under a name of its own, installed in the runtime unit folder and
+# removed at the end.
 #   restart.sh RESOURCES-FOLDER
 # Exit 77 (skipped) where no user systemd instance answers.
 set -euo pipefail
@@ -59,7 +62,8 @@ new_pid() {
 }
 
 mkdir -p "$folder"
-sed "s|^ExecStart=.*|ExecStart=/bin/sh -c 'trap \"exit $quit_status\" USR1; while :; do sleep 0.1; done'|" \
+sed -e "s|^ExecStart=.*|ExecStart=/bin/sh -c 'trap \"exit $quit_status\" USR1; while :; do systemd-notify WATCHDOG=1; sleep 0.5; done'|" \
+    -e "s|^NotifyAccess=.*|NotifyAccess=all|" \
     "$resources/kestrova.service" >"$folder/$unit"
 systemctl --user daemon-reload
 systemctl --user enable --runtime "$unit" >/dev/null 2>&1
@@ -73,6 +77,13 @@ second="$(new_pid 5 "$first")"
 check "killed with SIGKILL, it runs again within 5 s" yes \
     "$([[ $second != none ]] && echo yes || echo no)"
 [[ $second != none ]] || exit 1
+
+kill -STOP "$second"
+third="$(new_pid 12 "$second")"
+check "stopped, it is killed and runs again within about ten seconds" yes \
+    "$([[ $third != none ]] && echo yes || echo no)"
+[[ $third != none ]] || exit 1
+second="$third"
 
 kill -USR1 "$second"
 sleep 4  # twice RestartSec

@@ -56,6 +56,8 @@ public:
     QuitResult terminate(ProcessId) override { return QuitResult::failed; }
     QuitResult forceQuit(ProcessId) override { return QuitResult::failed; }
     bool isProtected(ProcessId) override { return false; }
+    void setRuledApplications(const std::set<std::string>&) override {}
+    std::vector<Recognition> takeRecognitions() override { return {}; }
     int eventDescriptor() const override { return -1; }
     std::vector<WorkspaceEvent> takeEvents() override { return {}; }
 

@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "../../platform/TestSupport.h"
 #include "../DesktopSupport.h"
@@ -63,11 +65,15 @@ protected:
     }
 
     std::unique_ptr<Child> launch(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), program.string());
-        auto child = std::make_unique<Child>(
-            arguments, std::vector<std::pair<std::string, std::string>>{
-                           {"GIO_LAUNCHED_DESKTOP_FILE", (applications / (kId + ".desktop")).string()},
-                           {"GIO_LAUNCHED_DESKTOP_FILE_PID", "{pid}"}});
+        return launch(program, std::move(arguments),
+                      {{"GIO_LAUNCHED_DESKTOP_FILE", (applications / (kId + ".desktop")).string()},
+                       {"GIO_LAUNCHED_DESKTOP_FILE_PID", "{pid}"}});
+    }
+
+    std::unique_ptr<Child> launch(const fs::path& executable, std::vector<std::string> arguments,
+                                  std::vector<std::pair<std::string, std::string>> environment) {
+        arguments.insert(arguments.begin(), executable.string());
+        auto child = std::make_unique<Child>(arguments, std::move(environment));
         auto window = child->ready();
         EXPECT_TRUE(window) << "the test application never showed its window";
         if (window) {
@@ -144,6 +150,79 @@ TEST_F(Quitting, BlockedApplicationIsAskedThenForcedAfterItsGrace) {
             expected.push_back("force quit Blocked App");
             EXPECT_GE(*endedAfter, 1900ms) << "forced before its grace ran out";
         }
+        EXPECT_EQ(logged(), expected);
+    }
+}
+
+// What a user tries in one command to keep a blocked application open: another name,
+// a link named like a program the desktop needs, a launch variable naming another
+// entry. Each is asked to quit and forced like the application itself, and its
+// processes (the window and two helpers) are asked, logged and forced as one.
+TEST_F(Quitting, DisguisesAreClosedAndAnApplicationIsAskedAndForcedOnce) {
+    const std::string tag = std::to_string(::getpid());
+    const fs::path renamed = folder.path() / ("notes-" + tag);
+    fs::copy_file(program, renamed);
+    const fs::path login = folder.path() / "login";
+    fs::create_symlink(program, login);
+    const std::string spared = "org.kestrova.Spared" + tag;
+    std::ofstream(applications / (spared + ".desktop"))
+        << "[Desktop Entry]\nType=Application\nName=Spared\nExec=/usr/bin/true\n";
+    struct Case {
+        const char* name;
+        fs::path executable;
+        std::vector<std::pair<std::string, std::string>> variables;
+        std::optional<std::string> recognised;  // the line recognising it by content
+    };
+    const std::vector<Case> cases{
+        {"a renamed copy", renamed, {}, "recognised Blocked App by its content: " + renamed.string()},
+        {"a link named login", login, {}, std::nullopt},
+        {"a launch variable naming an unblocked entry", program,
+         {{"GIO_LAUNCHED_DESKTOP_FILE", (applications / (spared + ".desktop")).string()},
+          {"GIO_LAUNCHED_DESKTOP_FILE_PID", "{pid}"}},
+         std::nullopt},
+        {"a launch variable naming a file of the home", program,
+         {{"GIO_LAUNCHED_DESKTOP_FILE", (folder.path() / "anything.desktop").string()},
+          {"GIO_LAUNCHED_DESKTOP_FILE_PID", "{pid}"}},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        systemLog.clear();
+        auto child = launch(c.executable, {"--ignore-close", "--spawn", "--spawn"}, c.variables);
+        LinuxWorkspace workspace(AppIdentifier(readDesktopEntries({applications}), {applications}));
+        XdgAppCatalogue catalogue({applications}, "en_US");
+        AppInfo info(catalogue);
+        ShieldGate freshGate;
+        MemoryDefaultsStore suite;
+        SharedStore passStore{suite, clock, systemLog, SharedStore::applicationIdentifier()};
+        AppQuitter quitter(workspace, passStore, clock, shield, freshGate, info);
+        // Its processes as the workspace lists them; an orphaned helper that was killed
+        // may stay a zombie until someone reaps it, and counts as gone.
+        std::set<ProcessId> seen;
+        const auto gone = [](ProcessId pid) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            return !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
+        };
+        for (int pass = 0; pass < 80 && !child->ended(100ms); ++pass) {
+            quitter.enforceApps(decision, config, RuntimeState{}, clock.now());
+            for (const auto& app : workspace.runningApplications()) {
+                if (app.bundleIdentifier == kId)
+                    seen.insert(app.processIdentifier);
+            }
+        }
+        ASSERT_TRUE(child->ended()) << "still running";
+        EXPECT_EQ(seen.size(), 3U) << "the window and its two helpers, as one application";
+        // The helpers ignore SIGTERM: killed in a later pass, with no line of their own.
+        EXPECT_TRUE(test::eventually([&] {
+            quitter.enforceApps(decision, config, RuntimeState{}, clock.now());
+            return std::ranges::all_of(seen, gone);
+        }));
+        std::vector<std::string> expected;
+        if (c.recognised)
+            expected.push_back(*c.recognised);
+        expected.push_back("asked Blocked App to quit: Used up for today");
+        expected.push_back("force quit Blocked App");
         EXPECT_EQ(logged(), expected);
     }
 }

@@ -1,10 +1,14 @@
 // A small X11 client for the desktop tests: one window with _NET_WM_PID and
 // WM_CLASS, closing on WM_DELETE_WINDOW.
-//   kestrova_test_window [--class NAME] [--ignore-term] [--ignore-close] [--no-window] [--spawn]
+//   kestrova_test_window [--class NAME] [--ignore-term] [--ignore-close] [--no-window] [--spawn]...
+//                        [--terminal PROGRAM ARGUMENTS...]
 // Prints "ready <window>" once its window is mapped (or "ready 0" without one).
-// --spawn first starts a window-less copy of itself, as a multi-process
-// application starts its helpers.
+// Each --spawn first starts a window-less copy of itself, as a multi-process
+// application starts its helpers. --terminal acts as a terminal emulator: PROGRAM runs
+// in a session of its own on a pseudo-terminal this process holds, so its end hangs
+// the terminal up (SIGHUP) as closing a terminal window does.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <xcb/xcb.h>
 
 #include <csignal>
@@ -12,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -31,7 +36,8 @@ int main(int argc, char** argv) {
     std::string windowClass = "KestrovaTest";
     bool ignoreClose = false;
     bool window = true;
-    bool spawn = false;
+    int spawns = 0;
+    char** terminal = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--class" && i + 1 < argc)
@@ -43,13 +49,41 @@ int main(int argc, char** argv) {
         else if (argument == "--no-window")
             window = false;
         else if (argument == "--spawn")
-            spawn = true;
+            ++spawns;
+        else if (argument == "--terminal" && i + 1 < argc) {
+            terminal = argv + i + 1;
+            break;
+        }
     }
-    if (spawn && fork() == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        execl("/proc/self/exe", argv[0], "--no-window", "--ignore-term", static_cast<char*>(nullptr));
-        _exit(127);
+    for (int spawned = 0; spawned < spawns; ++spawned) {
+        if (fork() == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            execl("/proc/self/exe", argv[0], "--no-window", "--ignore-term", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    if (terminal) {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return 4;
+        const std::string slave = ptsname(master);
+        if (fork() == 0) {
+            setsid();
+            const int fd = open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
+            ioctl(fd, TIOCSCTTY, 0);
+            dup2(fd, STDIN_FILENO);
+            dup2(fd, STDOUT_FILENO);
+            dup2(fd, STDERR_FILENO);
+            execv(terminal[0], terminal);
+            _exit(127);
+        }
+        // What the program writes is read and dropped, as a terminal shows it.
+        std::thread([master] {
+            char buffer[4096];
+            while (read(master, buffer, sizeof buffer) > 0) {
+            }
+        }).detach();
     }
     if (!window) {
         std::printf("ready 0\n");

@@ -223,7 +223,7 @@ TEST_F(SystemdLoginItemsTest, AnEarlierRunsCopyIsReplacedOnlyWhenItIsNotThisBuil
         {"this build's copy", [](std::string text) { return text; }, false},
         {"an older version",
          [&](std::string text) {
-             return replace(text, "kestrova-unit-version: 5", "kestrova-unit-version: 4");
+             return replace(text, "kestrova-unit-version: 6", "kestrova-unit-version: 5");
          },
          true},
         {"another program",

@@ -154,7 +154,7 @@ inline constexpr std::string_view enforcementHeading = "Enforcement";
 inline constexpr std::string_view loginTitle = "Open at login";
 inline constexpr std::string_view watchdogTitle = "Reopen if it is killed";
 inline constexpr std::string_view watchdogDetail =
-    "Killing it still lifts every block. This brings Kestrova back within a minute.";
+    "Killing it still lifts every block. This brings Kestrova back within about ten seconds.";
 inline constexpr std::string_view enforcementFootnote =
     "Kestrova enforces by quitting blocked apps, so Quit is refused while anything is blocked. "
     "Killing it (kill, a task manager) is the one escape, and it is documented on purpose.";

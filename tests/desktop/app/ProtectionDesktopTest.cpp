@@ -1,0 +1,204 @@
+// The kestrova program against what its user can do in one command: close the terminal
+// that started it, kill it again and again, stop it. It blocks a test application
+// (a copy of the test window with its own desktop entry) by a rule that closes the day.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "../DesktopSupport.h"
+#include "core/BuildSettings.h"
+#include "core/store/SharedStore.h"
+#include "platform/linux/SqliteDefaultsStore.h"
+
+namespace kestrova {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::Child;
+
+const std::string kProgram = KESTROVA_APP_PROGRAM;
+const std::string kSuppressions = KESTROVA_TRAY_SUPPRESSIONS;
+
+class Protection : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!display.usable())
+            GTEST_SKIP() << "no X server: run through tests/desktop/session.sh";
+        char pattern[] = "/tmp/kestrova-protection-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        home = pattern;
+        instance = home.filename().string();
+        blockedId = "org.kestrova.Blocked" + std::to_string(::getpid());
+        blocked = home / ("blocked-" + std::to_string(::getpid()));
+        fs::copy_file(KESTROVA_TEST_WINDOW, blocked);
+        const fs::path applications = home / ".local/share/applications";
+        fs::create_directories(applications);
+        std::ofstream(applications / (blockedId + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=Blocked\nExec=" << blocked.string() << "\n";
+        // Its day is closed: no budget.
+        const std::string state = R"({"config": {"targets": [{
+            "id": "00000000-0000-4000-8000-000000000001",
+            "kind": {"macApp": {"bundleID": ")" + blockedId + R"("}},
+            "nickname": "Blocked", "rule": {"windows": [], "dailyBudgetMinutes": 0},
+            "addedAt": "2026-01-01T00:00:00Z"}], "loosenDelayHours": 24},
+            "pending": [], "runtime": {}})";
+        SqliteDefaultsStore store(home / (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
+        ASSERT_TRUE(store.set(SharedStore::stateKey, Bytes(state.begin(), state.end())));
+    }
+    void TearDown() override {
+        for (pid_t pid : kestrovas())
+            ::kill(pid, SIGKILL);
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+
+    std::vector<std::pair<std::string, std::string>> environment() const {
+        return {{"KESTROVA_HOME", home.string()},
+                {"HOME", home.string()},
+                {"XDG_CONFIG_HOME", (home / ".config").string()},
+                {"XDG_DATA_HOME", (home / ".local/share").string()},
+                {"KESTROVA_INSTANCE", instance},
+                {"LSAN_OPTIONS", "suppressions=" + kSuppressions},
+                {"QT_QPA_PLATFORM", "xcb"}};
+    }
+
+    // The running Kestrova processes of this test, whoever started them.
+    std::vector<pid_t> kestrovas() const {
+        std::vector<pid_t> found;
+        if (instance.empty())
+            return found;
+        const std::string mark = "KESTROVA_INSTANCE=" + instance;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::error_code error;
+            if (fs::read_symlink(entry.path() / "exe", error) != fs::path(kProgram))
+                continue;
+            std::ifstream file(entry.path() / "environ");
+            std::stringstream text;
+            text << file.rdbuf();
+            std::string variables = text.str();
+            std::replace(variables.begin(), variables.end(), '\0', '\n');
+            std::ifstream stat(entry.path() / "stat");
+            std::string statLine;
+            std::getline(stat, statLine);
+            const bool zombie = statLine.find(") Z ") != std::string::npos;
+            if (!zombie && ("\n" + variables).find("\n" + mark + "\n") != std::string::npos)
+                found.push_back(std::stoi(name));
+        }
+        return found;
+    }
+
+    bool running() const { return !kestrovas().empty(); }
+
+    test::TestDisplay display;
+    fs::path home;
+    std::string instance;
+    std::string blockedId;
+    fs::path blocked;
+};
+
+// Closing a terminal hangs up everything in its session: Kestrova left that session
+// when it started, and no ancestor of Kestrova is spared its block.
+TEST_F(Protection, ABlockedTerminalThatStartedKestrovaIsClosedAndKestrovaSurvivesIt) {
+    std::vector<std::string> arguments{blocked.string(), "--ignore-close", "--terminal", kProgram,
+                                       "--background"};
+    Child terminal(arguments, environment());
+    ASSERT_TRUE(terminal.ready()) << "the terminal never showed its window";
+    const auto status = terminal.ended(60s);
+    ASSERT_TRUE(status) << "the blocked terminal was never closed";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+    // The hang-up reaches the terminal's session at once; Kestrova must outlive it.
+    for (int look = 0; look < 30; ++look) {
+        ASSERT_TRUE(running()) << "Kestrova ended with its terminal";
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+// The enforcer tells the service manager that it runs once a second; a stopped
+// Kestrova goes quiet, so the unit's watchdog kills it and starts it again.
+TEST_F(Protection, TheEnforcerPingsTheWatchdogAndGoesQuietWhenStopped) {
+    const std::string name = "@kestrova-notify-" + instance;
+    const int manager = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data() + 1, name.size() - 1);
+    ASSERT_EQ(::bind(manager, reinterpret_cast<sockaddr*>(&address),
+                     static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size())),
+              0);
+    const auto pings = [&] {
+        int count = 0;
+        char buffer[64];
+        for (ssize_t length; (length = ::recv(manager, buffer, sizeof buffer, 0)) >= 0;)
+            count += std::string(buffer, static_cast<std::size_t>(length)) == "WATCHDOG=1";
+        return count;
+    };
+    auto variables = environment();
+    variables.emplace_back("NOTIFY_SOCKET", name);
+    variables.emplace_back("WATCHDOG_USEC", "6000000");
+    Child started({kProgram, "--background"}, variables);
+    int heard = 0;
+    ASSERT_TRUE(test::eventually([&] { return (heard += pings()) >= 3; }, 30s)) << heard;
+
+    ::kill(started.pid(), SIGSTOP);
+    std::this_thread::sleep_for(200ms);
+    pings();
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(pings(), 0) << "a stopped Kestrova still pinged";
+    ::kill(started.pid(), SIGCONT);
+    heard = 0;
+    EXPECT_TRUE(test::eventually([&] { return (heard += pings()) >= 2; }, 10s));
+    ::close(manager);
+}
+
+// Killing Kestrova every 20 s, and starting it again 2 s later as its unit does: the
+// application that ignores its close request is forced by the first deadline, which
+// each new Kestrova reads back from the store, not granted a new grace at each start.
+TEST_F(Protection, KillingKestrovaEveryTwentySecondsBuysNoGrace) {
+    Child application({blocked.string(), "--ignore-close"}, environment());
+    ASSERT_TRUE(application.ready());
+    // Launched over a minute before it is first asked: the long grace, 45 s.
+    std::this_thread::sleep_for(61s);
+    ASSERT_TRUE(application.running());
+
+    const auto first = std::chrono::steady_clock::now();
+    std::unique_ptr<Child> current;
+    int starts = 0;
+    while (application.running()) {
+        current = std::make_unique<Child>(std::vector<std::string>{kProgram, "--background"},
+                                           environment());
+        ++starts;
+        const auto started = std::chrono::steady_clock::now();
+        while (application.running() && std::chrono::steady_clock::now() - started < 20s)
+            std::this_thread::sleep_for(100ms);
+        if (!application.running())
+            break;
+        ::kill(current->pid(), SIGKILL);
+        current->ended(5s);
+        std::this_thread::sleep_for(2s);  // the unit's RestartSec
+        ASSERT_LT(std::chrono::steady_clock::now() - first, 120s) << "never forced";
+    }
+    const auto forcedAfter = std::chrono::steady_clock::now() - first;
+    // 45 s of grace from the first request, one kill and restart in the way (within
+    // about ten seconds), and the first Kestrova's own start before it asked.
+    EXPECT_LT(forcedAfter, 45s + 10s + 15s)
+        << "forced " << std::chrono::duration_cast<std::chrono::seconds>(forcedAfter).count()
+        << " s after the first start, after " << starts << " starts";
+    EXPECT_GE(starts, 3) << "a kill came between the request and the force";
+    const auto status = application.ended(1s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status));
+}
+
+}  // namespace
+}  // namespace kestrova
