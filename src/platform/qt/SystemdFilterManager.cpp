@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <memory>
+#include <utility>
 #include <thread>
 
 #include "core/filter/FilterConfigurationMessage.h"
@@ -129,7 +130,7 @@ void SystemdFilterManager::unitState(UnitDone done) {
 }
 
 void SystemdFilterManager::properties(Completion<std::vector<FilterServiceVersion>> done) {
-    unitState([this, done](FilterResult<UnitState> result) {
+    whenBuildKnown([this, done] { unitState([this, done](FilterResult<UnitState> result) {
         std::vector<FilterServiceVersion> versions;
         const std::string version = bundledVersion().value_or("?");
         if (awaitingApproval_) {
@@ -149,7 +150,7 @@ void SystemdFilterManager::properties(Completion<std::vector<FilterServiceVersio
             versions.push_back({!masked && enabledState(unit.file), false, version});
         }
         done(versions);
-    });
+    }); });
 }
 
 void SystemdFilterManager::loadConfiguration(Completion<FilterConfiguration> done) {
@@ -349,8 +350,8 @@ void SystemdFilterManager::runHelper(const QString& verb, std::function<void()> 
             if (status == QProcess::NormalExit && code == 0) {
                 finish(FilterActivation::completed);
             } else if (status == QProcess::NormalExit && code == 126) {
-                finish(
-                    FilterError{FilterError::Kind::refused, "The password prompt was dismissed."});
+                finish(FilterError{FilterError::Kind::dismissed,
+                                   "The password prompt was closed."});
             } else if (status == QProcess::NormalExit && code == 127) {
                 finish(FilterError{FilterError::Kind::refused,
                                    last.empty() ? "Not authorized." : last});
@@ -367,34 +368,54 @@ void SystemdFilterManager::runHelper(const QString& verb, std::function<void()> 
 
 // --- this build
 
-std::optional<std::string> SystemdFilterManager::bundledVersion() const {
+void SystemdFilterManager::whenBuildKnown(std::function<void()> done) {
+    if (build_) {
+        done();
+        return;
+    }
+    awaitingBuild_.push_back(std::move(done));
+    if (awaitingBuild_.size() > 1) {
+        return;  // already being read
+    }
+    offThread<Build>([daemon = options_.daemon.executable] { return readBuild(daemon); },
+                     [this](Build build) {
+                         build_ = std::move(build);
+                         for (auto& waiting : std::exchange(awaitingBuild_, {})) {
+                             waiting();
+                         }
+                     });
+}
+
+SystemdFilterManager::Build SystemdFilterManager::readBuild(const std::filesystem::path& daemon) {
+    Build build;
     QProcess process;
-    process.start(QString::fromStdString(options_.daemon.executable.string()),
-                  {QStringLiteral("--version")});
-    if (!process.waitForFinished(2000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
+    process.start(QString::fromStdString(daemon.string()), {QStringLiteral("--version")});
+    if (process.waitForFinished(2000) && process.exitStatus() == QProcess::NormalExit &&
+        process.exitCode() == 0) {
+        const QString version = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        if (!version.isEmpty()) {
+            build.version = version.toStdString();
+        }
+    } else {
         process.kill();
         process.waitForFinished(500);
-        return std::nullopt;
     }
-    const QString version = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    if (version.isEmpty()) {
-        return std::nullopt;
+    QFile binary(QString::fromStdString(daemon.string()));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (binary.open(QIODevice::ReadOnly) && hash.addData(&binary)) {
+        build.identity =
+            build.version.value_or("?") + "+" + hash.result().left(6).toHex().toStdString();
     }
-    return version.toStdString();
+    return build;
+}
+
+// Both are read once, off the main thread (whenBuildKnown); none until then.
+std::optional<std::string> SystemdFilterManager::bundledVersion() const {
+    return build_ ? build_->version : std::nullopt;
 }
 
 std::optional<std::string> SystemdFilterManager::bundledIdentity() const {
-    QFile binary(QString::fromStdString(options_.daemon.executable.string()));
-    if (!binary.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&binary)) {
-        return std::nullopt;
-    }
-    const QByteArray digest = hash.result().left(6).toHex();
-    return bundledVersion().value_or("?") + "+" + digest.toStdString();
+    return build_ ? build_->identity : std::nullopt;
 }
 
 std::string SystemdFilterManager::applicationPath() const {

@@ -266,7 +266,7 @@ TEST_F(SettingsSheetTest, RemoveIsOfferedForAnInstalledServiceAndAsksFirst) {
     QMessageBox* confirm = alert();
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->windowTitle(), QStringLiteral("Remove the web filter?"));
-    EXPECT_EQ(manager.waiting("switchOff"), 0U);  // nothing removed before the answer
+    EXPECT_EQ(manager.waiting("deactivate"), 0U);  // nothing removed before the answer
     QAbstractButton* remove = nullptr;
     for (QAbstractButton* button : confirm->buttons()) {
         if (confirm->buttonRole(button) == QMessageBox::DestructiveRole) {
@@ -277,7 +277,7 @@ TEST_F(SettingsSheetTest, RemoveIsOfferedForAnInstalledServiceAndAsksFirst) {
     EXPECT_EQ(remove->text(), QStringLiteral("Remove the web filter"));
     remove->click();
     settle();
-    EXPECT_EQ(manager.waiting("switchOff"), 1U);
+    EXPECT_EQ(manager.waiting("deactivate"), 1U);
 }
 
 TEST_F(SettingsSheetTest, FilterOnHidesTheExplanationAndCopyPutsTheReportOnTheClipboard) {
