@@ -12,8 +12,10 @@ set(KESTROVA_INSTALLED_POLICY ${CMAKE_INSTALL_FULL_DATADIR}/polkit-1/actions/org
 set(KESTROVA_FILTER_SETTINGS ${CMAKE_INSTALL_FULL_SYSCONFDIR}/default/kestrova-filter)
 
 set(KESTROVA_INSTALLED_FILES ${CMAKE_BINARY_DIR}/installed)
+# Beside the platform library's other generated headers, whose folder its users include.
+set(KESTROVA_GENERATED_HEADERS ${CMAKE_BINARY_DIR}/src/platform/generated)
 configure_file(${PROJECT_SOURCE_DIR}/src/platform/linux/InstalledPaths.h.in
-  ${KESTROVA_INSTALLED_FILES}/include/platform/linux/InstalledPaths.h @ONLY)
+  ${KESTROVA_GENERATED_HEADERS}/platform/linux/InstalledPaths.h @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/resources/kestrova-filter.service.in
   ${KESTROVA_INSTALLED_FILES}/kestrova-filter.service @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/resources/filter/kestrova-filter-setup.in
@@ -22,5 +24,6 @@ configure_file(${PROJECT_SOURCE_DIR}/resources/filter/kestrova-filter-setup.in
 configure_file(${PROJECT_SOURCE_DIR}/resources/filter/org.kestrova.filter.policy.in
   ${KESTROVA_INSTALLED_FILES}/org.kestrova.filter.policy @ONLY)
 
+# For the daemon, which does not link the platform library.
 add_library(kestrova_installed_paths INTERFACE)
-target_include_directories(kestrova_installed_paths INTERFACE ${KESTROVA_INSTALLED_FILES}/include)
+target_include_directories(kestrova_installed_paths INTERFACE ${KESTROVA_GENERATED_HEADERS})

@@ -39,12 +39,8 @@ packages=()
 places="$build/tests/journey-places"
 rm -rf "$places"
 if ((${#packages[@]} == 1)); then
-  for top in usr etc var; do
-    mkdir -p "$places/$top/upper" "$places/$top/work"
-    mount -t overlay overlay \
-      -o "lowerdir=/$top,upperdir=$places/$top/upper,workdir=$places/$top/work" "/$top" \
-      || skip "overlay mounts are refused here (the journey installs the package over them)"
-  done
+  source "$here/../packaging/overlay.sh"
+  overlay_system "$places" || skip "overlay mounts are refused here (the journey installs the package over them)"
   DEBIAN_FRONTEND=noninteractive dpkg -i "${packages[0]}" >/dev/null
   programs="$(realpath "$package_tree")"
   installed=(--installed)

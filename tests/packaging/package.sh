@@ -79,16 +79,14 @@ fi
 # Inside the mount namespace: what is written to /usr, /etc and /var lands in scratch
 # folders, seen by nobody else.
 scratch="$(mktemp -d /tmp/kestrova-package-XXXXXX)"
-trap 'rm -rf "$scratch"' EXIT
-# The machine's files as they were, to tell a file the package left from one it changed.
+# The machine's files as they were, to tell a file the package left from one it changed:
+# read-only, and unmounted before the scratch folder goes (or the folder stays).
 mkdir "$scratch/before"
+trap 'umount "$scratch/before" && rm -rf "$scratch"' EXIT
 mount --bind / "$scratch/before"
-for top in usr etc var; do
-  mkdir -p "$scratch/$top/upper" "$scratch/$top/work"
-  mount -t overlay overlay \
-    -o "lowerdir=/$top,upperdir=$scratch/$top/upper,workdir=$scratch/$top/work" "/$top" ||
-    skip "overlay mounts are refused here"
-done
+mount -o remount,bind,ro "$scratch/before" || fail "the machine's files cannot be held read-only"
+source "$(dirname "$0")/overlay.sh"
+overlay_system "$scratch" || skip "overlay mounts are refused here"
 
 export DEBIAN_FRONTEND=noninteractive
 dpkg -i "$deb" >/dev/null || fail "dpkg could not install the package"

@@ -130,7 +130,12 @@ void SystemdFilterManager::unitState(UnitDone done) {
 }
 
 void SystemdFilterManager::properties(Completion<std::vector<FilterServiceVersion>> done) {
-    whenBuildKnown([this, done] { unitState([this, done](FilterResult<UnitState> result) {
+    // The versions name this build's, read off the main thread the first time.
+    whenBuildKnown([this, done] { unitVersions(done); });
+}
+
+void SystemdFilterManager::unitVersions(Completion<std::vector<FilterServiceVersion>> done) {
+    unitState([this, done](FilterResult<UnitState> result) {
         std::vector<FilterServiceVersion> versions;
         const std::string version = bundledVersion().value_or("?");
         if (awaitingApproval_) {
@@ -150,7 +155,7 @@ void SystemdFilterManager::properties(Completion<std::vector<FilterServiceVersio
             versions.push_back({!masked && enabledState(unit.file), false, version});
         }
         done(versions);
-    }); });
+    });
 }
 
 void SystemdFilterManager::loadConfiguration(Completion<FilterConfiguration> done) {

@@ -83,6 +83,7 @@ private:
     using UnitDone = std::function<void(FilterResult<UnitState>)>;
 
     void unitState(UnitDone done);
+    void unitVersions(Completion<std::vector<FilterServiceVersion>> done);
     void call(const QDBusMessage& message, std::function<void(const QDBusMessage& reply)> done);
     QDBusMessage managerCall(const QString& method) const;
     void runHelper(const QString& verb, std::function<void()> onNeedsApproval,

@@ -44,12 +44,8 @@ fi
 driver="$(realpath "$1")"
 fake_systemd="$(realpath "$3")"
 scratch="$(mktemp -d /tmp/kestrova-polkit-XXXXXX)"
-for top in usr etc var; do
-  mkdir -p "$scratch/$top/upper" "$scratch/$top/work"
-  mount -t overlay overlay \
-    -o "lowerdir=/$top,upperdir=$scratch/$top/upper,workdir=$scratch/$top/work" "/$top" ||
-    skip "overlay mounts are refused here"
-done
+source "$here/../../packaging/overlay.sh"
+overlay_system "$scratch" || skip "overlay mounts are refused here"
 mount -t tmpfs -o mode=755 tmpfs /run
 ip link set lo up
 processes=()

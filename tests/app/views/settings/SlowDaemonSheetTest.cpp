@@ -90,7 +90,9 @@ TEST_F(SlowDaemonSheetTest, TheSheetAppearsAtOnceAndTheWindowNeverWaitsForTheDae
     EXPECT_TRUE(std::filesystem::exists(started())) << "the daemon was never asked";
     EXPECT_GE(waiting.elapsed(), 1500) << "the refresh did not wait for the daemon at all";
     EXPECT_EQ(filter.status().kind, WebFilterStatus::Kind::failed);  // systemd did not answer
-    EXPECT_LT(longestGap, 100) << "the main thread stood still for " << longestGap << " ms";
+    // Asking on the main thread would stop it for the question's whole 2 s bound; a busy
+    // machine may hold it for a scheduling slice or two.
+    EXPECT_LT(longestGap, 250) << "the main thread stood still for " << longestGap << " ms";
     sheet.reset();
     model.reset();  // before the filter control it was given
 }
