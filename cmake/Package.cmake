@@ -11,6 +11,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 Each application or website gets a rule: windows of the day, weekdays and a
 daily budget of minutes; whatever is outside them is blocked, with no unblock
 button. A small root service refuses connections to blocked websites.")
+# A Debian revision of its own: the package is made outside Debian's source packaging.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

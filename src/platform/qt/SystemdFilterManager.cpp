@@ -358,8 +358,12 @@ void SystemdFilterManager::runHelper(const QString& verb, std::function<void()> 
                 finish(FilterError{FilterError::Kind::dismissed,
                                    "The password prompt was closed."});
             } else if (status == QProcess::NormalExit && code == 127) {
+                // pkexec's first line says why ("Error executing command as another user:
+                // Not authorized"); a line about the incident being reported follows.
+                QString why = said.section(QLatin1Char('\n'), 0, 0).trimmed();
+                why = why.section(QStringLiteral("as another user: "), -1);
                 finish(FilterError{FilterError::Kind::refused,
-                                   last.empty() ? "Not authorized." : last});
+                                   why.isEmpty() ? "Not authorized." : why.toStdString()});
             } else {
                 finish(FilterError{
                     FilterError::Kind::failed,

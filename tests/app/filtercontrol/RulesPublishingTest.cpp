@@ -61,9 +61,11 @@ TEST_F(Publishing, WritesOnlyWhileOnAndOnlyWhatChanged) {
 // a few microseconds apart: the service is written once, not every second, and the
 // activity log gets one line.
 TEST_F(Publishing, AClockAnHourOffRewritesNothingWhileOnlyItsDriftWanders) {
+    // The next change of the rules, ten minutes away, seen through a clock an hour behind.
+    const Date until = in(600 + 3600);
     const double jitter[] = {0, 0.000004, -0.000003, 0.000011, 0.0000007, -0.000009};
     for (int pass = 0; pass < 300; ++pass) {
-        f.filter.sync({"a.com"}, in(600 + 3600 + jitter[pass % 6]));
+        f.filter.sync({"a.com"}, until.adding(jitter[pass % 6]));
         if (pass == 0) {
             complete();
         }
@@ -78,7 +80,7 @@ TEST_F(Publishing, AClockAnHourOffRewritesNothingWhileOnlyItsDriftWanders) {
                             }),
               1);
     // A real change of a second or more is written.
-    f.filter.sync({"a.com"}, in(600 + 3600 + 60));
+    f.filter.sync({"a.com"}, until.adding(60));
     complete(f.filter.lastPushed());
     EXPECT_EQ(f.manager.saved().size(), 2u);
 }

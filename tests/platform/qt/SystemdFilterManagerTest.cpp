@@ -329,8 +329,10 @@ TEST_F(SystemdBackend, TheHelperRunsThroughPkexecAndItsEndIsTheActivationsOutcom
         {"installed", "echo authorized; exit 0", false, FilterActivation::completed},
         {"prompt dismissed", "sleep 0.5; exit 126", true,
          FilterError{FilterError::Kind::dismissed, "The password prompt was closed."}},
-        {"refused without a prompt", "echo 'Not authorized' >&2; exit 127", false,
-         FilterError{FilterError::Kind::refused, "Not authorized"}},
+        {"refused without a prompt",
+         "printf 'Error executing command as another user: Not authorized\\n\\nThis incident "
+         "has been reported.\\n' >&2; exit 127",
+         false, FilterError{FilterError::Kind::refused, "Not authorized"}},
         {"helper failed", "echo authorized; echo 'systemd would not start it.' >&2; exit 1", false,
          FilterError{FilterError::Kind::failed, "systemd would not start it."}},
         {"password typed late", "sleep 0.6; echo authorized; exit 0", true,
