@@ -26,7 +26,8 @@ std::string usage() {
            ".sock)\n"
            "  --state FOLDER     where the rules are kept (default /var/lib/kestrova-filter)\n"
            "  --uid UID          the user whose application may connect (default: nobody)\n"
-           "  --app PATH         the application's executable (default /usr/bin/kestrova)\n"
+           "  --app PATH         the application's executable (default " +
+           std::string(InstalledPaths::application) + ")\n"
            "  --backend NAME     firewall rules through nftables or iptables (default: nftables\n"
            "                     when the kernel has its queue expression)\n"
            "  --print-rules      print the firewall rules and quit\n"

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/InstalledPaths.h"
+
 namespace kestrova {
 
 struct Options {
@@ -15,7 +17,7 @@ struct Options {
     std::filesystem::path socket;  // default: /run/<service name>.sock
     std::filesystem::path state = "/var/lib/kestrova-filter";
     std::optional<uid_t> uid;
-    std::filesystem::path application = "/usr/bin/kestrova";
+    std::filesystem::path application = InstalledPaths::application;
     std::optional<std::string> backend;  // "nftables" or "iptables"; none: detect
     bool printRules = false;
     bool help = false;

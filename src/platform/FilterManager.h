@@ -23,10 +23,11 @@ enum class FilterActivation { completed, afterReboot };
 
 struct FilterError {
     enum class Kind {
-        failed,    // anything else; the message says what
-        notFound,  // the system knows no filter service
-        refused,   // the user or the system's policy refused the authorisation
-        gone,      // the service is not running or its socket is not there
+        failed,     // anything else; the message says what
+        notFound,   // the system knows no filter service
+        refused,    // the user or the system's policy refused the authorisation
+        dismissed,  // the user closed the password prompt: nothing was done
+        gone,       // the service is not running or its socket is not there
     };
     Kind kind = Kind::failed;
     std::string message;
@@ -77,7 +78,8 @@ public:
     virtual void saveRules(const FilterRules& rules, Completion<std::monostate> done) = 0;
 
     // The build of the service this application carries: its version, and its version
-    // with a hash of its executable ("1.2+0a1b2c3d4e5f"); none when it cannot be read.
+    // with a hash of its executable ("1.2+0a1b2c3d4e5f"); none when it cannot be read, or
+    // before the first answer of properties().
     virtual std::optional<std::string> bundledVersion() const = 0;
     virtual std::optional<std::string> bundledIdentity() const = 0;
     // Where this application runs from, and whether that is the installed copy the

@@ -7,8 +7,12 @@ EnableUnitFiles on the manager, and Get/GetAll of org.freedesktop.systemd1.Unit 
 every manager call as one JSON line to the record file.
 
   fake_systemd_system.py --unit NAME [--record FILE] [--load S] [--active S] [--file S]
+                         [--unit-file PATH --pid-file PATH]
                          [--deny METHOD]... [--hang METHOD]...
 
+--unit-file and --pid-file make the unit's state follow files, as a stand-in systemctl
+leaves them: loaded and enabled while the unit file exists (else not found), active while
+the pid file names a running process.
 --deny answers that method with org.freedesktop.DBus.Error.AccessDenied, as polkit's
 refusal reaches a caller; --hang never answers it. Without --unit's unit known (--load
 not-found), LoadUnit still gives a path, as systemd does.
@@ -17,6 +21,7 @@ Run it with Debian's /usr/bin/python3 (python3-dbus, python3-gi); end it with SI
 
 import argparse
 import json
+import os
 import signal
 import sys
 
@@ -41,12 +46,26 @@ def unit_path(name):
     return PATH + "/unit/" + escaped
 
 
+def follow_files(state):
+    installed = os.path.exists(state["unit_file"])
+    state["load"] = "loaded" if installed else "not-found"
+    state["file"] = "enabled" if installed else ""
+    try:
+        with open(state["pid_file"]) as pid:
+            os.kill(int(pid.read()), 0)
+        state["active"] = "active"
+    except (OSError, ValueError):
+        state["active"] = "inactive"
+
+
 class Unit(dbus.service.Object):
     def __init__(self, bus, name, state):
         super().__init__(bus, unit_path(name))
         self.state = state
 
     def values(self):
+        if self.state.get("unit_file"):
+            follow_files(self.state)
         return {"Id": self.state["name"], "LoadState": self.state["load"],
                 "ActiveState": self.state["active"], "UnitFileState": self.state["file"]}
 
@@ -130,12 +149,15 @@ def main():
     parser.add_argument("--file", default="disabled")
     parser.add_argument("--deny", action="append", default=[])
     parser.add_argument("--hang", action="append", default=[])
+    parser.add_argument("--unit-file")
+    parser.add_argument("--pid-file")
     options = parser.parse_args()
 
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     state = {"name": options.unit, "load": options.load, "active": options.active,
-             "file": options.file}
+             "file": options.file, "unit_file": options.unit_file,
+             "pid_file": options.pid_file}
     manager = Manager(bus, state, options.record, options.deny, options.hang)
     unit = Unit(bus, options.unit, state)
     name = dbus.service.BusName(NAME, bus, do_not_queue=True)

@@ -213,10 +213,20 @@ class Journey:
             keyfile.write("[org/gnome/desktop/interface]\nenable-animations=false\n")
         return home
 
-    @staticmethod
-    def kestrova(*arguments):
-        """Kestrova at its installed place (journey.sh puts the built one there)."""
-        return ["/usr/bin/kestrova", *arguments]
+    def installed(self, folder, program):
+        """A program at its installed place (journey.sh installs the package there, or puts
+        the built one there)."""
+        return os.path.join(self.args.prefix, folder, program)
+
+    def kestrova(self, *arguments):
+        return [self.installed("bin", "kestrova"), *arguments]
+
+    def built(self, path, program):
+        """One of Kestrova's helper programs: the package's when it is installed, else the
+        build tree's."""
+        if self.args.installed:
+            return self.installed("bin", program)
+        return os.path.join(self.args.bin, path, program)
 
     def step1(self):
         # A zone where it is around noon now: a new rule's first window (evenings) is then
@@ -295,8 +305,9 @@ class Journey:
         self.env["DBUS_SYSTEM_BUS_ADDRESS"] = address
         # The service as its unit starts it, in the near namespace.
         self.filter_state = os.path.join(self.out, "filter-state")
-        self.start("filter", ["ip", "netns", "exec", NEAR, "/usr/sbin/kestrova-filter", "--uid",
-                              str(os.getuid()), "--app", "/usr/bin/kestrova", "--queue", "7392",
+        self.start("filter", ["ip", "netns", "exec", NEAR, self.installed("sbin", "kestrova-filter"),
+                              "--uid", str(os.getuid()), "--app", self.installed("bin", "kestrova"),
+                              "--queue", "7392",
                               "--state", self.filter_state])
         wait_for("the filter service", lambda: "filter started" in open(os.path.join(self.out, "filter.log")).read())
 
@@ -349,7 +360,7 @@ class Journey:
         wait_for("the add-on's host to start", self.host_running, 20)
 
     def host_running(self):
-        host = os.path.realpath(os.path.join(self.args.bin, "src/browserhost/kestrova-browser-host"))
+        host = os.path.realpath(self.built("src/browserhost", "kestrova-browser-host"))
         for name in os.listdir("/proc"):
             if name.isdigit():
                 try:
@@ -630,7 +641,7 @@ class Journey:
         labels = self.tray("labels")
         if not self.tray_lists_both(labels):
             raise Failure(f"the tray menu reads {labels!r}")
-        widget = self.start("widget", [os.path.join(self.args.bin, "src/widget/kestrova-widget")],
+        widget = self.start("widget", [self.built("src/widget", "kestrova-widget")],
                             env=self.env)
         face = accessible.Application("kestrova-widget", widget.pid)
         face.find(name=f"Next · {APP_NAME}, {WEBSITE} · {OPENS} · 30 min budget")
@@ -742,6 +753,9 @@ class Journey:
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True, help="the build tree")
+    parser.add_argument("--prefix", default="/usr", help="where Kestrova is installed")
+    parser.add_argument("--installed", action="store_true",
+                        help="the package is installed: its programs, not the build tree's")
     parser.add_argument("--out", required=True, help="where pictures and logs go")
     parser.add_argument("--test-window", required=True)
     parser.add_argument("--tray-menu", required=True)

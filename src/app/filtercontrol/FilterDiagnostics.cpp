@@ -27,7 +27,7 @@ void addVersions(std::vector<std::string>& lines,
 
 void addConfiguration(std::vector<std::string>& lines, const ConfigurationReport& report) {
     if (!report.answered) {
-        lines.emplace_back("  NO ANSWER — loadFromPreferences did not reply");
+        lines.emplace_back("  NO ANSWER — the filter service did not reply on its socket");
     } else if (report.error) {
         lines.push_back("  could not load: " + *report.error);
     } else {
@@ -57,22 +57,22 @@ std::string diagnosticsReport(const DiagnosticsFacts& facts) {
     }
     lines.push_back("asked for (isWanted): " + flag(facts.wanted));
     lines.push_back("app: " + facts.applicationPath);
-    lines.push_back("in /Applications: " + flag(facts.inApplications));
-    lines.push_back("extension bundled with this build: " +
+    lines.push_back("runs the installed copy: " + flag(facts.inApplications));
+    lines.push_back("service bundled with this build: " +
                     facts.bundledVersion.value_or("none found"));
-    lines.push_back("this build's extension: " +
+    lines.push_back("this build's service: " +
                     facts.bundledIdentity.value_or("could not be read"));
-    lines.push_back("extension this app installed: " + facts.installed.value_or("none recorded"));
+    lines.push_back("service this app installed: " + facts.installed.value_or("none recorded"));
     lines.push_back("last asked for by a launch: " + facts.attempted.value_or("none"));
-    lines.push_back("extension id: " + facts.extensionIdentifier);
+    lines.push_back("service unit: " + facts.extensionIdentifier);
     lines.emplace_back();
     lines.emplace_back("What systemd says about the service:");
     addVersions(lines, facts.versions);
     lines.emplace_back();
-    lines.emplace_back("What systemd says about the filter permission:");
+    lines.emplace_back("What the service says about the filter:");
     addConfiguration(lines, facts.configuration);
     lines.emplace_back();
-    lines.emplace_back("Entitlement Kestrova is signed with:");
+    lines.emplace_back("Permission Kestrova asks polkit for:");
     lines.push_back("  " + facts.entitlement);
     lines.emplace_back();
     lines.push_back("Read at " + facts.readAt);

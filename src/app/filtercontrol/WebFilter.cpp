@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <cmath>
 
 #include "app/filtercontrol/OneShot.h"
 #include "core/foundation/Calendar.h"
@@ -142,6 +143,11 @@ void WebFilter::storeIdentity(std::string_view key, const std::optional<std::str
 // --- status and activation
 
 void WebFilter::install() {
+    // One password prompt at a time: a second installer would put up a second one.
+    if (status_.kind == Kind::installing || status_.kind == Kind::awaitingApproval) {
+        return;
+    }
+    const Status before = status_;
     const auto generation = begin();
     if (!manager_.runsFromInstalledPlace()) {
         apply(generation, Status::of(Kind::notInApplications));
@@ -149,25 +155,47 @@ void WebFilter::install() {
     }
     defaults().set(wantedKey, true);
     apply(generation, Status::of(Kind::installing));
-    activate({});
+    activate(before, {});
 }
 
-void WebFilter::activate(std::function<void()> done) {
+void WebFilter::activate(const Status& before, std::function<void()> done) {
     const auto approval = [this] {
         apply(begin(), Status::of(Kind::awaitingApproval));
         log("web filter: waiting for your password to install the service");
     };
-    const auto answered = [this, done,
-                           since = clock_.uptime()](FilterResult<FilterActivation> result) {
-        if (const auto* error = failure(result);
-            error && error->kind == FilterError::Kind::refused) {
-            // The password prompt was dismissed, or the system refused without one.
-            refused(begin(), since, error->message, done);
+    const auto answered = [this, before, done](FilterResult<FilterActivation> result) {
+        const auto* error = failure(result);
+        if (error && error->kind == FilterError::Kind::dismissed) {
+            notInstalled(before, "The password prompt was closed, so nothing was installed.");
+            log("web filter: the password prompt was closed; nothing was installed");
+            finish(done);
+            return;
+        }
+        if (error && error->kind == FilterError::Kind::refused) {
+            // The system would not run the installer: nothing was installed, so nothing
+            // here is the filter's permission.
+            notInstalled(before, "The system refused to run the installer (“" + error->message +
+                                     "”), so nothing was installed.");
+            log("web filter: the installer was not allowed to run: " + error->message);
+            logDiagnostics("the extension would not activate", done);
             return;
         }
         activated(std::move(result), done);
     };
     manager_.activate(alive(this, approval), alive(this, answered));
+}
+
+// The installer never ran: the status goes back to what it was, and where nothing had been
+// installed it says why nothing is.
+void WebFilter::notInstalled(const Status& before, const std::string& why) {
+    const bool nothingThere = before.kind == Kind::notInstalled || before.kind == Kind::failed ||
+                              before.kind == Kind::notInApplications;
+    if (nothingThere) {
+        defaults().set(wantedKey, false);
+        apply(begin(), Status::notInstalled(why));
+    } else {
+        apply(begin(), before);
+    }
 }
 
 void WebFilter::activated(FilterResult<FilterActivation> result, std::function<void()> done) {
@@ -355,32 +383,14 @@ void WebFilter::remove() {
     applied_ = begin();
     link_.disconnect();
     setLastPushed(std::nullopt);
-    removeStep(0);
-}
-
-void WebFilter::removeStep(int step) {
-    const auto next = [this, step] { removeStep(step + 1); };
-    switch (step) {
-        case 0:
-            manager_.switchOff(alive(this, [this, next](FilterResult<std::monostate> result) {
-                if (const auto* error = failure(result)) {
-                    log("web filter: could not remove the configuration: " + error->message);
-                }
-                next();
-            }));
-            return;
-        case 1:
-            manager_.deactivate(alive(this, [this, next](FilterResult<FilterActivation> result) {
-                if (const auto* error = failure(result)) {
-                    log("web filter: could not remove the extension: " + error->message);
-                }
-                next();
-            }));
-            return;
-        default:
-            log("web filter removed");
-            refresh();
-    }
+    // The installer's removal stops the service too, so one password prompt does both.
+    manager_.deactivate(alive(this, [this](FilterResult<FilterActivation> result) {
+        if (const auto* error = failure(result)) {
+            log("web filter: could not remove the extension: " + error->message);
+        }
+        log("web filter removed");
+        refresh();
+    }));
 }
 
 // --- publishing the rules
@@ -393,8 +403,12 @@ void WebFilter::sync(const TextSet& hosts, Date until) {
     FilterRules rules{{}, until, 0};
     std::copy_if(hosts.begin(), hosts.end(), std::back_inserter(rules.hosts),
                  [](const std::string& host) { return FilterRules::isNormalHost(host); });
-    if (lastPushed_ && lastPushed_->hosts == rules.hosts &&
-        (rules.hosts.empty() || lastPushed_->until == until)) {
+    // The rules carry whole seconds; while the clock is off, `until` carries a drift read
+    // anew each pass that wanders by microseconds, which is no change worth a write.
+    const bool sameUntil = std::abs(lastPushed_ ? lastPushed_->until.secondsSince1970 -
+                                                      until.secondsSince1970
+                                                : 0.0) < 1.0;
+    if (lastPushed_ && lastPushed_->hosts == rules.hosts && (rules.hosts.empty() || sameUntil)) {
         return;
     }
     if (writeFailing_ && clock_.uptime() < retryAt_) {
@@ -580,7 +594,7 @@ void WebFilter::repair(std::function<void()> done) {
     }
     log("web filter: " + *reason);
     storeIdentity(attemptedKey, inputs.identity);
-    activate(std::move(done));
+    activate(status_, std::move(done));
 }
 
 }  // namespace kestrova::app

@@ -97,7 +97,9 @@ private:
     void setPushing(bool value);
     void setPushAgain(std::optional<FilterRules> rules);
 
-    void activate(std::function<void()> done);
+    // `before`: the status to go back to when the user closes the password prompt.
+    void activate(const Status& before, std::function<void()> done);
+    void notInstalled(const Status& before, const std::string& why);
     void activated(FilterResult<FilterActivation> result, std::function<void()> done);
     void refused(std::uint64_t generation, double since, const std::string& message,
                  std::function<void()> done);
@@ -110,7 +112,6 @@ private:
     void save(const FilterRules& rules, std::function<void()> done);
     void write(const FilterRules& rules, std::function<void()> done);
     void saveFailed(const std::string& message);
-    void removeStep(int step);
 
     void log(const std::string& line) const { store_.log(line); }
     DefaultsStore& defaults() const { return store_.defaults(); }

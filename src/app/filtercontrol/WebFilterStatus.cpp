@@ -18,8 +18,9 @@ GuidanceStep step(std::string text, std::optional<Action> action = std::nullopt,
 GuidanceStep turnOnAsksAgain() {
     return step("Turn the filter on. The system asks again.", Action::turnFilterOn);
 }
+// Switching the installed service on goes through systemd, whose prompt names the unit.
 GuidanceStep typePassword() {
-    return step("Type your password and click Authenticate.", std::nullopt, Figure::passwordPrompt);
+    return step("Type your password and click Authenticate.", std::nullopt, Figure::startPrompt);
 }
 GuidanceStep installAgain() {
     return step("Install the service (the password prompt follows).", Action::installService);
@@ -37,17 +38,19 @@ GuidanceStep turnOn() {
     return step("Turn the filter on.", Action::turnFilterOn);
 }
 
-// The steps that lead through the password prompt to a running service; the verb names
-// what to do with it.
-std::vector<GuidanceStep> approvalSteps(const std::string& verb) {
+GuidanceStep installerPrompt() {
+    return step("The prompt reads “Authentication is required to install Kestrova's web filter”.",
+                std::nullopt, Figure::passwordPrompt,
+                "It comes from the system, not from Kestrova: Kestrova never sees your password.");
+}
+
+// The installer sets the service up, enables and starts it, all behind one password prompt.
+std::vector<GuidanceStep> reinstallSteps() {
     return {
-        step("Install the service (the password prompt follows).", Action::installService,
+        step("Install the service again (the password prompt follows).", Action::installService,
              Figure::serviceStatus),
-        step("The prompt reads “Authentication is required to install Kestrova's web filter”.",
-             std::nullopt, Figure::passwordPrompt,
-             "It comes from the system, not from Kestrova: Kestrova never sees your password."),
-        step(verb + " Kestrova Web Filter. The system asks for your password.", std::nullopt,
-             Figure::passwordPrompt),
+        installerPrompt(),
+        step("Type your password and click Authenticate: the service is switched back on."),
         step("Come back here.", Action::checkAgain),
     };
 }
@@ -120,19 +123,22 @@ Guidance WebFilterStatus::guidance() const {
                 "the filter service and let it filter. It is yours to give, and Settings > "
                 "Web takes it back out whenever you like.",
                 {},
-                std::nullopt};
+                message.empty() ? std::nullopt : std::optional<std::string>(message)};
         case Kind::installing:
             return {"Asking the system. This takes a moment.", {}, std::nullopt};
         case Kind::awaitingApproval:
+            // The prompt is open: nothing here may put up a second one.
             return {
-                "The system is waiting for your password. Nothing is filtered until this is "
-                "done.",
-                approvalSteps("Switch on"), std::nullopt};
+                "Waiting for your password. Nothing is filtered until this is done.",
+                {installerPrompt(),
+                 step("Type your password and click Authenticate, or Cancel to install "
+                      "nothing.")},
+                std::nullopt};
         case Kind::disabledInSettings:
             return {
                 "The service is installed and switched off, so websites are enforced by the "
                 "tab reader alone.",
-                approvalSteps("Switch back on"), std::nullopt};
+                reinstallSteps(), std::nullopt};
         case Kind::filterOff:
             return {
                 "The system has the service but it is not running, so it is sent nothing to "

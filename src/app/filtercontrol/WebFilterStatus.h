@@ -8,8 +8,9 @@
 // Pure values: no Qt.
 namespace kestrova::app {
 
-// The picture beside a guidance step.
-enum class GuidanceFigure { passwordPrompt, serviceStatus };
+// The picture beside a guidance step: the prompt the installer puts up, the prompt systemd
+// puts up for starting the service, and the service itself.
+enum class GuidanceFigure { passwordPrompt, serviceStatus, startPrompt };
 
 // The button of a guidance step.
 enum class GuidanceAction { installService, checkAgain, turnFilterOn };
@@ -45,7 +46,7 @@ struct WebFilterStatus {
     };
 
     Kind kind = Kind::notInstalled;
-    std::string message;    // filterDenied and failed only
+    std::string message;    // filterDenied and failed; notInstalled: why nothing was installed
     bool prompted = false;  // filterDenied only: a question was put to the user
 
     static WebFilterStatus filterDenied(std::string message, bool prompted) {
@@ -55,6 +56,9 @@ struct WebFilterStatus {
         return {Kind::failed, std::move(message), false};
     }
     static WebFilterStatus of(Kind kind) { return {kind, {}, false}; }
+    static WebFilterStatus notInstalled(std::string why) {
+        return {Kind::notInstalled, std::move(why), false};
+    }
 
     // The one-line name used in log lines, diagnostics and on the settings sheet.
     std::string label() const;

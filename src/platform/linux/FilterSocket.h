@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/FilterManager.h"
+#include "platform/linux/InstalledPaths.h"
 
 // The application's side of the filter service's socket: who may answer on it, and one
 // request with its answer. Blocking: for worker threads and for the link's own connect.
@@ -21,7 +22,7 @@ struct DaemonPeer {
 // Where the installed service listens: /run/<the link's service name>.sock.
 std::filesystem::path defaultPath();
 // The installed service's executable, as its unit runs it.
-inline const std::filesystem::path installedDaemon = "/usr/sbin/kestrova-filter";
+inline const std::filesystem::path installedDaemon = InstalledPaths::daemon;
 
 // Whether the process at the other end of a connected socket is the service; `why` says
 // why not. Its executable is compared when it can be read: a process of another user hides

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <memory>
+#include <utility>
 #include <thread>
 
 #include "core/filter/FilterConfigurationMessage.h"
@@ -129,6 +130,11 @@ void SystemdFilterManager::unitState(UnitDone done) {
 }
 
 void SystemdFilterManager::properties(Completion<std::vector<FilterServiceVersion>> done) {
+    // The versions name this build's, read off the main thread the first time.
+    whenBuildKnown([this, done] { unitVersions(done); });
+}
+
+void SystemdFilterManager::unitVersions(Completion<std::vector<FilterServiceVersion>> done) {
     unitState([this, done](FilterResult<UnitState> result) {
         std::vector<FilterServiceVersion> versions;
         const std::string version = bundledVersion().value_or("?");
@@ -349,11 +355,15 @@ void SystemdFilterManager::runHelper(const QString& verb, std::function<void()> 
             if (status == QProcess::NormalExit && code == 0) {
                 finish(FilterActivation::completed);
             } else if (status == QProcess::NormalExit && code == 126) {
-                finish(
-                    FilterError{FilterError::Kind::refused, "The password prompt was dismissed."});
+                finish(FilterError{FilterError::Kind::dismissed,
+                                   "The password prompt was closed."});
             } else if (status == QProcess::NormalExit && code == 127) {
+                // pkexec's first line says why ("Error executing command as another user:
+                // Not authorized"); a line about the incident being reported follows.
+                QString why = said.section(QLatin1Char('\n'), 0, 0).trimmed();
+                why = why.section(QStringLiteral("as another user: "), -1);
                 finish(FilterError{FilterError::Kind::refused,
-                                   last.empty() ? "Not authorized." : last});
+                                   why.isEmpty() ? "Not authorized." : why.toStdString()});
             } else {
                 finish(FilterError{
                     FilterError::Kind::failed,
@@ -367,34 +377,54 @@ void SystemdFilterManager::runHelper(const QString& verb, std::function<void()> 
 
 // --- this build
 
-std::optional<std::string> SystemdFilterManager::bundledVersion() const {
+void SystemdFilterManager::whenBuildKnown(std::function<void()> done) {
+    if (build_) {
+        done();
+        return;
+    }
+    awaitingBuild_.push_back(std::move(done));
+    if (awaitingBuild_.size() > 1) {
+        return;  // already being read
+    }
+    offThread<Build>([daemon = options_.daemon.executable] { return readBuild(daemon); },
+                     [this](Build build) {
+                         build_ = std::move(build);
+                         for (auto& waiting : std::exchange(awaitingBuild_, {})) {
+                             waiting();
+                         }
+                     });
+}
+
+SystemdFilterManager::Build SystemdFilterManager::readBuild(const std::filesystem::path& daemon) {
+    Build build;
     QProcess process;
-    process.start(QString::fromStdString(options_.daemon.executable.string()),
-                  {QStringLiteral("--version")});
-    if (!process.waitForFinished(2000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
+    process.start(QString::fromStdString(daemon.string()), {QStringLiteral("--version")});
+    if (process.waitForFinished(2000) && process.exitStatus() == QProcess::NormalExit &&
+        process.exitCode() == 0) {
+        const QString version = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        if (!version.isEmpty()) {
+            build.version = version.toStdString();
+        }
+    } else {
         process.kill();
         process.waitForFinished(500);
-        return std::nullopt;
     }
-    const QString version = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    if (version.isEmpty()) {
-        return std::nullopt;
+    QFile binary(QString::fromStdString(daemon.string()));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (binary.open(QIODevice::ReadOnly) && hash.addData(&binary)) {
+        build.identity =
+            build.version.value_or("?") + "+" + hash.result().left(6).toHex().toStdString();
     }
-    return version.toStdString();
+    return build;
+}
+
+// Both are read once, off the main thread (whenBuildKnown); none until then.
+std::optional<std::string> SystemdFilterManager::bundledVersion() const {
+    return build_ ? build_->version : std::nullopt;
 }
 
 std::optional<std::string> SystemdFilterManager::bundledIdentity() const {
-    QFile binary(QString::fromStdString(options_.daemon.executable.string()));
-    if (!binary.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&binary)) {
-        return std::nullopt;
-    }
-    const QByteArray digest = hash.result().left(6).toHex();
-    return bundledVersion().value_or("?") + "+" + digest.toStdString();
+    return build_ ? build_->identity : std::nullopt;
 }
 
 std::string SystemdFilterManager::applicationPath() const {

@@ -7,10 +7,13 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/FilterManager.h"
 #include "platform/linux/FilterSocket.h"
+#include "platform/linux/InstalledPaths.h"
 
 class QDBusPendingCall;
 
@@ -22,13 +25,13 @@ struct SystemdFilterOptions {
     // The service as installed: its executable, run by root.
     FilterSocket::DaemonPeer daemon{0, FilterSocket::installedDaemon};
     // The privileged helper pkexec runs, and pkexec itself.
-    std::filesystem::path helper = "/usr/libexec/kestrova/kestrova-filter-setup";
+    std::filesystem::path helper = InstalledPaths::setupHelper;
     std::filesystem::path pkexec = "/usr/bin/pkexec";
     // The polkit action that lets the helper run, and where its policy is installed.
     std::string action = "org.kestrova.filter.setup";
-    std::filesystem::path policy = "/usr/share/polkit-1/actions/org.kestrova.filter.policy";
+    std::filesystem::path policy = InstalledPaths::policy;
     // The installed application the service admits, and this process's executable.
-    std::filesystem::path installedApplication = "/usr/bin/kestrova";
+    std::filesystem::path installedApplication = InstalledPaths::application;
     std::filesystem::path application = "/proc/self/exe";
     // How long a D-Bus call to systemd, or an exchange on the socket, may take.
     std::chrono::milliseconds callTimeout = std::chrono::seconds(10);
@@ -65,6 +68,9 @@ public:
     bool runsFromInstalledPlace() const override;
     std::string serviceIdentifier() const override { return options_.unit.toStdString(); }
     std::string permission() const override;
+    // Runs `done` once this build's version and identity have been read; the first call
+    // reads them, on a worker thread, once per process.
+    void whenBuildKnown(std::function<void()> done);
 
     // The unit's LoadState, ActiveState and UnitFileState.
     struct UnitState {
@@ -77,6 +83,7 @@ private:
     using UnitDone = std::function<void(FilterResult<UnitState>)>;
 
     void unitState(UnitDone done);
+    void unitVersions(Completion<std::vector<FilterServiceVersion>> done);
     void call(const QDBusMessage& message, std::function<void(const QDBusMessage& reply)> done);
     QDBusMessage managerCall(const QString& method) const;
     void runHelper(const QString& verb, std::function<void()> onNeedsApproval,
@@ -86,9 +93,18 @@ private:
     void offThread(std::function<T()> work, std::function<void(T)> done);
     std::filesystem::path socketPath() const;
 
+    struct Build {
+        std::optional<std::string> version;
+        std::optional<std::string> identity;
+    };
+    static Build readBuild(const std::filesystem::path& daemon);
+
     QDBusConnection bus_;
     SystemdFilterOptions options_;
     bool awaitingApproval_ = false;
+    // Running the daemon and hashing it take time the window must not wait for.
+    std::optional<Build> build_;
+    std::vector<std::function<void()>> awaitingBuild_;
 };
 
 }  // namespace kestrova

@@ -31,25 +31,25 @@ TEST(FilterDiagnostics, ReportsWhatTheApplicationAndTheSystemEachSay) {
               "  a dialog was put up: true\n"
               "asked for (isWanted): true\n"
               "app: /usr/bin/kestrova\n"
-              "in /Applications: true\n"
-              "extension bundled with this build: 1.2\n"
-              "this build's extension: 1.2+0a1b2c3d4e5f\n"
-              "extension this app installed: none recorded\n"
+              "runs the installed copy: true\n"
+              "service bundled with this build: 1.2\n"
+              "this build's service: 1.2+0a1b2c3d4e5f\n"
+              "service this app installed: none recorded\n"
               "last asked for by a launch: 1.1+ffffffffffff\n"
-              "extension id: kestrova-filter.service\n"
+              "service unit: kestrova-filter.service\n"
               "\n"
               "What systemd says about the service:\n"
               "  version 1.2: enabled=true awaitingApproval=false\n"
               "  version 1.1: enabled=false awaitingApproval=true\n"
               "\n"
-              "What systemd says about the filter permission:\n"
+              "What the service says about the filter:\n"
               "  enabled: false\n"
               "  configuration: present\n"
               "  provider: /usr/sbin/kestrova-filter\n"
               "  sockets: true\n"
               "  rules: unreadable\n"
               "\n"
-              "Entitlement Kestrova is signed with:\n"
+              "Permission Kestrova asks polkit for:\n"
               "  org.example.filter.setup (policy installed)\n"
               "\n"
               "Read at 12/14/2026, 8:14:19 AM");
@@ -65,17 +65,17 @@ TEST(FilterDiagnostics, UnansweredQuestionsStillEndWithTheEntitlementAndTheTime)
     silent.configuration = {};
     const std::string report = diagnosticsReport(silent);
     EXPECT_EQ(report.find("  reason:"), std::string::npos);
-    EXPECT_NE(report.find("extension bundled with this build: none found\n"
-                          "this build's extension: could not be read\n"),
+    EXPECT_NE(report.find("service bundled with this build: none found\n"
+                          "this build's service: could not be read\n"),
               std::string::npos);
     EXPECT_NE(report.find("last asked for by a launch: none\n"), std::string::npos);
     EXPECT_TRUE(report.ends_with(
         "What systemd says about the service:\n"
         "  NO ANSWER — systemd was asked and did not reply (the service is stuck; a restart clears "
         "it)\n\n"
-        "What systemd says about the filter permission:\n"
-        "  NO ANSWER — loadFromPreferences did not reply\n\n"
-        "Entitlement Kestrova is signed with:\n"
+        "What the service says about the filter:\n"
+        "  NO ANSWER — the filter service did not reply on its socket\n\n"
+        "Permission Kestrova asks polkit for:\n"
         "  org.example.filter.setup (policy installed)\n\n"
         "Read at 12/14/2026, 8:14:19 AM"))
         << report;

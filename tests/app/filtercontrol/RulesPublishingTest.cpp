@@ -59,6 +59,34 @@ TEST_F(Publishing, WritesOnlyWhileOnAndOnlyWhatChanged) {
     EXPECT_FALSE(off.filter.lastPushed().has_value());
 }
 
+// With the computer's clock an hour off, each pass's `until` carries the drift read anew,
+// a few microseconds apart: the service is written once, not every second, and the
+// activity log gets one line.
+TEST_F(Publishing, AClockAnHourOffRewritesNothingWhileOnlyItsDriftWanders) {
+    // The next change of the rules, ten minutes away, seen through a clock an hour behind.
+    const Date until = in(600 + 3600);
+    const double jitter[] = {0, 0.000004, -0.000003, 0.000011, 0.0000007, -0.000009};
+    for (int pass = 0; pass < 300; ++pass) {
+        f.filter.sync({"a.com"}, until.adding(jitter[pass % 6]));
+        if (pass == 0) {
+            complete();
+        }
+        f.clock.advance(1);
+    }
+    EXPECT_EQ(f.manager.saved().size(), 1u);
+    EXPECT_EQ(f.manager.waiting("loadConfiguration"), 0u);
+    const auto lines = f.logs();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.starts_with("web filter: 1 host(s) blocked until");
+                            }),
+              1);
+    // A real change of a second or more is written.
+    f.filter.sync({"a.com"}, until.adding(60));
+    complete(f.filter.lastPushed());
+    EXPECT_EQ(f.manager.saved().size(), 2u);
+}
+
 TEST_F(Publishing, VersionsCountUpFromTheStoredRulesOrStartAtOne) {
     f.filter.sync({"a.com"}, in(600));
     complete(FilterRules{{"old.com"}, in(-5), 41});

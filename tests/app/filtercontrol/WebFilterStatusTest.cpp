@@ -33,13 +33,8 @@ std::vector<std::optional<Action>> actions(const Guidance& guidance) {
     return result;
 }
 
-const std::vector<std::string> approval(const std::string& verb) {
-    return {"Install the service (the password prompt follows).",
-            "The prompt reads “Authentication is required to install Kestrova's web filter”.",
-            verb + " Kestrova Web Filter. The system asks for your password.", "Come back here."};
-}
-const std::vector<std::optional<Action>> approvalActions{Action::installService, std::nullopt,
-                                                         std::nullopt, Action::checkAgain};
+const std::string installerPrompt =
+    "The prompt reads “Authentication is required to install Kestrova's web filter”.";
 const std::string installationIsRight =
     "The installation is already right — the service is in place and enabled.";
 
@@ -94,13 +89,27 @@ TEST(WebFilterStatus, EveryStatusHasItsLabelLeadStepsActionsAndCaution) {
          {},
          {},
          std::nullopt},
+        {WebFilterStatus::notInstalled("The password prompt was closed, so nothing was installed."),
+         "Not installed",
+         "Installing asks you for one thing: your password, so the system can set up the filter "
+         "service and let it filter. It is yours to give, and Settings > Web takes it back out "
+         "whenever you like.",
+         {},
+         {},
+         "The password prompt was closed, so nothing was installed."},
+        // The prompt is open: no step offers anything that would put up a second one.
         {WebFilterStatus::of(Kind::awaitingApproval), "Waiting for your password",
-         "The system is waiting for your password. Nothing is filtered until this is done.",
-         approval("Switch on"), approvalActions, std::nullopt},
+         "Waiting for your password. Nothing is filtered until this is done.",
+         {installerPrompt,
+          "Type your password and click Authenticate, or Cancel to install nothing."},
+         {std::nullopt, std::nullopt}, std::nullopt},
         {WebFilterStatus::of(Kind::disabledInSettings), "Service switched off",
          "The service is installed and switched off, so websites are enforced by the tab reader "
          "alone.",
-         approval("Switch back on"), approvalActions, std::nullopt},
+         {"Install the service again (the password prompt follows).", installerPrompt,
+          "Type your password and click Authenticate: the service is switched back on.",
+          "Come back here."},
+         {Action::installService, std::nullopt, std::nullopt, Action::checkAgain}, std::nullopt},
         {WebFilterStatus::of(Kind::filterOff),
          "Installed, not filtering",
          "The system has the service but it is not running, so it is sent nothing to look at.",
@@ -134,13 +143,19 @@ TEST(WebFilterStatus, NotesAndFiguresSitOnTheStepsThatExplainThemselves) {
     EXPECT_EQ(unprompted.steps[1].note,
               "Without one the system cannot ask, so it refuses on its own. Most desktops start "
               "it at login; a bare window manager may not.");
-    const auto approval = WebFilterStatus::of(Kind::awaitingApproval).guidance();
-    EXPECT_EQ(approval.steps[0].figure, GuidanceFigure::serviceStatus);
-    EXPECT_EQ(approval.steps[1].figure, GuidanceFigure::passwordPrompt);
-    EXPECT_EQ(approval.steps[1].note,
+    // Each password figure shows the prompt of the action its steps start: the installer's
+    // for installing, systemd's for starting the installed service.
+    const auto reinstall = WebFilterStatus::of(Kind::disabledInSettings).guidance();
+    EXPECT_EQ(reinstall.steps[0].figure, GuidanceFigure::serviceStatus);
+    EXPECT_EQ(reinstall.steps[1].figure, GuidanceFigure::passwordPrompt);
+    EXPECT_EQ(reinstall.steps[1].note,
               "It comes from the system, not from Kestrova: Kestrova never sees your password.");
-    EXPECT_EQ(WebFilterStatus::filterDenied("X", true).guidance().steps[1].figure,
+    EXPECT_EQ(WebFilterStatus::of(Kind::awaitingApproval).guidance().steps[0].figure,
               GuidanceFigure::passwordPrompt);
+    EXPECT_EQ(WebFilterStatus::filterDenied("X", true).guidance().steps[1].figure,
+              GuidanceFigure::startPrompt);
+    EXPECT_EQ(WebFilterStatus::of(Kind::filterOff).guidance().steps[1].figure,
+              GuidanceFigure::startPrompt);
 }
 
 TEST(WebFilterStatus, EqualsOnlyTheSameCaseWithTheSamePayload) {

@@ -126,8 +126,7 @@ TEST(WebFilter, InstallAsksForThePasswordThenSwitchesOnWithEmptyRules) {
     ASSERT_TRUE(f.manager.askApproval());
     EXPECT_EQ(f.filter.status(), WebFilterStatus::of(Kind::awaitingApproval));
     EXPECT_TRUE(
-        f.logged("web filter: waiting for approval in System Settings > General > Login "
-                 "Items & Extensions > Network Extensions"));
+        f.logged("web filter: waiting for your password to install the service"));
     f.manager.answerActivate(FilterActivation::completed);
     EXPECT_TRUE(f.logged("web filter extension is active"));
     EXPECT_EQ(f.defaults.string(WebFilter::installedKey), "1.0+0a1b2c3d4e5f");
@@ -166,12 +165,14 @@ TEST(WebFilter, ActivationFailuresEndInAStatusALineAndForTheSeriousOnesAReport) 
          "web filter: the system wants a restart before the service can run", std::nullopt},
         {"helper failed", broken, 0, WebFilterStatus::failed(broken.message),
          "web filter: The unit file could not be written.", "the extension would not activate"},
-        {"refused at once", refused, 0.2, WebFilterStatus::filterDenied("Not authorized.", false),
-         "web filter: not allowed to filter: Not authorized. (the system refused without asking)",
-         "the filter permission was refused"},
-        {"prompt dismissed", refused, 9, WebFilterStatus::filterDenied("Not authorized.", true),
-         "web filter: not allowed to filter: Not authorized. (the system asked and was refused)",
-         "the filter permission was refused"},
+        // The system would not run the installer: nothing was installed, and no permission
+        // of the service's was refused.
+        {"installer refused", refused, 0.2,
+         WebFilterStatus::notInstalled(
+             "The system refused to run the installer (“Not authorized.”), so nothing was "
+             "installed."),
+         "web filter: the installer was not allowed to run: Not authorized.",
+         "the extension would not activate"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -190,6 +191,42 @@ TEST(WebFilter, ActivationFailuresEndInAStatusALineAndForTheSeriousOnesAReport) 
             EXPECT_TRUE(f.logged("  status: " + testCase.status.label()));
             EXPECT_FALSE(f.logged("  "));  // the report's empty lines are left out
         }
+    }
+}
+
+// Closing the password prompt (pkexec's 126) refuses nothing and installs nothing.
+TEST(WebFilter, ClosingThePasswordPromptLeavesTheStatusAsItWasAndSaysNothingWasInstalled) {
+    const FilterError closed{FilterError::Kind::dismissed, "The password prompt was closed."};
+    {
+        FilterFixture f;
+        f.filter.install();
+        ASSERT_TRUE(f.manager.askApproval());
+        // While the prompt is open, installing again starts no second installer.
+        f.filter.install();
+        f.filter.perform(GuidanceAction::installService);
+        EXPECT_EQ(f.manager.waiting("activate"), 1u);
+        f.clock.advance(9);
+        f.manager.answerActivate(closed);
+        EXPECT_EQ(f.filter.status(),
+                  WebFilterStatus::notInstalled(
+                      "The password prompt was closed, so nothing was installed."));
+        EXPECT_EQ(f.filter.status().label(), "Not installed");
+        EXPECT_EQ(f.defaults.boolean(WebFilter::wantedKey), false);
+        EXPECT_TRUE(f.logged("web filter: the password prompt was closed; nothing was installed"));
+        EXPECT_EQ(f.manager.waiting("switchOn"), 0u);
+        // Installing again asks again.
+        f.filter.install();
+        EXPECT_EQ(f.manager.waiting("activate"), 1u);
+    }
+    {
+        // A service already there (switched off) stays as it was shown.
+        FilterFixture f;
+        f.filter.refresh();
+        f.manager.answerProperties(Versions{{false, false, "1.0"}});
+        ASSERT_EQ(f.filter.status(), WebFilterStatus::of(Kind::disabledInSettings));
+        f.filter.perform(GuidanceAction::installService);
+        f.manager.answerActivate(closed);
+        EXPECT_EQ(f.filter.status(), WebFilterStatus::of(Kind::disabledInSettings));
     }
 }
 
@@ -260,8 +297,8 @@ TEST(WebFilter, RemoveForgetsAtOnceAndShowsWhatTheFinalRefreshFinds) {
 
     f.answerRunning();  // the old refresh: dropped, the link stays down
     EXPECT_FALSE(f.link.connected());
-    f.manager.answerSwitchOff(FilterError{FilterError::Kind::failed, "Access denied"});
-    EXPECT_TRUE(f.logged("web filter: could not remove the configuration: Access denied"));
+    // The installer's removal stops the service as well: one password prompt, not two.
+    EXPECT_EQ(f.manager.waiting("switchOff"), 0u);
     f.manager.answerDeactivate(FilterActivation::completed);
     EXPECT_TRUE(f.logged("web filter removed"));
     EXPECT_EQ(f.filter.status(), WebFilterStatus::of(Kind::on));

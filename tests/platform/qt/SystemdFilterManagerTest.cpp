@@ -328,9 +328,11 @@ TEST_F(SystemdBackend, TheHelperRunsThroughPkexecAndItsEndIsTheActivationsOutcom
     const Case cases[] = {
         {"installed", "echo authorized; exit 0", false, FilterActivation::completed},
         {"prompt dismissed", "sleep 0.5; exit 126", true,
-         FilterError{FilterError::Kind::refused, "The password prompt was dismissed."}},
-        {"refused without a prompt", "echo 'Not authorized' >&2; exit 127", false,
-         FilterError{FilterError::Kind::refused, "Not authorized"}},
+         FilterError{FilterError::Kind::dismissed, "The password prompt was closed."}},
+        {"refused without a prompt",
+         "printf 'Error executing command as another user: Not authorized\\n\\nThis incident "
+         "has been reported.\\n' >&2; exit 127",
+         false, FilterError{FilterError::Kind::refused, "Not authorized"}},
         {"helper failed", "echo authorized; echo 'systemd would not start it.' >&2; exit 1", false,
          FilterError{FilterError::Kind::failed, "systemd would not start it."}},
         {"password typed late", "sleep 0.6; echo authorized; exit 0", true,
@@ -375,6 +377,9 @@ TEST_F(SystemdBackend, KnowsThisBuildAndWhetherItRunsFromTheInstalledPlace) {
     QFile daemon(QString::fromStdString(settings.daemon.executable.string()));
     ASSERT_TRUE(daemon.open(QIODevice::ReadOnly));
     const auto hash = QCryptographicHash::hash(daemon.readAll(), QCryptographicHash::Sha256);
+    bool known = false;
+    backend.whenBuildKnown([&] { known = true; });
+    ASSERT_TRUE(settle([&] { return known; }));
     EXPECT_EQ(backend.bundledVersion(), "1.2");
     EXPECT_EQ(backend.bundledIdentity(), "1.2+" + hash.left(6).toHex().toStdString());
     EXPECT_EQ(backend.bundledIdentity()->size(), 4u + 12u);
@@ -384,6 +389,9 @@ TEST_F(SystemdBackend, KnowsThisBuildAndWhetherItRunsFromTheInstalledPlace) {
     settings.installedApplication = "/usr/bin/kestrova";
     settings.daemon.executable = folder.path() / "missing";
     auto elsewhere = manager(settings);
+    known = false;
+    elsewhere.whenBuildKnown([&] { known = true; });
+    ASSERT_TRUE(settle([&] { return known; }));
     EXPECT_FALSE(elsewhere.runsFromInstalledPlace());
     EXPECT_EQ(elsewhere.bundledVersion(), std::nullopt);
     EXPECT_EQ(elsewhere.bundledIdentity(), std::nullopt);

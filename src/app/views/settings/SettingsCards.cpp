@@ -12,6 +12,7 @@
 #include "app/browser/Browsers.h"
 #include "app/filtercontrol/WebFilter.h"
 #include "app/views/settings/SettingsControls.h"
+#include "app/views/webfilter/FilterDirections.h"
 #include "ui/CardAction.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
@@ -54,15 +55,6 @@ QToolButton* stepButton(const QString& symbol, const QString& name) {
     button->setFixedSize(22, 22);
     button->setFont(EmberFont::font(EmberFont::emberBody(14, EmberFont::BodyWeight::semibold)));
     return button;
-}
-
-QString stepTitle(GuidanceAction action) {
-    switch (action) {
-        case GuidanceAction::installService: return QStringLiteral("Install the service");
-        case GuidanceAction::checkAgain: return QStringLiteral("Check again");
-        case GuidanceAction::turnFilterOn: return QStringLiteral("Turn the filter on");
-    }
-    return {};
 }
 
 }  // namespace
@@ -378,10 +370,13 @@ void SettingsCards::buildWeb() {
     card->addWidget(copy_);
     explanation_ = new Footnote(qtext(Rows::filterExplanation));
     addFootnote(explanation_);
-    directions_ = new QWidget;
-    auto* directions = new QVBoxLayout(directions_);
-    directions->setContentsMargins(8, 10, 8, 0);
-    directions->setSpacing(6);
+    const WebFilterStatus status = filter_ ? filter_->status() : model_.webFilterStatus();
+    directions_ = new FilterDirections(status.guidance(), 11.5, [this](GuidanceAction action) {
+        if (filter_) {
+            filter_->perform(action);
+        }
+    });
+    directions_->setContentsMargins(8, 10, 8, 0);
     column_->addWidget(directions_);
 }
 
@@ -397,46 +392,8 @@ void SettingsCards::followFilter() {
     remove_->setVisible(removes);
     explanation_->setVisible(face.explains);
     directions_->setVisible(face.explains);
-    if (face.explains && !(status == directionsFor_ && directions_->layout()->count() > 0)) {
-        directionsFor_ = status;
-        rebuildDirections();
-    }
-}
-
-// The status's guidance as a lead and numbered steps, each with its action.
-void SettingsCards::rebuildDirections() {
-    auto* layout = static_cast<QVBoxLayout*>(directions_->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        // A step's own button may be what changed the status.
-        retire(item->widget());
-        delete item;
-    }
-    const Guidance guidance = directionsFor_.guidance();
-    if (!guidance.lead.empty()) {
-        layout->addWidget(settingsLabel(QString::fromStdString(guidance.lead), 11.5,
-                                        Ember::cream(), true));
-    }
-    int number = 1;
-    for (const GuidanceStep& step : guidance.steps) {
-        QString line = QString::number(number++) + QStringLiteral(". ") +
-                       QString::fromStdString(step.text);
-        if (step.note) {
-            line += QStringLiteral("\n") + QString::fromStdString(*step.note);
-        }
-        layout->addWidget(settingsLabel(line, 11.5, Ember::muted(), true));
-        if (step.action) {
-            layout->addWidget(new GhostButton(stepTitle(*step.action), Ember::ember(),
-                                              [this, action = *step.action] {
-                                                  if (filter_) {
-                                                      filter_->perform(action);
-                                                  }
-                                              }),
-                              0, Qt::AlignLeft);
-        }
-    }
-    if (guidance.caution) {
-        layout->addWidget(settingsLabel(QString::fromStdString(*guidance.caution), 11.5,
-                                        Ember::pending(), true));
+    if (face.explains) {
+        directions_->setGuidance(status.guidance());
     }
 }
 

@@ -26,6 +26,7 @@ class GhostButton;
 
 namespace kestrova::app {
 
+class FilterDirections;
 class SettingsChip;
 class SettingsSwitch;
 class SwitchRow;
@@ -83,7 +84,7 @@ public:
     CardAction* removeAction() const { return remove_; }
     CardAction* copyAction() const { return copy_; }
     Footnote* filterExplanation() const { return explanation_; }
-    QWidget* filterDirections() const { return directions_; }
+    FilterDirections* filterDirections() const { return directions_; }
     const std::vector<ValueRow*>& browserRows() const { return browserRows_; }
     QLabel* noBrowserText() const { return noBrowser_; }
     CardAction* checkBrowsers() const { return checkBrowsers_; }
@@ -124,7 +125,6 @@ private:
 
     void copyDiagnostics();
     void checkBrowserAddOns();
-    void rebuildDirections();
 
     AppModel& model_;
     SettingsCardActions actions_;
@@ -148,8 +148,7 @@ private:
     CardAction* remove_ = nullptr;
     CardAction* copy_ = nullptr;
     Footnote* explanation_ = nullptr;
-    QWidget* directions_ = nullptr;
-    WebFilterStatus directionsFor_;
+    FilterDirections* directions_ = nullptr;
     QVBoxLayout* browsersCard_ = nullptr;
     QLabel* noBrowser_ = nullptr;
     std::vector<ValueRow*> browserRows_;

@@ -1,6 +1,7 @@
 #include "app/views/webfilter/PreviewFilter.h"
 
 #include "core/store/SharedStore.h"
+#include "platform/linux/InstalledPaths.h"
 
 namespace kestrova::app {
 
@@ -43,7 +44,7 @@ void PreviewFilter::bringTo(Kind kind) {
         case Kind::on:
             filter_.refresh();
             manager_.answerProperties(Versions{{true, false, "1.0"}});
-            manager_.answerLoad(FilterConfiguration{true, true, "/usr/sbin/kestrova-filter", true,
+            manager_.answerLoad(FilterConfiguration{true, true, InstalledPaths::daemon, true,
                                                     FilterRules::empty()});
             return;
         case Kind::failed:

@@ -54,9 +54,9 @@ Element text(QRectF rect, const QString& value, const QFont& font, const QColor&
     return {Kind::text, rect, value, false, font, colour, {}};
 }
 
-// The desktop's password prompt: its title, the system's sentence, the field and the
-// two buttons, Authenticate marked.
-StepFigure::Layout passwordPrompt(double width) {
+// The desktop's password prompt: its title, the sentence of the action that asked, the
+// field and the two buttons, Authenticate marked.
+StepFigure::Layout passwordPrompt(double width, const QString& sentence) {
     StepFigure::Layout result;
     const double left = StepFigure::inset;
     const double inner = std::max(0.0, width - 2 * StepFigure::inset);
@@ -73,8 +73,6 @@ StepFigure::Layout passwordPrompt(double width) {
     y += tileSize + 8;
 
     const QFont prompt = body(10.5, Weight::medium);
-    const QString sentence =
-        QStringLiteral("Authentication is required to install Kestrova's web filter");
     const double promptHeight = wrappedHeight(prompt, sentence, inner);
     Element promptText =
         text(QRectF(left, y, inner, promptHeight), sentence, prompt, Ember::cream());
@@ -258,7 +256,12 @@ void paintElement(QPainter& painter, const Element& element) {
 StepFigure::Layout StepFigure::layout(GuidanceFigure figure, double width) {
     switch (figure) {
         case GuidanceFigure::passwordPrompt:
-            return passwordPrompt(width);
+            return passwordPrompt(
+                width, QStringLiteral("Authentication is required to install Kestrova's web filter"));
+        case GuidanceFigure::startPrompt:
+            // systemd's own sentence for starting a unit.
+            return passwordPrompt(
+                width, QStringLiteral("Authentication is required to start 'kestrova-filter.service'."));
         case GuidanceFigure::serviceStatus:
             return serviceStatus(width);
     }

@@ -24,6 +24,8 @@
 #include "app/views/settings/SettingsCards.h"
 #include "app/views/settings/SettingsControls.h"
 #include "app/views/settings/SettingsSheet.h"
+#include "app/views/webfilter/FilterDirections.h"
+#include "app/views/webfilter/StepFigure.h"
 #include "core/setup/ConfigImport.h"
 #include "platform/memory/MemoryBrowserLink.h"
 #include "platform/memory/MemoryFilterLink.h"
@@ -266,7 +268,7 @@ TEST_F(SettingsSheetTest, RemoveIsOfferedForAnInstalledServiceAndAsksFirst) {
     QMessageBox* confirm = alert();
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->windowTitle(), QStringLiteral("Remove the web filter?"));
-    EXPECT_EQ(manager.waiting("switchOff"), 0U);  // nothing removed before the answer
+    EXPECT_EQ(manager.waiting("deactivate"), 0U);  // nothing removed before the answer
     QAbstractButton* remove = nullptr;
     for (QAbstractButton* button : confirm->buttons()) {
         if (confirm->buttonRole(button) == QMessageBox::DestructiveRole) {
@@ -277,7 +279,27 @@ TEST_F(SettingsSheetTest, RemoveIsOfferedForAnInstalledServiceAndAsksFirst) {
     EXPECT_EQ(remove->text(), QStringLiteral("Remove the web filter"));
     remove->click();
     settle();
-    EXPECT_EQ(manager.waiting("switchOff"), 1U);
+    EXPECT_EQ(manager.waiting("deactivate"), 1U);
+}
+
+// Below the card, the status's guidance is the same step card the offer sheet shows.
+TEST_F(SettingsSheetTest, TheFiltersDirectionsAreTheStepCardAndItsButtonActs) {
+    open();
+    manager.answerProperties(std::vector<FilterServiceVersion>{{true, false, "1.0"}});
+    manager.answerLoad(FilterConfiguration{});  // enabled, not running
+    settle();
+    ASSERT_EQ(filter.status().kind, WebFilterStatus::Kind::filterOff);
+    FilterDirections* directions = cards().filterDirections();
+    ASSERT_TRUE(directions->isVisibleTo(sheet.get()));
+    EXPECT_EQ(directions->size(), 11.5);
+    EXPECT_EQ(directions->steps().guidance(), filter.status().guidance());
+    EXPECT_EQ(directions->header()->text(), QStringLiteral("STEP 1 OF 2"));
+    EXPECT_EQ(directions->instruction()->text(), QStringLiteral("Turn the filter on."));
+    QTest::mouseClick(directions->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(manager.waiting("switchOn"), 1U);
+    // Acting moves on to the next step: the prompt systemd puts up for starting the service.
+    ASSERT_EQ(directions->steps().index(), 1u);
+    EXPECT_EQ(directions->figure()->figure(), GuidanceFigure::startPrompt);
 }
 
 TEST_F(SettingsSheetTest, FilterOnHidesTheExplanationAndCopyPutsTheReportOnTheClipboard) {

@@ -34,8 +34,9 @@ TEST(DirectionsSteps, EachStatusShowsItsGuidanceFromTheFirstStep) {
          false},
         {WebFilterStatus::of(Kind::notInstalled), 0, std::nullopt, false},
         {WebFilterStatus::of(Kind::installing), 0, std::nullopt, false},
-        {WebFilterStatus::of(Kind::awaitingApproval), 4,
-         Controls{Action::installService, false, false}, false},
+        // The prompt is open: the first step starts nothing.
+        {WebFilterStatus::of(Kind::awaitingApproval), 2, Controls{std::nullopt, true, false},
+         false},
         {WebFilterStatus::of(Kind::disabledInSettings), 4,
          Controls{Action::installService, false, false}, false},
         {WebFilterStatus::of(Kind::filterOff), 2, Controls{Action::turnFilterOn, false, false},

@@ -44,7 +44,7 @@ protected:
 
 TEST_F(FilterDirectionsTest, AStepShowsItsTextFigureNoteAndButtonsInThatOrder) {
     const Guidance awaiting =
-        WebFilterStatus::of(WebFilterStatus::Kind::awaitingApproval).guidance();
+        WebFilterStatus::of(WebFilterStatus::Kind::disabledInSettings).guidance();
     auto view = make(awaiting);
     EXPECT_EQ(view->lead()->text().toStdString(), awaiting.lead);
     EXPECT_EQ(view->header()->text(), "STEP 1 OF 4");
@@ -108,7 +108,7 @@ TEST_F(FilterDirectionsTest, ANewGuidanceGoesBackToStepOneAndAnEqualOneStaysPut)
 
 TEST_F(FilterDirectionsTest, AStatusThatMovesDuringThePressStartsAtItsFirstStep) {
     const Guidance awaiting =
-        WebFilterStatus::of(WebFilterStatus::Kind::awaitingApproval).guidance();
+        WebFilterStatus::of(WebFilterStatus::Kind::disabledInSettings).guidance();
     auto view = make(WebFilterStatus::filterDenied("No", false).guidance());
     onPerform = [&] { view->setGuidance(awaiting); };
     QTest::mouseClick(view->actionButton(), Qt::LeftButton);

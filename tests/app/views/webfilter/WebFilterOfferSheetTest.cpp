@@ -96,7 +96,10 @@ TEST_F(WebFilterOfferSheetTest, InstallingFollowsTheStatusUntilTheFilterIsOn) {
 
     manager().askApproval();
     EXPECT_EQ(sheet->statusLine()->text(), "Waiting for your password");
-    EXPECT_EQ(sheet->directions()->steps().guidance().steps.size(), 4u);
+    // While the prompt is open nothing on the sheet starts a second one.
+    EXPECT_EQ(sheet->directions()->steps().guidance().steps.size(), 2u);
+    EXPECT_TRUE(sheet->directions()->actionButton()->isHidden());
+    EXPECT_EQ(buttonTitles(), std::vector<QString>{"Done"});
 
     manager().answerActivate(FilterActivation::completed);
     manager().answerSwitchOn(std::monostate{});
