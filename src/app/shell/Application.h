@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <memory>
 #include <optional>
 #include <string>
@@ -126,6 +128,7 @@ private:
     std::unique_ptr<DoNotDisturbFilter> doNotDisturbFilter_;
     std::optional<Calendar> trayCalendar_;  // the system's, made again when it changes
     QSocketNotifier* browserNotifier_ = nullptr;
+    QPointer<QMessageBox> quitAlert_;
     bool ending_ = false;
 };
 

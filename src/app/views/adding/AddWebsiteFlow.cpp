@@ -8,6 +8,7 @@
 #include "app/views/home/HomeView.h"
 #include "core/model/ConfigLookup.h"
 #include "core/model/Hosts.h"
+#include "ui/SheetQueue.h"
 
 namespace kestrova::app {
 
@@ -59,7 +60,7 @@ QDialog* AddWebsiteFlow::offerCompanion(QWidget* parent) {
         },
         parent);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
+    SheetQueue::present(sheet);
     return sheet;
 }
 

@@ -8,6 +8,7 @@
 #include "app/views/adding/AddAppSheet.h"
 #include "app/views/adding/AppAdding.h"
 #include "app/views/home/HomeView.h"
+#include "ui/SheetQueue.h"
 
 namespace kestrova::app {
 
@@ -19,7 +20,7 @@ void showAnchorAlert(QWidget* parent, const std::string& text) {
     alert->setObjectName(QStringLiteral("anchorAlert"));
     alert->setTextFormat(Qt::PlainText);
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->open();
+    SheetQueue::alert(alert);
 }
 
 }  // namespace
