@@ -1,5 +1,8 @@
+#include <unistd.h>
+
 #include <QApplication>
 #include <QSessionManager>
+#include <QTimer>
 #include <cstdio>
 #include <future>
 #include <string_view>
@@ -16,27 +19,61 @@
 #include "platform/linux/SharedSuite.h"
 #include "platform/linux/SyslogSystemLog.h"
 #include "platform/linux/TerminalDetach.h"
+#include "platform/qt/FreedesktopNotificationCenter.h"
 #include "ui/EmberFont.h"
 
 namespace {
 
-// Hands the request to the running instance; its answer is printed.
+// What a run of the command line ends with; --help lists them.
+enum Exit : int { done = 0, refused = 1, misused = 2, failed = 3 };
+
+// Hands the request to the running instance; its answer is printed. The running one
+// answers a quit or a drop only with its refusal, so an answer to those is one.
 int forward(const QStringList& arguments) {
     const auto answer = kestrova::app::SingleInstance::forward(
         kestrova::app::SingleInstance::defaultPath(), arguments);
     if (!answer) {
         std::fprintf(stderr, "kestrova: another instance is starting or not answering\n");
-        return 1;
+        return failed;
     }
-    if (!answer->isEmpty()) {
-        std::printf("%s\n", answer->toUtf8().constData());
+    if (answer->isEmpty()) {
+        return done;
     }
-    return 0;
+    std::printf("%s\n", answer->toUtf8().constData());
+    const QString verb = arguments.value(0);
+    return verb == QStringLiteral("quit") || verb == QStringLiteral("drop-anchor") ? refused
+                                                                                   : done;
+}
+
+// Started from a launcher (the desktop entry's "What's Open"), nobody reads standard
+// output: the sentence goes to the desktop's notifications too.
+int tellOnDesktop(int argc, char** argv, const std::string& sentence) {
+    using namespace kestrova;
+    QCoreApplication application(argc, argv);
+    LinuxSystemClock clock;
+    FreedesktopNotificationCenter notifications(clock);
+    NotificationRequest request;
+    request.identifier = "whats-open";
+    request.title = "What's Open";
+    request.body = sentence;
+    request.defaultSound = false;
+    int status = failed;
+    notifications.add(request, [&status](std::optional<std::string> error) {
+        if (error) {
+            std::fprintf(stderr, "kestrova: the notice was not shown: %s\n", error->c_str());
+        }
+        status = error ? failed : done;
+        QCoreApplication::exit();
+    });
+    // The centre bounds its own call; this only guards against a completion never run.
+    QTimer::singleShot(10000, &application, [] { QCoreApplication::exit(); });
+    QCoreApplication::exec();
+    return status;
 }
 
 // `kestrova status`: the sentence from the stored state, read here without a display
 // or the running instance; an unreadable store reads as an empty one.
-int printStatus() {
+int printStatus(int argc, char** argv) {
     using namespace kestrova;
     const SharedSuite suite = SharedSuite::open(SharedStore::applicationIdentifier());
     LinuxSystemClock clock;
@@ -44,15 +81,27 @@ int printStatus() {
     const SharedStore store(suite.defaults(), clock, systemLog,
                             SharedStore::applicationIdentifier());
     const Calendar calendar(clock.timeZoneIdentifier(), clock.localeIdentifier());
-    std::printf("%s\n", StatusSpeech::sentence(store.load(), clock, calendar).c_str());
-    return 0;
+    const std::string sentence = StatusSpeech::sentence(store.load(), clock, calendar);
+    std::printf("%s\n", sentence.c_str());
+    std::fflush(stdout);
+    if (isatty(STDOUT_FILENO) == 1) {
+        return done;
+    }
+    return tellOnDesktop(argc, argv, sentence);
 }
 
 constexpr const char* usage =
     "usage: kestrova [--background | open | status | drop-anchor | do-not-disturb [on | off] | "
     "quit]\n"
+    "  status                  what is open now (also as a notice when not run in a terminal)\n"
     "  do-not-disturb          what turning Do Not Disturb on does to the Anchor\n"
-    "  do-not-disturb on|off   whether it drops the Anchor (off at first)\n";
+    "  do-not-disturb on|off   whether it drops the Anchor (off at first)\n"
+    "exit status:\n"
+    "  0  done\n"
+    "  1  refused: quit while something is blocked, or the Anchor not dropped\n"
+    "  2  not a request kestrova knows\n"
+    "  3  failed: the running Kestrova did not answer, or a setting or notice did not go\n"
+    "     through\n";
 
 // `kestrova do-not-disturb [on|off]`: the setting lives in the shared store, where the
 // running instance reads it each time Do Not Disturb turns on, so no instance is needed.
@@ -63,7 +112,7 @@ int doNotDisturb(const char* choice) {
         const std::string_view wanted = choice;
         if (!AnchorFocusFilter::setDropsAnchor(suite.defaults(), wanted == "on")) {
             std::fprintf(stderr, "kestrova: the setting could not be saved\n");
-            return 1;
+            return failed;
         }
     }
     LinuxSystemClock clock;
@@ -78,7 +127,7 @@ int doNotDisturb(const char* choice) {
     }
     const auto shown = AnchorFocusFilter::displayRepresentation(on, store.load().config, ahead);
     std::printf("%s\n%s\n", shown.title.c_str(), shown.subtitle.c_str());
-    return 0;
+    return done;
 }
 
 }  // namespace
@@ -86,7 +135,7 @@ int doNotDisturb(const char* choice) {
 int main(int argc, char** argv) {
     using namespace kestrova;
     if (argc == 2 && std::string_view(argv[1]) == "status") {
-        return printStatus();
+        return printStatus(argc, argv);
     }
     if (argc >= 2 && std::string_view(argv[1]) == "do-not-disturb") {
         const bool plain = argc == 2;
@@ -94,20 +143,20 @@ int main(int argc, char** argv) {
             argc == 3 && (std::string_view(argv[2]) == "on" || std::string_view(argv[2]) == "off");
         if (!plain && !choice) {
             std::fputs(usage, stderr);
-            return 2;
+            return misused;
         }
         return doNotDisturb(choice ? argv[2] : nullptr);
     }
     if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
         std::fputs(usage, stdout);
-        return 0;
+        return done;
     }
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
         if (argument != "--background" && argument != "open" && argument != "quit" &&
             argument != "drop-anchor") {
             std::fputs(usage, stderr);
-            return 2;
+            return misused;
         }
     }
     // Closing the terminal that started it must not end it; a verb whose answer the
@@ -131,7 +180,7 @@ int main(int argc, char** argv) {
     }
     if (arguments.value(0) == QStringLiteral("quit")) {
         std::printf("Kestrova is not running.\n");
-        return 0;
+        return done;
     }
 
     // The font database's first use reads every fontconfig file, the slowest step before

@@ -80,6 +80,14 @@ const QGradientStops& sandStops() {
     return stops;
 }
 
+QString styleColor(const QColor& color) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
 QPalette darkPalette() {
     QPalette palette;
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {

@@ -4,6 +4,7 @@
 #include <QGradientStops>
 #include <QLinearGradient>
 #include <QPalette>
+#include <QString>
 #include <span>
 #include <string_view>
 
@@ -39,5 +40,8 @@ const QGradientStops& sandStops();
 // A widget palette in these colours, so that stock widgets inside the kit's
 // windows draw dark whatever the desktop's appearance.
 QPalette darkPalette();
+
+// A colour as a style sheet writes it, alpha included: "rgba(r, g, b, a)".
+QString styleColor(const QColor& color);
 
 }  // namespace kestrova::Ember

@@ -1,9 +1,12 @@
 #include "ui/EmberWall.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -13,14 +16,46 @@
 
 namespace kestrova {
 
-EmberWall::EmberWall(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
+QRectF Glow::litArea() const {
+    const double x = radiusX * fade;
+    const double y = radiusY * fade;
+    return {centre.x() - x, centre.y() - y, 2 * x, 2 * y};
+}
+
+EmberWall::EmberWall(QWidget* parent)
+    : QWidget(parent), timer_(new QTimer(this)), shown_(now()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    timer_->setInterval(frameIntervalMs);
-    connect(timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::CoarseTimer);
+    connect(timer_, &QTimer::timeout, this, &EmberWall::step);
     connect(&ReduceMotion::instance(), &ReduceMotion::changed, this, [this] {
+        shown_ = now();
         follow();
         update();
     });
+}
+
+double EmberWall::moved(const Glow& from, const Glow& to) {
+    const double x = from.radiusX * from.fade;
+    const double y = from.radiusY * from.fade;
+    const double across = x > 0 ? std::abs(to.centre.x() - from.centre.x()) / x : 0;
+    const double down = y > 0 ? std::abs(to.centre.y() - from.centre.y()) / y : 0;
+    return std::max(across, down);
+}
+
+QRect EmberWall::changedArea(const Glow& from, const Glow& to, const QRect& bounds) {
+    // A pixel of margin for the antialiased edge.
+    const QRect area = from.litArea().united(to.litArea()).toAlignedRect().adjusted(-1, -1, 1, 1);
+    return area.intersected(bounds);
+}
+
+int EmberWall::waitForStepMs(QSizeF size, double t) {
+    constexpr double probe = 0.25;  // seconds: the glow's speed barely changes in that time
+    const double perSecond = moved(movingGlow(size, t, false), movingGlow(size, t + probe, false)) / probe;
+    if (perSecond <= 0) {
+        return longestWaitMs;
+    }
+    return std::clamp(int(stepOfFade / perSecond * 1000), frameIntervalMs, longestWaitMs);
 }
 
 QPointF EmberWall::emberCenter(double t, bool reduceMotion) {
@@ -115,27 +150,105 @@ bool EmberWall::isAnimating() const {
     return timer_->isActive();
 }
 
+bool EmberWall::windowShowing() const {
+    if (!isVisible() || window_ == nullptr || (window_->windowState() & Qt::WindowMinimized)) {
+        return false;
+    }
+    return handle_ == nullptr || handle_->isExposed();
+}
+
 void EmberWall::follow() {
-    if (isVisible() && !ReduceMotion::isOn()) {
-        timer_->start();
+    if (windowShowing() && !ReduceMotion::isOn()) {
+        if (!timer_->isActive()) {
+            // Where the glow is now, not where it stood when the wall stopped.
+            const double t = now();
+            const QSizeF size = this->size();
+            if (moved(movingGlow(size, shown_, false), movingGlow(size, t, false)) > 0) {
+                shown_ = t;
+                update();
+            }
+            timer_->start(waitForStepMs(size, shown_));
+        }
     } else {
         timer_->stop();
     }
 }
 
+void EmberWall::step() {
+    const QSizeF size = this->size();
+    const double t = now();
+    const Glow painted = movingGlow(size, shown_, false);
+    const Glow current = movingGlow(size, t, false);
+    if (moved(painted, current) >= stepOfFade) {
+        shown_ = t;
+        update(changedArea(painted, current, rect()));
+    }
+    if (windowShowing() && !ReduceMotion::isOn()) {
+        timer_->start(waitForStepMs(size, shown_));
+    }
+}
+
+// The top-level window's state and exposure start and stop the motion; a wall moved
+// into another window follows that one.
+void EmberWall::watchWindow() {
+    QWidget* top = window();
+    if (window_ != top) {
+        if (window_) {
+            window_->removeEventFilter(this);
+        }
+        window_ = top;
+        top->installEventFilter(this);
+    }
+    QWindow* handle = top->windowHandle();
+    if (handle_ != handle) {
+        if (handle_) {
+            handle_->removeEventFilter(this);
+        }
+        handle_ = handle;
+        if (handle) {
+            handle->installEventFilter(this);
+        }
+    }
+}
+
+bool EmberWall::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::WindowStateChange:
+        case QEvent::Expose:
+        case QEvent::Show:
+        case QEvent::Hide:
+            // After the window has taken the change in.
+            QTimer::singleShot(0, this, [this] {
+                watchWindow();
+                follow();
+            });
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The painter keeps to the region asked for: a step redraws only where the glow lights.
 void EmberWall::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paint(painter, rect(), now(), ReduceMotion::isOn());
+    paint(painter, rect(), shown_, ReduceMotion::isOn());
 }
 
 void EmberWall::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    watchWindow();
     follow();
 }
 
 void EmberWall::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     follow();
+}
+
+void EmberWall::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    shown_ = now();
 }
 
 }  // namespace kestrova

@@ -3,11 +3,13 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QPointer>
 #include <QSizeF>
 #include <QWidget>
 
 class QPainter;
 class QTimer;
+class QWindow;
 
 namespace kestrova {
 
@@ -22,15 +24,25 @@ struct Glow {
 
     // The ellipse is a circle of radius radiusX scaled by this vertically.
     double verticalScale() const { return radiusX > 0 ? radiusY / radiusX : 1.0; }
+    // Where the glow lights anything: past `fade` of its radii it is clear.
+    QRectF litArea() const;
 };
 
 // The background of every window and sheet: the ground, a slowly drifting ember
 // glow, a fixed amber glow in the upper right corner and a fine noise.
+//
+// Everything over the wall is drawn again with it, so the glow moves in steps the eye
+// does not tell apart rather than at the frame rate: it is redrawn once it has moved
+// `stepOfFade` of its fading radii (a few colour levels, under the noise's own grain),
+// at most 30 times a second, and only where it lights. It stands still while its
+// window is hidden, minimised or not exposed.
 class EmberWall : public QWidget {
 public:
     // Seconds between 1970-01-01 and 2001-01-01, the glow's time origin.
     static constexpr double referenceDateOffset = 978307200.0;
     static constexpr int frameIntervalMs = 33;  // at most 30 redraws a second
+    static constexpr int longestWaitMs = 2000;  // between two looks at a slow glow
+    static constexpr double stepOfFade = 1.0 / 32;
     static constexpr double noiseOpacity = 0.07;
     static constexpr int noiseTileSize = 128;
 
@@ -48,16 +60,34 @@ public:
     static void paintGlow(QPainter& painter, const Glow& glow);
     static void paint(QPainter& painter, const QRectF& rect, double t, bool reduceMotion);
 
+    // How far the glow moved from `from` to `to`, in fractions of its fading radii.
+    static double moved(const Glow& from, const Glow& to);
+    // What a move from `from` to `to` repaints within `bounds`: both lit areas.
+    static QRect changedArea(const Glow& from, const Glow& to, const QRect& bounds);
+    // The wait before the glow at `t` will have moved one step.
+    static int waitForStepMs(QSizeF size, double t);
+
     bool isAnimating() const;
+    // The moment the wall shows.
+    double shownTime() const { return shown_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void follow();
+    void step();
+    void watchWindow();
+    bool windowShowing() const;
+
     QTimer* timer_;
+    double shown_;
+    QPointer<QWidget> window_;
+    QPointer<QWindow> handle_;
 };
 
 }  // namespace kestrova

@@ -118,6 +118,52 @@ TEST(EmberWallMotion, RedrawsOnlyWhileMotionIsAllowed) {
     EXPECT_FALSE(wall.isAnimating());
 }
 
+// A window that shows nothing changing costs nothing: a minimised window's wall waits,
+// and takes the glow up where the time has moved it once the window is back.
+TEST(EmberWallMotion, StandsStillWhileItsWindowIsMinimised) {
+    MotionGuard guard(false);
+    QWidget window;
+    auto* wall = new EmberWall(&window);
+    wall->resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wall->isAnimating(); }));
+    window.setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !wall->isAnimating(); }));
+    window.setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wall->isAnimating(); }));
+}
+
+// The glow is drawn again once it has moved a step of its fading radii, no sooner and
+// never more than 30 times a second, and only where either glow lights.
+TEST(EmberWallMotion, StepsRepaintWhereTheGlowLightsAtTheirOwnPace) {
+    const QSizeF size(980, 660);
+    for (double t : {0.0, 1000.0, 123456.7, 812345.6}) {
+        SCOPED_TRACE(t);
+        const int wait = EmberWall::waitForStepMs(size, t);
+        EXPECT_GE(wait, EmberWall::frameIntervalMs);
+        EXPECT_LE(wait, EmberWall::longestWaitMs);
+        const Glow now = EmberWall::movingGlow(size, t, false);
+        const Glow later = EmberWall::movingGlow(size, t + wait / 1000.0, false);
+        if (wait > EmberWall::frameIntervalMs && wait < EmberWall::longestWaitMs) {
+            EXPECT_NEAR(EmberWall::moved(now, later), EmberWall::stepOfFade,
+                        EmberWall::stepOfFade / 4);
+        }
+        const QRect bounds(QPoint(0, 0), size.toSize());
+        const QRect area = EmberWall::changedArea(now, later, bounds);
+        EXPECT_TRUE(bounds.contains(area));
+        for (const Glow& glow : {now, later}) {
+            EXPECT_TRUE(area.contains(glow.litArea().intersected(bounds).toAlignedRect()));
+        }
+    }
+    // The glow at t = 0 lies right of the wall, at mid height: the right part only.
+    const Glow right = EmberWall::movingGlow(size, 0, false);
+    const QRect area = EmberWall::changedArea(right, right, QRect(QPoint(0, 0), size.toSize()));
+    EXPECT_GT(area.left(), 0);
+    EXPECT_EQ(area.right(), 979);
+    EXPECT_LT(area.width() * area.height(), 0.3 * size.width() * size.height());
+}
+
 TEST(ReduceMotionSetting, ReadsTheDesktopsEnableAnimationsValue) {
     struct Case {
         const char* output;

@@ -61,6 +61,7 @@
 #include "platform/qt/SystemdFilterManager.h"
 #include "platform/qt/SystemdLoginItems.h"
 #include "ui/EmberFont.h"
+#include "ui/SheetQueue.h"
 
 namespace kestrova::app {
 
@@ -342,12 +343,21 @@ bool Application::requestQuit() {
     if (!refusal) {
         return true;
     }
-    QMessageBox alert(QMessageBox::Warning, QStringLiteral("Kestrova"),
-                      QString::fromStdString(refusal->message), QMessageBox::NoButton,
-                      window_ && window_->isVisible() ? window_.get() : nullptr);
-    alert.setInformativeText(QString::fromStdString(refusal->informative));
-    alert.addButton(QString::fromStdString(refusal->button), QMessageBox::AcceptRole);
-    alert.exec();
+    // Opened without waiting: the enforcer and every other request keep being answered
+    // while the alert is up. A second refused quit brings the same alert forward.
+    if (quitAlert_) {
+        quitAlert_->setText(QString::fromStdString(refusal->message));
+        quitAlert_->raise();
+        quitAlert_->activateWindow();
+        return false;
+    }
+    QWidget* over = window_ && window_->isVisible() ? window_.get() : nullptr;
+    quitAlert_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrova"),
+                                 QString::fromStdString(refusal->message), QMessageBox::NoButton,
+                                 over);
+    quitAlert_->setInformativeText(QString::fromStdString(refusal->informative));
+    quitAlert_->addButton(QString::fromStdString(refusal->button), QMessageBox::AcceptRole);
+    SheetQueue::alert(quitAlert_);
     return false;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <memory>
 #include <optional>
 
@@ -132,6 +134,7 @@ private:
     // Saved rules that could not be read at launch, told in the window and a notification.
     std::optional<SetAsideNotice> setAside_;
     QSocketNotifier* browserNotifier_ = nullptr;
+    QPointer<QMessageBox> quitAlert_;
     bool ending_ = false;
 };
 

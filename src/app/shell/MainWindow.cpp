@@ -7,6 +7,7 @@
 #include <QMenuBar>
 
 #include "app/shell/MenuRoute.h"
+#include "ui/EmberMenus.h"
 
 namespace kestrova::app {
 
@@ -30,6 +31,7 @@ MainWindow::MainWindow(MenuRoute& route, DropRefusalSource dropRefusal, QWidget*
     setObjectName(QStringLiteral("main"));
     setMinimumSize(minimumContent);
     resize(defaultSize);
+    EmberMenus::dress(*menuBar());
     buildFileMenu();
     buildViewMenu();
     buildRulesMenu();
@@ -42,6 +44,18 @@ MainWindow::MainWindow(MenuRoute& route, DropRefusalSource dropRefusal, QWidget*
 void MainWindow::setContent(QWidget* view) {
     delete takeCentralWidget();
     setCentralWidget(view);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        EmberMenus::closePopups(*this);
+    }
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    EmberMenus::closePopups(*this);
 }
 
 void MainWindow::addHelpAction(QAction* action) {

@@ -51,6 +51,10 @@ signals:
     // Quit from the File menu or Ctrl+Q; the quit guard answers.
     void quitRequested();
 
+protected:
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void buildFileMenu();
     void buildViewMenu();

@@ -5,6 +5,7 @@
 #include <sys/un.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -341,6 +342,46 @@ TEST(ShellStatus, TheStatusVerbSpeaksTheStoredDocument) {
     std::filesystem::remove_all(home, ignored);
 }
 
+std::vector<std::string> recordSince(std::streamoff offset);
+std::streamoff recordSize();
+bool anyHas(const std::vector<std::string>& lines, std::initializer_list<std::string> parts);
+
+// Started from the desktop entry's "What's Open", standard output is no terminal: the
+// sentence is also posted as a notice, where the user is.
+TEST(ShellStatus, WithNoTerminalTheSentenceIsAlsoANotice) {
+    if (!std::getenv("KESTROVA_NOTIFICATIONS_RECORD"))
+        GTEST_SKIP() << "no notification record: run through tests/desktop/session.sh";
+    char pattern[] = "/tmp/kestrova-status-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string home = pattern;
+    const auto offset = recordSize();
+    const auto command = "KESTROVA_HOME=" + home + " HOME=" + home + " " + kProgram +
+                         " status >/dev/null </dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(anyHas(recordSince(offset), {"\"Notify\"", "\"summary\": \"What's Open\"",
+                                             "Nothing is in Kestrova yet."}));
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+}
+
+// What each exit status means is in --help; a request kestrova does not know is 2.
+TEST(ShellStatus, HelpSaysWhatEachExitStatusMeans) {
+    std::string output;
+    if (FILE* pipe = ::popen((kProgram + " --help").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        EXPECT_EQ(::pclose(pipe), 0);
+    }
+    for (const char* line : {"  0  done", "  1  refused: quit while something is blocked",
+                             "  2  not a request kestrova knows", "  3  failed"})
+        EXPECT_NE(output.find(line), npos) << line;
+    const int status = std::system((kProgram + " frobnicate 2>/dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
 TEST_F(ShellDesktop, DropAnchorAskedFromTheCommandLineTellsTheTerminalWhyNot) {
     auto running = start({"--background"});
     ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
@@ -352,7 +393,9 @@ TEST_F(ShellDesktop, DropAnchorAskedFromTheCommandLineTellsTheTerminalWhyNot) {
         char buffer[512];
         while (std::fgets(buffer, sizeof buffer, pipe))
             output += buffer;
-        EXPECT_EQ(::pclose(pipe), 0);
+        const int status = ::pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "a refused request exits non-zero";
     }
     EXPECT_EQ(output, "Choose what the anchor holds first.\n");
     EXPECT_TRUE(running->running());
@@ -444,6 +487,49 @@ TEST_F(ShellDesktop, DoNotDisturbTurningOnPostsWhyTheAnchorWasNotDropped) {
         10s);
     setInhibited(false);
     EXPECT_TRUE(posted);
+    EXPECT_TRUE(running->running());
+}
+
+// A website blocked now: its one window is a minute twelve hours away.
+std::string blockedWebsite() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    const int start = (local.tm_hour * 60 + local.tm_min + 720) % 1439;
+    return R"({"config": {"targets": [{
+        "id": "00000000-0000-4000-8000-000000000002", "kind": {"host": {"_0": "example.com"}},
+        "rule": {"windows": [{"startMinute": )" + std::to_string(start) + R"(, "endMinute": )" +
+           std::to_string(start + 1) + R"(, "days": 127}], "dailyBudgetMinutes": 1440},
+        "addedAt": "2026-01-01T00:00:00Z"}], "loosenDelayHours": 24}, "pending": [], "runtime": {}})";
+}
+
+// Refused while something is blocked: the terminal hears why, the status is 1 (the
+// quit guard's answer, not a success), and the running one keeps enforcing.
+TEST_F(ShellDesktop, AQuitRefusedBecauseSomethingIsBlockedExitsNonZero) {
+    {
+        SqliteDefaultsStore store(home /
+                                  (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
+        const std::string document = blockedWebsite();
+        ASSERT_TRUE(store.set(SharedStore::stateKey, Bytes(document.begin(), document.end())));
+    }
+    auto running = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
+    // The tray is up once the launch, and with it the launch's pass, is done.
+    ASSERT_TRUE(test::eventually(
+        [&] { return tray("labels").find("example.com") != npos; }, 20s));
+    std::string output;
+    int status = -1;
+    const auto command = "KESTROVA_HOME=" + home.string() + " HOME=" + home.string() +
+                         " KESTROVA_INSTANCE=" + instance + " " + kProgram + " quit";
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        status = ::pclose(pipe);
+    }
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(output.rfind("Kestrova is blocking 1 thing. It keeps running", 0), 0U) << output;
     EXPECT_TRUE(running->running());
 }
 

@@ -31,6 +31,7 @@
 #include "ui/Eyebrow.h"
 #include "ui/Footnote.h"
 #include "ui/SectionLabel.h"
+#include "ui/SheetQueue.h"
 
 namespace kestrova::app {
 
@@ -390,7 +391,7 @@ void AnchorPane::showRefusal(const std::string& message) {
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert_ = alert;
-    alert->open();
+    SheetQueue::alert(alert);
 }
 
 // --- Accessors and showing -------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "ui/EmberFont.h"
 #include "ui/ProminentButton.h"
 #include "ui/SheetFrame.h"
+#include "ui/SheetQueue.h"
 
 namespace kestrova::app {
 
@@ -42,7 +43,7 @@ SheetFrame* AnchorScheduleSheet::present(AppModel& model, QWidget* window) {
                                  window);
     frame->setWindowModality(Qt::WindowModal);
     frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->open();
+    SheetQueue::present(frame);
     return frame;
 }
 
@@ -213,7 +214,7 @@ void AnchorScheduleSheet::save() {
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert_ = alert;
     connect(alert, &QMessageBox::buttonClicked, this, [this] { finish(); });
-    alert->open();
+    SheetQueue::alert(alert);
 }
 
 void AnchorScheduleSheet::finish() {

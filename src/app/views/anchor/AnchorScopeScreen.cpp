@@ -17,6 +17,7 @@
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
+#include "ui/SheetQueue.h"
 
 namespace kestrova::app {
 
@@ -199,7 +200,7 @@ void AnchorScopeScreen::ask(Scope scope) {
         }
     });
     confirmation_ = box;
-    box->open();
+    SheetQueue::alert(box);
 }
 
 }  // namespace kestrova::app

@@ -1,6 +1,5 @@
 #include "app/views/devices/DevicesScreen.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +25,7 @@
 #include "ui/ProminentButton.h"
 #include "ui/SectionLabel.h"
 #include "ui/Symbols.h"
+#include "ui/SheetQueue.h"
 
 namespace kestrova::app {
 
@@ -193,12 +193,13 @@ QAbstractButton* DevicesScreen::folderButton() {
 }
 
 void DevicesScreen::chooseFolder() {
-    const QString folder =
-        pickFolder_ ? pickFolder_(this)
-                    : QFileDialog::getExistingDirectory(this, qt(DevicesRows::chooseFolderTitle),
-                                                        QString(), QFileDialog::ShowDirsOnly);
-    if (!folder.isEmpty()) {
+    auto chosen = [this](const QString& folder) {
         showMessage(model_.chooseCloudFolder(folder.toStdString()));
+    };
+    if (pickFolder_) {
+        pickFolder_(this, std::move(chosen));
+    } else {
+        FilePicker::folder(this, qt(DevicesRows::chooseFolderTitle), std::move(chosen));
     }
 }
 
@@ -422,7 +423,7 @@ void DevicesScreen::confirm(const QString& title, const QString& message, const 
                 // Closed any other way: nothing waits any more.
                 removing_.reset();
             });
-    box->open();
+    SheetQueue::alert(box);
 }
 
 void DevicesScreen::showMessage(const std::optional<std::string>& message) {
@@ -439,7 +440,7 @@ void DevicesScreen::showMessage(const std::optional<std::string>& message) {
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert_ = alert;
-    alert->open();
+    SheetQueue::alert(alert);
 }
 
 // --- Accessors and showing -------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "app/views/devices/DevicesRows.h"
 #include "core/link/DeviceRecords.h"
+#include "ui/FilePicker.h"
 
 class QAbstractButton;
 class QLineEdit;
@@ -46,9 +47,10 @@ public:
     // Where the link's folder is chosen, in the layout on show, when the model can move
     // the cloud store.
     QAbstractButton* chooseFolderButton() const;
-    // Asks the user for a folder; an empty text when none was chosen. A file dialog
-    // unless replaced.
-    void setFolderPicker(std::function<QString(QWidget*)> picker) {
+    // Asks the user for a folder and hands it on; a cancel hands nothing. The desktop's
+    // folder picker unless replaced.
+    using FolderPicker = std::function<void(QWidget* parent, FilePicker::Chosen chosen)>;
+    void setFolderPicker(FolderPicker picker) {
         pickFolder_ = std::move(picker);
     }
     // The link card.
@@ -100,7 +102,7 @@ private:
     QLineEdit* name_ = nullptr;
     ProminentButton* join_ = nullptr;
     QAbstractButton* chooseFolder_ = nullptr;
-    std::function<QString(QWidget*)> pickFolder_;
+    FolderPicker pickFolder_;
 
     QWidget* linked_ = nullptr;
     QWidget* dot_ = nullptr;

@@ -6,6 +6,7 @@
 #include "app/views/devices/DevicesRows.h"
 #include "app/views/devices/LinkTrafficRows.h"
 #include "ui/LinkTrafficCard.h"
+#include "ui/SheetQueue.h"
 
 namespace kestrova::app {
 
@@ -59,7 +60,7 @@ void LinkTrafficView::accepted(const std::string& sentence) {
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert_ = alert;
-    alert->open();
+    SheetQueue::alert(alert);
 }
 
 }  // namespace kestrova::app

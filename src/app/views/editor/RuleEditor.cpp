@@ -30,6 +30,7 @@
 #include "ui/SuggestionOffer.h"
 #include "ui/Symbols.h"
 #include "ui/UtilityPicker.h"
+#include "ui/SheetQueue.h"
 
 namespace kestrova::app {
 
@@ -330,7 +331,7 @@ void RuleEditor::presentWeek() {
         setShortcutsEnabled(true);
         refresh();
     });
-    weekSheet_->open();
+    SheetQueue::present(weekSheet_);
 }
 
 void RuleEditor::presentApply() {
@@ -351,7 +352,7 @@ void RuleEditor::presentApply() {
         refresh();
         present();
     });
-    sheet->open();
+    SheetQueue::present(sheet);
 }
 
 void RuleEditor::refresh() {
@@ -491,7 +492,7 @@ void RuleEditor::present() {
         refresh();
         present();  // a save or removal answered here shows its alert next
     });
-    box->open();
+    SheetQueue::alert(box);
 }
 
 }  // namespace kestrova::app

@@ -31,6 +31,7 @@
 #include "ui/EmberFont.h"
 #include "ui/EmberWall.h"
 #include "ui/HalfSegment.h"
+#include "ui/SheetQueue.h"
 
 namespace kestrova::app {
 
@@ -292,7 +293,7 @@ void HomeView::openSheet(Sheet sheet) {
         closed->deleteLater();
         sheetClosed(sheet);
     });
-    sheet_->open();
+    SheetQueue::present(sheet_);
 }
 
 // --- The menus' route ------------------------------------------------------------------
@@ -351,7 +352,7 @@ void HomeView::showAnchorMessage(const std::optional<std::string>& message) {
     anchorAlert_->setObjectName(QStringLiteral("anchorAlert"));
     anchorAlert_->setAttribute(Qt::WA_DeleteOnClose);
     anchorAlert_->setTextFormat(Qt::PlainText);
-    anchorAlert_->open();
+    SheetQueue::alert(anchorAlert_);
 }
 
 void HomeView::openHelp(std::optional<HelpTopic> topic) {

@@ -8,6 +8,7 @@
 #include "app/views/home/HomeView.h"
 #include "app/views/onboarding/OnboardingView.h"
 #include "ui/Ember.h"
+#include "ui/SheetQueue.h"
 
 namespace kestrova::app {
 
@@ -95,7 +96,7 @@ void RootView::showError() {
     alert_->setTextFormat(Qt::PlainText);
     // However the alert goes, the error it showed is cleared.
     connect(alert_, &QMessageBox::finished, this, [this] { model_.setLastError(std::nullopt); });
-    alert_->open();
+    SheetQueue::alert(alert_);
 }
 
 }  // namespace kestrova::app

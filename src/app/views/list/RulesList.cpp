@@ -18,6 +18,7 @@
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
 #include "ui/SectionLabel.h"
+#include "ui/SheetQueue.h"
 
 namespace kestrova::app {
 
@@ -256,7 +257,7 @@ void RulesList::showAnchorMessage(const std::string& text) {
                              QString::fromStdString(text), QMessageBox::Ok, window());
     alert_->setAttribute(Qt::WA_DeleteOnClose);
     alert_->setWindowModality(Qt::WindowModal);
-    alert_->open();
+    SheetQueue::alert(alert_);
 }
 
 }  // namespace kestrova::app

@@ -1,6 +1,5 @@
 #include "app/views/settings/SettingsSheet.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -14,6 +13,8 @@
 #include "app/views/settings/SettingsCards.h"
 #include "app/views/settings/SettingsPages.h"
 #include "app/views/settings/SetupFileWriter.h"
+#include "ui/FilePicker.h"
+#include "ui/SheetQueue.h"
 
 namespace kestrova::app {
 
@@ -37,26 +38,12 @@ const QString jsonFilter = QStringLiteral("JSON (*.json)");
 
 SettingsSheet::Panels SettingsSheet::desktopPanels() {
     return {
-        [](QWidget* parent, const QString& proposedName) -> std::optional<QString> {
-            QFileDialog dialog(parent, text(Rows::downloadTitle));
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setNameFilter(jsonFilter);
-            dialog.setDefaultSuffix(QStringLiteral("json"));
-            dialog.selectFile(proposedName + QStringLiteral(".json"));
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-                return std::nullopt;
-            }
-            return dialog.selectedFiles().constFirst();
+        [](QWidget* parent, const QString& proposedName, Chosen chosen) {
+            FilePicker::saveFile(parent, text(Rows::downloadTitle), jsonFilter,
+                                 proposedName + QStringLiteral(".json"), std::move(chosen));
         },
-        [](QWidget* parent) -> std::optional<QString> {
-            QFileDialog dialog(parent, text(Rows::restoreTitle));
-            dialog.setAcceptMode(QFileDialog::AcceptOpen);
-            dialog.setFileMode(QFileDialog::ExistingFile);
-            dialog.setNameFilter(jsonFilter);
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-                return std::nullopt;
-            }
-            return dialog.selectedFiles().constFirst();
+        [](QWidget* parent, Chosen chosen) {
+            FilePicker::openFile(parent, text(Rows::restoreTitle), jsonFilter, std::move(chosen));
         },
     };
 }
@@ -180,25 +167,29 @@ void SettingsSheet::exportSetup() {
         return;
     }
     const auto& file = std::get<AppModel::SetupFile>(made);
-    const auto path = panels_.save ? panels_.save(this, QString::fromStdString(file.name))
-                                   : std::nullopt;
-    if (!path) {
-        return;
+    if (panels_.save) {
+        panels_.save(this, QString::fromStdString(file.name),
+                     [this, data = file.data](const QString& path) { saveSetup(path, data); });
     }
-    const auto failure = writeSetupFile(*path, file.data);
+}
+
+void SettingsSheet::saveSetup(const QString& path, const std::string& data) {
+    const auto failure = writeSetupFile(path, data);
     model_.noteSetupSaved(failure);
     if (failure) {
         alert(Rows::downloadTitle, *failure);
     }
 }
 
-// The model reads the chosen file through its bounded reader and plans the restore.
 void SettingsSheet::restoreSetup() {
-    const auto path = panels_.open ? panels_.open(this) : std::nullopt;
-    if (!path) {
-        return;
+    if (panels_.open) {
+        panels_.open(this, [this](const QString& path) { reviewSetup(path); });
     }
-    auto outcome = model_.review(path->toStdString());
+}
+
+// The model reads the chosen file through its bounded reader and plans the restore.
+void SettingsSheet::reviewSetup(const QString& path) {
+    auto outcome = model_.review(path.toStdString());
     if (const auto* refusal = std::get_if<ConfigImport::Refusal>(&outcome)) {
         alert(Rows::restoreTitle, refusal->message());
         return;
@@ -240,7 +231,7 @@ void SettingsSheet::confirmRemoveFilter() {
             filter->remove();
         }
     });
-    box->open();
+    SheetQueue::alert(box);
 }
 
 QMessageBox* SettingsSheet::alert(std::string_view title, const std::string& message) {
@@ -249,7 +240,7 @@ QMessageBox* SettingsSheet::alert(std::string_view title, const std::string& mes
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
     box->setWindowModality(Qt::WindowModal);
-    box->open();
+    SheetQueue::alert(box);
     return box;
 }
 

@@ -24,11 +24,13 @@ class SettingsCards;
 // itself: every change goes through the model, the filter control or the setup files.
 class SettingsSheet : public SheetFrame {
 public:
-    // The desktop's file panels (the portal's where the desktop offers one); each gives
-    // the chosen path, or none when the user cancelled.
+    // The desktop's file panels (the portal's where the desktop offers one). Each opens
+    // without waiting and hands the chosen path to its last argument; a cancel calls
+    // nothing.
+    using Chosen = std::function<void(const QString& path)>;
     struct Panels {
-        std::function<std::optional<QString>(QWidget* parent, const QString& proposedName)> save;
-        std::function<std::optional<QString>(QWidget* parent)> open;
+        std::function<void(QWidget* parent, const QString& proposedName, Chosen chosen)> save;
+        std::function<void(QWidget* parent, Chosen chosen)> open;
     };
     static Panels desktopPanels();
 
@@ -58,6 +60,8 @@ private:
     void showPage();
     void leave(bool SettingsRows::Navigation::*flag);
     void applyReview();
+    void saveSetup(const QString& path, const std::string& data);
+    void reviewSetup(const QString& path);
     void delaySaved(const ProposalResult& result);
     QMessageBox* alert(std::string_view title, const std::string& text);
 

@@ -144,7 +144,8 @@ TEST_F(DevicesScreenTest, ChoosingTheSyncFolder) {
     };
     cloud.setAvailable(false);
     DevicesScreen& shown = showScreen();
-    shown.setFolderPicker([](QWidget*) { return QStringLiteral("/home/me/Synced"); });
+    shown.setFolderPicker(
+        [](QWidget*, const FilePicker::Chosen& chosen) { chosen(QStringLiteral("/home/me/Synced")); });
     ASSERT_NE(shown.chooseFolderButton(), nullptr);
     EXPECT_EQ(shown.chooseFolderButton()->text(), "Choose a sync folder\u2026");
     press(shown.chooseFolderButton());
@@ -164,7 +165,8 @@ TEST_F(DevicesScreenTest, ChoosingTheSyncFolder) {
     press(shown.joinButton());
     ASSERT_EQ(shown.layout(), Layout::linked);
     ASSERT_NE(shown.chooseFolderButton(), nullptr);
-    shown.setFolderPicker([](QWidget*) { return QStringLiteral("/home/me/Other"); });
+    shown.setFolderPicker(
+        [](QWidget*, const FilePicker::Chosen& chosen) { chosen(QStringLiteral("/home/me/Other")); });
     cloudDevice->remove("kestrova.device." + model->deviceID());
     press(shown.chooseFolderButton());
     EXPECT_EQ(moves.back(), "/home/me/Other");

@@ -79,11 +79,17 @@ protected:
     }
 
     SettingsSheet::Panels panels() {
-        return {[this](QWidget*, const QString& name) {
+        return {[this](QWidget*, const QString& name, const SettingsSheet::Chosen& chosen) {
                     proposedNames.push_back(name);
-                    return savePath;
+                    if (savePath) {
+                        chosen(*savePath);
+                    }
                 },
-                [this](QWidget*) { return openPath; }};
+                [this](QWidget*, const SettingsSheet::Chosen& chosen) {
+                    if (openPath) {
+                        chosen(*openPath);
+                    }
+                }};
     }
 
     SettingsCards& cards() const { return *sheet->cards(); }

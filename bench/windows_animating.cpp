@@ -1,0 +1,89 @@
+// What the windows cost while the desktop's animations are on: the main window over the
+// previews' sample state, the help window and the settings sheet open, every ember wall
+// free to move. After they settle, this process's CPU time over
+// KESTROVA_ANIMATING_SECONDS (30 by default) is reported as a share of one core. Run it
+// inside a desktop session (tests/desktop/session.sh) for X11's painting and exposure;
+// without one it draws offscreen.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QToolButton>
+#include <cstdlib>
+
+#include "app/shell/MainWindow.h"
+#include "app/shell/MenuRoute.h"
+#include "app/views/help/HelpWindow.h"
+#include "app/views/home/HomeToolbar.h"
+#include "app/views/home/HomeView.h"
+#include "app/views/home/RootView.h"
+#include "app/views/preview/PreviewModel.h"
+#include "core/help/HelpRoute.h"
+#include "ui/EmberFont.h"
+#include "ui/ReduceMotion.h"
+
+namespace {
+
+using namespace kestrova;
+
+int secondsFrom(const char* name, int fallback) {
+    const char* asked = std::getenv(name);
+    return asked ? std::max(1, std::atoi(asked)) : fallback;
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void runFor(int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+void WindowsAnimating(benchmark::State& run) {
+    if (!std::getenv("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    static int argc = 1;
+    static char name[] = "kestrova_bench_windows_animating";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    EmberFont::loadFonts();
+    ReduceMotion::instance().setOn(false);
+
+    app::PreviewModel preview;
+    HelpRoute helpRoute;
+    app::MenuRoute menu;
+    app::MainWindow window(menu, [&] { return preview.model().dropRefusal(); });
+    auto* root = new app::RootView(preview.model(), preview.notifications(), &window);
+    root->followMenu(menu);
+    window.setContent(root);
+    window.show();
+    app::HelpWindow::show(helpRoute, std::nullopt, [] {
+        return app::HelpWindow::buildFacts({});
+    });
+    runFor(500);
+    root->home()->toolbar()->settingsButton()->click();
+    const int seconds = secondsFrom("KESTROVA_ANIMATING_SECONDS", 30);
+    for (auto _ : run) {
+        runFor(3000);  // everything drawn once, the sheet's first look taken
+        const double before = cpuSeconds();
+        runFor(seconds * 1000);
+        run.counters["cpu % of a core"] = (cpuSeconds() - before) / seconds * 100;
+    }
+    run.counters["settings shown"] = root->home()->sheet() != nullptr ? 1 : 0;
+    if (auto* help = app::HelpWindow::current()) {
+        help->close();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(WindowsAnimating)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -1,0 +1,20 @@
+#pragma once
+
+class QMenuBar;
+class QWidget;
+
+namespace kestrova {
+
+// The in-window menu bar and its menus in the kit's colours and type, so that they
+// sit on the dark window rather than in the desktop's light grey.
+namespace EmberMenus {
+
+void dress(QMenuBar& bar);
+
+// Closes the pop-ups (menus, the add choice) opened from `window`: a minimised or
+// hidden window leaves none drawn on screen with nothing under them.
+void closePopups(const QWidget& window);
+
+}  // namespace EmberMenus
+
+}  // namespace kestrova

@@ -1,0 +1,222 @@
+#!/usr/bin/python3
+"""Kestrova's sheets as a screen reader's user meets them, on the real program inside the
+desktop test session, with the desktop's animations on:
+
+- three sheets asked for at once (Settings, then the week sheet and "Remove from
+  Kestrova?" pressed through the accessibility interface behind it) come up one at a time,
+  and a blocked application launched while they are up is still forced out on time;
+- a file picker whose sheet is closed under it (Done pressed while the picker is up)
+  goes with its sheet, and the program lives on.
+
+    sheets.py --program KESTROVA --test-window KESTROVA_TEST_WINDOW
+Exits 77 (a skip for ctest) when the accessibility bus or its Python binding is missing.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../journey"))
+
+try:
+    import accessible
+except (ImportError, ValueError) as missing:
+    print(f"SKIP: {missing} (scripts/install-test-deps)")
+    sys.exit(77)
+
+APP_ID = f"org.kestrova.SheetsBlocked{os.getpid()}"
+APP_NAME = "Sheets Blocked"
+# Asked to quit, then forced after its grace (2 s for an application just launched);
+# the margin covers the sanitized build on a busy machine, not a hang.
+FORCED_WITHIN = 15
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, check, timeout=10):
+    deadline = time.monotonic() + timeout
+    while True:
+        result = check()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(0.05)
+
+
+def blocked_now_state():
+    """One application whose only window is a minute twelve hours from now: blocked."""
+    now = time.localtime()
+    start = (now.tm_hour * 60 + now.tm_min + 720) % 1439
+    return {"config": {"targets": [{
+        "id": "00000000-0000-4000-8000-0000000000b1",
+        "kind": {"macApp": {"bundleID": APP_ID}}, "nickname": APP_NAME,
+        "rule": {"windows": [{"startMinute": start, "endMinute": start + 1, "days": 127}],
+                 "dailyBudgetMinutes": 1440},
+        "addedAt": "2026-01-01T00:00:00Z"}], "loosenDelayHours": 24},
+        "pending": [], "runtime": {}}
+
+
+def seed(home):
+    """The store a finished onboarding leaves, holding the blocked application."""
+    path = os.path.join(home, "group.org.kestrova.sqlite")
+    with sqlite3.connect(path) as db:
+        db.execute("CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL,"
+                   " type TEXT NOT NULL, value) WITHOUT ROWID")
+        db.execute("INSERT INTO defaults VALUES (?, 'data', ?)",
+                   ("kestrova.state.v1", json.dumps(blocked_now_state()).encode()))
+        db.execute("INSERT INTO defaults VALUES ('kestrova.mac.onboarded', 'bool', 1)")
+    os.chmod(path, 0o600)
+
+
+class Run:
+    def __init__(self, args):
+        self.args = args
+        self.home = tempfile.mkdtemp(prefix="kestrova-sheets-")
+        os.chmod(self.home, 0o700)
+        self.processes = []
+        applications = os.path.join(self.home, ".local/share/applications")
+        os.makedirs(applications)
+        # The workspace knows an application by its program's name: one of this run's own.
+        self.program = os.path.join(self.home, f"sheets-blocked-{os.getpid()}")
+        shutil.copy(args.test_window, self.program)
+        with open(os.path.join(applications, APP_ID + ".desktop"), "w") as entry:
+            entry.write(f"[Desktop Entry]\nType=Application\nName={APP_NAME}\n"
+                        f"Exec={self.program}\n")
+        seed(self.home)
+        self.env = dict(os.environ, HOME=self.home, KESTROVA_HOME=self.home,
+                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                        XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
+                        KESTROVA_INSTANCE=f"sheets-{os.getpid()}", QT_QPA_PLATFORM="xcb",
+                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+
+    def start(self, command, **options):
+        process = subprocess.Popen(command, env=self.env, **options)
+        self.processes.append(process)
+        return process
+
+    def finish(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def start_kestrova(self):
+        self.kestrova = self.start([self.args.program, "open"])
+        self.ui = accessible.Application("kestrova", self.kestrova.pid, timeout=60)
+        self.ui.find("push button", "Settings", timeout=30)
+
+    def alive(self):
+        if self.kestrova.poll() is not None:
+            raise Failure(f"kestrova ended with {self.kestrova.returncode}")
+
+    def dialogs(self):
+        return [node for node in self.ui.windows() if node.get_role_name() in ("dialog", "alert")]
+
+    def open_settings(self):
+        accessible.press(self.ui.find("push button", "Settings"))
+        return self.ui.find("dialog", contains="Settings")
+
+    def three_sheets_and_a_blocked_launch(self):
+        ui = self.ui
+        accessible.click(ui.find(contains=APP_NAME, role="list item"))
+        remove = ui.find("push button", "Remove from Kestrova")
+        week = ui.find(name="Visualize windows")
+        settings = self.open_settings()
+        # Behind the modal sheet, but an accessibility press still reaches them.
+        accessible.press(week)
+        accessible.press(remove)
+        # The two asked for behind Settings wait their turn.
+        time.sleep(0.5)
+        names = [node.get_name() for node in self.dialogs()]
+        if len(names) != 1:
+            raise Failure(f"sheets side by side over the window: {names}")
+
+        launched = time.monotonic()
+        blocked = self.start([self.program, "--ignore-close", "--ignore-term"],
+                             stdout=subprocess.PIPE, text=True)
+        try:
+            blocked.wait(FORCED_WITHIN)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the blocked application still runs {FORCED_WITHIN} s after its launch")
+        print(f"blocked application forced after {time.monotonic() - launched:.1f} s")
+        # The application still answers its accessibility interface.
+        accessible.press(ui.find("push button", "Done", within=settings))
+        self.alive()
+        # Then the ones that waited, one at a time.
+        wait_for("the next sheet", lambda: self.dialogs() and "Settings" not in str(
+            [node.get_name() for node in self.dialogs()]))
+        for _ in range(2):
+            shown = wait_for("one sheet", lambda: self.dialogs())
+            if len(shown) != 1:
+                raise Failure(f"sheets side by side: {[node.get_name() for node in shown]}")
+            button = (ui.all("push button", "Cancel", within=shown[0])
+                      or ui.all("push button", "Done", within=shown[0]))
+            if not button:
+                raise Failure(f"no way out of {shown[0].get_name()!r}: {ui.texts(shown[0])}")
+            accessible.press(button[0])
+            wait_for("the sheet to close", lambda: shown[0] not in self.dialogs() or not
+                     accessible._showing(shown[0]))
+        self.alive()
+
+    def picker_closed_under_its_sheet(self):
+        ui = self.ui
+        for opening, picker_title in (("Download my setup", "Download my setup"),
+                                      ("Devices", "Choose a sync folder\u2026")):
+            settings = self.open_settings()
+            if opening == "Devices":
+                accessible.press(ui.find("push button", contains="Devices", within=settings))
+                accessible.press(ui.find("push button", picker_title, within=settings))
+            else:
+                accessible.press(ui.find("push button", opening, within=settings))
+            ui.find("dialog", picker_title, timeout=20)
+            accessible.press(ui.find("push button", "Done", within=settings))
+            wait_for("the sheet and its picker to close", lambda: not self.dialogs())
+            self.alive()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--test-window", required=True)
+    args = parser.parse_args()
+    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    run = Run(args)
+    failed = None
+    try:
+        wait_for("the accessibility bus", lambda: "true" in subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+             "string:org.a11y.Bus"], capture_output=True, text=True).stdout)
+        run.start_kestrova()
+        for case in (run.three_sheets_and_a_blocked_launch, run.picker_closed_under_its_sheet):
+            print(f"--- {case.__name__}")
+            case()
+    except (Failure, accessible.NotFound) as failure:
+        failed = failure
+    finally:
+        run.finish()
+        bus.terminate()
+        bus.wait()
+    if failed:
+        print(f"FAILED: {failed}")
+        return 1
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
