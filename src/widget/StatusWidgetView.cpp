@@ -169,8 +169,11 @@ void StatusWidgetView::paintEvent(QPaintEvent*) {
     }
     if (lines_.detail) {
         y += 2;
-        lines(qtext(*lines_.detail), font(EmberFont::emberBody(11, EmberFont::BodyWeight::regular)),
-              Ember::muted(), 1);
+        // One line, or two while both stand clear above the hourglass: the small widget's
+        // column is too narrow for "Open Kestrova to add apps." on one.
+        const QFont detail = font(EmberFont::emberBody(11, EmberFont::BodyWeight::regular));
+        const int most = y + 2 * lineHeight(detail) <= figure.top() - spacing ? 2 : 1;
+        lines(qtext(*lines_.detail), detail, Ember::muted(), most);
     }
 
     // The footers stand at the bottom, the pending one last.
