@@ -1,11 +1,14 @@
 #include "ui/AddChoicePopover.h"
 
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/Ember.h"
@@ -30,6 +33,28 @@ QColor white(double opacity) {
     QColor color(Qt::white);
     color.setAlphaF(float(opacity));
     return color;
+}
+
+// Below the button and centred on it, moved in as far as needed to stay whole on the
+// screen; above the button when there is no room below.
+QPoint placement(const QRect& button, const QSize& size, const QRect& area) {
+    int x = button.center().x() + 1 - size.width() / 2;
+    int y = button.bottom() + 1;
+    if (y + size.height() > area.bottom() + 1 && button.top() - size.height() >= area.top()) {
+        y = button.top() - size.height();
+    }
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
+QRect screenArea(const QWidget& button) {
+    const QPoint centre = button.mapToGlobal(button.rect().center());
+    const QScreen* screen = QGuiApplication::screenAt(centre);
+    if (screen == nullptr) {
+        screen = button.screen();
+    }
+    return screen != nullptr ? screen->availableGeometry() : QRect();
 }
 
 }  // namespace
@@ -237,7 +262,9 @@ AddChoicePopover::AddChoicePopover(const QString& applicationCaption, const QStr
 
 void AddChoicePopover::popUp(QWidget* button) {
     adjustSize();
-    move(button->mapToGlobal(QPoint(0, button->height())));
+    // Centred under the button and kept whole on its screen.
+    move(placement(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()), size(),
+                   screenArea(*button)));
     show();
     raise();
     activateWindow();

@@ -18,7 +18,9 @@ SuggestionOffer::SuggestionOffer(const QString& text, std::function<void()> acti
     setFont(textFont());
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::TabFocus);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Its height follows its width: a fixed height would cap it at the one line its size
+    // hint is measured for, and a longer sentence would be cut above and below.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     connect(this, &QAbstractButton::clicked, this, [this] {

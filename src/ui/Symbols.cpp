@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <array>
+#include <set>
+#include <string>
 
 namespace kestrova::Symbols {
 
@@ -30,6 +32,7 @@ constexpr std::array entries{
     Entry{"checkmark.circle.fill", "circle-check.svg"},
     Entry{"chevron.left", "chevron-left.svg"},
     Entry{"chevron.right", "chevron-right.svg"},
+    Entry{"circle", "circle.svg"},
     Entry{"clock", "clock.svg"},
     Entry{"clock.arrow.circlepath", "history.svg"},
     Entry{"clock.badge.exclamationmark", "clock-alert.svg"},
@@ -83,6 +86,14 @@ QByteArray tinted(QByteArray svg, const QColor& color, Weight weight) {
     return svg;
 }
 
+// A name the table lacks draws nothing: say so once, so a missing mark is found.
+void noteMissing(std::string_view name) {
+    static std::set<std::string, std::less<>> said;
+    if (said.emplace(name).second) {
+        qWarning("Symbols: no symbol named \"%.*s\"", int(name.size()), name.data());
+    }
+}
+
 }  // namespace
 
 std::span<const Entry> table() {
@@ -115,7 +126,11 @@ double strokeWidth(Weight weight) {
 bool paint(QPainter& painter, const QRectF& rect, std::string_view name, const QColor& color,
            Weight weight) {
     const std::string_view file = fileFor(name);
-    if (file.empty() || rect.isEmpty()) {
+    if (file.empty()) {
+        noteMissing(name);
+        return false;
+    }
+    if (rect.isEmpty()) {
         return false;
     }
     // Windows on the moving wall repaint many times a second: keep each drawn

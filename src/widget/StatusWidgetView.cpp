@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QTextLayout>
+#include <functional>
 
 #include "core/foundation/Calendar.h"
 #include "platform/SystemClock.h"
@@ -31,10 +32,12 @@ const QColor& colorOf(StatusWidgetLines::Tone tone) {
     return Ember::amber();
 }
 
-// Lays `text` out in `width`, at most `maxLines` lines (0: any number), the last one
-// cut with an ellipsis when the text goes on. Returns the height taken.
+// Lays `text` out from `origin`, each line as wide as `widthAt` its top allows, at most
+// `maxLines` lines (0: any number), the last one cut with an ellipsis when the text goes
+// on. Appends what it drew to `drawn`; returns the height taken.
 double drawLines(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
-                 QPointF origin, double width, int maxLines) {
+                 QPointF origin, const std::function<double(double)>& widthAt, int maxLines,
+                 std::vector<StatusWidgetView::DrawnLine>& drawn) {
     painter.setFont(font);
     painter.setPen(color);
     const QFontMetricsF metrics(font);
@@ -42,22 +45,22 @@ double drawLines(QPainter& painter, const QString& text, const QFont& font, cons
     layout.beginLayout();
     double y = 0;
     int count = 0;
-    QStringList lines;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        const double width = widthAt(origin.y() + y);
         line.setLineWidth(width);
+        QString shown = text.mid(line.textStart(), line.textLength()).trimmed();
         if (maxLines > 0 && count == maxLines - 1) {
-            lines.append(metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
-            ++count;
+            shown = metrics.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+        }
+        painter.drawText(QPointF(origin.x(), origin.y() + y + metrics.ascent()), shown);
+        drawn.push_back({shown, QRectF(origin.x(), origin.y() + y, metrics.horizontalAdvance(shown),
+                                       metrics.height())});
+        y += metrics.lineSpacing();
+        if (maxLines > 0 && ++count == maxLines) {
             break;
         }
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-        ++count;
     }
     layout.endLayout();
-    for (const QString& line : lines) {
-        painter.drawText(QPointF(origin.x(), origin.y() + y + metrics.ascent()), line);
-        y += metrics.lineSpacing();
-    }
     return y;
 }
 
@@ -123,6 +126,12 @@ void StatusWidgetView::hideEvent(QHideEvent* event) {
     countdown_.stop();
 }
 
+QRectF StatusWidgetView::figureRect() const {
+    const QRectF content = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
+    return {content.right() - figureWidth, content.bottom() - figureHeight, figureWidth,
+            figureHeight};
+}
+
 void StatusWidgetView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -130,31 +139,41 @@ void StatusWidgetView::paintEvent(QPaintEvent*) {
     EmberWall::paint(painter, rect(), EmberWall::now(), true);
 
     const QRectF content = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
-    const QRectF figure(content.right() - figureWidth, content.bottom() - figureHeight, figureWidth,
-                        figureHeight);
+    const QRectF figure = figureRect();
     HourglassView{lines_.hourglass, 0, true, std::nullopt}.paint(painter, figure);
 
-    const double width = content.width() - figureWidth - spacing;
+    // Lines wholly above the hourglass take the full width; beside it they stop short of it.
+    drawn_.clear();
+    double laidLine = 0;  // the height of the line being laid out
+    const double narrow = content.width() - figureWidth - spacing;
+    const auto widthAt = [&](double top) {
+        return top + laidLine <= figure.top() - spacing ? content.width() : narrow;
+    };
     const double left = content.left();
     double y = content.top();
     using EmberFont::font;
-    y += drawLines(painter, Eyebrow::displayText(qtext(lines_.eyebrow)),
-                   font(EmberFont::eyebrow(10)), colorOf(lines_.eyebrowTone), {left, y}, width, 1);
+    const auto lines = [&](const QString& text, const QFont& face, const QColor& color, int most) {
+        laidLine = lineHeight(face);
+        return drawLines(painter, text, face, color, {left, y}, widthAt, most, drawn_);
+    };
+    y += lines(Eyebrow::displayText(qtext(lines_.eyebrow)), font(EmberFont::eyebrow(10)),
+               colorOf(lines_.eyebrowTone), 1);
     y += 3;
-    y += drawLines(painter, qtext(lines_.name), font(EmberFont::emberDisplay(15)), Ember::cream(),
-                   {left, y}, width, 2);
+    y += lines(qtext(lines_.name), font(EmberFont::emberDisplay(15)), Ember::cream(), 2);
     if (const QString big = bigLine(); !big.isEmpty()) {
         y += 4;
-        const double height = drawLines(painter, big, font(EmberFont::emberNumerals(22)),
-                                        Ember::cream(), {left, y}, width, 1);
-        bigLineArea_ = QRectF(left, y, width, height).toAlignedRect();
+        const double height =
+            lines(big, font(EmberFont::emberNumerals(22)), Ember::cream(), 1);
+        bigLineArea_ = QRectF(left, y, content.width(), height).toAlignedRect();
         y += height;
     }
     if (lines_.detail) {
         y += 2;
-        drawLines(painter, qtext(*lines_.detail),
-                  font(EmberFont::emberBody(11, EmberFont::BodyWeight::regular)), Ember::muted(),
-                  {left, y}, width, 1);
+        // One line, or two while both stand clear above the hourglass: the small widget's
+        // column is too narrow for "Open Kestrova to add apps." on one.
+        const QFont detail = font(EmberFont::emberBody(11, EmberFont::BodyWeight::regular));
+        const int most = y + 2 * lineHeight(detail) <= figure.top() - spacing ? 2 : 1;
+        lines(qtext(*lines_.detail), detail, Ember::muted(), most);
     }
 
     // The footers stand at the bottom, the pending one last.
@@ -163,15 +182,16 @@ void StatusWidgetView::paintEvent(QPaintEvent*) {
     if (lines_.pendingFooter) {
         const QString text = qtext(*lines_.pendingFooter);
         const QRectF needed = QFontMetricsF(footer).boundingRect(
-            QRectF(0, 0, width, content.height()), Qt::TextWordWrap, text);
-        const double lines = std::max(1.0, std::round(needed.height() / lineHeight(footer)));
-        bottom -= lines * lineHeight(footer);
-        drawLines(painter, text, footer, Ember::pending(), {left, bottom}, width, 0);
+            QRectF(0, 0, narrow, content.height()), Qt::TextWordWrap, text);
+        const double count = std::max(1.0, std::round(needed.height() / lineHeight(footer)));
+        bottom -= count * lineHeight(footer);
+        drawLines(painter, text, footer, Ember::pending(), {left, bottom},
+                  [&](double) { return narrow; }, 0, drawn_);
     }
     if (lines_.allDayFooter) {
         bottom -= lineHeight(footer);
         drawLines(painter, qtext(*lines_.allDayFooter), footer, Ember::moss(), {left, bottom},
-                  width, 1);
+                  [&](double) { return narrow; }, 1, drawn_);
     }
 }
 

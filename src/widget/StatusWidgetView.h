@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QRectF>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <vector>
 
 #include "core/widget/StatusEntry.h"
 #include "widget/StatusWidgetLines.h"
@@ -24,6 +26,12 @@ public:
     static constexpr int figureHeight = 40;
     static constexpr int spacing = 6;
 
+    // One line of text as the last paint drew it.
+    struct DrawnLine {
+        QString text;
+        QRectF rect;
+    };
+
     explicit StatusWidgetView(const SystemClock& clock, QWidget* parent = nullptr);
 
     void setEntry(const StatusEntry& entry);
@@ -33,6 +41,9 @@ public:
     // The status in one line, for the window's title and accessibility.
     QString summaryText() const;
     bool isCounting() const { return countdown_.isActive(); }
+    const std::vector<DrawnLine>& drawnLines() const { return drawn_; }
+    // Where the hourglass stands.
+    QRectF figureRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,6 +57,7 @@ private:
     StatusWidgetLines lines_;
     QTimer countdown_;
     QRect bigLineArea_;  // where the last paint drew the big line
+    std::vector<DrawnLine> drawn_;
 };
 
 }  // namespace kestrova::widget

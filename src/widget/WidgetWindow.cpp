@@ -9,6 +9,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "widget/StatusWidget.h"
 #include "widget/StatusWidgetView.h"
@@ -43,11 +44,41 @@ WidgetWindow::WidgetWindow(const SystemClock& clock, DefaultsStore& defaults,
     setFixedSize(size.width, size.height);
 }
 
+// The new size grows away from the nearer screen edge and stays inside the screen, so
+// the top-right widget grows to the left; a moved window's new place is kept.
 void WidgetWindow::setFamily(WidgetFamily family) {
     placement_.family = family;
     const WidgetSize size = sizeOf(family);
+    const QRect before = geometry();
     setFixedSize(size.width, size.height);
+    if (isVisible()) {
+        const QRect area = areaAround(before);
+        QPoint place = before.topLeft();
+        if (before.center().x() > area.center().x()) {
+            place.setX(before.right() + 1 - width());
+        }
+        place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));
+        place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height())));
+        move(place);
+        if (place != before.topLeft() && placement_.position) {
+            placement_.position = WidgetPlacement::Point{place.x(), place.y()};
+        }
+    }
     placement_.write(defaults_);
+}
+
+// The available area of the screen that shows most of `frame`, else the primary one.
+QRect WidgetWindow::areaAround(const QRect& frame) {
+    const QScreen* best = QGuiApplication::primaryScreen();
+    int most = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect shared = screen->availableGeometry().intersected(frame);
+        if (shared.width() * shared.height() > most) {
+            most = shared.width() * shared.height();
+            best = screen;
+        }
+    }
+    return best ? best->availableGeometry() : QRect(0, 0, 1280, 800);
 }
 
 void WidgetWindow::present() {
@@ -73,7 +104,7 @@ QPoint WidgetWindow::onScreen(std::optional<WidgetPlacement::Point> stored) cons
     }
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    return {area.right() - width() - screenGap, area.top() + screenGap};
+    return {area.right() + 1 - width() - screenGap, area.top() + screenGap};
 }
 
 void WidgetWindow::mousePressEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -42,6 +43,7 @@ protected:
 
 private:
     QPoint onScreen(std::optional<WidgetPlacement::Point> stored) const;
+    static QRect areaAround(const QRect& frame);
 
     DefaultsStore& defaults_;
     std::function<void()> onRemove_;

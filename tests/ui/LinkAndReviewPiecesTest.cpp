@@ -6,6 +6,7 @@
 #include <QEnterEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "TestSupport.h"
 #include "core/foundation/Calendar.h"
@@ -271,6 +272,27 @@ TEST(KitSuggestionOfferWidget, TheWholeRowTakesTheClickAndALongSentenceGrowsIt) 
     }
 }
 
+// In a column narrower than its one-line size hint, as the editor and the gallery place
+// it, a long sentence takes the lines it needs and shows whole.
+TEST(KitSuggestionOfferWidget, ALongSentenceGrowsTheRowInsideALayout) {
+    QWidget column;
+    column.setFixedWidth(260);
+    auto* stack = new QVBoxLayout(&column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto* offer = new SuggestionOffer(
+        QStringLiteral("Also block clips.example, shorts.example and live.example, the sites "
+                       "this one sends you to"),
+        {});
+    stack->addWidget(offer);
+    stack->addStretch(1);
+    column.resize(260, 400);
+    column.show();
+    QApplication::processEvents();
+    EXPECT_GT(offer->heightForWidth(offer->width()), offer->sizeHint().height());
+    EXPECT_GE(offer->height(), offer->heightForWidth(offer->width()));
+    EXPECT_TRUE(inside(offer->textRect(), *offer));
+}
+
 QString caption(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -403,7 +425,7 @@ TEST(KitAddChoicePopoverWidget, TheHighlightEasesUnlessMotionIsReduced) {
 TEST(KitAddChoicePopoverWidget, OpensUnderItsButtonAndAnswersTheKeyboard) {
     QWidget window;
     auto* button = new QPushButton(QStringLiteral("Add"), &window);
-    button->move(40, 30);
+    button->move(160, 30);
     window.resize(400, 300);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -414,9 +436,11 @@ TEST(KitAddChoicePopoverWidget, OpensUnderItsButtonAndAnswersTheKeyboard) {
     popover.popUp(button);
     ASSERT_TRUE(popover.isVisible());
     EXPECT_TRUE(popover.windowFlags().testFlag(Qt::Popup));
-    // Its left edge under the button's; a window system may shift it by a frame's width.
-    const QPoint under = button->mapToGlobal(QPoint(0, button->height()));
-    EXPECT_LE((popover.geometry().topLeft() - under).manhattanLength(), 4);
+    // Centred under the button; a window system may shift it by a frame's width.
+    const QPoint under = button->mapToGlobal(QPoint(button->width() / 2, button->height()));
+    EXPECT_LE((QPoint(popover.geometry().center().x(), popover.geometry().top()) - under)
+                  .manhattanLength(),
+              4);
     EXPECT_EQ(QApplication::focusWidget(), popover.row(AddChoice::application));
     QTest::keyClick(popover.row(AddChoice::application), Qt::Key_Down);
     EXPECT_EQ(QApplication::focusWidget(), popover.row(AddChoice::website));

@@ -50,7 +50,7 @@ TEST(KitUtilityPickerWidget, EachTierLightsItsChipAndTellsItsDelay) {
     MotionGuard still(true);
     const TierCase cases[] = {
         {Utility::essential, "essential", Ember::moss(),
-         "The phone's own job. Blocking it is the risk.", "Loosening this one waits 6 hours."},
+         "This computer's own job. Blocking it is the risk.", "Loosening this one waits 6 hours."},
         {Utility::useful, "useful", Ember::cream(), "Worth having. Nothing breaks if it waits.",
          "Loosening this one waits 1 day."},
         {Utility::idle, "idle", Ember::pending(), "Passes the time.",

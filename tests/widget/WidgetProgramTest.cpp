@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <fstream>
 
@@ -211,6 +212,50 @@ TEST(StatusWidgetView, DrawsEveryEntryAtBothSizesAndCountsDownOnlyWhileOpen) {
     EXPECT_EQ(view.summaryText(),
               QStringLiteral("Kestrova · Nothing managed · Open Kestrova to add apps."));
     EXPECT_EQ(WidgetPlacement::read(defaults).family, WidgetFamily::medium);
+}
+
+// At the default top-right place and after each change of size the window stays whole on
+// the screen, growing to the left; every line it draws shows whole, clear of the hourglass.
+TEST(StatusWidgetFit, StaysOnScreenAtTheRightEdgeAndShowsItsLinesWhole) {
+    WidgetFonts::registerFonts();
+    ManualClock clock(at(10, 0), 0, newYork);
+    MemoryDefaultsStore defaults;
+    WidgetWindow window(clock, defaults, [] {});
+    window.present();
+    ASSERT_TRUE(pumpUntil([&] { return window.isVisible(); }));
+    const QRect area = window.screen()->availableGeometry();
+    const int rightGap = area.right() - window.geometry().right();
+    EXPECT_TRUE(area.contains(window.geometry()));
+    EXPECT_LE(rightGap, 32);
+    const struct {
+        const char* name;
+        StatusEntry entry;
+    } entries[] = {{"empty", StatusEntry{at(10, 0), {}}},
+                   {"open", StatusProvider::placeholder(at(10, 0))}};
+    for (const auto& shown : entries) {
+        window.view().setEntry(shown.entry);
+        for (WidgetFamily family : {WidgetFamily::medium, WidgetFamily::small, WidgetFamily::medium,
+                                    WidgetFamily::small}) {
+            const QString size = family == WidgetFamily::small ? "small" : "medium";
+            SCOPED_TRACE(size.toStdString() + " " + shown.name);
+            window.setFamily(family);
+            QApplication::processEvents();
+            EXPECT_EQ(window.width(), sizeOf(family).width);
+            EXPECT_TRUE(area.contains(window.geometry()));
+            EXPECT_EQ(area.right() - window.geometry().right(), rightGap);
+            const QImage image = window.grab().toImage();
+            QDir().mkpath(QStringLiteral("ui-renders/fit"));
+            image.save(QStringLiteral("ui-renders/fit/status-widget-%1-%2.png").arg(size, shown.name));
+            const StatusWidgetView& view = window.view();
+            ASSERT_FALSE(view.drawnLines().empty());
+            for (const StatusWidgetView::DrawnLine& line : view.drawnLines()) {
+                EXPECT_FALSE(line.text.contains(QChar(0x2026))) << line.text.toStdString();
+                EXPECT_TRUE(QRectF(view.rect()).contains(line.rect)) << line.text.toStdString();
+                EXPECT_FALSE(line.rect.intersects(view.figureRect())) << line.text.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(WidgetPlacement::read(defaults).family, WidgetFamily::small);
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ AppModel::LoginChange AppModel::changeWatchdog(Watchdog& watchdog, bool on) {
 
 void AppModel::takeLaunchAtLogin(const LoginChange& change) {
     if (change.failed) {
-        setLastError("Could not change the login item: " + change.description);
+        setLastError("Could not change starting at login: " + change.description);
     }
     assignField(launchesAtLogin_, change.enabled, &AppModel::launchesAtLoginChanged);
 }

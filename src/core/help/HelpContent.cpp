@@ -30,7 +30,7 @@ struct Tier {
     std::string_view description;
 };
 constexpr std::array tiers{
-    Tier{Utility::essential, "Essential", "The phone's own job. Blocking it is the risk."},
+    Tier{Utility::essential, "Essential", "This computer's own job. Blocking it is the risk."},
     Tier{Utility::useful, "Useful", "Worth having. Nothing breaks if it waits."},
     Tier{Utility::idle, "Idle", "Passes the time."},
     Tier{Utility::hazard, "Hazard", "The reason you installed Kestrova."},
@@ -506,11 +506,26 @@ std::optional<ReleaseNotes::Release> currentRelease(const HelpFacts& facts) {
                                  ReleaseNotes::bundleVersion(facts.shortVersion));
 }
 
+namespace {
+
+// A headline is written as a title, most often without a full stop; in the lead it is
+// a sentence of its own, so it ends with one.
+std::string asSentence(const std::string& headline) {
+    for (std::string_view end : {".", "!", "?", "\u2026"}) {
+        if (headline.ends_with(end)) {
+            return headline;
+        }
+    }
+    return headline.empty() ? headline : headline + ".";
+}
+
+}  // namespace
+
 std::string whatsNewLead(const HelpFacts& facts) {
     const auto running = ReleaseNotes::bundleVersion(facts.shortVersion);
     if (const auto release =
             ReleaseNotes::current(facts.releases, ReleaseNotes::thisPlatform, running)) {
-        return "You are on " + release->version + ". " + release->headline +
+        return "You are on " + release->version + ". " + asSentence(release->headline) +
                " Every version is below, newest first.";
     }
     if (const auto release = ReleaseNotes::bundleRelease(facts.releases, running)) {

@@ -36,7 +36,7 @@ std::int64_t UtilityPickerFace::hours(Utility utility, std::int64_t baseDelayHou
 std::string UtilityPickerFace::describe(Utility utility) {
     switch (utility.value()) {
         case Utility::essential:
-            return "The phone's own job. Blocking it is the risk.";
+            return "This computer's own job. Blocking it is the risk.";
         case Utility::useful:
             return "Worth having. Nothing breaks if it waits.";
         case Utility::idle:

@@ -79,7 +79,7 @@ TEST_F(SettingsTest, ALoginItemThatCannotChangeSpringsBack) {
     settle();
 
     EXPECT_TRUE(model->launchesAtLogin());
-    EXPECT_EQ(model->lastError(), "Could not change the login item: denied");
+    EXPECT_EQ(model->lastError(), "Could not change starting at login: denied");
     EXPECT_EQ(messages(), std::vector<std::string>{"login item: denied"});
 
     model->setWatchdog(true);

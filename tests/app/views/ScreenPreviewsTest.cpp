@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "../../ui/TestSupport.h"
+#include "MissingSymbols.h"
 #include "app/views/preview/PreviewModel.h"
 #include "app/views/preview/ScreenPreviews.h"
 #include "ui/Ember.h"
@@ -23,6 +24,7 @@ class ScreenPreviewsTest : public ::testing::TestWithParam<ScreenPreview> {};
 TEST_P(ScreenPreviewsTest, DrawsAtEachSize) {
     const ScreenPreview& preview = GetParam();
     ASSERT_FALSE(preview.sizes.empty());
+    const test::MissingSymbols missing;
     for (const QSize size : preview.sizes) {
         PreviewModel model(preview.state ? preview.state() : PreviewModel::sample(),
                            preview.onboarded);
@@ -36,6 +38,8 @@ TEST_P(ScreenPreviewsTest, DrawsAtEachSize) {
         EXPECT_EQ(image.size(), size);
         EXPECT_GT(test::pixelsOtherThan(image, Ember::ground().rgb()), 1000) << name.toStdString();
     }
+    // Every mark the screen asked for was drawn.
+    EXPECT_EQ(missing.names(), std::set<std::string>{});
 }
 
 TEST(ScreenPreviewList, NamesAreUniqueFileNames) {

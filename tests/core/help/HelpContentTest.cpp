@@ -298,9 +298,9 @@ TEST(HelpPages, WhatsNewLeadAndListFollowTheRunningVersion) {
         std::optional<Version> marked;
     } cases[] = {
         {"1.4.0", true,
-         "You are on 1.4.0. Quieter mornings Every version is below, newest first.",
+         "You are on 1.4.0. Quieter mornings. Every version is below, newest first.",
          {"1.4.0", "1.3.0"}, Version{1, 4, 0}},
-        {"1.4", true, "You are on 1.4.0. Quieter mornings Every version is below, newest first.",
+        {"1.4", true, "You are on 1.4.0. Quieter mornings. Every version is below, newest first.",
          {"1.4.0", "1.3.0"}, Version{1, 4, 0}},
         {"1.5.0", true,
          "You are on 1.5.0, which changed nothing on this computer. Every version is below, "

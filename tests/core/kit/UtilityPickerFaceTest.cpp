@@ -35,7 +35,7 @@ TEST(KitUtilityPicker, TheSelectedTierSetsTheTextsAndTone) {
         Tone tone;
     };
     const std::vector<Case> cases = {
-        {Utility::essential, "The phone's own job. Blocking it is the risk.",
+        {Utility::essential, "This computer's own job. Blocking it is the risk.",
          "Loosening this one waits 6 hours.", Tone::moss},
         {Utility::useful, "Worth having. Nothing breaks if it waits.",
          "Loosening this one waits 1 day.", Tone::cream},

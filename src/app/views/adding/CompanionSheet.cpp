@@ -1,24 +1,28 @@
 #include "app/views/adding/CompanionSheet.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "app/views/editor/ToggleSwitch.h"
 #include "app/views/sheetkit/SheetLabel.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
 #include "ui/Footnote.h"
 #include "ui/KindTile.h"
+#include "ui/OverlayScrollBar.h"
 #include "ui/ProminentButton.h"
 
 namespace kestrova::app {
 
 namespace {
+
+constexpr std::size_t shownLimit = 4;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -30,7 +34,7 @@ QWidget* expandingContent() {
     return content;
 }
 
-QWidget* itemRow(const CompanionItem& item, QCheckBox* toggle) {
+QWidget* itemRow(const CompanionItem& item, ToggleSwitch* toggle) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 8, 12, 8);
@@ -43,7 +47,7 @@ QWidget* itemRow(const CompanionItem& item, QCheckBox* toggle) {
         sheetLabel(qs(item.subtitle), EmberFont::plain("Onest-Regular", 11), Ember::muted()));
     line->addLayout(texts, 1);
     line->addSpacing(8);
-    line->addWidget(toggle);
+    line->addWidget(toggle, 0, Qt::AlignVCenter);
     return row;
 }
 
@@ -69,29 +73,34 @@ CompanionSheet::CompanionSheet(Target added, std::vector<CompanionItem> items, O
 
     QVBoxLayout* list = nullptr;
     QScrollArea* scroll = sheetScroll(list);
+    new OverlayScrollBar(*scroll);
     auto* card = new EmberCard;
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
+    // The list shows up to four rows whole; further rows scroll.
+    int shownRows = 0;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const CompanionItem& item = items_[i];
-        auto* toggle = new QCheckBox;
-        toggle->setChecked(true);
-        toggle->setAccessibleName(qs(item.title));
-        QPalette tint = toggle->palette();
-        tint.setColor(QPalette::Highlight, Ember::ember());
-        toggle->setPalette(tint);
+        auto* toggle = new ToggleSwitch(qs(item.title), Ember::ember());
+        toggle->setOn(true);
         const TargetKind kind = item.kind;
-        connect(toggle, &QCheckBox::toggled, this, [this, kind](bool on) { setChosen(kind, on); });
+        toggle->setOnChange([this, kind](bool on) { setChosen(kind, on); });
         switches_.push_back(toggle);
         if (i > 0) {
-            rows->addWidget(new CardDivider);
+            auto* divider = new CardDivider;
+            rows->addWidget(divider);
+            shownRows += i < shownLimit ? divider->sizeHint().height() : 0;
         }
-        rows->addWidget(itemRow(item, toggle));
+        QWidget* row = itemRow(item, toggle);
+        rows->addWidget(row);
+        shownRows += i < shownLimit ? row->sizeHint().height() : 0;
     }
     list->addWidget(card);
     list->addStretch(1);
-    column->addWidget(scroll, 1);
+    scroll->setFixedHeight(shownRows);
+    column->addWidget(scroll);
+    column->addStretch(1);
 
     column->addSpacing(10);
     column->addWidget(new Footnote(qs(CompanionOffer::footnote(added_, items_.size()))));
@@ -110,6 +119,13 @@ CompanionSheet::CompanionSheet(Target added, std::vector<CompanionItem> items, O
     skip_ = skip;
     column->addWidget(skip, 0, Qt::AlignHCenter);
     follow();
+    // The Part's height counts on its platform's line heights; these fonts take more, so
+    // the sheet grows until everything above and below the list shows whole.
+    QLayout* frame = layout();
+    frame->activate();
+    const int needed = frame->hasHeightForWidth() ? frame->totalHeightForWidth(width())
+                                                  : frame->totalSizeHint().height();
+    setFixedHeight(std::max(height(), needed));
 }
 
 void CompanionSheet::setChosen(const TargetKind& kind, bool on) {
@@ -119,8 +135,8 @@ void CompanionSheet::setChosen(const TargetKind& kind, bool on) {
         chosen_.erase(kind);
     }
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i].kind == kind && switches_[i]->isChecked() != on) {
-            switches_[i]->setChecked(on);
+        if (items_[i].kind == kind && switches_[i]->isOn() != on) {
+            switches_[i]->setOn(on);
         }
     }
     follow();

@@ -10,13 +10,14 @@
 #include "ui/SheetFrame.h"
 
 class QAbstractButton;
-class QCheckBox;
 
 namespace kestrova {
 class ProminentButton;
 }
 
 namespace kestrova::app {
+
+class ToggleSwitch;
 
 // Offers a new target's companions, every switch on at first; the prominent button
 // hands the chosen ones to `onAdd` in the items' order and closes, the plain one
@@ -32,7 +33,7 @@ public:
     void setChosen(const TargetKind& kind, bool on);
     const std::set<TargetKind>& chosen() const { return chosen_; }
 
-    const std::vector<QCheckBox*>& switches() const { return switches_; }
+    const std::vector<ToggleSwitch*>& switches() const { return switches_; }
     ProminentButton* addButton() const { return addButton_; }
     QAbstractButton* skipButton() const { return skip_; }
 
@@ -47,7 +48,7 @@ private:
     std::vector<CompanionItem> items_;
     OnAdd onAdd_;
     std::set<TargetKind> chosen_;
-    std::vector<QCheckBox*> switches_;
+    std::vector<ToggleSwitch*> switches_;
     ProminentButton* addButton_ = nullptr;
     QAbstractButton* skip_ = nullptr;
 };

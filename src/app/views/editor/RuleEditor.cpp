@@ -7,16 +7,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTimeZone>
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
 #include "app/shell/MenuRoute.h"
+#include "app/views/detail/TargetHero.h"
 #include "app/views/editor/BudgetCard.h"
 #include "app/views/editor/ModelEditorBackend.h"
 #include "app/views/editor/WeekSheet.h"
 #include "app/views/editor/WindowsCard.h"
 #include "core/foundation/Unicode.h"
+#include "core/policy/Clock.h"
+#include "core/policy/Policy.h"
 #include "core/policy/TimeFormat.h"
 #include "ui/CautionBanner.h"
 #include "ui/Ember.h"
@@ -89,11 +91,12 @@ void colour(QWidget* widget, const QColor& color) {
 }  // namespace
 
 RuleEditor::RuleEditor(AppModel& model, const Uuid& targetID, QWidget* parent)
-    : RuleEditor(
-          *new ModelEditorBackend(model), targetID,
-          Calendar(QTimeZone::systemTimeZoneId().toStdString(), QLocale().name().toStdString()),
-          parent) {
+    : RuleEditor(*new ModelEditorBackend(model), targetID,
+                 Calendar(model.clock().timeZoneIdentifier(), model.clock().localeIdentifier()),
+                 parent) {
     ownedBackend_.reset(&backend_);
+    usedSeconds_ = [&model](const Uuid& id) { return model.enforcer().usedSeconds(id); };
+    refresh();
     connect(&model, &AppModel::stateChanged, this, &RuleEditor::refresh);
     connect(&model, &AppModel::nowChanged, this, &RuleEditor::refresh);
 }
@@ -137,10 +140,8 @@ void RuleEditor::build() {
     col->setSpacing(0);
     auto gap = [&](int points) { col->addSpacing(points); };
 
-    // Header: the target's name until the target hero card is built.
-    header_ = new QLabel;
-    header_->setFont(EmberFont::font(EmberFont::emberDisplaySmall(24)));
-    colour(header_, Ember::cream());
+    // Header: the target's hero card, its countdown redrawn at each tick of the model.
+    header_ = new TargetHero;
     header_->setContentsMargins(6, 0, 6, 0);
     col->addWidget(header_);
     gap(14);
@@ -365,7 +366,7 @@ void RuleEditor::refresh() {
         refreshing_ = false;
         return;
     }
-    header_->setText(q(target->displayName()));
+    header_->show(heroCard(*target));
     if (nicknameField_->text().toStdString() != e.nickname) {
         nicknameField_->setText(q(e.nickname));
     }
@@ -434,6 +435,19 @@ void RuleEditor::refresh() {
     save_->setEnabled(e.canSave());
     column_->findChild<FootnoteSlot*>(QStringLiteral("removalNote"))->setText(q(e.removalNote()));
     refreshing_ = false;
+}
+
+// The target as the model has it now: its status at this moment, today's minutes used
+// and its hourglass.
+HeroRows::Card RuleEditor::heroCard(const Target& target) const {
+    const SharedState& state = backend_.state();
+    const Date now = backend_.now();
+    const Calendar& calendar = editor_->calendar();
+    const Clock::ZoneReading zone = Clock::zone(state, now, calendar.timeZoneIdentifier());
+    const TargetStatus status =
+        Policy::status(target, state.config, state.runtime, now, zone, calendar);
+    const std::int64_t used = usedSeconds_ ? usedSeconds_(target.id) : 0;
+    return HeroRows::card({&target, status, &state.runtime, used, now}, calendar);
 }
 
 // The editor's confirmations and its "Saved" alert, window-modal and one at a time.

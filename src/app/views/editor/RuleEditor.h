@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/views/detail/HeroRows.h"
 #include "app/views/editor/EditorAccess.h"
 #include "app/views/editor/RuleEditorModel.h"
 
@@ -29,6 +30,7 @@ namespace kestrova::app {
 class AppModel;
 class BudgetCard;
 class MenuRoute;
+class TargetHero;
 class WeekSheet;
 class WindowsCard;
 
@@ -73,11 +75,13 @@ public:
         applySheetMaker_ = std::move(maker);
     }
     QLabel* effectText() const { return effectText_; }
+    TargetHero* header() const { return header_; }
     // The confirmation or alert shown now, if any.
     QMessageBox* dialog() const { return dialog_; }
 
 private:
     void build();
+    HeroRows::Card heroCard(const Target& target) const;
     void present();
     void presentWeek();
     void presentApply();
@@ -94,7 +98,9 @@ private:
     bool refreshing_ = false;
 
     QWidget* column_ = nullptr;
-    QLabel* header_ = nullptr;
+    TargetHero* header_ = nullptr;
+    // Today's seconds of a target, as the enforcer counts them; none over a bare backend.
+    std::function<std::int64_t(const Uuid&)> usedSeconds_;
     QLineEdit* nicknameField_ = nullptr;
     QLabel* nicknameNote_ = nullptr;
     QWidget* nicknameOffer_ = nullptr;

@@ -28,10 +28,12 @@
 #include "core/model/Hosts.h"
 #include "ui/AddChoicePopover.h"
 #include "ui/Ember.h"
+#include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
 #include "ui/EmberWall.h"
 #include "ui/HalfSegment.h"
 #include "ui/SheetQueue.h"
+#include "ui/OverlayScrollBar.h"
 
 namespace kestrova::app {
 
@@ -107,6 +109,8 @@ QWidget* HomeView::buildSidebar() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    // Over the column's right margin, so the rows keep their width.
+    new OverlayScrollBar(*scroll);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* list = new QVBoxLayout(content);
@@ -116,15 +120,23 @@ QWidget* HomeView::buildSidebar() {
     heldTraffic_ = new LinkTrafficView(model_, Half::anchor, content);
     list->addWidget(rulesTraffic_);
     list->addWidget(heldTraffic_);
-    noMatches_ = new QLabel(content);
+    // The card said when the filter matches nothing, 12 below what stands above it.
+    auto* noMatchesCard = new QWidget(content);
+    auto* cardSpace = new QVBoxLayout(noMatchesCard);
+    cardSpace->setContentsMargins(0, 12, 0, 0);
+    auto* card = new EmberCard(noMatchesCard);
+    auto* inCard = new QVBoxLayout(card);
+    inCard->setContentsMargins(12, 11, 12, 11);
+    noMatches_ = new QLabel(card);
     noMatches_->setTextFormat(Qt::PlainText);
     noMatches_->setWordWrap(true);
     noMatches_->setFont(EmberFont::font(EmberFont::emberBody(12.5, EmberFont::BodyWeight::regular)));
-    noMatches_->setContentsMargins(12, 11, 12, 11);
     QPalette muted = noMatches_->palette();
     muted.setColor(QPalette::WindowText, Ember::muted());
     noMatches_->setPalette(muted);
-    list->addWidget(noMatches_);
+    inCard->addWidget(noMatches_);
+    cardSpace->addWidget(card);
+    list->addWidget(noMatchesCard);
     listHost_ = new QWidget(content);
     new QVBoxLayout(listHost_);
     listHost_->layout()->setContentsMargins(0, 0, 0, 0);
@@ -221,6 +233,7 @@ void HomeView::refresh() {
     }
     const bool nothingMatches = half_ == Half::rules && !filter.empty() && !anyMatch;
     noMatches_->setVisible(nothingMatches);
+    noMatches_->parentWidget()->parentWidget()->setVisible(nothingMatches);  // its card
     if (nothingMatches) {
         noMatches_->setText(QString::fromStdString(HomeRows::noMatches(filter)));
     }

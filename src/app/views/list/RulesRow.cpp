@@ -2,14 +2,17 @@
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "app/views/anchor/HeldMark.h"
 #include "app/views/list/OneLine.h"
 #include "ui/Ember.h"
+#include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
 #include "ui/StatusChip.h"
 
@@ -36,6 +39,8 @@ RulesRow::RulesRow(const RulesListRows::Row& row, Date now, const Calendar& cale
           new OneLine(bodyFont(10.5, EmberFont::BodyWeight::semibold), Ember::pending(), this)),
       chip_(new StatusChip(row.status, row.glass, row.allDay, now, calendar, this)) {
     setCursor(Qt::PointingHandCursor);
+    // Tab reaches each row; Return or Space selects it as a click does.
+    setFocusPolicy(Qt::StrongFocus);
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(12, 9, 12, 9);
     line->setSpacing(10);
@@ -73,12 +78,56 @@ void RulesRow::setRow(const RulesListRows::Row& row, Date now, const Calendar& c
     }
 }
 
+// The shade keeps inside the card's rounded corners: the first and last rows meet them.
+QPainterPath RulesRow::cardClip() const {
+    QPainterPath clip;
+    clip.addRect(QRectF(rect()));
+    for (const QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
+        if (dynamic_cast<const EmberCard*>(up) != nullptr) {
+            const QPoint offset = mapTo(up, QPoint(0, 0));
+            clip = EmberCard::shape(QRectF(up->rect()).translated(-offset)).intersected(clip);
+            break;
+        }
+    }
+    return clip;
+}
+
 void RulesRow::paintEvent(QPaintEvent*) {
-    if (!row_.selected) {
+    if (!row_.selected && !hasFocus()) {
         return;
     }
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(255, 255, 255, int(std::lround(0.06 * 255))));
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath clip = cardClip();
+    if (row_.selected) {
+        painter.fillPath(clip, QColor(255, 255, 255, int(std::lround(0.06 * 255))));
+    }
+    if (hasFocus()) {
+        painter.setClipPath(clip);
+        painter.setPen(QPen(Ember::amber(), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(clip);
+    }
+}
+
+void RulesRow::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+        actions_.select) {
+        actions_.select(row_.id);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void RulesRow::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void RulesRow::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void RulesRow::mousePressEvent(QMouseEvent* event) {

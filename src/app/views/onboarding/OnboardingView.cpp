@@ -148,37 +148,83 @@ OnboardingMark::OnboardingMark(QWidget* parent)
     connect(animation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { applyLit(value.toDouble()); });
     setFixedSize(OnboardingView::markWidth, OnboardingView::markHeight);
-    auto* stack = new QHBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The figures stand on a stage wider than the mark by the glows' reach, laid over
+    // it in the mark's parent: a glow is cut at the edge of whatever holds its figure.
+    stage_ = new QWidget;
+    stage_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const QPoint origin(glowReach, glowReach);  // the mark's top left on the stage
 
-    auto* big = new LivingHourglass(OnboardingView::markState());
+    auto* big = new LivingHourglass(OnboardingView::markState(), stage_);
     big->setFixedSize(150, 200);
+    big->move(origin + QPoint((markWidth() - big->width()) / 2, (markHeight() - big->height()) / 2));
     glow(big, withAlpha(Ember::amber(), 0.45), 32);
     promise_ = big;
-    stack->addWidget(promise_, 0, Qt::AlignCenter);
 
-    start_ = new QWidget;
-    auto* row = new QHBoxLayout(start_);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
-    anchor_ = new AnchorShape;
-    anchor_->setFixedSize(78, 100);
+    // The anchor and the small hourglass, 16 apart, centred on the mark as one group.
+    start_ = new QWidget(stage_);
+    start_->setFixedSize(stageSize());
+    constexpr QSize anchorSize(78, 100);
+    constexpr QSize smallSize(82, 108);
+    constexpr int spacing = 16;
+    const int left = origin.x() + (markWidth() - anchorSize.width() - spacing - smallSize.width()) / 2;
+    anchor_ = new AnchorShape(start_);
+    anchor_->setFixedSize(anchorSize);
+    anchor_->move(left, origin.y() + (markHeight() - anchorSize.height()) / 2);
     glow(anchor_, withAlpha(Ember::ember(), 0.5), 24);
-    row->addWidget(anchor_, 0, Qt::AlignVCenter);
-    // The small hourglass's glow and its dimming need two effects: one each on
-    // the figure and on a holder around it.
-    smallHourglass_ = new QWidget;
-    auto* holder = new QVBoxLayout(smallHourglass_);
-    holder->setContentsMargins(0, 0, 0, 0);
-    auto* small = new LivingHourglass(OnboardingView::markState());
-    small->setFixedSize(82, 108);
+    // The small hourglass's glow and its dimming need two effects: one each on the
+    // figure and on a holder around it, the holder as large as the glow.
+    constexpr int smallReach = 2 * 24;
+    smallHourglass_ = new QWidget(start_);
+    smallHourglass_->setFixedSize(smallSize + QSize(2 * smallReach, 2 * smallReach));
+    smallHourglass_->move(left + anchorSize.width() + spacing - smallReach,
+                          origin.y() + (markHeight() - smallSize.height()) / 2 - smallReach);
+    auto* small = new LivingHourglass(OnboardingView::markState(), smallHourglass_);
+    small->setFixedSize(smallSize);
+    small->move(smallReach, smallReach);
     glow(small, withAlpha(Ember::amber(), 0.45), 24);
-    holder->addWidget(small);
     smallHourglass_->setGraphicsEffect(new QGraphicsOpacityEffect(smallHourglass_));
-    row->addWidget(smallHourglass_, 0, Qt::AlignVCenter);
-    stack->addWidget(start_, 0, Qt::AlignCenter);
+    stage_->setFixedSize(stageSize());
     start_->hide();
     applyLit(1);
+}
+
+OnboardingMark::~OnboardingMark() {
+    delete stage_.data();
+}
+
+QSize OnboardingMark::stageSize() {
+    return {markWidth() + 2 * glowReach, markHeight() + 2 * glowReach};
+}
+
+// The stage follows the mark: into its parent, over its place, shown with it.
+bool OnboardingMark::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+        case QEvent::ParentChange:
+            if (stage_) {
+                stage_->setParent(parentWidget());
+                stage_->setVisible(isVisible());
+            }
+            [[fallthrough]];
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (stage_) {
+                stage_->move(pos() - QPoint(glowReach, glowReach));
+                stage_->raise();
+            }
+            break;
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (stage_) {
+                stage_->setVisible(event->type() == QEvent::Show);
+                stage_->raise();
+            }
+            break;
+        default:
+            break;
+    }
+    return handled;
 }
 
 void OnboardingMark::setPane(OnboardingFlow::Pane pane, bool anchorLit) {

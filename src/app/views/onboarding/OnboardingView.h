@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -105,8 +106,14 @@ class OnboardingMark : public QWidget {
 
 public:
     explicit OnboardingMark(QWidget* parent = nullptr);
+    ~OnboardingMark() override;
 
     static constexpr int litMilliseconds = 250;
+    // How far the largest glow reaches past its figure (Qt's blur radius).
+    static constexpr int glowReach = 2 * 32;
+
+    // Where the figures stand, over the mark in its parent.
+    QWidget* stage() const { return stage_; }
 
     // A change of the lit half on the start pane fades over a quarter second,
     // unless motion is reduced; a change of pane is immediate.
@@ -116,9 +123,16 @@ public:
     // 1 with the anchor fully lit, 0 with the hourglass fully lit.
     double litProgress() const { return litProgress_; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    static int markWidth() { return OnboardingView::markWidth; }
+    static int markHeight() { return OnboardingView::markHeight; }
+    static QSize stageSize();
     void applyLit(double progress);
 
+    QPointer<QWidget> stage_;
     QVariantAnimation* animation_;
     double litProgress_ = 1;
     QWidget* promise_;

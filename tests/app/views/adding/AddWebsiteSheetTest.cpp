@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -15,6 +14,7 @@
 #include "app/views/adding/CompanionSheet.h"
 #include "app/views/home/HomeView.h"
 #include "app/views/home/RootView.h"
+#include "app/views/editor/ToggleSwitch.h"
 #include "ui/ProminentButton.h"
 
 namespace kestrova::app {
@@ -241,7 +241,7 @@ TEST_F(AddWebsiteSheetTest, CompanionSheetHandsBackTheChosenInOrderAndAddsThem) 
     });
     sheet.show();
     EXPECT_EQ(sheet.addButton()->text(), QStringLiteral("Add 3 too"));
-    for (QCheckBox* toggle : sheet.switches()) {
+    for (ToggleSwitch* toggle : sheet.switches()) {
         toggle->click();
     }
     EXPECT_EQ(sheet.addButton()->text(), QStringLiteral("Add"));

@@ -296,7 +296,7 @@ TEST(HelpWindow, WhatsNewMarksTheRunningVersion) {
     EXPECT_TRUE(list->cards()[1].isCurrent);
     EXPECT_EQ(list->findChildren<QWidget*>(QStringLiteral("currentMark")).size(), 1);
     EXPECT_EQ(window.page()->findChild<HelpText*>(QStringLiteral("lead"))->text(),
-              "You are on 0.1.0. The foundations Every version is below, newest first.");
+              "You are on 0.1.0. The foundations. Every version is below, newest first.");
     // Without notes the page says so, with no list and no footnote.
     facts.releases.clear();
     window.refresh();

@@ -191,7 +191,7 @@ TEST_F(SettingsSheetTest, ARefusedLoginItemOrWatchdogChangeShowsTheModelsError) 
     };
     const Case cases[] = {
         {LoginItem::mainApp, [&] { return cards().loginSwitch(); },
-         "Could not change the login item: refused"},
+         "Could not change starting at login: refused"},
         {LoginItem::watchdog, [&] { return cards().watchdogSwitch(); },
          "Could not change the watchdog. Your session's startup services (systemd --user) have "
          "the final say."},

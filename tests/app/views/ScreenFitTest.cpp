@@ -1,0 +1,454 @@
+// Screens at the size a user meets them, measured: every text shows whole, every piece
+// lies inside its window and every window inside the screen. Each test leaves its
+// picture under ui-renders/fit for a look.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGraphicsEffect>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
+
+#include "../../ui/TestSupport.h"
+#include "../model/ModelFixture.h"
+#include "MissingSymbols.h"
+#include "app/views/adding/CompanionSheet.h"
+#include "app/views/applyrule/ApplyRuleSheet.h"
+#include "app/views/detail/TargetHero.h"
+#include "app/views/editor/RuleEditor.h"
+#include "app/views/editor/ToggleSwitch.h"
+#include "app/views/editor/WeekSheet.h"
+#include "app/views/editor/WindowsCard.h"
+#include "app/views/home/FilterField.h"
+#include "app/views/home/HomeToolbar.h"
+#include "app/views/home/HomeView.h"
+#include "app/views/home/RootView.h"
+#include "app/views/list/RulesList.h"
+#include "app/views/list/RulesRow.h"
+#include "app/views/onboarding/OnboardingView.h"
+#include "core/policy/TimeFormat.h"
+#include "ui/AddChoicePopover.h"
+#include "ui/ProminentButton.h"
+#include "ui/Ember.h"
+#include "ui/EmberCard.h"
+#include "ui/Footnote.h"
+#include "ui/LivingHourglass.h"
+#include "ui/OverlayScrollBar.h"
+#include "ui/SuggestionOffer.h"
+#include "ui/WeekGrid.h"
+
+namespace kestrova::app {
+namespace {
+
+using testing::app;
+using testing::rule;
+using testing::uuid;
+
+QRect globalRect(const QWidget& widget) {
+    return {widget.mapToGlobal(QPoint(0, 0)), widget.size()};
+}
+
+// A label's text shows whole: on one line it is as wide as the text and as tall as a
+// line; wrapped, as tall as its lines at its width.
+void expectWhole(const QLabel& label) {
+    const QRect room = label.contentsRect();
+    const QFontMetrics metrics = label.fontMetrics();
+    if (label.wordWrap()) {
+        EXPECT_GE(label.height(), label.heightForWidth(label.width())) << label.text().toStdString();
+    } else {
+        EXPECT_LE(metrics.horizontalAdvance(label.text()), room.width()) << label.text().toStdString();
+        EXPECT_GE(room.height(), metrics.height()) << label.text().toStdString();
+    }
+}
+
+// Every visible label under `widget` shows whole, and lies inside `clip`'s rectangle.
+void expectLabelsWholeIn(const QWidget& widget, const QWidget& clip) {
+    for (const QLabel* label : widget.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&clip) || label->text().isEmpty()) {
+            continue;
+        }
+        expectWhole(*label);
+        EXPECT_TRUE(globalRect(clip).contains(globalRect(*label))) << label->text().toStdString();
+    }
+}
+
+void keep(QWidget& widget, const QString& name) {
+    const QString folder = test::renderDirectory() + QStringLiteral("/fit");
+    QDir().mkpath(folder);
+    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QRect available(const QWidget& widget) {
+    return widget.screen()->availableGeometry();
+}
+
+class ScreenFit : public testing::ModelTest {
+protected:
+    void makeHome(const SharedState& state) {
+        defaults.set(AppModel::onboardedKey, true);
+        defaults.set(AppModel::startHalfKey, std::string("rules"));
+        make(state);
+        root = std::make_unique<RootView>(*model, notifications);
+    }
+    HomeView& home() const { return *root->home(); }
+    static SharedState targets(int count) {
+        SharedState state;
+        for (int n = 1; n <= count; ++n) {
+            state.config.targets.push_back(app(n, n % 2 ? std::optional(rule(60)) : std::nullopt));
+        }
+        return state;
+    }
+    ~ScreenFit() override { root.reset(); }
+
+    std::unique_ptr<RootView> root;
+};
+
+// --- The add popover --------------------------------------------------------------------
+
+// Below the button, centred on it unless the screen's edge stops it, and whole on screen.
+void expectPopoverPlaced(const AddChoicePopover& popover, const QWidget& button) {
+    const QRect area = available(button);
+    const QRect shown = popover.geometry();
+    const QRect under = globalRect(button);
+    EXPECT_TRUE(area.contains(shown)) << "popover " << shown.x() << "," << shown.y() << " "
+                                      << shown.width() << "x" << shown.height();
+    EXPECT_EQ(shown.width(), AddChoicePopover::popoverWidth);
+    EXPECT_EQ(shown.top(), under.bottom() + 1);
+    const bool centred = std::abs(shown.center().x() - under.center().x()) <= 1;
+    const bool atAnEdge = shown.left() == area.left() || shown.right() == area.right();
+    EXPECT_TRUE(centred || atAnEdge);
+    EXPECT_TRUE(shown.intersects(QRect(under.left(), shown.top(), under.width(), 1)));
+    for (AddChoice choice : AddChoices::allCases) {
+        const AddChoicePopover::Row* row = popover.row(choice);
+        EXPECT_TRUE(popover.rect().contains(row->geometry()));
+        EXPECT_TRUE(QRectF(row->rect()).contains(row->textRect()));
+        EXPECT_FALSE(row->captionLines().join(QString()).contains(QChar(0x2026)));
+    }
+}
+
+TEST_F(ScreenFit, AddPopoverStaysWholeOnScreenOverAMaximisedWindow) {
+    makeHome(targets(3));
+    root->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    QApplication::processEvents();
+    if (qEnvironmentVariable("QT_QPA_PLATFORM").contains(QStringLiteral("configfile"))) {
+        EXPECT_EQ(root->screen()->geometry().width(), 1280);  // the screen it was found at
+    }
+    EXPECT_TRUE(available(*root).contains(root->geometry()));
+    QToolButton* add = home().toolbar()->addButton();
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_NE(home().addChoice(), nullptr);
+    ASSERT_TRUE(home().addChoice()->isVisible());
+    expectPopoverPlaced(*home().addChoice(), *add);
+    keep(*home().addChoice(), QStringLiteral("add-popover-maximised"));
+    home().addChoice()->close();
+
+    // A smaller window against the screen's right edge: the popover moves in.
+    root->showNormal();
+    root->resize(900, 600);
+    root->move(available(*root).right() + 1 - root->frameGeometry().width(), 40);
+    QApplication::processEvents();
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(home().addChoice()->isVisible());
+    expectPopoverPlaced(*home().addChoice(), *add);
+    home().addChoice()->close();
+}
+
+// --- The companion sheet -------------------------------------------------------------
+
+std::vector<CompanionItem> companions(int count) {
+    std::vector<CompanionItem> items;
+    for (int n = 1; n <= count; ++n) {
+        const std::string host = "clips" + std::to_string(n) + ".video.example.com";
+        items.push_back({TargetKind::host(host), host, std::string(CompanionOffer::siteSubtitle)});
+    }
+    return items;
+}
+
+TEST_F(ScreenFit, CompanionSheetShowsUpToFourRowsWholeAndScrollsTheRest) {
+    make(SharedState{});
+    Target added;
+    added.kind = TargetKind::macApp("org.example.Player");
+    added.nickname = "Player";
+    for (const int count : {1, 2, 4, 5}) {
+        SCOPED_TRACE(count);
+        CompanionSheet sheet(added, companions(count), {});
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        QApplication::processEvents();
+        keep(sheet, QStringLiteral("companion-%1").arg(count));
+        EXPECT_GE(sheet.height(), CompanionOffer::height(std::size_t(count)));
+        EXPECT_TRUE(available(sheet).contains(sheet.geometry()));
+
+        auto* scroll = sheet.content()->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        const QWidget* view = scroll->viewport();
+        ASSERT_EQ(sheet.switches().size(), std::size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const ToggleSwitch* toggle = sheet.switches()[std::size_t(i)];
+            const QWidget* row = toggle->parentWidget();
+            EXPECT_TRUE(toggle->isOn());
+            const bool whole = globalRect(*view).contains(globalRect(*row));
+            EXPECT_EQ(whole, i < 4) << "row " << i;
+            if (i < 4) {
+                expectLabelsWholeIn(*row, *view);
+            }
+        }
+        const auto* bar = scroll->findChild<OverlayScrollBar*>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->isVisible(), count > 4);
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        // The words above and below the list, and the buttons, show whole.
+        for (QWidget* piece : {static_cast<QWidget*>(sheet.addButton()),
+                               static_cast<QWidget*>(sheet.skipButton())}) {
+            EXPECT_TRUE(globalRect(sheet).contains(globalRect(*piece)));
+        }
+        const auto* note = sheet.content()->findChild<Footnote*>();
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(globalRect(sheet).contains(globalRect(*note)));
+        if (note->hasHeightForWidth()) {
+            EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+        }
+        for (const QLabel* label : sheet.content()->findChildren<QLabel*>(
+                 QString(), Qt::FindDirectChildrenOnly)) {
+            expectWhole(*label);
+            EXPECT_TRUE(globalRect(sheet).contains(globalRect(*label)));
+        }
+    }
+}
+
+// --- The apply-rule sheet ------------------------------------------------------------
+
+TEST_F(ScreenFit, ApplyRuleRowsDrawTheirMarkTickedOrNot) {
+    const test::MissingSymbols missing;
+    ApplyRuleSheet sheet({app(1, rule(30)), app(2)}, rule(60), Config{}, calendar, {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    sheet.rows()[1]->click();
+    QApplication::processEvents();
+    keep(sheet, QStringLiteral("apply-rule"));
+    for (const ApplyRuleRow* row : sheet.rows()) {
+        const QLabel* mark = nullptr;
+        for (const QLabel* label : row->findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull()) {
+                mark = label;
+            }
+        }
+        ASSERT_NE(mark, nullptr);
+        EXPECT_GT(test::pixelsOtherThan(mark->pixmap().toImage(), 0), 20);
+    }
+    EXPECT_EQ(missing.names(), std::set<std::string>{});
+}
+
+// --- The suggestion offer -------------------------------------------------------------
+
+TEST_F(ScreenFit, EditorSuggestionsGrowWithTheirSentence) {
+    SharedState state;
+    state.config.targets = {app(1, std::nullopt, Utility::idle)};
+    make(state);
+    RuleEditor editor(*model, uuid(1));
+    for (const int width : {700, 360}) {
+        SCOPED_TRACE(width);
+        editor.resize(width, 900);
+        editor.show();
+        QApplication::processEvents();
+        keep(editor, QStringLiteral("editor-suggestion-%1").arg(width));
+        int shown = 0;
+        for (const SuggestionOffer* offer : editor.findChildren<SuggestionOffer*>()) {
+            if (!offer->isVisibleTo(&editor) || offer->text().isEmpty()) {
+                continue;
+            }
+            ++shown;
+            EXPECT_GE(offer->height(), offer->heightForWidth(offer->width()))
+                << offer->text().toStdString();
+            EXPECT_TRUE(test::inside(offer->textRect(), *offer)) << offer->text().toStdString();
+        }
+        EXPECT_GT(shown, 0);
+    }
+}
+
+// --- The home's sidebar ---------------------------------------------------------------
+
+TEST_F(ScreenFit, SidebarRowsKeepTheirWidthBesideAThinScrollBar) {
+    makeHome(targets(14));
+    root->resize(1100, 720);
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    QApplication::processEvents();
+    keep(*root, QStringLiteral("home-sidebar"));
+    auto* bar = home().findChild<OverlayScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_LE(bar->width(), OverlayScrollBar::thickness);
+    const QRect barRect = globalRect(*bar);
+    for (const Uuid& id : home().rulesList()->order()) {
+        const RulesRow* row = home().rulesList()->row(id);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->width(), HomeView::sidebarWidth - 32);
+        EXPECT_LT(globalRect(*row).right(), barRect.left());
+    }
+}
+
+TEST_F(ScreenFit, NoMatchTextStandsInACardTwelveBelow) {
+    makeHome(targets(10));
+    root->resize(1100, 720);
+    root->show();
+    QApplication::processEvents();
+    QTest::keyClicks(home().filterField()->field(), "zz");
+    QApplication::processEvents();
+    QLabel* text = home().noMatches();
+    ASSERT_TRUE(text->isVisibleTo(&home()));
+    auto* card = dynamic_cast<EmberCard*>(text->parentWidget());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->y(), 12);
+    EXPECT_EQ(text->geometry().topLeft(), QPoint(12, 11));
+    expectWhole(*text);
+    keep(*card->parentWidget(), QStringLiteral("home-no-match"));
+}
+
+TEST_F(ScreenFit, SelectedRowShadeKeepsInsideTheCardsCornersAndRowsTakeTheKeyboard) {
+    makeHome(targets(3));
+    root->resize(1100, 720);
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    QApplication::processEvents();
+    const std::vector<Uuid> order = home().rulesList()->order();
+    ASSERT_GE(order.size(), 2U);
+    RulesRow* first = home().rulesList()->row(order[0]);
+    QWidget* card = first->parentWidget();
+    const auto picture = [&] {
+        QImage image(card->size(), QImage::Format_ARGB32);
+        image.fill(Ember::ground());
+        card->render(&image);
+        return image;
+    };
+    const QImage plain = picture();
+    EXPECT_TRUE(first->focusPolicy() & Qt::TabFocus);
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(home().selection(), order[0]);
+    first->clearFocus();
+    QApplication::processEvents();
+    const QImage shaded = picture();
+    keep(*card, QStringLiteral("home-selected-row"));
+    const QPoint corner = first->mapTo(card, QPoint(2, 2));
+    const QPoint middle = first->mapTo(card, first->rect().center());
+    EXPECT_EQ(shaded.pixel(corner), plain.pixel(corner));  // outside the rounded corner
+    EXPECT_NE(shaded.pixel(middle), plain.pixel(middle));
+
+    // Tab goes on to the next row, Space selects it.
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Tab);
+    RulesRow* second = home().rulesList()->row(order[1]);
+    EXPECT_TRUE(second->hasFocus());
+    QTest::keyClick(second, Qt::Key_Space);
+    EXPECT_EQ(home().selection(), order[1]);
+}
+
+// --- Onboarding -----------------------------------------------------------------------
+
+// A glow drawn by a graphics effect is cut at its widget's parent: each parent leaves it
+// room.
+void expectGlowInside(const QWidget& glowing) {
+    const QGraphicsEffect* effect = glowing.graphicsEffect();
+    ASSERT_NE(effect, nullptr);
+    const QRectF glow = effect->boundingRect().translated(glowing.pos());
+    EXPECT_TRUE(QRectF(glowing.parentWidget()->rect()).contains(glow))
+        << glowing.metaObject()->className() << " glow " << glow.x() << "," << glow.y() << " "
+        << glow.width() << "x" << glow.height() << " in " << glowing.parentWidget()->width()
+        << "x" << glowing.parentWidget()->height();
+}
+
+TEST_F(ScreenFit, OnboardingGlowsHaveRoomAroundTheirFigures) {
+    OnboardingView view({});
+    view.resize(900, 640);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QApplication::processEvents();
+    keep(view, QStringLiteral("onboarding-promise"));
+    OnboardingMark* mark = view.mark();
+    ASSERT_NE(mark->stage(), nullptr);
+    EXPECT_EQ(mark->stage()->parentWidget(), mark->parentWidget());
+    const auto expectRoom = [&](int expected) {
+        int glowing = 0;
+        for (QWidget* child : mark->stage()->findChildren<QWidget*>()) {
+            if (child->isVisibleTo(mark->stage()) && child->graphicsEffect() != nullptr) {
+                ++glowing;
+                expectGlowInside(*child);
+            }
+        }
+        EXPECT_EQ(glowing, expected);
+        const QRect stage = mark->stage()->geometry();
+        EXPECT_EQ(stage.center(), mark->geometry().center());
+        EXPECT_TRUE(mark->stage()->isVisible());
+    };
+    expectRoom(1);  // the large hourglass
+    mark->setPane(OnboardingFlow::Pane::start, true);
+    QApplication::processEvents();
+    keep(view, QStringLiteral("onboarding-start"));
+    expectRoom(3);  // the anchor, the small hourglass and its dimming holder
+}
+
+// --- The rule editor's header ---------------------------------------------------------
+
+TEST_F(ScreenFit, EditorHeaderIsTheTargetsHeroWithItsCountdownAndMinutes) {
+    SharedState state;
+    state.config.targets = {app(1, rule(60))};  // open 9:00 to 17:00; it is 10:00
+    make(state);
+    RuleEditor editor(*model, uuid(1));
+    editor.resize(760, 900);
+    editor.show();
+    QApplication::processEvents();
+    keep(editor, QStringLiteral("editor-header"));
+    TargetHero* hero = editor.header();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->name()->text(), "App 1");
+    EXPECT_EQ(hero->big()->text(), "7:00:00");
+    EXPECT_TRUE(hero->sub()->text().contains(QStringLiteral("0 of 60 min used today")))
+        << hero->sub()->text().toStdString();
+    EXPECT_TRUE(hero->hourglass()->isVisible());
+    for (QLabel* line : {hero->eyebrow(), hero->name(), hero->big()}) {
+        expectWhole(*line);
+    }
+    // The countdown follows the model's clock.
+    clock.advance(5);
+    model->enforce("tick");
+    QApplication::processEvents();
+    EXPECT_EQ(hero->big()->text(), "6:59:55");
+}
+
+// --- One locale ---------------------------------------------------------------------
+
+TEST_F(ScreenFit, TheEditorAndItsWeekTakeTheClocksLocaleNotQts) {
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());  // what Qt takes from LANG=C
+    SharedState state;
+    state.config.targets = {app(1, Rule{{{1200, 1320, Weekdays::everyDay}}, 60, std::nullopt})};
+    make(state);
+    {
+        RuleEditor editor(*model, uuid(1));
+        editor.show();
+        editor.showWeek();
+        QApplication::processEvents();
+        ASSERT_NE(editor.weekSheet(), nullptr);
+        const WeekGrid* grid = editor.weekSheet()->grid();
+        EXPECT_EQ(grid->columns().front().weekday, 1);  // Sunday first, as en_US has it
+        EXPECT_EQ(grid->blockLabel(1200),
+                  QString::fromStdString(TimeFormat::shortMinute(1200, calendar)));
+        EXPECT_TRUE(grid->blockLabel(1200).contains(QStringLiteral("PM")));
+        EXPECT_EQ(editor.editor().calendar().localeIdentifier(), clock.localeIdentifier());
+        editor.weekSheet()->dismiss();
+    }
+    QLocale::setDefault(before);
+}
+
+}  // namespace
+}  // namespace kestrova::app
