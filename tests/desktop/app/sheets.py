@@ -8,7 +8,8 @@ desktop test session, with the desktop's animations on:
 - a file picker whose sheet is closed under it (Done pressed while the picker is up)
   goes with its sheet, and the program lives on.
 
-    sheets.py --program KESTROVA --test-window KESTROVA_TEST_WINDOW
+    tests/desktop/session.sh /usr/bin/python3 tests/desktop/app/sheets.py \
+        --program build/test/src/app/kestrova --test-window build/test/tests/kestrova_test_window
 Exits 77 (a skip for ctest) when the accessibility bus or its Python binding is missing.
 """
 
@@ -26,6 +27,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../
 
 try:
     import accessible
+    from journey import Failure, wait_for
 except (ImportError, ValueError) as missing:
     print(f"SKIP: {missing} (scripts/install-test-deps)")
     sys.exit(77)
@@ -35,21 +37,6 @@ APP_NAME = "Sheets Blocked"
 # Asked to quit, then forced after its grace (2 s for an application just launched);
 # the margin covers the sanitized build on a busy machine, not a hang.
 FORCED_WITHIN = 15
-
-
-class Failure(Exception):
-    pass
-
-
-def wait_for(what, check, timeout=10):
-    deadline = time.monotonic() + timeout
-    while True:
-        result = check()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(0.05)
 
 
 def blocked_now_state():
