@@ -3,8 +3,9 @@
 desktop test session, with the desktop's animations on:
 
 - three sheets asked for at once (Settings, then the week sheet and "Remove from
-  Kestrova?" pressed through the accessibility interface behind it) come up one at a time,
-  and a blocked application launched while they are up is still forced out on time;
+  Kestrova?" pressed through the accessibility interface behind it): one sheet at a time
+  over the window, the confirmation over Settings and modal to it, the week sheet after;
+  a blocked application launched while they are up is still forced out on time;
 - a file picker whose sheet is closed under it (Done pressed while the picker is up)
   goes with its sheet, and the program lives on.
 
@@ -117,18 +118,21 @@ class Run:
         accessible.press(self.ui.find("push button", "Settings"))
         return self.ui.find("dialog", contains="Settings")
 
+    def sheets(self):
+        return [node for node in self.ui.windows() if node.get_role_name() == "dialog"]
+
     def three_sheets_and_a_blocked_launch(self):
         ui = self.ui
         accessible.click(ui.find(contains=APP_NAME, role="list item"))
         remove = ui.find("push button", "Remove from Kestrova")
         week = ui.find(name="Visualize windows")
         settings = self.open_settings()
-        # Behind the modal sheet, but an accessibility press still reaches them.
+        # Behind the modal sheet, but an accessibility press still reaches them: the
+        # week sheet waits its turn, the confirmation stands over Settings, modal to it.
         accessible.press(week)
         accessible.press(remove)
-        # The two asked for behind Settings wait their turn.
-        time.sleep(0.5)
-        names = [node.get_name() for node in self.dialogs()]
+        confirmation = ui.find("alert", "Remove from Kestrova?")
+        names = [node.get_name() for node in self.sheets()]
         if len(names) != 1:
             raise Failure(f"sheets side by side over the window: {names}")
 
@@ -141,22 +145,16 @@ class Run:
             raise Failure(f"the blocked application still runs {FORCED_WITHIN} s after its launch")
         print(f"blocked application forced after {time.monotonic() - launched:.1f} s")
         # The application still answers its accessibility interface.
+        accessible.press(ui.find("push button", "Cancel", within=confirmation))
         accessible.press(ui.find("push button", "Done", within=settings))
         self.alive()
-        # Then the ones that waited, one at a time.
-        wait_for("the next sheet", lambda: self.dialogs() and "Settings" not in str(
-            [node.get_name() for node in self.dialogs()]))
-        for _ in range(2):
-            shown = wait_for("one sheet", lambda: self.dialogs())
-            if len(shown) != 1:
-                raise Failure(f"sheets side by side: {[node.get_name() for node in shown]}")
-            button = (ui.all("push button", "Cancel", within=shown[0])
-                      or ui.all("push button", "Done", within=shown[0]))
-            if not button:
-                raise Failure(f"no way out of {shown[0].get_name()!r}: {ui.texts(shown[0])}")
-            accessible.press(button[0])
-            wait_for("the sheet to close", lambda: shown[0] not in self.dialogs() or not
-                     accessible._showing(shown[0]))
+        # Then the week sheet that waited, alone.
+        week_sheet = wait_for("the week sheet", lambda: [
+            node for node in self.sheets() if "Settings" not in (node.get_name() or "")])
+        if len(self.sheets()) != 1:
+            raise Failure(f"sheets side by side: {[node.get_name() for node in self.sheets()]}")
+        accessible.press(ui.find("push button", "Done", within=week_sheet[0]))
+        wait_for("the week sheet to close", lambda: not self.sheets())
         self.alive()
 
     def picker_closed_under_its_sheet(self):
