@@ -46,8 +46,9 @@ int forward(const QStringList& arguments) {
 }
 
 // Started from a launcher (the desktop entry's "What's Open"), nobody reads standard
-// output: the sentence goes to the desktop's notifications too.
-int tellOnDesktop(int argc, char** argv, const std::string& sentence) {
+// output: the sentence goes to the desktop's notifications too. The answer was printed
+// either way, so a notice that does not go through is only told on standard error.
+void tellOnDesktop(int argc, char** argv, const std::string& sentence) {
     using namespace kestrova;
     QCoreApplication application(argc, argv);
     LinuxSystemClock clock;
@@ -57,18 +58,20 @@ int tellOnDesktop(int argc, char** argv, const std::string& sentence) {
     request.title = "What's Open";
     request.body = sentence;
     request.defaultSound = false;
-    int status = failed;
-    notifications.add(request, [&status](std::optional<std::string> error) {
+    bool answered = false;
+    notifications.add(request, [&answered](std::optional<std::string> error) {
         if (error) {
             std::fprintf(stderr, "kestrova: the notice was not shown: %s\n", error->c_str());
         }
-        status = error ? failed : done;
+        answered = true;
         QCoreApplication::exit();
     });
+    if (answered) {
+        return;  // answered at once, before there was a loop to leave
+    }
     // The centre bounds its own call; this only guards against a completion never run.
     QTimer::singleShot(10000, &application, [] { QCoreApplication::exit(); });
     QCoreApplication::exec();
-    return status;
 }
 
 // `kestrova status`: the sentence from the stored state, read here without a display
@@ -84,10 +87,10 @@ int printStatus(int argc, char** argv) {
     const std::string sentence = StatusSpeech::sentence(store.load(), clock, calendar);
     std::printf("%s\n", sentence.c_str());
     std::fflush(stdout);
-    if (isatty(STDOUT_FILENO) == 1) {
-        return done;
+    if (isatty(STDOUT_FILENO) != 1) {
+        tellOnDesktop(argc, argv, sentence);
     }
-    return tellOnDesktop(argc, argv, sentence);
+    return done;
 }
 
 constexpr const char* usage =
@@ -100,8 +103,7 @@ constexpr const char* usage =
     "  0  done\n"
     "  1  refused: quit while something is blocked, or the Anchor not dropped\n"
     "  2  not a request kestrova knows\n"
-    "  3  failed: the running Kestrova did not answer, or a setting or notice did not go\n"
-    "     through\n";
+    "  3  failed: the running Kestrova did not answer, or the setting was not saved\n";
 
 // `kestrova do-not-disturb [on|off]`: the setting lives in the shared store, where the
 // running instance reads it each time Do Not Disturb turns on, so no instance is needed.

@@ -154,7 +154,7 @@ bool EmberWall::windowShowing() const {
     if (!isVisible() || window_ == nullptr || (window_->windowState() & Qt::WindowMinimized)) {
         return false;
     }
-    return handle_ == nullptr || handle_->isExposed();
+    return !unexposed_;
 }
 
 void EmberWall::follow() {
@@ -212,6 +212,11 @@ void EmberWall::watchWindow() {
 }
 
 bool EmberWall::eventFilter(QObject* watched, QEvent* event) {
+    // Only the window system's word that nothing of the window shows stops the glow;
+    // a window not exposed yet is on its way to the screen.
+    if (event->type() == QEvent::Expose && watched == handle_) {
+        unexposed_ = !handle_->isExposed();
+    }
     switch (event->type()) {
         case QEvent::WindowStateChange:
         case QEvent::Expose:

@@ -88,6 +88,7 @@ private:
     double shown_;
     QPointer<QWidget> window_;
     QPointer<QWindow> handle_;
+    bool unexposed_ = false;
 };
 
 }  // namespace kestrova

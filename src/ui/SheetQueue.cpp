@@ -81,6 +81,9 @@ void SheetQueue::alert(QMessageBox* box) {
         QDialog* over = front(window);
         if (over != nullptr && over != box) {
             box->setParent(over, box->windowFlags());
+            // Closed with the sheet it stands on, so whoever asked hears an answer
+            // rather than losing the box with the sheet.
+            QObject::connect(over, &QDialog::finished, box, [box] { box->reject(); });
         }
         box->setWindowModality(Qt::WindowModal);
     }

@@ -15,13 +15,14 @@ namespace kestrova {
 // window) waits its turn, and an alert goes over the front sheet of its window, modal
 // to that sheet. Nothing here waits: every dialog opens with open(), never exec().
 class SheetQueue : public QObject {
+    Q_OBJECT
 public:
     // Opens `sheet` window-modal over its parent's window now, or as soon as the sheet
     // or alert up there closes. A sheet deleted while it waits is forgotten.
     static void present(QDialog* sheet);
     // Dresses `box` in the kit's colours, moves it over the front sheet of its window
-    // and opens it window-modal there. It is deleted once closed. Its window keeps the
-    // title it was made with.
+    // and opens it window-modal there; it is closed (rejected) with that sheet and
+    // deleted once closed. Its window keeps the title it was made with.
     static void alert(QMessageBox* box);
 
     // The dialog in front of `window`: the last of the chain of visible modal dialogs

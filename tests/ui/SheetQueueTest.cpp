@@ -80,5 +80,23 @@ TEST(SheetQueue, AnAlertGoesOverTheFrontSheet) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return next->isVisible(); }));
 }
 
+// A sheet closed under its alert (Done pressed through the accessibility interface)
+// answers the alert first: its asker hears the box finish instead of losing it.
+TEST(SheetQueue, AnAlertClosesWithItsSheet) {
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* sheet = new SheetFrame(QStringLiteral("Settings"), nullptr, &window);
+    SheetQueue::present(sheet);
+    QPointer<QMessageBox> box = new QMessageBox(&window);
+    box->setText(QStringLiteral("Saved"));
+    bool answered = false;
+    QObject::connect(box, &QMessageBox::finished, &window, [&] { answered = true; });
+    SheetQueue::alert(box);
+    sheet->dismiss();
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }));
+}
+
 }  // namespace
 }  // namespace kestrova

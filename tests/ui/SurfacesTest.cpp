@@ -153,7 +153,8 @@ TEST(EmberWallMotion, StepsRepaintWhereTheGlowLightsAtTheirOwnPace) {
         const QRect area = EmberWall::changedArea(now, later, bounds);
         EXPECT_TRUE(bounds.contains(area));
         for (const Glow& glow : {now, later}) {
-            EXPECT_TRUE(area.contains(glow.litArea().intersected(bounds).toAlignedRect()));
+            const QRect lit = glow.litArea().intersected(bounds).toAlignedRect();
+            EXPECT_TRUE(lit.isEmpty() || area.contains(lit));
         }
     }
     // The glow at t = 0 lies right of the wall, at mid height: the right part only.

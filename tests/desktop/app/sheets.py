@@ -3,12 +3,14 @@
 desktop test session, with the desktop's animations on:
 
 - three sheets asked for at once (Settings, then the week sheet and "Remove from
-  Kestrova?" pressed through the accessibility interface behind it) come up one at a time,
-  and a blocked application launched while they are up is still forced out on time;
+  Kestrova?" pressed through the accessibility interface behind it): one sheet at a time
+  over the window, the confirmation over Settings and modal to it, the week sheet after;
+  a blocked application launched while they are up is still forced out on time;
 - a file picker whose sheet is closed under it (Done pressed while the picker is up)
   goes with its sheet, and the program lives on.
 
-    sheets.py --program KESTROVA --test-window KESTROVA_TEST_WINDOW
+    tests/desktop/session.sh /usr/bin/python3 tests/desktop/app/sheets.py \
+        --program build/test/src/app/kestrova --test-window build/test/tests/kestrova_test_window
 Exits 77 (a skip for ctest) when the accessibility bus or its Python binding is missing.
 """
 
@@ -26,6 +28,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../
 
 try:
     import accessible
+    from journey import Failure, wait_for
 except (ImportError, ValueError) as missing:
     print(f"SKIP: {missing} (scripts/install-test-deps)")
     sys.exit(77)
@@ -35,21 +38,6 @@ APP_NAME = "Sheets Blocked"
 # Asked to quit, then forced after its grace (2 s for an application just launched);
 # the margin covers the sanitized build on a busy machine, not a hang.
 FORCED_WITHIN = 15
-
-
-class Failure(Exception):
-    pass
-
-
-def wait_for(what, check, timeout=10):
-    deadline = time.monotonic() + timeout
-    while True:
-        result = check()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(0.05)
 
 
 def blocked_now_state():
@@ -130,18 +118,21 @@ class Run:
         accessible.press(self.ui.find("push button", "Settings"))
         return self.ui.find("dialog", contains="Settings")
 
+    def sheets(self):
+        return [node for node in self.ui.windows() if node.get_role_name() == "dialog"]
+
     def three_sheets_and_a_blocked_launch(self):
         ui = self.ui
         accessible.click(ui.find(contains=APP_NAME, role="list item"))
         remove = ui.find("push button", "Remove from Kestrova")
         week = ui.find(name="Visualize windows")
         settings = self.open_settings()
-        # Behind the modal sheet, but an accessibility press still reaches them.
+        # Behind the modal sheet, but an accessibility press still reaches them: the
+        # week sheet waits its turn, the confirmation stands over Settings, modal to it.
         accessible.press(week)
         accessible.press(remove)
-        # The two asked for behind Settings wait their turn.
-        time.sleep(0.5)
-        names = [node.get_name() for node in self.dialogs()]
+        confirmation = ui.find("alert", "Remove from Kestrova?")
+        names = [node.get_name() for node in self.sheets()]
         if len(names) != 1:
             raise Failure(f"sheets side by side over the window: {names}")
 
@@ -154,22 +145,16 @@ class Run:
             raise Failure(f"the blocked application still runs {FORCED_WITHIN} s after its launch")
         print(f"blocked application forced after {time.monotonic() - launched:.1f} s")
         # The application still answers its accessibility interface.
+        accessible.press(ui.find("push button", "Cancel", within=confirmation))
         accessible.press(ui.find("push button", "Done", within=settings))
         self.alive()
-        # Then the ones that waited, one at a time.
-        wait_for("the next sheet", lambda: self.dialogs() and "Settings" not in str(
-            [node.get_name() for node in self.dialogs()]))
-        for _ in range(2):
-            shown = wait_for("one sheet", lambda: self.dialogs())
-            if len(shown) != 1:
-                raise Failure(f"sheets side by side: {[node.get_name() for node in shown]}")
-            button = (ui.all("push button", "Cancel", within=shown[0])
-                      or ui.all("push button", "Done", within=shown[0]))
-            if not button:
-                raise Failure(f"no way out of {shown[0].get_name()!r}: {ui.texts(shown[0])}")
-            accessible.press(button[0])
-            wait_for("the sheet to close", lambda: shown[0] not in self.dialogs() or not
-                     accessible._showing(shown[0]))
+        # Then the week sheet that waited, alone.
+        week_sheet = wait_for("the week sheet", lambda: [
+            node for node in self.sheets() if "Settings" not in (node.get_name() or "")])
+        if len(self.sheets()) != 1:
+            raise Failure(f"sheets side by side: {[node.get_name() for node in self.sheets()]}")
+        accessible.press(ui.find("push button", "Done", within=week_sheet[0]))
+        wait_for("the week sheet to close", lambda: not self.sheets())
         self.alive()
 
     def picker_closed_under_its_sheet(self):

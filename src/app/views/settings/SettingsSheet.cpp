@@ -169,12 +169,12 @@ void SettingsSheet::exportSetup() {
     const auto& file = std::get<AppModel::SetupFile>(made);
     if (panels_.save) {
         panels_.save(this, QString::fromStdString(file.name),
-                     [this, data = file.data](const QString& path) { saveSetup(path, data); });
+                     [this, bytes = file.data](const QString& path) { saveSetup(path, bytes); });
     }
 }
 
-void SettingsSheet::saveSetup(const QString& path, const std::string& data) {
-    const auto failure = writeSetupFile(path, data);
+void SettingsSheet::saveSetup(const QString& path, const std::string& bytes) {
+    const auto failure = writeSetupFile(path, bytes);
     model_.noteSetupSaved(failure);
     if (failure) {
         alert(Rows::downloadTitle, *failure);

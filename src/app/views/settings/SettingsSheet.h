@@ -60,7 +60,7 @@ private:
     void showPage();
     void leave(bool SettingsRows::Navigation::*flag);
     void applyReview();
-    void saveSetup(const QString& path, const std::string& data);
+    void saveSetup(const QString& path, const std::string& bytes);
     void reviewSetup(const QString& path);
     void delaySaved(const ProposalResult& result);
     QMessageBox* alert(std::string_view title, const std::string& text);
