@@ -8,7 +8,7 @@ namespace kestrova {
 
 namespace {
 
-constexpr const char* title = "Your saved rules could not be read";
+constexpr const char* heading = "Your saved rules could not be read";
 
 }  // namespace
 
@@ -18,14 +18,14 @@ std::optional<SetAsideNotice> SetAsideNotice::of(const DefaultsStore& defaults,
                                                  const std::optional<std::string>& unopened) {
     if (unopened) {
         return SetAsideNotice{
-            title, "Kestrova could not open " + *unopened +
+            heading, "Kestrova could not open " + *unopened +
                        ", where your rules are saved, and left it as it is. Until it opens, "
                        "Kestrova keeps its rules in " + database + "."};
     }
     if (!state.config.targets.empty() || !defaults.value(SharedStore::unreadableStateKey)) {
         return std::nullopt;
     }
-    return SetAsideNotice{title, "Kestrova could not read the rules saved in " + database +
+    return SetAsideNotice{heading, "Kestrova could not read the rules saved in " + database +
                                      " and set them aside in the same file (as \"" +
                                      std::string(SharedStore::unreadableStateKey) +
                                      "\"), so it starts without them."};
