@@ -276,7 +276,7 @@ TEST(KitSuggestionOfferWidget, TheWholeRowTakesTheClickAndALongSentenceGrowsIt) 
 // it, a long sentence takes the lines it needs and shows whole.
 TEST(KitSuggestionOfferWidget, ALongSentenceGrowsTheRowInsideALayout) {
     QWidget column;
-    column.setFixedWidth(260);
+    column.setFixedWidth(180);
     auto* stack = new QVBoxLayout(&column);
     stack->setContentsMargins(0, 0, 0, 0);
     auto* offer = new SuggestionOffer(
@@ -285,7 +285,7 @@ TEST(KitSuggestionOfferWidget, ALongSentenceGrowsTheRowInsideALayout) {
         {});
     stack->addWidget(offer);
     stack->addStretch(1);
-    column.resize(260, 400);
+    column.resize(180, 400);
     column.show();
     QApplication::processEvents();
     EXPECT_GT(offer->heightForWidth(offer->width()), offer->sizeHint().height());
