@@ -12,7 +12,7 @@ import time
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
-    timeout = 30  # a client may wait 25 s before its first byte
+    timeout = 40  # a client may wait 31 s between its first byte and the rest
     protocol_version = "HTTP/1.1"  # keep-alive, as browsers use it
 
     def do_GET(self):

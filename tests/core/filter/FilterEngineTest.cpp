@@ -157,7 +157,7 @@ TEST(FilterEngine, DecidesOnlyOnceTheHeadIsWhole) {
         {"folded Host", 80, fixture("http-folded-host.bin"), 1, blocked},
         {"17 KB of headers first", 80, fixture("http-17k-headers.bin"), 1448, blocked},
         {"unlisted", 80, fixture("curl-http.bin"), 5, {}},
-        {"hello on 8443", 8443, hello, 7, blocked},
+        {"hello on 8443", 8443, fragmented(hello, 16384), 7, blocked},
         {"HTTP on 8080", 8080, bytes("GET / HTTP/1.1\r\nHost: blocked.example.com\r\n\r\n"), 9,
          blocked},
         {"a proxy's CONNECT on 3128", 3128,

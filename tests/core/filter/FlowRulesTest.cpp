@@ -323,7 +323,7 @@ TEST(FlowRules, HeadIsReadByItsContentNotItsPort) {
         {"an HTTP head", "GET / HTTP/1.1\r\nHost: a.test\r\n\r\n", "found a.test"},
         {"a proxy's CONNECT", "CONNECT blocked.test:443 HTTP/1.1\r\n\r\n", "found blocked.test"},
         {"an SSH greeting", "SSH-2.0-OpenSSH_9.2\r\n", "notFound"},
-        {"a binary protocol", "\x00\x00\x00\x2a\x01", "notFound"},
+        {"a binary protocol", std::string("\x00\x00\x00\x2a\x01", 5), "notFound"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(describe(FlowRules::head(bytes(c.bytes))), c.expected) << c.what;
