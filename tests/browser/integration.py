@@ -2,7 +2,7 @@
 """The browser extension, its native-messaging host and Browsers in a headless browser.
 
   integration.py --browser chromium|firefox-esr --host H --driver D --extension FOLDER
-                 [--extension-id ID] [--packed CRX]
+                 [--extension-id ID] [--packed CRX | --profiles]
 
 A local web server answers for every *.test host (Chromium: --host-resolver-rules; Firefox:
 the server is the profile's HTTP proxy); the driver stands in for the application
@@ -11,8 +11,11 @@ through its DevTools HTTP endpoint, Firefox's through Marionette; the Firefox ad
 side-loaded into a throwaway profile as a user would have it installed, not as a temporary
 add-on. With --packed, Chromium starts on a fresh profile where the driver, as the
 application does at launch, wrote the host manifest and the External Extensions entry for
-the packed add-on: Chromium installs it itself. Prints the time from navigation to the
-shield page. Exits 77 when the browser is not installed.
+the packed add-on: Chromium installs it itself. With --profiles, two Chromiums run at once
+on two user folders, each with the add-on: a blocked tab (and a blocked popup window) in
+either lands on the shield page, and the driver's counted seconds follow the focused
+window. Prints the time from navigation to the shield page. Exits 77 when the browser is
+not installed.
 """
 
 import argparse
@@ -42,6 +45,10 @@ PAGES = {
     # Moves on by itself to a blocked host a moment after it loaded.
     "later.test": "<title>Later</title><script>setTimeout(() => "
                   "{ location.href = 'http://blocked.test/late'; }, 1500);</script>",
+    "second.test": "<title>Second</title><p>second</p>",
+    # Opens a blocked page in a popup window of its own.
+    "opener.test": "<title>Opener</title><script>window.open('http://blocked.test/popup', "
+                   "'kestrova', 'popup,width=400,height=300');</script>",
 }
 
 
@@ -89,12 +96,12 @@ class Chromium:
         os.makedirs(os.path.join(home, ".config", "chromium"))
         return {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config")}
 
-    def start(self, folder, extension, host, port, socket_path):
+    def start(self, folder, extension, host, port, socket_path, address="http://allowed.test/"):
         command = [shutil.which("chromium"), "--headless=new",
                    "--no-first-run", "--no-default-browser-check", "--disable-gpu",
-                   "--remote-debugging-port=0",
+                   "--remote-debugging-port=0", "--disable-popup-blocking",
                    f"--host-resolver-rules=MAP *.test 127.0.0.1:{port}",
-                   "http://allowed.test/"]
+                   address]
         if self.packed:
             # The folder the driver wrote into, as Chromium's own default.
             profile = os.path.join(folder, "home", ".config", "chromium")
@@ -254,7 +261,9 @@ class Run:
         self.args = args
         self.folder = tempfile.mkdtemp(prefix="kestrova-browser-")
         self.processes = []
+        self.browsers = []  # each in a process group of its own
         self.log = []
+        self.seconds = {}
         self.shield_text = None
         self.installed = []
         self.browser = BROWSERS[args.browser](args)
@@ -285,6 +294,9 @@ class Run:
                     self.installed.append(line[len("installed: "):])
                 elif line.startswith("log: "):
                     self.log.append(line[len("log: "):])
+                elif line.startswith("seconds: "):
+                    host, count = line[len("seconds: "):].split()
+                    self.seconds[host] = int(count)
 
         threading.Thread(target=read, daemon=True).start()
         if not ready.wait(20):
@@ -298,20 +310,20 @@ class Run:
     def open_tab(self, url):
         return self.browser.open_tab(url)
 
-    def tab(self, ident):
-        return next((tab for tab in self.tabs() if tab["id"] == ident), None)
+    def tab(self, ident, browser=None):
+        return next((tab for tab in (browser or self.browser).tabs() if tab["id"] == ident), None)
 
-    def shielded(self, ident):
-        tab = self.tab(ident)
+    def shielded(self, ident, browser=None):
+        tab = self.tab(ident, browser)
         return tab if tab and tab["url"].startswith(self.browser.shield + "?") else None
 
-    def check_shield(self, tab):
+    def check_shield(self, tab, browser=None):
         query = urllib.parse.parse_qs(urllib.parse.urlparse(tab["url"]).query)
         title, subtitle = self.shield_text
         if query.get("t") != [title] or query.get("s") != [subtitle] or query.get("k") != ["blocked"]:
             raise Failure(f"shield query {query} is not {title!r}, {subtitle!r}, blocked")
         # The page set its texts: its title is the shield's.
-        wait_for("the shield page's title", lambda: (self.tab(tab["id"]) or {}).get("title") == title, 5)
+        wait_for("the shield page's title", lambda: (self.tab(tab["id"], browser) or {}).get("title") == title, 5)
 
     def host_processes(self):
         found = []
@@ -330,9 +342,12 @@ class Run:
         self.start_driver(socket_path)
         self.process = self.browser.start(self.folder, self.args.extension, self.args.host, port, socket_path)
         self.processes.append(self.process)
+        self.browsers.append(self.process)
         allowed = wait_for("the first tab", lambda: next(
             (tab["id"] for tab in self.tabs() if "allowed.test" in tab["url"]), None), 20)
         wait_for("the host to connect", self.host_processes, 20)
+        # The focused window's front tab spends its target's seconds.
+        wait_for("the seconds to go to allowed.test", lambda: self.seconds.get("allowed.test", 0) >= 2, 20)
 
         # A blocked site in a new tab lands on the shield page.
         started = time.monotonic()
@@ -372,10 +387,59 @@ class Run:
         print(f"navigation to shield: new tab {first:.2f} s, later navigation {second:.2f} s; "
               f"host killed to shield again {recovered:.2f} s; log: {self.log}")
 
+    def counting(self, host, other):
+        """Waits until the driver's seconds go to `host` and no longer to `other`."""
+        def moved():
+            before = dict(self.seconds)
+            time.sleep(2.5)
+            return (self.seconds.get(host, 0) >= before.get(host, 0) + 2 and
+                    self.seconds.get(other, 0) == before.get(other, 0))
+        wait_for(f"the seconds to go to {host}", moved, 30)
+
+    def run_profiles(self):
+        port = self.start_server()
+        socket_path = os.path.join(self.folder, "browser.sock")
+        self.start_driver(socket_path)
+        profiles = {}
+        for name, address in (("first", "http://allowed.test/"), ("second", "http://second.test/")):
+            browser = Chromium(self.args)
+            folder = os.path.join(self.folder, name)
+            os.makedirs(folder)
+            process = browser.start(folder, self.args.extension, self.args.host, port, socket_path, address)
+            self.processes.append(process)
+            self.browsers.append(process)
+            profiles[name] = browser
+            wait_for(f"the {name} profile's host to connect", lambda: len(self.host_processes()) == len(profiles), 30)
+        first, second = profiles["first"], profiles["second"]
+
+        # The profile that took the focus last is in front.
+        self.counting("second.test", "allowed.test")
+
+        # A blocked tab in either profile lands on that profile's shield page.
+        for name, browser in profiles.items():
+            blocked = browser.open_tab(f"http://blocked.test/{name}")
+            self.check_shield(wait_for(f"the {name} profile's shield", lambda: self.shielded(blocked, browser), 20),
+                              browser)
+
+        # The focus moves to a window of the first profile, then back to the second.
+        first.open_tab("http://allowed.test/again")
+        self.counting("allowed.test", "second.test")
+        second.open_tab("http://second.test/again")
+        self.counting("second.test", "allowed.test")
+
+        # A popup window on a blocked host is read and redirected like a tab.
+        before = {tab["id"] for tab in second.tabs()}
+        second.open_tab("http://opener.test/")
+        popup = wait_for("the popup window", lambda: next(
+            (tab["id"] for tab in second.tabs() if tab["id"] not in before and "opener.test" not in tab["url"]
+             and tab["url"] not in ("", "about:blank")), None), 20)
+        wait_for("the popup's shield", lambda: self.shielded(popup, second), 20)
+        print(f"two profiles: seconds {self.seconds}; log: {self.log}")
+
     def stop(self):
         for process in reversed(self.processes):
             try:
-                if process is getattr(self, "process", None):
+                if process in self.browsers:
                     os.killpg(process.pid, signal.SIGTERM)
                 else:
                     process.terminate()
@@ -395,11 +459,14 @@ def main():
     parser.add_argument("--extension", required=True)
     parser.add_argument("--extension-id", help="the Chromium add-on's id, as the build signs it")
     parser.add_argument("--packed", help="Chromium: the packed add-on, installed as Kestrova offers it")
+    parser.add_argument("--profiles", action="store_true", help="Chromium: two user folders at once")
     args = parser.parse_args()
     if args.browser == "chromium" and not args.extension_id:
         parser.error("Chromium needs --extension-id")
-    if args.packed and args.browser != "chromium":
-        parser.error("--packed is for Chromium")
+    if (args.packed or args.profiles) and args.browser != "chromium":
+        parser.error("--packed and --profiles are for Chromium")
+    if args.packed and args.profiles:
+        parser.error("--profiles loads the add-on unpacked")
     args.host, args.driver, args.extension = map(os.path.abspath, (args.host, args.driver, args.extension))
     if args.packed:
         args.packed = os.path.abspath(args.packed)
@@ -408,13 +475,14 @@ def main():
         return 77
     run = Run(args)
     try:
-        run.run()
+        run.run_profiles() if args.profiles else run.run()
         return 0
     except Failure as failure:
         print("FAILED:", failure, file=sys.stderr)
-        log = os.path.join(run.folder, "browser.log")
-        if os.path.exists(log):
-            print(open(log).read()[-4000:], file=sys.stderr)
+        for folder in ("", "first", "second"):
+            log = os.path.join(run.folder, folder, "browser.log")
+            if os.path.exists(log):
+                print(open(log).read()[-4000:], file=sys.stderr)
         print("driver log:", run.log, file=sys.stderr)
         return 1
     finally:

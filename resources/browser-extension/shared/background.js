@@ -82,16 +82,36 @@ function addressOf(tab) {
   return tab.pendingUrl || tab.url || "";
 }
 
+// Every window a page can be in front of: an installed web app's window and a popup
+// too, not only the tabbed ones.
+const windowTypes = ["normal", "popup", "app"];
+
+// The window that has the desktop's focus, or null when another application has it. Each
+// window of a headless Chromium says it is focused; the last focused one is the one.
+async function focusedWindow() {
+  try {
+    const last = await api.windows.getLastFocused({ windowTypes });
+    return last && last.focused ? last.id : null;
+  } catch (error) {
+    return null;
+  }
+}
+
 async function frontTabs() {
-  const windows = await api.windows.getAll({ populate: true, windowTypes: ["normal"] });
+  const windows = await api.windows.getAll({ populate: true, windowTypes });
+  const focused = await focusedWindow();
   // The focused window first, as it is window 1 to Kestrova.
-  windows.sort((a, b) => Number(b.focused) - Number(a.focused));
+  windows.sort((a, b) => Number(b.id === focused) - Number(a.id === focused));
   const fronts = [];
   for (const window of windows.slice(0, maxWindows)) {
     const tab = (window.tabs || []).find((one) => one.active);
     const address = tab ? addressOf(tab) : "";
     if (tab && tab.id !== undefined && address !== "") {
-      fronts.push({ tab: tab.id, url: address.slice(0, maxAddress) });
+      const front = { tab: tab.id, url: address.slice(0, maxAddress) };
+      if (window.id === focused) {
+        front.focused = true;
+      }
+      fronts.push(front);
     }
   }
   return fronts;

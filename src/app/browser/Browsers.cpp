@@ -88,7 +88,8 @@ void Browsers::pump() {
 void Browsers::handle(const BrowserLinkEvent& event) {
     switch (event.kind) {
     case BrowserLinkEvent::Kind::connected:
-        connections_[event.connection] = Connection{event.ancestors, std::nullopt, false, BrowserKind::chromium, {}, {}};
+        connections_[event.connection] = Connection{};
+        connections_[event.connection].ancestors = event.ancestors;
         context_.link.send(event.connection, TabProtocol::payload(TabProtocol::ToBrowser{TabProtocol::Sync{}}));
         break;
     case BrowserLinkEvent::Kind::closed:
@@ -120,9 +121,18 @@ void Browsers::handle(BrowserConnection id, const TabProtocol::FromBrowser& mess
         }
     } else if (const auto* tabs = std::get_if<TabProtocol::Tabs>(&message)) {
         connection.windows = tabs->windows;
+        auto focused = std::find_if(tabs->windows.begin(), tabs->windows.end(),
+                                    [](const TabProtocol::FrontTab& one) { return one.focused; });
+        const auto focusedTab = focused == tabs->windows.end() ? std::nullopt : std::optional(focused->tab);
+        // Two profiles may both say they have the focus for a moment (or always, headless):
+        // the one that took it last is in front.
+        if (focusedTab != connection.focusedTab) {
+            connection.focusedTab = focusedTab;
+            connection.focusedAt = ++focusCount_;
+        }
     } else if (const auto* answer = std::get_if<TabProtocol::Redirected>(&message)) {
         auto found = pending_.find(answer->id);
-        if (found == pending_.end()) {
+        if (found == pending_.end() || found->second.connection != id) {
             return;
         }
         const std::string appId = found->second.appId;
@@ -157,14 +167,45 @@ void Browsers::resolve(const std::vector<RunningApplication>& running) {
     }
 }
 
-const Browsers::Connection* Browsers::connection(const std::string& appId) const {
-    const Connection* latest = nullptr;
+std::vector<std::pair<BrowserConnection, const Browsers::Connection*>> Browsers::connections(
+    const std::string& appId) const {
+    std::vector<std::pair<BrowserConnection, const Connection*>> result;
     for (const auto& [id, one] : connections_) {
         if (one.greeted && one.appId == appId) {
-            latest = &one;
+            result.emplace_back(id, &one);
         }
     }
-    return latest;
+    return result;
+}
+
+// Each profile's add-on reports its own windows; the front one is the focused window of
+// the profile that took the focus last.
+std::vector<BrowserTab> Browsers::inFocusOrder(const std::vector<std::pair<BrowserConnection, const Connection*>>& live) {
+    const std::pair<BrowserConnection, const Connection*>* front = nullptr;
+    for (const auto& one : live) {
+        if (one.second->focusedTab && (front == nullptr || one.second->focusedAt > front->second->focusedAt)) {
+            front = &one;
+        }
+    }
+    std::vector<BrowserTab> result;
+    auto add = [&](BrowserConnection id, const TabProtocol::FrontTab& window, bool focused) {
+        result.push_back({static_cast<int>(result.size() + 1), window.tab, window.url, id, focused});
+    };
+    const TabProtocol::FrontTab* focused = nullptr;
+    if (front != nullptr) {
+        const auto& windows = front->second->windows;
+        focused = &*std::find_if(windows.begin(), windows.end(),
+                                 [](const TabProtocol::FrontTab& one) { return one.focused; });
+        add(front->first, *focused, true);
+    }
+    for (const auto& [id, connection] : live) {
+        for (const TabProtocol::FrontTab& window : connection->windows) {
+            if (&window != focused) {
+                add(id, window, false);
+            }
+        }
+    }
+    return result;
 }
 
 std::string Browsers::name(const std::string& appId) const {
@@ -183,11 +224,11 @@ std::vector<BrowserTab> Browsers::tabs(const std::string& appId, BrowserKind kin
         context_.clock.now().secondsSince1970 - refused->second.secondsSince1970 < refusalSeconds) {
         return {};
     }
-    const Connection* live = connection(appId);
+    const auto live = connections(appId);
     auto entry = known().find(appId);
-    if (live == nullptr || entry == known().end() || entry->second.kind != kind || entry->second.sandboxed) {
+    if (live.empty() || entry == known().end() || entry->second.kind != kind || entry->second.sandboxed) {
         // An add-on that answered before and is gone now refused: say so once.
-        if (live == nullptr && seen_.contains(appId)) {
+        if (live.empty() && seen_.contains(appId)) {
             if (!refused_.contains(appId)) {
                 context_.store.log(name(appId) + std::string(refusalLine));
             }
@@ -195,10 +236,7 @@ std::vector<BrowserTab> Browsers::tabs(const std::string& appId, BrowserKind kin
         }
         return {};
     }
-    std::vector<BrowserTab> result;
-    for (std::size_t index = 0; index < live->windows.size(); ++index) {
-        result.push_back({static_cast<int>(index + 1), live->windows[index].tab, live->windows[index].url});
-    }
+    std::vector<BrowserTab> result = inFocusOrder(live);
     cache_[appId] = Cached{now, result};
     return result;
 }
@@ -206,24 +244,20 @@ std::vector<BrowserTab> Browsers::tabs(const std::string& appId, BrowserKind kin
 bool Browsers::redirect(const std::string& appId, BrowserKind, const BrowserTab& tab,
                         const std::string& host, const std::string& url) {
     cache_.erase(appId);
-    BrowserConnection target = 0;
-    for (const auto& [id, one] : connections_) {
-        if (one.greeted && one.appId == appId) {
-            target = id;
-        }
-    }
+    // Tab ids are each profile's own: the order goes to the add-on the tab was read from.
+    auto target = connections_.find(tab.connection);
     const bool waiting = std::any_of(pending_.begin(), pending_.end(), [&](const auto& entry) {
-        return entry.second.appId == appId && entry.second.tab == tab.tab;
+        return entry.second.connection == tab.connection && entry.second.tab == tab.tab;
     });
-    if (target == 0 || waiting) {
+    if (target == connections_.end() || !target->second.greeted || target->second.appId != appId || waiting) {
         return false;
     }
     const std::int64_t id = nextRedirect_++;
-    if (!context_.link.send(target, TabProtocol::payload(TabProtocol::ToBrowser{
-                                        TabProtocol::Redirect{id, tab.tab, host, url}}))) {
+    if (!context_.link.send(tab.connection, TabProtocol::payload(TabProtocol::ToBrowser{
+                                                TabProtocol::Redirect{id, tab.tab, host, url}}))) {
         return false;
     }
-    pending_[id] = Pending{appId, tab.tab, context_.clock.uptime() + answerSeconds};
+    pending_[id] = Pending{appId, tab.connection, tab.tab, context_.clock.uptime() + answerSeconds};
     return true;
 }
 
@@ -260,7 +294,7 @@ std::vector<BrowserAccess> Browsers::access() {
         }
         const std::string& appId = *app.bundleIdentifier;
         auto status = BrowserAccess::Status::notAsked;
-        if (!entry->second.sandboxed && connection(appId) != nullptr) {
+        if (!entry->second.sandboxed && !connections(appId).empty()) {
             status = BrowserAccess::Status::allowed;
         } else if (!entry->second.sandboxed && seen_.contains(appId)) {
             status = BrowserAccess::Status::denied;
@@ -283,14 +317,16 @@ void Browsers::requestAccess() {
     }
 }
 
-std::string Browsers::shieldPage(const std::string& appId) const {
-    const Connection* live = connection(appId);
-    return live == nullptr ? std::string() : live->shield;
+std::string Browsers::shieldPage(const BrowserTab& tab) const {
+    auto found = connections_.find(tab.connection);
+    return found == connections_.end() || !found->second.appId ? std::string() : found->second.shield;
 }
 
+// Only a focused window is in front: with none, the browser's front window is one the
+// add-on does not read (its developer tools), or the focus has just left it.
 std::optional<std::string> Browsers::frontAddress(const std::string& appId, BrowserKind browserKind) {
     std::vector<BrowserTab> front = tabs(appId, browserKind);
-    return front.empty() ? std::nullopt : std::optional(front.front().url);
+    return front.empty() || !front.front().focused ? std::nullopt : std::optional(front.front().url);
 }
 
 void Browsers::enforceBrowser(const Decision& decision, const Config& config, const RuntimeState& runtime,
@@ -315,7 +351,7 @@ void Browsers::enforceBrowser(const Decision& decision, const Config& config, co
                 continue;
             }
             const std::string address =
-                ShieldPage::url(shieldPage(snapshot.appId), shield->title, shield->subtitle, shield->glass);
+                ShieldPage::url(shieldPage(tab), shield->title, shield->subtitle, shield->glass);
             if (redirect(snapshot.appId, snapshot.kind, tab, shield->host, address)) {
                 context_.store.log("blocked " + shield->host + " in " + name(snapshot.appId));
             }

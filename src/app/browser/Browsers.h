@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/enforcer/PassSteps.h"
@@ -22,11 +23,13 @@ struct BrowserTab {
     int window = 0;         // 1 is the browser's focused window
     std::int64_t tab = 0;   // the browser's own tab id, which a redirect names
     std::string url;
+    BrowserConnection connection = 0;  // the add-on of the window's profile
+    bool focused = false;   // the window has the desktop's focus
 
     friend bool operator==(const BrowserTab&, const BrowserTab&) = default;
 };
 
-// The tabs of one running browser.
+// The tabs of one running browser, every profile's windows together.
 struct BrowserSnapshot {
     std::string appId;
     BrowserKind kind = BrowserKind::chromium;
@@ -85,7 +88,8 @@ public:
     // One snapshot per running known browser, in the workspace's order, the first of
     // several processes only.
     std::vector<BrowserSnapshot> snapshots();
-    // The front tab of every window: through the 2 s cache and the 60 s refusal memory.
+    // The front tab of every window of every profile, the focused window first: through
+    // the 2 s cache and the 60 s refusal memory.
     std::vector<BrowserTab> tabs(const std::string& appId, BrowserKind kind);
     // Asks the add-on to send the tab to `url` if it still shows `host`. False when nothing
     // was sent: no add-on connected, or a redirect of this tab still waits for its answer.
@@ -95,8 +99,8 @@ public:
     std::vector<BrowserAccess> access();
     // Forgets the refusals of the running known browsers and shows the guidance.
     void requestAccess();
-    // The add-on's shield page for this browser; empty when none is connected.
-    std::string shieldPage(const std::string& appId) const;
+    // The shield page of the add-on the tab was read from; empty when it is gone.
+    std::string shieldPage(const BrowserTab& tab) const;
 
     // Takes what the link delivered, answers new connections and drops redirects left
     // unanswered for 2 s. Reads call it; an owner may also call it when the link's
@@ -115,6 +119,9 @@ private:
         BrowserKind kind = BrowserKind::chromium;  // the add-on's family, from its greeting
         std::string shield;
         std::vector<TabProtocol::FrontTab> windows;
+        // The focused window's front tab, and when it took the focus (focusCount_).
+        std::optional<std::int64_t> focusedTab;
+        std::uint64_t focusedAt = 0;
     };
     struct Cached {
         double at = 0;
@@ -122,6 +129,7 @@ private:
     };
     struct Pending {
         std::string appId;
+        BrowserConnection connection = 0;
         std::int64_t tab = 0;
         double deadline = 0;
     };
@@ -129,7 +137,9 @@ private:
     void handle(const BrowserLinkEvent& event);
     void handle(BrowserConnection id, const TabProtocol::FromBrowser& message);
     void resolve(const std::vector<RunningApplication>& running);
-    const Connection* connection(const std::string& appId) const;
+    std::vector<std::pair<BrowserConnection, const Connection*>> connections(const std::string& appId) const;
+    static std::vector<BrowserTab> inFocusOrder(
+        const std::vector<std::pair<BrowserConnection, const Connection*>>& live);
     std::string name(const std::string& appId) const;
 
     BrowsersContext context_;
@@ -139,6 +149,7 @@ private:
     std::set<std::string> seen_;  // browsers whose add-on connected in this process
     std::map<std::int64_t, Pending> pending_;
     std::int64_t nextRedirect_ = 1;
+    std::uint64_t focusCount_ = 0;
 };
 
 }  // namespace kestrova::app

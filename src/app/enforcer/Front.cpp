@@ -1,7 +1,7 @@
 #include "app/enforcer/Front.h"
 
+#include "core/browser/WebAddress.h"
 #include "core/model/ConfigLookup.h"
-#include "core/model/Hosts.h"
 
 namespace kestrova::app {
 
@@ -25,7 +25,8 @@ std::optional<Target> Front::target(const Config& config) const {
     if (const auto* browser = std::get_if<Browser>(&value)) {
         if (!browser->url)
             return std::nullopt;
-        const auto host = Hosts::hostOfAddress(*browser->url);
+        // Read as the redirect step reads it, so a host form that is blocked also counts.
+        const auto host = WebAddress::webHost(*browser->url);
         if (!host)
             return std::nullopt;
         return ConfigLookup::targetForHost(config, *host);

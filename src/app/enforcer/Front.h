@@ -34,8 +34,8 @@ struct Front {
     // a website), so browsers are left alone while none is managed.
     static Front current(Workspace& workspace, BrowserStep& browsers, bool readsAddress);
     // The target whose time the front spends: an application's own target, or the
-    // target owning the host of the browser's address. A browser never counts for
-    // its own application's target.
+    // target owning the host of the browser's web address (lower case, without one
+    // trailing dot). A browser never counts for its own application's target.
     std::optional<Target> target(const Config& config) const;
 
     friend bool operator==(const Front&, const Front&) = default;

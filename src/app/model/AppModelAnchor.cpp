@@ -96,12 +96,13 @@ ProposalResult AppModel::setAnchorSchedules(const std::vector<AnchorSchedule>& s
         clearLapsed(anchor, now);
         const auto removed = std::erase_if(state.pending, isScheduleChange);
         const Calendar calendar = this->calendar();
-        auto& today = state.runtime.days[Policy::dayKey(now, calendar)];
+        // Today's record is made only where a change is counted: a tightening counts none.
+        auto today = [&]() -> DayRecord& { return state.runtime.days[Policy::dayKey(now, calendar)]; };
         if (schedules == anchor.schedules) {
             if (removed == 0) {
                 return false;
             }
-            today.cancelled += std::int64_t(removed);
+            today().cancelled += std::int64_t(removed);
             Record::prune(state.runtime.days, now, calendar);
             cancelledOnly = true;
             return true;
@@ -115,7 +116,7 @@ ProposalResult AppModel::setAnchorSchedules(const std::vector<AnchorSchedule>& s
         state.pending.push_back(PendingChange{Uuid::random(),
                                               PendingKind::setAnchorSchedules(schedules),
                                               ports_.clock.now(), landing});
-        today.queued += 1;
+        today().queued += 1;
         Record::prune(state.runtime.days, now, calendar);
         result = ProposalResult::scheduled(landing);
         return true;

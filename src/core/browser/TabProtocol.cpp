@@ -48,10 +48,11 @@ std::optional<Tabs> tabs(const json& body) {
         }
         auto tab = number(window, "tab");
         auto url = text(window, "url", maxAddressLength);
-        if (!tab || !url) {
+        const json* focused = member(window, "focused");
+        if (!tab || !url || (focused != nullptr && !focused->is_boolean())) {
             return std::nullopt;
         }
-        result.windows.push_back({*tab, std::move(*url)});
+        result.windows.push_back({*tab, std::move(*url), focused != nullptr && focused->get<bool>()});
     }
     return result;
 }
@@ -135,7 +136,11 @@ std::string payload(const FromBrowser& message) {
             } else if constexpr (std::is_same_v<T, Tabs>) {
                 ordered_json windows = ordered_json::array();
                 for (const FrontTab& tab : value.windows) {
-                    windows.push_back({{"tab", tab.tab}, {"url", tab.url}});
+                    ordered_json window = {{"tab", tab.tab}, {"url", tab.url}};
+                    if (tab.focused) {
+                        window["focused"] = true;
+                    }
+                    windows.push_back(std::move(window));
                 }
                 return {{"tabs", {{"windows", windows}}}};
             } else {

@@ -21,8 +21,10 @@
 // Messages, each an object with one key naming it:
 //   extension -> application
 //     {"hello":{"family":"chromium","shield":"chrome-extension://ID/shield.html"}}
-//     {"tabs":{"windows":[{"tab":12,"url":"https://…"},…]}}    the front tab of every
-//                                      window, the focused window first
+//     {"tabs":{"windows":[{"tab":12,"url":"https://…","focused":true},…]}}
+//                                      the front tab of every window, the focused window
+//                                      first; "focused" only on the window that has the
+//                                      desktop's focus, absent when none of them has it
 //     {"redirected":{"id":5,"ok":false,"error":"…"}}             a redirect's answer
 //   application -> extension
 //     {"sync":{}}                      push hello and tabs now (sent on every new connection)
@@ -55,6 +57,7 @@ struct Hello {
 struct FrontTab {
     std::int64_t tab = 0;  // the browser's tab id
     std::string url;
+    bool focused = false;  // its window has the focus
     friend bool operator==(const FrontTab&, const FrontTab&) = default;
 };
 struct Tabs {

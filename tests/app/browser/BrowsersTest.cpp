@@ -50,9 +50,10 @@ TEST(Browsers, AConnectionIsAskedForItsStateAndBelongsToTheBrowserAboveItsHost) 
     f.link.deliver(connection, TabProtocol::payload(TabProtocol::FromBrowser{
                                    TabProtocol::Hello{Family::chromium, "chrome-extension://abc/shield.html"}}));
     f.push(connection, {{7, "https://a.example/"}, {9, "chrome://newtab/"}});
-    EXPECT_EQ(f.browsers.tabs("chromium", BrowserKind::chromium),
-              (std::vector<BrowserTab>{{1, 7, "https://a.example/"}, {2, 9, "chrome://newtab/"}}));
-    EXPECT_EQ(f.browsers.shieldPage("chromium"), "chrome-extension://abc/shield.html");
+    const auto tabs = f.browsers.tabs("chromium", BrowserKind::chromium);
+    EXPECT_EQ(tabs, (std::vector<BrowserTab>{{1, 7, "https://a.example/", connection},
+                                             {2, 9, "chrome://newtab/", connection}}));
+    EXPECT_EQ(f.browsers.shieldPage(tabs.at(0)), "chrome-extension://abc/shield.html");
 
     // A host started by something that is not a known browser of its family is never used.
     BrowserFixture g;
@@ -62,7 +63,56 @@ TEST(Browsers, AConnectionIsAskedForItsStateAndBelongsToTheBrowserAboveItsHost) 
     const BrowserConnection wrongFamily = g.connect(200, Family::chromium);
     g.push(wrongFamily, {{1, "https://a.example/"}});
     EXPECT_TRUE(g.browsers.tabs("firefox", BrowserKind::firefox).empty());
-    EXPECT_TRUE(g.browsers.shieldPage("firefox").empty());
+    EXPECT_TRUE(g.browsers.shieldPage({1, 1, "https://a.example/", stray}).empty());
+    EXPECT_TRUE(g.browsers.shieldPage({1, 1, "https://a.example/", wrongFamily}).empty());
+}
+
+TEST(Browsers, EveryProfileIsReadAndTheFrontTabIsTheFocusedWindowOfTheProfileFocusedLast) {
+    BrowserFixture f;
+    f.workspace.setRunning({app("chromium", 100)});
+    // Two profiles of one browser: each runs its add-on through a host of its own.
+    const BrowserConnection first = f.connect(100);
+    const BrowserConnection second = f.connect(100);
+    auto front = [&] {
+        f.clock.advance(2);
+        return f.browsers.frontAddress("chromium", BrowserKind::chromium);
+    };
+    // Tab ids are each profile's own and may be the same.
+    f.push(first, {{7, "https://a.example/", true}, {8, "https://b.example/"}});
+    f.push(second, {{7, "https://c.example/"}});
+    EXPECT_EQ(front(), "https://a.example/");
+    EXPECT_EQ(f.browsers.tabs("chromium", BrowserKind::chromium),
+              (std::vector<BrowserTab>{{1, 7, "https://a.example/", first, true},
+                                       {2, 8, "https://b.example/", first},
+                                       {3, 7, "https://c.example/", second}}));
+
+    // The second profile takes the focus; the first one has not said it lost it yet.
+    f.push(second, {{9, "https://d.example/", true}, {7, "https://c.example/"}});
+    EXPECT_EQ(front(), "https://d.example/");
+    EXPECT_EQ(f.browsers.tabs("chromium", BrowserKind::chromium),
+              (std::vector<BrowserTab>{{1, 9, "https://d.example/", second, true},
+                                       {2, 7, "https://a.example/", first},
+                                       {3, 8, "https://b.example/", first},
+                                       {4, 7, "https://c.example/", second}}));
+    // The first one saying again what it said changes nothing.
+    f.push(first, {{7, "https://a.example/", true}, {8, "https://b.example/"}});
+    EXPECT_EQ(front(), "https://d.example/");
+    // It takes the focus back on another window.
+    f.push(first, {{8, "https://b.example/", true}, {7, "https://a.example/"}});
+    EXPECT_EQ(front(), "https://b.example/");
+
+    // The focus left the browser (or went to a window the add-on does not read): no front tab.
+    f.push(first, {{8, "https://b.example/"}, {7, "https://a.example/"}});
+    f.push(second, {{9, "https://d.example/"}, {7, "https://c.example/"}});
+    EXPECT_EQ(front(), std::nullopt);
+    EXPECT_EQ(f.browsers.tabs("chromium", BrowserKind::chromium).size(), 4u);
+
+    // A profile that closes takes its windows with it; the other is still read.
+    f.push(second, {{9, "https://d.example/", true}});
+    f.link.close(second);
+    EXPECT_EQ(front(), std::nullopt);
+    EXPECT_EQ(f.browsers.tabs("chromium", BrowserKind::chromium),
+              (std::vector<BrowserTab>{{1, 8, "https://b.example/", first}, {2, 7, "https://a.example/", first}}));
 }
 
 TEST(Browsers, ReadsComeFromTheCacheForTwoSecondsAndAfreshAfterARedirect) {
@@ -70,14 +120,14 @@ TEST(Browsers, ReadsComeFromTheCacheForTwoSecondsAndAfreshAfterARedirect) {
     f.workspace.setRunning({app("chromium", 100)});
     const BrowserConnection connection = f.connect(100);
     f.push(connection, {{7, "https://a.example/"}});
-    const std::vector<BrowserTab> first{{1, 7, "https://a.example/"}};
+    const std::vector<BrowserTab> first{{1, 7, "https://a.example/", connection}};
     EXPECT_EQ(f.browsers.tabs("chromium", BrowserKind::chromium), first);
 
     f.push(connection, {{7, "https://b.example/"}});
     f.clock.advance(1.9);
     EXPECT_EQ(f.browsers.tabs("chromium", BrowserKind::chromium), first);
     f.clock.advance(0.1);
-    const std::vector<BrowserTab> second{{1, 7, "https://b.example/"}};
+    const std::vector<BrowserTab> second{{1, 7, "https://b.example/", connection}};
     EXPECT_EQ(f.browsers.tabs("chromium", BrowserKind::chromium), second);
 
     f.push(connection, {{7, "https://c.example/"}});
@@ -85,7 +135,7 @@ TEST(Browsers, ReadsComeFromTheCacheForTwoSecondsAndAfreshAfterARedirect) {
     EXPECT_EQ(f.browsers.tabs("chromium", BrowserKind::chromium), second);
     EXPECT_TRUE(f.browsers.redirect("chromium", BrowserKind::chromium, second[0], "b.example", "about:blank"));
     EXPECT_EQ(f.browsers.tabs("chromium", BrowserKind::chromium),
-              (std::vector<BrowserTab>{{1, 7, "https://c.example/"}}));
+              (std::vector<BrowserTab>{{1, 7, "https://c.example/", connection}}));
     // An empty push is a read like any other.
     f.push(connection, {});
     f.clock.advance(2);
@@ -126,7 +176,7 @@ TEST(Browsers, AnAddOnThatLeavesIsARefusalLoggedOnceAndRemembered) {
     const BrowserConnection back = f.connect(100);
     f.push(back, {{9, "https://c.example/"}});
     EXPECT_EQ(f.browsers.tabs("chromium", BrowserKind::chromium),
-              (std::vector<BrowserTab>{{1, 9, "https://c.example/"}}));
+              (std::vector<BrowserTab>{{1, 9, "https://c.example/", back}}));
     // Leaving again is a new refusal.
     f.link.close(back);
     f.clock.advance(2);
@@ -148,8 +198,9 @@ TEST(Browsers, OneSnapshotPerRunningKnownBrowser) {
     f.push(firefox, {{3, "https://b.example/"}, {4, "https://c.example/"}});
     EXPECT_EQ(f.browsers.snapshots(),
               (std::vector<BrowserSnapshot>{
-                  {"firefox-esr", BrowserKind::firefox, {{1, 3, "https://b.example/"}, {2, 4, "https://c.example/"}}},
-                  {"chromium", BrowserKind::chromium, {{1, 7, "https://a.example/"}}},
+                  {"firefox-esr", BrowserKind::firefox,
+                   {{1, 3, "https://b.example/", firefox}, {2, 4, "https://c.example/", firefox}}},
+                  {"chromium", BrowserKind::chromium, {{1, 7, "https://a.example/", chromium}}},
                   {"vivaldi-stable", BrowserKind::chromium, {}},
               }));
 }
@@ -179,10 +230,11 @@ TEST(Browsers, AccessSaysWhichAddOnsAnswer) {
 TEST(Browsers, RedirectsAreAnsweredOrGivenUpWithinTwoSeconds) {
     BrowserFixture f;
     f.workspace.setRunning({app("chromium", 100)});
-    const BrowserTab tab{1, 7, "https://a.example/"};
+    BrowserTab tab{1, 7, "https://a.example/", 1};
     // Nothing connected: nothing sent.
     EXPECT_FALSE(f.browsers.redirect("chromium", BrowserKind::chromium, tab, "a.example", "about:blank"));
     const BrowserConnection connection = f.connect(100);
+    tab.connection = connection;
     f.browsers.pump();
     f.link.takeSent();
 
@@ -190,7 +242,7 @@ TEST(Browsers, RedirectsAreAnsweredOrGivenUpWithinTwoSeconds) {
     EXPECT_EQ(f.redirects(), (std::vector<TabProtocol::Redirect>{{1, 7, "a.example", "x:1"}}));
     // One redirect of a tab at a time; another tab is free.
     EXPECT_FALSE(f.browsers.redirect("chromium", BrowserKind::chromium, tab, "a.example", "x:1"));
-    EXPECT_TRUE(f.browsers.redirect("chromium", BrowserKind::chromium, {2, 8, ""}, "b.example", "x:2"));
+    EXPECT_TRUE(f.browsers.redirect("chromium", BrowserKind::chromium, {2, 8, "", connection}, "b.example", "x:2"));
     EXPECT_EQ(f.redirects().size(), 1u);
 
     f.answer(connection, 1, true);

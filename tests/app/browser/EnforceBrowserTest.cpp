@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "../../core/policy/PolicyFixtures.h"
 #include "BrowserFixture.h"
 #include "app/browser/ShieldPage.h"
@@ -153,6 +155,48 @@ TEST(EnforceBrowser, EveryWindowOnABlockedHostGoesToTheShieldPage) {
     f.browsers.enforceBrowser(decision, config, RuntimeState{}, now.adding(2));
     EXPECT_TRUE(f.redirects().empty());
     EXPECT_TRUE(f.logged().empty());
+}
+
+TEST(EnforceBrowser, ABlockedTabInEveryProfileGoesToThatProfilesShieldPage) {
+    BrowserFixture f;
+    f.clock.setNow(now);
+    f.workspace.setRunning({testing::app("firefox", 200)});
+    // Two profiles of one Firefox, each with its add-on; Firefox gives each its own address.
+    auto profile = [&](const std::string& shield) {
+        const BrowserConnection connection = f.link.connect({200});
+        f.link.deliver(connection, TabProtocol::payload(TabProtocol::FromBrowser{
+                                       TabProtocol::Hello{TabProtocol::Family::firefox, shield}}));
+        return connection;
+    };
+    const BrowserConnection first = profile("moz-extension://1111/shield.html");
+    const BrowserConnection second = profile("moz-extension://2222/shield.html");
+    // Tab ids are each profile's own: both have a tab 4.
+    f.push(first, {{4, "https://video.example/", true}});
+    f.push(second, {{4, "https://feed.example/"}, {5, "https://open.example/"}});
+
+    f.browsers.enforceBrowser(siteDecision(), siteConfig(), RuntimeState{}, now);
+    std::vector<std::tuple<BrowserConnection, std::int64_t, std::int64_t, std::string>> sent;
+    for (const auto& [connection, payload] : f.link.takeSent()) {
+        const auto message = TabProtocol::decodeToBrowser(payload);
+        if (const auto* redirect = message ? std::get_if<TabProtocol::Redirect>(&*message) : nullptr) {
+            sent.emplace_back(connection, redirect->id, redirect->tab, redirect->url.substr(0, redirect->url.find('?')));
+        }
+    }
+    EXPECT_EQ(sent, (std::vector<std::tuple<BrowserConnection, std::int64_t, std::int64_t, std::string>>{
+                        {first, 1, 4, "moz-extension://1111/shield.html"},
+                        {second, 2, 4, "moz-extension://2222/shield.html"}}));
+    EXPECT_EQ(f.logged(), (std::vector<std::string>{"blocked video.example in firefox",
+                                                    "blocked feed.example in firefox"}));
+
+    // An answer counts only from the add-on that was asked: the first profile's tab still
+    // waits for its own, so it is not sent again.
+    f.answer(second, 1, true);
+    f.answer(second, 2, true);
+    f.clock.advance(1);
+    f.browsers.enforceBrowser(siteDecision(), siteConfig(), RuntimeState{}, now.adding(1));
+    const auto again = f.redirects();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].host, "feed.example");
 }
 
 TEST(EnforceBrowser, ConfigurationsWithoutSitesLeaveBrowsersAlone) {

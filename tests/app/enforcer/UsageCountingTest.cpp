@@ -77,6 +77,46 @@ TEST_F(EnforcerTest, SecondsGoOnlyToTheFrontTargetWhileTheUserIsThere) {
     }
 }
 
+// The redirect step blocks these forms of a host; the seconds on them count the same.
+TEST_F(EnforcerTest, AFrontTabCountsForItsHostInEveryFormTheRedirectReads) {
+    struct Case {
+        const char* address;
+        std::optional<int> target;
+    };
+    const Case cases[] = {
+        {"https://news.example.com/", 7},
+        {"https://News.Example.COM/today", 7},
+        {"https://news.example.com./", 7},
+        {"HTTPS://NEWS.EXAMPLE.COM.:443/x", 7},
+        {"https://eu.news.example.com./", 7},
+        {"https://www.example.com/", 6},
+        {"https://WWW.Example.Com./", 6},
+        {"https://example.com./", 6},
+        {"https://www.news.example.com./", 7},
+        // One trailing dot only, as the redirect step reads it; a look-alike is another host.
+        {"https://example.com../", std::nullopt},
+        {"https://wwwexample.com/", std::nullopt},
+        {"https://example.com.evil.example/", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        defaults.remove(UsageLedger::storeKey);
+        SharedState state;
+        state.config.targets = {site(6, "example.com", rule({allDay})),
+                                site(7, "news.example.com", rule({allDay}))};
+        make(state);
+        front("org.mozilla.firefox");
+        browser.address = c.address;
+        idle.setIdleSeconds(0.0);
+        enforcer->tick();
+        pass(1);
+        std::map<Uuid, double> expected;
+        if (c.target)
+            expected[uuid(*c.target)] = 1;
+        EXPECT_EQ(enforcer->ledger().seconds, expected);
+    }
+}
+
 TEST_F(EnforcerTest, BrowsersAreAskedOnlyWhileSomeTargetIsAWebsite) {
     SharedState state;
     state.config.targets = {app(1, rule({allDay}))};

@@ -198,6 +198,42 @@ TEST_F(AnchorTest, ScheduleChanges) {
     EXPECT_EQ(enforcer.reasons, std::vector<std::string>(5, "anchor schedule"));
 }
 
+TEST_F(AnchorTest, TodaysRecordIsMadeOnlyWhereAScheduleChangeIsCounted) {
+    const auto morning = schedule(1, 540, 1020);
+    const auto longer = schedule(1, 540, 1080);
+    struct Case {
+        const char* name;
+        bool waiting;  // a looser change is queued first
+        std::vector<AnchorSchedule> schedules;
+        std::optional<std::pair<std::int64_t, std::int64_t>> record;  // queued, cancelled
+    };
+    const Case cases[] = {
+        {"tighter", false, {longer}, std::nullopt},
+        {"tighter while a looser change waits: withdrawn uncounted", true, {longer}, {{1, 0}}},
+        {"looser", false, {}, {{1, 0}}},
+        {"looser again", true, {schedule(2, 600, 1020)}, {{2, 0}}},
+        {"the same withdraws the waiting change", true, {morning}, {{1, 1}}},
+        {"the same with nothing waiting", false, {morning}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SharedState state;
+        state.config.anchor.schedules = {morning};
+        begin(state);
+        if (c.waiting) {
+            model->setAnchorSchedules({});
+        }
+        model->setAnchorSchedules(c.schedules);
+        const SharedState after = stored();
+        const auto found = after.runtime.days.find(Policy::dayKey(trustedNow(), calendar));
+        ASSERT_EQ(found != after.runtime.days.end(), c.record.has_value());
+        if (c.record) {
+            EXPECT_EQ(std::pair(found->second.queued, found->second.cancelled), *c.record);
+            EXPECT_TRUE(found->second.targets.empty());
+        }
+    }
+}
+
 TEST_F(AnchorTest, TheFirstScheduleAppliesAtOnce) {
     begin(SharedState());
     EXPECT_EQ(model->setAnchorSchedules({schedule(1, 540, std::nullopt)}),

@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/browser/Browsers.h"
 #include "app/browser/TabShield.h"
+#include "app/enforcer/Front.h"
 #include "core/foundation/Calendar.h"
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/NativeHostManifests.h"
@@ -19,7 +21,9 @@
 
 // Stands in for the application in the browser integration test: listens where the host
 // connects, runs Browsers and the redirect step once a second for a fixed configuration
-// (blocked.test blocked all day, allowed.test open), and prints its log lines. With
+// (blocked.test blocked all day, allowed.test and second.test open), and prints its log
+// lines. The browser is always in front: each pass gives its second to the front tab's
+// target and prints that target's seconds so far ("seconds: allowed.test 3"). With
 // --install it first writes the host manifests and offers the packed add-on to the browsers
 // that have run under $HOME and $XDG_CONFIG_HOME, as the application does at launch.
 //   kestrova_browser_driver <socket path> [browser's desktop-entry id, chromium by default]
@@ -28,7 +32,7 @@ namespace {
 
 using namespace kestrova;
 
-// Every process named like the browser's desktop-entry id is that browser.
+// Every process named like the browser's desktop-entry id is that browser, and it is in front.
 class BrowserProcesses final : public Workspace {
 public:
     explicit BrowserProcesses(std::string appId) : appId_(std::move(appId)) {}
@@ -51,7 +55,10 @@ public:
         }
         return result;
     }
-    std::optional<RunningApplication> frontApplication() override { return std::nullopt; }
+    std::optional<RunningApplication> frontApplication() override {
+        const auto running = runningApplications();
+        return running.empty() ? std::nullopt : std::optional(running.front());
+    }
     QuitResult requestQuit(ProcessId) override { return QuitResult::failed; }
     QuitResult terminate(ProcessId) override { return QuitResult::failed; }
     QuitResult forceQuit(ProcessId) override { return QuitResult::failed; }
@@ -125,10 +132,11 @@ int main(int argc, char** argv) {
     app::Browsers browsers({link, workspace, clock, store, {}, {}});
 
     Config config;
-    config.targets = {site(1, "blocked.test"), site(2, "allowed.test")};
+    config.targets = {site(1, "blocked.test"), site(2, "allowed.test"), site(3, "second.test")};
     Decision decision;
     decision.statuses = {{config.targets[0].id, TargetStatus::blockedAllDay()},
-                         {config.targets[1].id, TargetStatus::open(1440)}};
+                         {config.targets[1].id, TargetStatus::open(1440)},
+                         {config.targets[2].id, TargetStatus::open(1440)}};
     decision.blockedHosts = {"blocked.test"};
     const Calendar calendar(clock.timeZoneIdentifier(), clock.localeIdentifier());
     const auto expected = app::TabShields::shield("http://blocked.test/", decision, config, RuntimeState{},
@@ -137,9 +145,15 @@ int main(int argc, char** argv) {
     std::cout << "ready" << std::endl;
 
     // A pass once a second; in between, the link's answers are taken as they arrive.
+    std::map<std::string, int> seconds;
     auto next = std::chrono::steady_clock::now();
     for (;;) {
         if (std::chrono::steady_clock::now() >= next) {
+            if (auto target = app::Front::current(workspace, browsers, true).target(config);
+                target && decision.statuses.at(target->id).isOpen()) {
+                const std::string host = target->kind.text();
+                std::cout << "seconds: " << host << " " << ++seconds[host] << std::endl;
+            }
             browsers.enforceBrowser(decision, config, RuntimeState{}, clock.now());
             next += std::chrono::seconds(1);
         }

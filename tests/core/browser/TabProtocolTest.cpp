@@ -28,6 +28,8 @@ TEST(TabProtocol, MessagesAndTheirText) {
         {Tabs{}, R"({"tabs":{"windows":[]}})"},
         {Tabs{{{12, "https://a.example/"}, {7, "about:blank"}}},
          R"({"tabs":{"windows":[{"tab":12,"url":"https://a.example/"},{"tab":7,"url":"about:blank"}]}})"},
+        {Tabs{{{12, "https://a.example/", true}, {7, "about:blank"}}},
+         R"({"tabs":{"windows":[{"tab":12,"url":"https://a.example/","focused":true},{"tab":7,"url":"about:blank"}]}})"},
         {Redirected{5, true, ""}, R"({"redirected":{"id":5,"ok":true,"error":""}})"},
         {Redirected{6, false, "moved"}, R"({"redirected":{"id":6,"ok":false,"error":"moved"}})"},
     };
@@ -55,6 +57,7 @@ TEST(TabProtocol, MessagesThatReadAsNone) {
              R"({"tabs":{"windows":[{"tab":1.5,"url":"x"}]}})",
              R"({"tabs":{"windows":[{"tab":1}]}})",
              R"({"tabs":{"windows":[3]}})",
+             R"({"tabs":{"windows":[{"tab":1,"url":"x","focused":1}]}})",
              R"({"redirected":{"id":1,"ok":"yes","error":""}})",
              R"({"hello":{"family":"chromium","shield":"x"},"tabs":{"windows":[]}})",
              "{\"tabs\":{\"windows\":[]}} trailing",
