@@ -299,6 +299,9 @@ int connectTo(std::uint16_t port) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     const linger reset{1, 0};  // no TIME_WAIT pile-up over thousands of connections
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    // A listener that stops taking connections gives up a count, never hangs the run.
+    const timeval patience{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -379,7 +382,7 @@ struct Holding {
         for (int i = 0; i < count; ++i) {
             const int fd = connectTo(port);
             if (fd < 0) {
-                continue;
+                break;
             }
             send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT);
             sockets.push_back(fd);
@@ -427,19 +430,19 @@ void FirstData(benchmark::State& state) {
     if (daemon.pid > 0 && port == 443) {
         state.counters["daemon_rss_kB_after"] = static_cast<double>(residentKilobytes(daemon.pid));
         {
-            const Bytes hello = clientHello();
-            const Holding crowd(Bytes(hello.begin(), hello.begin() + hello.size() / 2), 8000, 443);
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            state.counters["half_open_connections"] = static_cast<double>(crowd.sockets.size());
-            state.counters["daemon_rss_kB_8000_undecided"] =
+            std::string head = "GET / HTTP/1.1\r\nX-Pad: ";
+            head.resize(60 * 1000, 'p');
+            const Holding heads(Bytes(head.begin(), head.end()), 2000, 80);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            state.counters["held_heads"] = static_cast<double>(heads.sockets.size());
+            state.counters["daemon_rss_kB_2000_heads_60kB"] =
                 static_cast<double>(residentKilobytes(daemon.pid));
         }
-        std::string head = "GET / HTTP/1.1\r\nX-Pad: ";
-        head.resize(60 * 1000, 'p');
-        const Holding heads(Bytes(head.begin(), head.end()), 2000, 80);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        state.counters["held_heads"] = static_cast<double>(heads.sockets.size());
-        state.counters["daemon_rss_kB_2000_heads_60kB"] =
+        const Bytes hello = clientHello();
+        const Holding crowd(Bytes(hello.begin(), hello.begin() + hello.size() / 2), 8000, 443);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        state.counters["half_open_connections"] = static_cast<double>(crowd.sockets.size());
+        state.counters["daemon_rss_kB_8000_undecided"] =
             static_cast<double>(residentKilobytes(daemon.pid));
     }
     daemon.stop();
