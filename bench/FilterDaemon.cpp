@@ -1,7 +1,8 @@
 // What the web-filter daemon costs a new connection, and what it holds at rest.
 //
 // DecideFirstPacket: the daemon's own work on a new flow's first data packet (parse the
-// packet and the ClientHello, decide, let it go), in process.
+// packet and the ClientHello, decide, let it go) and on the server's acknowledgement that
+// settles it, in process.
 // FirstData (root only): a new TCP connection on loopback, its first bytes and the server's
 // first byte back, in a network namespace of this process's own: /0 without any filter, /2
 // with the daemon's firewall rules and a trivial program on the queue that accepts every
@@ -31,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -79,6 +81,18 @@ Bytes ipv4Segment(std::uint16_t sourcePort, const Bytes& payload) {
     return packet;
 }
 
+// The server's acknowledgement of the first `acknowledged` bytes of the client's stream.
+Bytes ipv4Acknowledgement(std::uint16_t clientPort, std::uint32_t acknowledged) {
+    Bytes packet = ipv4Segment(clientPort, {});
+    std::swap_ranges(packet.begin() + 12, packet.begin() + 16, packet.begin() + 16);
+    std::swap_ranges(packet.begin() + 20, packet.begin() + 22, packet.begin() + 22);
+    for (int i = 0; i < 4; ++i) {
+        packet[28 + i] = static_cast<std::uint8_t>(acknowledged >> (24 - 8 * i));
+    }
+    packet[33] = 0x10;
+    return packet;
+}
+
 void DecideFirstPacket(benchmark::State& state) {
     const Date now = Date::fromSeconds(1'800'000'000);
     std::size_t accepted = 0;
@@ -92,15 +106,21 @@ void DecideFirstPacket(benchmark::State& state) {
     }
     daemon.applyRules({hosts, now.adding(3600), 1});
     std::vector<Bytes> packets;
+    std::vector<Bytes> acknowledgements;
     const Bytes hello = clientHello();
     for (int port = 0; port < 4096; ++port) {
-        packets.push_back(ipv4Segment(static_cast<std::uint16_t>(20000 + port), hello));
+        const auto client = static_cast<std::uint16_t>(20000 + port);
+        packets.push_back(ipv4Segment(client, hello));
+        acknowledgements.push_back(
+            ipv4Acknowledgement(client, static_cast<std::uint32_t>(hello.size())));
     }
     auto at = FilterDaemon::Clock::time_point{};
     std::uint32_t id = 0;
     for (auto _ : state) {
         ++id;
         daemon.handle(id, 0, 1000, packets[id % packets.size()], at);
+        // The server's answer settles the allowed flow.
+        daemon.handleInbound(id, 0, acknowledgements[id % packets.size()], at);
         if (id % packets.size() == 0) {
             at += std::chrono::hours(1);
             daemon.expire(at);  // forget the decided flows, as the timer does
@@ -279,6 +299,9 @@ int connectTo(std::uint16_t port) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     const linger reset{1, 0};  // no TIME_WAIT pile-up over thousands of connections
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    // A listener that stops taking connections gives up a count, never hangs the run.
+    const timeval patience{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -359,7 +382,7 @@ struct Holding {
         for (int i = 0; i < count; ++i) {
             const int fd = connectTo(port);
             if (fd < 0) {
-                continue;
+                break;
             }
             send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT);
             sockets.push_back(fd);
@@ -407,19 +430,19 @@ void FirstData(benchmark::State& state) {
     if (daemon.pid > 0 && port == 443) {
         state.counters["daemon_rss_kB_after"] = static_cast<double>(residentKilobytes(daemon.pid));
         {
-            const Bytes hello = clientHello();
-            const Holding crowd(Bytes(hello.begin(), hello.begin() + hello.size() / 2), 8000, 443);
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            state.counters["half_open_connections"] = static_cast<double>(crowd.sockets.size());
-            state.counters["daemon_rss_kB_8000_undecided"] =
+            std::string head = "GET / HTTP/1.1\r\nX-Pad: ";
+            head.resize(60 * 1000, 'p');
+            const Holding heads(Bytes(head.begin(), head.end()), 2000, 80);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            state.counters["held_heads"] = static_cast<double>(heads.sockets.size());
+            state.counters["daemon_rss_kB_2000_heads_60kB"] =
                 static_cast<double>(residentKilobytes(daemon.pid));
         }
-        std::string head = "GET / HTTP/1.1\r\nX-Pad: ";
-        head.resize(60 * 1000, 'p');
-        const Holding heads(Bytes(head.begin(), head.end()), 2000, 80);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        state.counters["held_heads"] = static_cast<double>(heads.sockets.size());
-        state.counters["daemon_rss_kB_2000_heads_60kB"] =
+        const Bytes hello = clientHello();
+        const Holding crowd(Bytes(hello.begin(), hello.begin() + hello.size() / 2), 8000, 443);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        state.counters["half_open_connections"] = static_cast<double>(crowd.sockets.size());
+        state.counters["daemon_rss_kB_8000_undecided"] =
             static_cast<double>(residentKilobytes(daemon.pid));
     }
     daemon.stop();
