@@ -236,7 +236,7 @@ void AddChoicePopover::Row::keyPressEvent(QKeyEvent* event) {
 
 AddChoicePopover::AddChoicePopover(const QString& applicationCaption, const QString& websiteCaption,
                                    std::function<void(AddChoice)> onPick, QWidget* parent)
-    : QWidget(parent, Qt::Popup), onPick_(std::move(onPick)) {
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), onPick_(std::move(onPick)) {
     setFixedWidth(popoverWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);

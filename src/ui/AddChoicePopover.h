@@ -81,7 +81,8 @@ public:
     AddChoicePopover(const QString& applicationCaption, const QString& websiteCaption,
                      std::function<void(AddChoice)> onPick, QWidget* parent = nullptr);
 
-    // Opens below `button`, its left edge on the button's, the first row focused.
+    // Opens below `button`, centred on it and kept whole on its screen, the first row
+    // focused.
     void popUp(QWidget* button);
 
     Row* row(AddChoice choice) const;

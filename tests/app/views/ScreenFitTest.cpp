@@ -51,6 +51,19 @@ using testing::app;
 using testing::rule;
 using testing::uuid;
 
+// The kit's widgets carry no meta-object of their own, so findChild cannot tell them
+// from their Qt base: look them up by their C++ type.
+template <class Kind>
+std::vector<Kind*> all(const QWidget& root) {
+    std::vector<Kind*> found;
+    for (QWidget* child : root.findChildren<QWidget*>()) {
+        if (auto* typed = dynamic_cast<Kind*>(child)) {
+            found.push_back(typed);
+        }
+    }
+    return found;
+}
+
 QRect globalRect(const QWidget& widget) {
     return {widget.mapToGlobal(QPoint(0, 0)), widget.size()};
 }
@@ -201,8 +214,8 @@ TEST_F(ScreenFit, CompanionSheetShowsUpToFourRowsWholeAndScrollsTheRest) {
                 expectLabelsWholeIn(*row, *view);
             }
         }
-        const auto* bar = scroll->findChild<OverlayScrollBar*>();
-        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(all<OverlayScrollBar>(*scroll).size(), 1U);
+        const OverlayScrollBar* bar = all<OverlayScrollBar>(*scroll).front();
         EXPECT_EQ(bar->isVisible(), count > 4);
         EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
         // The words above and below the list, and the buttons, show whole.
@@ -210,8 +223,8 @@ TEST_F(ScreenFit, CompanionSheetShowsUpToFourRowsWholeAndScrollsTheRest) {
                                static_cast<QWidget*>(sheet.skipButton())}) {
             EXPECT_TRUE(globalRect(sheet).contains(globalRect(*piece)));
         }
-        const auto* note = sheet.content()->findChild<Footnote*>();
-        ASSERT_NE(note, nullptr);
+        ASSERT_EQ(all<Footnote>(*sheet.content()).size(), 1U);
+        const Footnote* note = all<Footnote>(*sheet.content()).front();
         EXPECT_TRUE(globalRect(sheet).contains(globalRect(*note)));
         if (note->hasHeightForWidth()) {
             EXPECT_GE(note->height(), note->heightForWidth(note->width()));
@@ -261,7 +274,7 @@ TEST_F(ScreenFit, EditorSuggestionsGrowWithTheirSentence) {
         QApplication::processEvents();
         keep(editor, QStringLiteral("editor-suggestion-%1").arg(width));
         int shown = 0;
-        for (const SuggestionOffer* offer : editor.findChildren<SuggestionOffer*>()) {
+        for (const SuggestionOffer* offer : all<SuggestionOffer>(editor)) {
             if (!offer->isVisibleTo(&editor) || offer->text().isEmpty()) {
                 continue;
             }
@@ -283,8 +296,8 @@ TEST_F(ScreenFit, SidebarRowsKeepTheirWidthBesideAThinScrollBar) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
     QApplication::processEvents();
     keep(*root, QStringLiteral("home-sidebar"));
-    auto* bar = home().findChild<OverlayScrollBar*>();
-    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(all<OverlayScrollBar>(home()).size(), 1U);
+    const OverlayScrollBar* bar = all<OverlayScrollBar>(home()).front();
     ASSERT_TRUE(bar->isVisible());
     EXPECT_LE(bar->width(), OverlayScrollBar::thickness);
     const QRect barRect = globalRect(*bar);
@@ -420,7 +433,7 @@ TEST_F(ScreenFit, EditorHeaderIsTheTargetsHeroWithItsCountdownAndMinutes) {
     }
     // The countdown follows the model's clock.
     clock.advance(5);
-    model->enforce("tick");
+    model->tick();
     QApplication::processEvents();
     EXPECT_EQ(hero->big()->text(), "6:59:55");
 }

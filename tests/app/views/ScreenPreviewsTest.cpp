@@ -35,7 +35,14 @@ TEST_P(ScreenPreviewsTest, DrawsAtEachSize) {
                                  .arg(size.height());
         QDir(test::renderDirectory()).mkpath(QStringLiteral("screens"));
         const QImage image = test::render(*screen, size, name);
-        EXPECT_EQ(image.size(), size);
+        // A sheet of fixed size keeps its own: it grows past the size asked when its
+        // contents need the room.
+        const bool fixed = screen->minimumSize() == screen->maximumSize();
+        EXPECT_EQ(image.size(), fixed ? screen->size() : size);
+        if (fixed) {
+            EXPECT_GE(image.height(), size.height());
+            EXPECT_EQ(image.width(), size.width());
+        }
         EXPECT_GT(test::pixelsOtherThan(image, Ember::ground().rgb()), 1000) << name.toStdString();
     }
     // Every mark the screen asked for was drawn.

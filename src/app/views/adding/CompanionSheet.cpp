@@ -78,8 +78,7 @@ CompanionSheet::CompanionSheet(Target added, std::vector<CompanionItem> items, O
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    // The list shows up to four rows whole; further rows scroll.
-    int shownRows = 0;
+    int hidden = 0;  // the height of the rows past the fourth, with their dividers
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const CompanionItem& item = items_[i];
         auto* toggle = new ToggleSwitch(qs(item.title), Ember::ember());
@@ -90,15 +89,17 @@ CompanionSheet::CompanionSheet(Target added, std::vector<CompanionItem> items, O
         if (i > 0) {
             auto* divider = new CardDivider;
             rows->addWidget(divider);
-            shownRows += i < shownLimit ? divider->sizeHint().height() : 0;
+            hidden += i >= shownLimit ? divider->sizeHint().height() : 0;
         }
         QWidget* row = itemRow(item, toggle);
         rows->addWidget(row);
-        shownRows += i < shownLimit ? row->sizeHint().height() : 0;
+        hidden += i >= shownLimit ? row->sizeHint().height() : 0;
     }
+    // The list shows up to four rows whole; further rows scroll.
+    const int listHeight = card->sizeHint().height() - hidden;
     list->addWidget(card);
     list->addStretch(1);
-    scroll->setFixedHeight(shownRows);
+    scroll->setFixedHeight(listHeight);
     column->addWidget(scroll);
     column->addStretch(1);
 
