@@ -583,18 +583,18 @@ TEST_F(ShellClock, ABootClockMovedYearsAheadChangesNoRecord) {
         GTEST_SKIP() << "time namespaces are not available here";
     seed(chessAllDay);
     ASSERT_NO_FATAL_FAILURE(launchOnce(1));
-    const SharedState before = stored();
-    ASSERT_TRUE(before.runtime.clock);
-    ASSERT_FALSE(before.runtime.days.empty());
+    const SharedState first = stored();
+    ASSERT_TRUE(first.runtime.clock);
+    ASSERT_FALSE(first.runtime.days.empty());
 
     ASSERT_NO_FATAL_FAILURE(launchOnce(2, {}, moved));
-    const SharedState after = stored();
+    const SharedState second = stored();
     EXPECT_LT(std::abs(trustedOffset()), 60);
     std::set<std::string> days;
-    for (const auto& [day, record] : after.runtime.days)
+    for (const auto& [day, record] : second.runtime.days)
         days.insert(day);
     std::set<std::string> known;
-    for (const auto& [day, record] : before.runtime.days)
+    for (const auto& [day, record] : first.runtime.days)
         known.insert(day);
     EXPECT_EQ(days, known);
 }
