@@ -20,7 +20,7 @@ struct SharedState;
 // the wall clock; `uptime`: seconds since boot from the clock that counts during sleep).
 namespace Clock {
 
-// How far the wall clock may stray from the projected mark and still be trusted.
+// A drift larger than this is told to the user; what is trusted is in ClockFault.h.
 inline constexpr double tolerance = 600;
 
 struct Reading {

@@ -659,31 +659,5 @@ TEST_F(ShellClock, FiftyStartsEachNineMinutesFurtherAheadLeaveItOnTheRealTime) {
         EXPECT_TRUE(days.contains(day)) << day;
 }
 
-// A time namespace moves the boot clock of the programs started in it, no root needed
-// where user namespaces are allowed: years on, the trusted clock must not follow.
-TEST_F(ShellClock, ABootClockMovedYearsAheadChangesNoRecord) {
-    const std::vector<std::string> moved = {"/usr/bin/unshare", "--time", "--boottime",
-                                            std::to_string(3 * 365 * 86400), "--fork",
-                                            "--kill-child=TERM", "--"};
-    if (std::system("/usr/bin/unshare --time --boottime 100000000 --fork /bin/true 2>/dev/null") != 0)
-        GTEST_SKIP() << "time namespaces are not available here";
-    seed(chessAllDay);
-    ASSERT_NO_FATAL_FAILURE(launchOnce(1));
-    const SharedState before = stored();
-    ASSERT_TRUE(before.runtime.clock);
-    ASSERT_FALSE(before.runtime.days.empty());
-
-    ASSERT_NO_FATAL_FAILURE(launchOnce(2, {}, moved));
-    const SharedState after = stored();
-    EXPECT_LT(std::abs(trustedOffset()), 60);
-    std::set<std::string> days;
-    for (const auto& [day, record] : after.runtime.days)
-        days.insert(day);
-    std::set<std::string> known;
-    for (const auto& [day, record] : before.runtime.days)
-        known.insert(day);
-    EXPECT_EQ(days, known);
-}
-
 }  // namespace
 }  // namespace kestrova

@@ -5,6 +5,7 @@
 
 #include "core/model/ConfigLookup.h"
 #include "core/policy/Clock.h"
+#include "core/policy/ClockFault.h"
 #include "core/policy/TimeFormat.h"
 
 namespace kestrova::app::PendingRows {
