@@ -71,9 +71,9 @@ protected:
     }
 
     std::unique_ptr<Child> launch(const fs::path& executable, std::vector<std::string> arguments,
-                                  std::vector<std::pair<std::string, std::string>> environment) {
+                                  std::vector<std::pair<std::string, std::string>> variables) {
         arguments.insert(arguments.begin(), executable.string());
-        auto child = std::make_unique<Child>(arguments, std::move(environment));
+        auto child = std::make_unique<Child>(arguments, std::move(variables));
         auto window = child->ready();
         EXPECT_TRUE(window) << "the test application never showed its window";
         if (window) {
