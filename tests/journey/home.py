@@ -232,6 +232,9 @@ class HomePaths(journey.Journey):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True, help="the build tree")
+    parser.add_argument("--prefix", default="/usr", help="where Kestrova is installed")
+    parser.add_argument("--installed", action="store_true",
+                        help="the programs are the installed package's")
     parser.add_argument("--out", required=True, help="where pictures and logs go")
     return journey.walk(HomePaths(parser.parse_args()))
 

@@ -69,7 +69,8 @@ fi
 mount -t tmpfs -o mode=755 tmpfs /run || skip "tmpfs mounts are refused here"
 
 if [[ "$walk" == home ]]; then
-  exec "$here/../desktop/session.sh" "$python" "$here/home.py" --bin "$build" --out "$build/tests/home"
+  exec "$here/../desktop/session.sh" "$python" "$here/home.py" --bin "$programs" "${installed[@]}" \
+    --out "$build/tests/home"
 fi
 exec "$here/../desktop/session.sh" "$python" "$here/journey.py" --bin "$programs" "${installed[@]}" \
   --out "$build/tests/journey" \

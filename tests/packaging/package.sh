@@ -54,7 +54,7 @@ if [[ -z "${KESTROVA_PACKAGE_NAMESPACE:-}" ]]; then
     "$work/usr/share/polkit-1/actions/org.kestrova.filter.policy" || fail "the policy names another helper"
   grep -q '^daemon=/usr/sbin/kestrova-filter$' "$work/usr/libexec/kestrova/kestrova-filter-setup" ||
     fail "the helper names another daemon"
-  strings "$work/usr/bin/kestrova" | grep -qx /usr/bin/kestrova ||
+  strings "$work/usr/bin/kestrova" | grep -x /usr/bin/kestrova >/dev/null ||
     fail "the application does not know its installed place"
   echo "ok: files, dependencies and paths"
 

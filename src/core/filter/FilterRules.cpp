@@ -90,9 +90,14 @@ std::optional<std::string> FilterRules::refusal() const {
 std::optional<std::string> FilterRules::refusalAfter(
     const std::optional<FilterRules>& kept) const {
     constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max() - maxVersionStep;
-    const std::int64_t from = kept && kept->version <= highest ? kept->version : 0;
-    if (version <= from) {
+    const bool followable = kept && kept->version <= highest;
+    const std::int64_t from = followable ? kept->version : 0;
+    if (followable && version <= from) {
         return "not above v" + std::to_string(from);
+    }
+    // With nothing to follow, the empty rules switching on writes (v0) are a start.
+    if (!followable && version < 0) {
+        return std::string("below v0");
     }
     if (version - from > maxVersionStep) {
         return "more than " + std::to_string(maxVersionStep) + " above v" + std::to_string(from);

@@ -46,7 +46,7 @@ struct FilterRules {
     // follow.
     static constexpr std::int64_t maxVersionStep = 1'000'000;
     // Why these rules may not replace `kept` (the stored ones; none when nothing is stored):
-    // the version must be above kept's, by at most maxVersionStep (above 0 when none). Kept
+    // the version must be above kept's, by at most maxVersionStep (from 0 up when none). Kept
     // rules no publication could follow count as none.
     std::optional<std::string> refusalAfter(const std::optional<FilterRules>& kept) const;
 

@@ -116,7 +116,9 @@ TEST(FilterRules, AVersionMustFollowTheStoredOneByABoundedStep) {
     };
     const Case cases[] = {
         {1, std::nullopt, std::nullopt},
-        {0, std::nullopt, "not above v0"},
+        // Switching on with nothing stored writes the empty rules, v0.
+        {0, std::nullopt, std::nullopt},
+        {-1, std::nullopt, "below v0"},
         {1'000'000, std::nullopt, std::nullopt},
         {1'000'001, std::nullopt, "more than 1000000 above v0"},
         {largest, std::nullopt, "more than 1000000 above v0"},

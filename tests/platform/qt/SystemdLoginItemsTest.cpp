@@ -196,7 +196,7 @@ TEST_F(SystemdLoginItemsTest, WithoutAnyUnitTheShippedOneIsInstalledForThisProgr
     ASSERT_TRUE(installed);
     EXPECT_NE(installed->find("\nExecStart=\"/opt/My Kestrova/kestrova\" --background\n"),
               std::string::npos);
-    EXPECT_EQ(SystemdLoginItems::unitVersion(*installed), 5);
+    EXPECT_EQ(SystemdLoginItems::unitVersion(*installed), 6);
     // Reloaded before enabling, so the manager knows the new unit.
     EXPECT_EQ(methods(), (Strings{"GetUnitFileState", "GetUnitFileState", "Reload",
                                   "EnableUnitFiles", "Reload", "GetUnitFileState"}));

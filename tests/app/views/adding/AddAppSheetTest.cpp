@@ -195,7 +195,8 @@ TEST_F(AddAppFromHomeTest, TowardTheAnchorARefusalShowsInTheAnchorAlert) {
     ASSERT_NE(sheet, nullptr);
     click(*sheet, "org.example.Chat");
     QApplication::processEvents();
-    auto* alert = root->home()->findChild<QMessageBox*>(QStringLiteral("anchorAlert"));
+    // It stands over the sheet the add came from.
+    QMessageBox* alert = root->home()->anchorAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->windowTitle(), "Anchor");
     EXPECT_EQ(alert->text(), "That is already held.");

@@ -113,7 +113,9 @@ protected:
     // The home over the model, the sheet as its menu opens it toward `half`.
     AddWebsiteSheet& sheetFromHome(Half half) {
         if (!root) {
+            // The home shows only to a model that starts onboarded.
             defaults.set(AppModel::onboardedKey, true);
+            make(model->state());
             root = std::make_unique<RootView>(*model, notifications);
             root->show();
         }
