@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QTimer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -365,7 +366,13 @@ void HomeView::showAnchorMessage(const std::optional<std::string>& message) {
     anchorAlert_->setObjectName(QStringLiteral("anchorAlert"));
     anchorAlert_->setAttribute(Qt::WA_DeleteOnClose);
     anchorAlert_->setTextFormat(Qt::PlainText);
-    SheetQueue::alert(anchorAlert_);
+    if (!sheet_) {
+        SheetQueue::alert(anchorAlert_);
+        return;
+    }
+    // Shown once the click that refused has returned: the add sheet closes after its pick,
+    // and an alert standing on it would close with it unseen.
+    QTimer::singleShot(0, anchorAlert_, [alert = anchorAlert_] { SheetQueue::alert(alert); });
 }
 
 void HomeView::openHelp(std::optional<HelpTopic> topic) {

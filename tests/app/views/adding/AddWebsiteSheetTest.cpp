@@ -203,6 +203,11 @@ TEST_F(AddWebsiteSheetTest, AddingAWebsiteIsOneModelCallThenItsAppsAreOffered) {
                   {TargetKind::macApp("org.example.Videos"), "Videos", "org.example.Videos"}}));
     root->home()->sheet()->reject();
     QApplication::processEvents();
+    // The web-filter offer may follow the first website; it is not this test's.
+    if (root->home()->shownSheet() == HomeView::Sheet::webFilterOffer) {
+        root->home()->sheet()->reject();
+        QApplication::processEvents();
+    }
     root->home()->select(std::nullopt);
 
     // The same host again adds nothing: its target opens and the sheet closes.
