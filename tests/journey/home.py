@@ -8,7 +8,6 @@ Each step grabs the screen into its own folder of --out; a failing step keeps it
 pictures, Kestrova's log and the windows as the accessibility bus reads them.
 """
 
-import argparse
 import contextlib
 import json
 import os
@@ -230,13 +229,7 @@ class HomePaths(journey.Journey):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True, help="the build tree")
-    parser.add_argument("--prefix", default="/usr", help="where Kestrova is installed")
-    parser.add_argument("--installed", action="store_true",
-                        help="the programs are the installed package's")
-    parser.add_argument("--out", required=True, help="where pictures and logs go")
-    return journey.walk(HomePaths(parser.parse_args()))
+    return journey.walk(HomePaths(journey.program_arguments().parse_args()))
 
 
 if __name__ == "__main__":

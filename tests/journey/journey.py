@@ -750,13 +750,19 @@ class Journey:
         print(f"journey: done in {time.monotonic() - self.started:.1f} s")
 
 
-def main():
+def program_arguments():
+    """What every walk of the real program is told: where its programs and pictures are."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True, help="the build tree")
     parser.add_argument("--prefix", default="/usr", help="where Kestrova is installed")
     parser.add_argument("--installed", action="store_true",
                         help="the package is installed: its programs, not the build tree's")
     parser.add_argument("--out", required=True, help="where pictures and logs go")
+    return parser
+
+
+def main():
+    parser = program_arguments()
     parser.add_argument("--test-window", required=True)
     parser.add_argument("--tray-menu", required=True)
     parser.add_argument("--servers", required=True)
