@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <system_error>
 
@@ -105,6 +106,23 @@ std::vector<std::string> resolve(const std::string& program) {
     return found;
 }
 
+// The interpreter a script's "#!" line names, past `env` and its options; empty
+// for anything else.
+std::string interpreter(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string line;
+    if (!file || !std::getline(file, line) || !line.starts_with("#!"))
+        return {};
+    auto words = DesktopEntry::execArguments(line.substr(2));
+    std::size_t at = 0;
+    if (at < words.size() && fs::path(words[at]).filename() == "env") {
+        ++at;
+        while (at < words.size() && (words[at].starts_with('-') || words[at].find('=') != std::string::npos))
+            ++at;
+    }
+    return at < words.size() ? words[at] : std::string{};
+}
+
 // The program an Exec line runs, past `env` and its assignments.
 std::string program(const std::string& exec) {
     auto arguments = DesktopEntry::execArguments(exec);
@@ -169,6 +187,13 @@ void AppIdentifier::index(const DesktopEntry& entry) {
         const auto paths = resolve(command);
         runs.names.push_back(name);
         runs.paths.insert(runs.paths.end(), paths.begin(), paths.end());
+        for (const auto& path : paths) {
+            if (const auto runner = interpreter(path); !runner.empty()) {
+                const auto runners = resolve(runner);
+                runs.interpreters.insert(runs.interpreters.end(), runners.begin(), runners.end());
+                runs.scripts.push_back(path);
+            }
+        }
         if (kWrappers.contains(name))
             continue;
         for (const auto& path : paths)
@@ -197,6 +222,25 @@ bool AppIdentifier::agrees(std::string_view id, const std::string& executable) c
     const auto name = fs::path(executable).filename().string();
     return std::ranges::find(it->second.paths, executable) != it->second.paths.end() ||
            std::ranges::find(it->second.names, name) != it->second.names.end();
+}
+
+bool AppIdentifier::runsScript(std::string_view id, const std::string& executable,
+                               const std::vector<std::string>& arguments) const {
+    auto it = runs_.find(id);
+    if (it == runs_.end() || std::ranges::find(it->second.interpreters, executable) == it->second.interpreters.end())
+        return false;
+    // The interpreter alone would let any script of it pass as the entry's.
+    std::error_code error;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (!arguments[i].starts_with('/'))
+            continue;
+        const auto canonical = fs::canonical(arguments[i], error);
+        for (const auto& script : it->second.scripts) {
+            if (arguments[i] == script || (!error && canonical == script))
+                return true;
+        }
+    }
+    return false;
 }
 
 std::optional<std::string> AppIdentifier::idForWindowClass(std::string_view windowClass) const {
@@ -263,7 +307,7 @@ std::optional<std::string> AppIdentifier::fromLaunchEnvironment(const ProcFs& pr
     }
     // Anyone can set the variable: it counts only for an entry that runs this program.
     auto id = fromLaunchedFile(*file, folders_);
-    if (!agrees(id, executable))
+    if (!agrees(id, executable) && !runsScript(id, executable, proc.commandLine(pid)))
         return std::nullopt;
     return id;
 }
