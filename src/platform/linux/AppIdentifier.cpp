@@ -106,26 +106,8 @@ std::vector<std::string> resolve(const std::string& program) {
     return found;
 }
 
-// The interpreter a script's "#!" line names, past `env` and its options; empty
-// for anything else.
-std::string interpreter(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::string line;
-    if (!file || !std::getline(file, line) || !line.starts_with("#!"))
-        return {};
-    auto words = DesktopEntry::execArguments(line.substr(2));
-    std::size_t at = 0;
-    if (at < words.size() && fs::path(words[at]).filename() == "env") {
-        ++at;
-        while (at < words.size() && (words[at].starts_with('-') || words[at].find('=') != std::string::npos))
-            ++at;
-    }
-    return at < words.size() ? words[at] : std::string{};
-}
-
-// The program an Exec line runs, past `env` and its assignments.
-std::string program(const std::string& exec) {
-    auto arguments = DesktopEntry::execArguments(exec);
+// The program a command runs, past `env` and its options and assignments.
+std::string pastEnv(const std::vector<std::string>& arguments) {
     std::size_t at = 0;
     if (at < arguments.size() && fs::path(arguments[at]).filename() == "env") {
         ++at;
@@ -134,6 +116,25 @@ std::string program(const std::string& exec) {
             ++at;
     }
     return at < arguments.size() ? arguments[at] : std::string{};
+}
+
+// The interpreter a script's "#!" line names, past `env` and its options; empty
+// for anything else.
+std::string interpreter(const std::string& path) {
+    // Only the first bytes: most programs are large binaries without a line break.
+    std::ifstream file(path, std::ios::binary);
+    std::string line(256, '\0');
+    file.read(line.data(), static_cast<std::streamsize>(line.size()));
+    line.resize(static_cast<std::size_t>(file.gcount()));
+    line = line.substr(0, line.find('\n'));
+    if (!line.starts_with("#!"))
+        return {};
+    return pastEnv(DesktopEntry::execArguments(line.substr(2)));
+}
+
+// The program an Exec line runs, past `env` and its assignments.
+std::string program(const std::string& exec) {
+    return pastEnv(DesktopEntry::execArguments(exec));
 }
 
 // Of two entries claiming one program, the one a user thinks of as the application.
