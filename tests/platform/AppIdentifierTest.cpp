@@ -56,7 +56,8 @@ public:
     const fs::path& base() const { return folder_.path(); }
 
     void process(ProcessId pid, const std::string& exe, const std::string& cgroup = "0::/\n",
-                 const std::vector<std::string>& environment = {}) {
+                 const std::vector<std::string>& environment = {},
+                 const std::vector<std::string>& arguments = {}) {
         const auto dir = root_ / std::to_string(pid);
         fs::create_directories(dir);
         fs::create_symlink(exe, dir / "exe");
@@ -64,6 +65,9 @@ public:
         std::ofstream environ(dir / "environ", std::ios::binary);
         for (const auto& item : environment)
             environ << item << '\0';
+        std::ofstream cmdline(dir / "cmdline", std::ios::binary);
+        for (const auto& item : arguments)
+            cmdline << item << '\0';
         fs::create_symlink(folder_.path() / "host", dir / "root");
     }
 
@@ -129,6 +133,13 @@ TEST(AppIdentifier, IdentifiesProcesses) {
     entry("org.example.Old", "Hidden=true\nExec=/opt/old/old\n");
     entry("sub/org.example.Nested", "Exec=nested\n");
     const std::string launched = "GIO_LAUNCHED_DESKTOP_FILE=" + (apps / "org.example.Tool.desktop").string();
+    // An entry running a script: its processes run the interpreter (a link's target).
+    const auto script = (bin / "window.py").string();
+    std::ofstream(script) << "#!/usr/bin/env python3\nprint()\n";
+    entry("org.example.Window", "Exec=" + script + " --x\n");
+    const std::string window = "GIO_LAUNCHED_DESKTOP_FILE=" + (apps / "org.example.Window.desktop").string();
+    std::error_code error;
+    const auto python = fs::canonical("/usr/bin/python3", error).string();
 
     struct Case {
         const char* name;
@@ -137,6 +148,7 @@ TEST(AppIdentifier, IdentifiesProcesses) {
         std::string cgroup;
         std::vector<std::string> environment;
         std::optional<AppIdentity> expected;
+        std::vector<std::string> arguments = {};
     };
     const std::vector<Case> cases{
         {"the scope wins", 10, (bin / "editor-bin").string(),
@@ -171,11 +183,15 @@ TEST(AppIdentifier, IdentifiesProcesses) {
         {"unknown", 26, "/usr/bin/bash", "0::/\n", {}, std::nullopt},
         {"a deleted executable", 27, (bin / "mail").string() + " (deleted)", "0::/\n", {},
          AppIdentity{"org.example.Mail", Source::executable}},
+        {"a script launched from its entry", 17, python, "0::/\n", {window, "GIO_LAUNCHED_DESKTOP_FILE_PID=17"},
+         AppIdentity{"org.example.Window", Source::launchedDesktopFile}, {"/usr/bin/python3", script, "--x"}},
+        {"its interpreter running another script", 18, python, "0::/\n",
+         {window, "GIO_LAUNCHED_DESKTOP_FILE_PID=18"}, std::nullopt, {"/usr/bin/python3", "/tmp/other.py"}},
         {"a Flatpak sandbox", 30, "/app/bin/sandboxed", "0::/\n", {},
          AppIdentity{"org.example.Sandboxed", Source::flatpak}},
     };
     for (const Case& c : cases)
-        proc.process(c.pid, c.exe, c.cgroup, c.environment);
+        proc.process(c.pid, c.exe, c.cgroup, c.environment, c.arguments);
     proc.sandbox(30, "[Application]\nname=org.example.Sandboxed\nruntime=x\n");
 
     ProcFs procFs(proc.root());

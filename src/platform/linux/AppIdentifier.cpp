@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <system_error>
 
@@ -105,9 +106,8 @@ std::vector<std::string> resolve(const std::string& program) {
     return found;
 }
 
-// The program an Exec line runs, past `env` and its assignments.
-std::string program(const std::string& exec) {
-    auto arguments = DesktopEntry::execArguments(exec);
+// The program a command runs, past `env` and its options and assignments.
+std::string pastEnv(const std::vector<std::string>& arguments) {
     std::size_t at = 0;
     if (at < arguments.size() && fs::path(arguments[at]).filename() == "env") {
         ++at;
@@ -116,6 +116,25 @@ std::string program(const std::string& exec) {
             ++at;
     }
     return at < arguments.size() ? arguments[at] : std::string{};
+}
+
+// The interpreter a script's "#!" line names, past `env` and its options; empty
+// for anything else.
+std::string interpreter(const std::string& path) {
+    // Only the first bytes: most programs are large binaries without a line break.
+    std::ifstream file(path, std::ios::binary);
+    std::string line(256, '\0');
+    file.read(line.data(), static_cast<std::streamsize>(line.size()));
+    line.resize(static_cast<std::size_t>(file.gcount()));
+    line = line.substr(0, line.find('\n'));
+    if (!line.starts_with("#!"))
+        return {};
+    return pastEnv(DesktopEntry::execArguments(line.substr(2)));
+}
+
+// The program an Exec line runs, past `env` and its assignments.
+std::string program(const std::string& exec) {
+    return pastEnv(DesktopEntry::execArguments(exec));
 }
 
 // Of two entries claiming one program, the one a user thinks of as the application.
@@ -169,6 +188,13 @@ void AppIdentifier::index(const DesktopEntry& entry) {
         const auto paths = resolve(command);
         runs.names.push_back(name);
         runs.paths.insert(runs.paths.end(), paths.begin(), paths.end());
+        for (const auto& path : paths) {
+            if (const auto runner = interpreter(path); !runner.empty()) {
+                const auto runners = resolve(runner);
+                runs.interpreters.insert(runs.interpreters.end(), runners.begin(), runners.end());
+                runs.scripts.push_back(path);
+            }
+        }
         if (kWrappers.contains(name))
             continue;
         for (const auto& path : paths)
@@ -197,6 +223,25 @@ bool AppIdentifier::agrees(std::string_view id, const std::string& executable) c
     const auto name = fs::path(executable).filename().string();
     return std::ranges::find(it->second.paths, executable) != it->second.paths.end() ||
            std::ranges::find(it->second.names, name) != it->second.names.end();
+}
+
+bool AppIdentifier::runsScript(std::string_view id, const std::string& executable,
+                               const std::vector<std::string>& arguments) const {
+    auto it = runs_.find(id);
+    if (it == runs_.end() || std::ranges::find(it->second.interpreters, executable) == it->second.interpreters.end())
+        return false;
+    // The interpreter alone would let any script of it pass as the entry's.
+    std::error_code error;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (!arguments[i].starts_with('/'))
+            continue;
+        const auto canonical = fs::canonical(arguments[i], error);
+        for (const auto& script : it->second.scripts) {
+            if (arguments[i] == script || (!error && canonical == script))
+                return true;
+        }
+    }
+    return false;
 }
 
 std::optional<std::string> AppIdentifier::idForWindowClass(std::string_view windowClass) const {
@@ -263,7 +308,7 @@ std::optional<std::string> AppIdentifier::fromLaunchEnvironment(const ProcFs& pr
     }
     // Anyone can set the variable: it counts only for an entry that runs this program.
     auto id = fromLaunchedFile(*file, folders_);
-    if (!agrees(id, executable))
+    if (!agrees(id, executable) && !runsScript(id, executable, proc.commandLine(pid)))
         return std::nullopt;
     return id;
 }

@@ -53,6 +53,8 @@ private:
     std::optional<std::string> fromLaunchEnvironment(const ProcFs& proc, ProcessId pid,
                                                      const std::string& executable) const;
     std::optional<std::string> fromExecutable(const std::string& executable) const;
+    bool runsScript(std::string_view id, const std::string& executable,
+                    const std::vector<std::string>& arguments) const;
     void index(const DesktopEntry& entry);
     void offer(std::map<std::string, std::string>& map, const std::string& key,
                const DesktopEntry& entry);
@@ -66,6 +68,10 @@ private:
         std::vector<std::string> paths;  // wrappers included
         std::vector<std::string> names;
         std::vector<std::string> programs;  // wrappers left out
+        // A script the entry runs directly: its processes run the interpreter its
+        // first line names, with the script among their arguments.
+        std::vector<std::string> scripts;
+        std::vector<std::string> interpreters;
     };
     std::map<std::string, Runs, std::less<>> runs_;  // id → what its entry runs
 };
