@@ -521,7 +521,8 @@ TEST_F(ShellDesktop, AQuitRefusedBecauseSomethingIsBlockedExitsNonZero) {
     std::string output;
     int status = -1;
     const auto command = "KESTROVA_HOME=" + home.string() + " HOME=" + home.string() +
-                         " KESTROVA_INSTANCE=" + instance + " " + kProgram + " quit";
+                         " KESTROVA_INSTANCE=" + instance +
+                         " XDG_RUNTIME_DIR=" + runtime().string() + " " + kProgram + " quit";
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[512];
         while (std::fgets(buffer, sizeof buffer, pipe))
