@@ -330,7 +330,8 @@ TEST_F(Desktop, ProtectedProcessesAreNeverSignalled) {
     ASSERT_TRUE(find(apps, jwm)) << "listed like any application";
 
     std::vector<std::pair<const char*, pid_t>> protectedPids{
-        {"window manager", jwm}, {"init", 1}, {"ourselves", getpid()}, {"our parent", getppid()}};
+        {"window manager", jwm}, {"init", 1}, {"ourselves", getpid()}};
+    // Our parent is not among them: a blocked terminal that started Kestrova is closed too.
     // A process of another user, when we may start one.
     std::unique_ptr<Child> stranger;
     if (geteuid() == 0) {

@@ -53,6 +53,9 @@ protected:
         fs::create_directories(applications);
         program = folder.path() / kProgram;
         fs::copy_file(KESTROVA_TEST_WINDOW, program);
+        // Kestrova knows a program by its content: every other copy of the test window, in
+        // this run or another at once, would be taken for this blocked one.
+        std::ofstream(program, std::ios::app | std::ios::binary) << "\n" << program.string() << '\n';
         std::ofstream(applications / (kId + ".desktop"))
             << "[Desktop Entry]\nType=Application\nName=Blocked\nIcon=blocked-icon\nExec="
             << program.string() << "\n";

@@ -498,7 +498,7 @@ std::string blockedWebsite() {
     const int start = (local.tm_hour * 60 + local.tm_min + 720) % 1439;
     return R"({"config": {"targets": [{
         "id": "00000000-0000-4000-8000-000000000002", "kind": {"host": {"_0": "example.com"}},
-        "rule": {"windows": [{"startMinute": )" + std::to_string(start) + R"(, "endMinute": )" +
+        "nickname": "", "rule": {"windows": [{"startMinute": )" + std::to_string(start) + R"(, "endMinute": )" +
            std::to_string(start + 1) + R"(, "days": 127}], "dailyBudgetMinutes": 1440},
         "addedAt": "2026-01-01T00:00:00Z"}], "loosenDelayHours": 24}, "pending": [], "runtime": {}})";
 }
@@ -516,11 +516,13 @@ TEST_F(ShellDesktop, AQuitRefusedBecauseSomethingIsBlockedExitsNonZero) {
     ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
     // The tray is up once the launch, and with it the launch's pass, is done.
     ASSERT_TRUE(test::eventually(
-        [&] { return tray("labels").find("example.com") != npos; }, 20s));
+        [&] { return tray("labels").find("example.com") != npos; }, 20s))
+        << tray("labels");
     std::string output;
     int status = -1;
     const auto command = "KESTROVA_HOME=" + home.string() + " HOME=" + home.string() +
-                         " KESTROVA_INSTANCE=" + instance + " " + kProgram + " quit";
+                         " KESTROVA_INSTANCE=" + instance +
+                         " XDG_RUNTIME_DIR=" + runtime().string() + " " + kProgram + " quit";
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[512];
         while (std::fgets(buffer, sizeof buffer, pipe))
