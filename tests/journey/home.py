@@ -40,13 +40,7 @@ class HomePaths(journey.Journey):
     )
 
     def step1(self):
-        self.zone = "Etc/UTC"
-        self.user_systemd = subprocess.run(["systemctl", "--user", "show-environment"],
-                                           capture_output=True).returncode == 0
-        self.runtime = os.path.join(self.out, "runtime")
-        os.makedirs(self.runtime, mode=0o700)
-        self.home = self.make_home("home")
-        self.env = self.environment(self.home)
+        self.prepare_home("Etc/UTC")
         self.env["KESTROVA_INSTANCE"] = f"home-paths-{os.getpid()}"
         # A web application: its entry opens its site, which the add offers as well.
         applications = os.path.join(self.home, ".local/share/applications")

@@ -203,6 +203,16 @@ class Journey:
         })
         return env
 
+    def prepare_home(self, zone):
+        """The user's home, runtime folder and environment for a walk in `zone`."""
+        self.zone = zone
+        self.user_systemd = subprocess.run(["systemctl", "--user", "show-environment"],
+                                           capture_output=True).returncode == 0
+        self.runtime = os.path.join(self.out, "runtime")
+        os.makedirs(self.runtime, mode=0o700)
+        self.home = self.make_home("home")
+        self.env = self.environment(self.home)
+
     def make_home(self, name):
         home = os.path.join(self.out, name)
         # This user has the desktop's animations off: the sanitized build then keeps its
@@ -232,13 +242,7 @@ class Journey:
         # A zone where it is around noon now: a new rule's first window (evenings) is then
         # hours away, whenever the journey runs.
         offset = (12 - time.gmtime().tm_hour + 12) % 24 - 12
-        self.zone = f"Etc/GMT{-offset:+d}" if offset else "Etc/UTC"
-        self.user_systemd = subprocess.run(["systemctl", "--user", "show-environment"],
-                                           capture_output=True).returncode == 0
-        self.runtime = os.path.join(self.out, "runtime")
-        os.makedirs(self.runtime, mode=0o700)
-        self.home = self.make_home("home")
-        self.env = self.environment(self.home)
+        self.prepare_home(f"Etc/GMT{-offset:+d}" if offset else "Etc/UTC")
         # The test application, installed for this user with its own desktop entry.
         applications = os.path.join(self.home, ".local/share/applications")
         os.makedirs(applications)
