@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "core/foundation/Json.h"
-#include "core/foundation/Unicode.h"
+#include "foundation/Json.h"
+#include "foundation/Unicode.h"
 
 namespace kestrova {
 

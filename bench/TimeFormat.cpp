@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/policy/TargetStatus.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 
 namespace {
 

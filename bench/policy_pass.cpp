@@ -6,7 +6,7 @@
 #include <string>
 
 #include "TwoHundredTargets.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/policy/Policy.h"
 
 namespace {

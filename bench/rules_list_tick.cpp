@@ -7,7 +7,7 @@
 
 #include "TwoHundredTargets.h"
 #include "app/views/list/RulesListRows.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 
 namespace {
 

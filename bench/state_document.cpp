@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/foundation/Json.h"
+#include "foundation/Json.h"
 #include "core/model/SharedState.h"
 
 namespace {

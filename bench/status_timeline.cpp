@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/widget/StatusProvider.h"
 #include "platform/memory/ManualClock.h"
 

@@ -1,8 +1,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/foundation/Json.h"
-#include "core/foundation/JsonDocument.h"
+#include "foundation/Json.h"
+#include "foundation/JsonDocument.h"
 
 // Every stored document and cloud record is read by our own parser: it must accept exactly
 // what nlohmann accepts, read the same values, and name a path for every value it holds.

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/filter/FilterRules.h"
+#include "ports/FilterRules.h"
 
 namespace kestrova {
 

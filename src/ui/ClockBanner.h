@@ -3,7 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/kit/ClockBannerText.h"
 
 namespace kestrova {

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/model/TimeWindow.h"
 
 namespace kestrova {

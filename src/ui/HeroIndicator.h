@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/foundation/Uuid.h"
+#include "foundation/Uuid.h"
 #include "core/hourglass/HourglassState.h"
 
 class QVariantAnimation;

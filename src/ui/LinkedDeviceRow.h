@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/link/DeviceRecords.h"
 
 namespace kestrova {

@@ -4,7 +4,7 @@
 #include <QRectF>
 #include <QWidget>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/hourglass/HourglassState.h"
 #include "core/kit/StatusChipFace.h"
 #include "core/policy/TargetStatus.h"

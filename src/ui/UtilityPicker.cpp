@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/foundation/Spring.h"
+#include "foundation/Spring.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/ReduceMotion.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/kit/WeekGridEdit.h"
 #include "core/kit/WeekGridLayout.h"
 #include "core/model/WeekDraft.h"

@@ -5,9 +5,9 @@
 
 #include "core/store/SharedStore.h"
 #include "core/widget/StatusProvider.h"
-#include "platform/SystemClock.h"
-#include "platform/SystemEvents.h"
-#include "platform/WidgetCenter.h"
+#include "ports/SystemClock.h"
+#include "ports/SystemEvents.h"
+#include "ports/WidgetCenter.h"
 
 namespace kestrova::widget {
 

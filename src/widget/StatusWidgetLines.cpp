@@ -1,6 +1,6 @@
 #include "widget/StatusWidgetLines.h"
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/policy/Policy.h"
 #include "core/policy/TimeFormat.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/hourglass/HourglassState.h"
 #include "core/widget/StatusEntry.h"
 

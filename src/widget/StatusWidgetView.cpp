@@ -4,8 +4,8 @@
 #include <QTextLayout>
 #include <functional>
 
-#include "core/foundation/Calendar.h"
-#include "platform/SystemClock.h"
+#include "foundation/Calendar.h"
+#include "ports/SystemClock.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/EmberWall.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/DefaultsStore.h"
+#include "ports/DefaultsStore.h"
 
 namespace kestrova::widget {
 

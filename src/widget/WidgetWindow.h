@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/DefaultsStore.h"
+#include "ports/DefaultsStore.h"
 #include "widget/WidgetPlacement.h"
 
 namespace kestrova {

@@ -1,7 +1,7 @@
 // Notification preferences and the syncing of scheduled requests, on memory backends.
 #include <gtest/gtest.h>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/policy/NotificationPreferences.h"
 #include "core/policy/PendingNotifications.h"
 #include "platform/memory/MemoryDefaultsStore.h"

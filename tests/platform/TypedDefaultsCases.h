@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DefaultsStore.h"
+#include "ports/DefaultsStore.h"
 
 namespace kestrova::test {
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "TestSupport.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "ui/AddChoicePopover.h"
 #include "ui/LinkChoiceRow.h"
 #include "ui/LinkStepsCard.h"

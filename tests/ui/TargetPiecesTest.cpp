@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "TestSupport.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "ui/ClockBanner.h"
 #include "ui/DayBar.h"
 #include "ui/Ember.h"

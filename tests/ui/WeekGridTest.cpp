@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "ui/DayHeader.h"
 #include "ui/Ember.h"
 #include "ui/ReduceMotion.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <ostream>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/widget/StatusProvider.h"
 
 namespace kestrova::widget {

@@ -4,7 +4,7 @@
 
 #include "app/browser/ShieldPage.h"
 #include "app/browser/TabShield.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 
 namespace kestrova::app {
 

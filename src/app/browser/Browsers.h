@@ -12,9 +12,9 @@
 #include "app/enforcer/PassSteps.h"
 #include "core/browser/TabProtocol.h"
 #include "core/store/SharedStore.h"
-#include "platform/BrowserLink.h"
-#include "platform/SystemClock.h"
-#include "platform/Workspace.h"
+#include "ports/BrowserLink.h"
+#include "ports/SystemClock.h"
+#include "ports/Workspace.h"
 
 namespace kestrova::app {
 

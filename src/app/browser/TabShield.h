@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "core/foundation/Calendar.h"
-#include "core/foundation/Date.h"
+#include "foundation/Calendar.h"
+#include "foundation/Date.h"
 #include "core/hourglass/HourglassState.h"
 #include "core/model/Config.h"
 #include "core/model/RuntimeState.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/catalogue/InstalledApp.h"
-#include "platform/AppCatalogue.h"
-#include "platform/SystemClock.h"
-#include "platform/Workspace.h"
+#include "ports/AppCatalogue.h"
+#include "ports/SystemClock.h"
+#include "ports/Workspace.h"
 
 namespace kestrova::app {
 

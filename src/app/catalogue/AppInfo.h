@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/AppCatalogue.h"
+#include "ports/AppCatalogue.h"
 
 namespace kestrova::app {
 

@@ -8,7 +8,7 @@
 
 #include "app/catalogue/AppCatalog.h"
 #include "core/BuildSettings.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/hourglass/HourglassState.h"
 #include "core/model/ConfigLookup.h"
 #include "core/policy/ShieldText.h"

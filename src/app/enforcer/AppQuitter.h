@@ -12,8 +12,8 @@
 #include "app/enforcer/ShieldGate.h"
 #include "core/model/Target.h"
 #include "core/store/SharedStore.h"
-#include "platform/SystemClock.h"
-#include "platform/Workspace.h"
+#include "ports/SystemClock.h"
+#include "ports/Workspace.h"
 
 namespace kestrova::app {
 

@@ -9,9 +9,9 @@
 
 #include "app/enforcer/EnforcerControl.h"
 #include "app/enforcer/PassSteps.h"
-#include "core/foundation/Calendar.h"
-#include "core/foundation/Date.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Calendar.h"
+#include "foundation/Date.h"
+#include "foundation/Uuid.h"
 #include "core/link/LinkContext.h"
 #include "core/model/SharedState.h"
 #include "core/policy/Clock.h"
@@ -21,11 +21,11 @@
 #include "core/policy/UsageLedger.h"
 #include "core/store/SharedStore.h"
 #include "core/store/StateCache.h"
-#include "platform/IdleMonitor.h"
-#include "platform/NotificationCenter.h"
-#include "platform/SystemClock.h"
-#include "platform/SystemEvents.h"
-#include "platform/Workspace.h"
+#include "ports/IdleMonitor.h"
+#include "ports/NotificationCenter.h"
+#include "ports/SystemClock.h"
+#include "ports/SystemEvents.h"
+#include "ports/Workspace.h"
 
 class QTimer;
 

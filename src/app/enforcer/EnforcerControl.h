@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "core/foundation/Date.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Date.h"
+#include "foundation/Uuid.h"
 #include "core/model/SharedState.h"
 #include "core/policy/Decision.h"
 #include "core/policy/UsageHistory.h"

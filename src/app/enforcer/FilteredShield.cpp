@@ -1,6 +1,6 @@
 #include "app/enforcer/FilteredShield.h"
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/model/ConfigLookup.h"
 #include "core/policy/ShieldText.h"
 #include "core/policy/TargetStatus.h"

@@ -6,10 +6,10 @@
 
 #include "app/enforcer/PassSteps.h"
 #include "app/enforcer/ShieldGate.h"
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/policy/Decision.h"
 #include "core/store/SharedStore.h"
-#include "platform/SystemClock.h"
+#include "ports/SystemClock.h"
 
 namespace kestrova::app {
 

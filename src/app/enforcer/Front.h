@@ -7,7 +7,7 @@
 #include "app/enforcer/PassSteps.h"
 #include "core/model/Config.h"
 #include "core/model/Target.h"
-#include "platform/Workspace.h"
+#include "ports/Workspace.h"
 
 namespace kestrova::app {
 

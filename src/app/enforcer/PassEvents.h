@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/SystemEvents.h"
-#include "platform/Workspace.h"
+#include "ports/SystemEvents.h"
+#include "ports/Workspace.h"
 
 class QSocketNotifier;
 

@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/foundation/Base64.h"
-#include "core/foundation/Date.h"
-#include "platform/Workspace.h"
+#include "foundation/Base64.h"
+#include "foundation/Date.h"
+#include "ports/Workspace.h"
 
 namespace kestrova::app {
 

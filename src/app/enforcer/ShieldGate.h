@@ -3,8 +3,8 @@
 #include <map>
 #include <optional>
 
-#include "core/foundation/Date.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Date.h"
+#include "foundation/Uuid.h"
 
 namespace kestrova::app {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/filtercontrol/WebFilterStatus.h"
-#include "platform/FilterManager.h"
+#include "ports/FilterManager.h"
 
 namespace kestrova::app {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/filtercontrol/OneShot.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/policy/TimeFormat.h"
 #include "core/store/DiagnosticLog.h"
 

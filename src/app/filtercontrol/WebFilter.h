@@ -13,11 +13,11 @@
 #include "app/filtercontrol/FilterDiagnostics.h"
 #include "app/filtercontrol/LaunchRepair.h"
 #include "app/filtercontrol/WebFilterStatus.h"
-#include "core/filter/FilterRules.h"
+#include "ports/FilterRules.h"
 #include "core/store/SharedStore.h"
-#include "platform/FilterLink.h"
-#include "platform/FilterManager.h"
-#include "platform/SystemClock.h"
+#include "ports/FilterLink.h"
+#include "ports/FilterManager.h"
+#include "ports/SystemClock.h"
 
 namespace kestrova::app {
 

@@ -2,7 +2,7 @@
 
 #include "core/intents/AnchorFocusFilter.h"
 #include "core/policy/PendingNotifications.h"
-#include "platform/DoNotDisturb.h"
+#include "ports/DoNotDisturb.h"
 
 namespace kestrova::app {
 

@@ -10,7 +10,7 @@
 #include "app/catalogue/AppCatalog.h"
 #include "app/catalogue/AppInfo.h"
 #include "app/watchdog/Watchdog.h"
-#include "core/foundation/Unicode.h"
+#include "foundation/Unicode.h"
 #include "core/link/AnchorCloud.h"
 #include "core/link/AnchorRecord.h"
 #include "core/link/DeviceLink.h"

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "app/model/AppModel.h"
-#include "core/foundation/Unicode.h"
+#include "foundation/Unicode.h"
 #include "core/model/Companions.h"
 #include "core/model/ConfigLookup.h"
 #include "core/model/Hosts.h"

@@ -6,7 +6,7 @@
 #include "app/model/AppModel.h"
 #include "app/watchdog/Watchdog.h"
 #include "core/BuildSettings.h"
-#include "core/foundation/Json.h"
+#include "foundation/Json.h"
 #include "core/model/ConfigLookup.h"
 #include "platform/qt/BackgroundCall.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FileSource.h"
+#include "ports/FileSource.h"
 
 namespace kestrova::app {
 

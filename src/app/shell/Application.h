@@ -11,7 +11,7 @@
 
 #include "app/shell/QuitGuard.h"
 #include "core/help/HelpTopic.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/link/LinkContext.h"
 
 class QSocketNotifier;

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Calendar.h"
-#include "core/foundation/Date.h"
+#include "foundation/Calendar.h"
+#include "foundation/Date.h"
 #include "core/hourglass/HourglassState.h"
 #include "core/model/SharedState.h"
 #include "core/policy/Record.h"
 #include "core/policy/UsageHistory.h"
-#include "platform/SystemClock.h"
+#include "ports/SystemClock.h"
 
 namespace kestrova::app {
 

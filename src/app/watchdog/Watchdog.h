@@ -7,7 +7,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/LoginItems.h"
+#include "ports/LoginItems.h"
 
 namespace kestrova {
 class SharedStore;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "core/filter/FilterRules.h"
+#include "ports/FilterRules.h"
 
 // The filter configuration carried over the message link, beside the greeting and the
 // reports: the application publishes its rules and reads back what the daemon stores.

@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/filter/FilterRules.h"
+#include "ports/FilterRules.h"
 #include "core/filter/FlowRules.h"
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 
 namespace kestrova {
 

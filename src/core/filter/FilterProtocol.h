@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "ports/FilterRules.h"
+
 // The message link between the filter daemon and the application, shared by both sides.
 //
 // A stream carries frames: a 4-byte big-endian payload length, then that many bytes of
@@ -35,7 +37,7 @@ constexpr std::size_t headerSize = 4;
 // length a host name can have always fit in one frame, with room for the rest of the
 // document. Anything larger is refused, so a reader never holds more than this per link.
 constexpr std::size_t maxHostLength = 253;
-constexpr std::size_t maxRulesHosts = 10'000;
+constexpr std::size_t maxRulesHosts = FilterRules::maxHosts;
 constexpr std::size_t maxFrameSize = maxRulesHosts * (maxHostLength + 3) + 4 * 1024;
 
 struct Hello {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/foundation/Unicode.h"
+#include "foundation/Unicode.h"
 
 namespace kestrova::FlowRules {
 

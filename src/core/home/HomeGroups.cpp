@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 
 namespace kestrova {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/model/Target.h"
 #include "core/policy/TargetStatus.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/model/RuntimeState.h"
 #include "core/model/Target.h"
 #include "core/policy/Policy.h"

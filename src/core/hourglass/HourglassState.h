@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 
 namespace kestrova {
 

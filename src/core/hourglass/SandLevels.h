@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/foundation/Spring.h"
+#include "foundation/Spring.h"
 #include "core/hourglass/HourglassState.h"
 
 namespace kestrova {

@@ -4,8 +4,8 @@
 #include "core/link/LinkContext.h"
 #include "core/model/Config.h"
 #include "core/model/UtilityText.h"
-#include "platform/CloudKeyValueStore.h"
-#include "platform/DefaultsStore.h"
+#include "ports/CloudKeyValueStore.h"
+#include "ports/DefaultsStore.h"
 
 namespace kestrova::AnchorFocusFilter {
 

@@ -5,7 +5,7 @@
 #include "core/policy/Policy.h"
 #include "core/policy/TargetStatus.h"
 #include "core/policy/TimeFormat.h"
-#include "platform/SystemClock.h"
+#include "ports/SystemClock.h"
 
 namespace kestrova::StatusSpeech {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Calendar.h"
-#include "core/foundation/Date.h"
+#include "foundation/Calendar.h"
+#include "foundation/Date.h"
 #include "core/policy/Summary.h"
 
 namespace kestrova {

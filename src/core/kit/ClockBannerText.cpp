@@ -1,6 +1,6 @@
 #include "core/kit/ClockBannerText.h"
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/policy/Clock.h"
 #include "core/policy/TimeFormat.h"
 

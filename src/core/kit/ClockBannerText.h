@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 
 namespace kestrova {
 

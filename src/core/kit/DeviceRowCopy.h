@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/link/DeviceRecords.h"
 
 namespace kestrova {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/foundation/Uuid.h"
+#include "foundation/Uuid.h"
 #include "core/link/SharedAddition.h"
 #include "core/link/SharedAdditionLanding.h"
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/policy/TimeFormat.h"
 
 namespace kestrova::RowCopy {

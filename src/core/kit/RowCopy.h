@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/model/PendingChange.h"
 #include "core/model/Target.h"
 #include "core/policy/TargetStatus.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/policy/TargetStatus.h"
 
 namespace kestrova {

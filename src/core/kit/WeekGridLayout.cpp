@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/kit/DayBarLayout.h"
 #include "core/model/Weekdays.h"
 #include "core/policy/TimeFormat.h"

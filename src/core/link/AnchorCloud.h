@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/foundation/Json.h"
-#include "platform/CloudKeyValueStore.h"
+#include "foundation/Json.h"
+#include "ports/CloudKeyValueStore.h"
 
 namespace kestrova::AnchorCloud {
 

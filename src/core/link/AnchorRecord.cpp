@@ -1,6 +1,6 @@
 #include "core/link/AnchorRecord.h"
 
-#include "core/foundation/Json.h"
+#include "foundation/Json.h"
 #include "core/link/CloudForms.h"
 #include "core/model/JsonForms.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 
 namespace kestrova {
 

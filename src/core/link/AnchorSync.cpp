@@ -1,6 +1,6 @@
 #include "core/link/AnchorSync.h"
 
-#include "core/foundation/Uuid.h"
+#include "foundation/Uuid.h"
 #include "core/link/AnchorCloud.h"
 #include "core/link/CloudForms.h"
 #include "core/link/DeviceLink.h"

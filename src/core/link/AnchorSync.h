@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/link/AnchorRecord.h"
 #include "core/link/DeviceRecords.h"
 #include "core/link/LinkContext.h"

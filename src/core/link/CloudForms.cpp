@@ -1,6 +1,6 @@
 #include "core/link/CloudForms.h"
 
-#include "core/foundation/Uuid.h"
+#include "foundation/Uuid.h"
 
 namespace kestrova::CloudForms {
 

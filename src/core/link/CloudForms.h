@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/foundation/Json.h"
+#include "foundation/Json.h"
 
 namespace kestrova::CloudForms {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/foundation/Unicode.h"
-#include "platform/CloudKeyValueStore.h"
-#include "platform/DefaultsStore.h"
+#include "foundation/Unicode.h"
+#include "ports/CloudKeyValueStore.h"
+#include "ports/DefaultsStore.h"
 
 namespace kestrova {
 

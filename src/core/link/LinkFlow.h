@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Date.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Date.h"
+#include "foundation/Uuid.h"
 #include "core/link/LinkContext.h"
 #include "core/link/SharedAddition.h"
 #include "core/link/SharedAdditionLanding.h"
@@ -16,7 +16,7 @@
 #include "core/model/SharedState.h"
 #include "core/model/Target.h"
 #include "core/model/TargetKind.h"
-#include "platform/SystemClock.h"
+#include "ports/SystemClock.h"
 
 // What travels over the device link: additions made here going out, and other devices'
 // additions coming in. The bookkeeping lives in the shared suite, so an open question

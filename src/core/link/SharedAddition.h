@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Date.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Date.h"
+#include "foundation/Uuid.h"
 #include "core/link/AnchorRecord.h"
 #include "core/model/Half.h"
 #include "core/model/Rule.h"

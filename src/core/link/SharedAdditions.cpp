@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "core/foundation/Unicode.h"
+#include "foundation/Unicode.h"
 #include "core/link/AnchorCloud.h"
 #include "core/link/AnchorSync.h"
 #include "core/link/CloudForms.h"

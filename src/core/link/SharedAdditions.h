@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/foundation/Date.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Date.h"
+#include "foundation/Uuid.h"
 #include "core/link/DeviceLink.h"
 #include "core/link/LinkContext.h"
 #include "core/link/SharedAddition.h"

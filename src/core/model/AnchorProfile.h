@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/model/AnchorSchedule.h"
 #include "core/model/PairedTag.h"
 #include "core/model/TargetKind.h"

@@ -4,7 +4,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 
-#include "core/foundation/Uuid.h"
+#include "foundation/Uuid.h"
 #include "core/model/Weekdays.h"
 
 namespace kestrova {

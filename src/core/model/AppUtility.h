@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/foundation/Unicode.h"
+#include "foundation/Unicode.h"
 #include "core/model/Hosts.h"
 #include "core/model/Target.h"
 #include "core/model/Utility.h"

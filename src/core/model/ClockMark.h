@@ -2,7 +2,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 
 namespace kestrova {
 

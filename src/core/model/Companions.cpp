@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/foundation/Unicode.h"
+#include "foundation/Unicode.h"
 #include "core/model/AppUtility.h"
 #include "core/model/Hosts.h"
 

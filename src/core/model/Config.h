@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/model/AnchorProfile.h"
 #include "core/model/LinkPreferences.h"
 #include "core/model/Target.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/foundation/Unicode.h"
+#include "foundation/Unicode.h"
 #include "core/model/AppUtility.h"
 
 namespace kestrova::ConfigLookup {

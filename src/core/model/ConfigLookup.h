@@ -3,8 +3,8 @@
 #include <optional>
 #include <string_view>
 
-#include "core/foundation/Date.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Date.h"
+#include "foundation/Uuid.h"
 #include "core/model/Config.h"
 #include "core/model/Target.h"
 #include "core/model/TargetKind.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/foundation/Json.h"
+#include "foundation/Json.h"
 
 namespace kestrova::JsonForms {
 

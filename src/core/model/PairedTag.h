@@ -3,7 +3,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
-#include "core/foundation/Base64.h"
+#include "foundation/Base64.h"
 
 namespace kestrova {
 

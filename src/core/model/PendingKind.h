@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/foundation/Uuid.h"
+#include "foundation/Uuid.h"
 #include "core/model/AnchorSchedule.h"
 #include "core/model/Rule.h"
 #include "core/model/TargetKind.h"

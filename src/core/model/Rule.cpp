@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "core/foundation/Json.h"
+#include "foundation/Json.h"
 #include "core/model/JsonForms.h"
 
 namespace kestrova {

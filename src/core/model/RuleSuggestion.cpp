@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/foundation/Calendar.h"
-#include "core/foundation/Unicode.h"
+#include "foundation/Calendar.h"
+#include "foundation/Unicode.h"
 #include "core/policy/TimeFormat.h"
 
 namespace kestrova::RuleSuggestion {

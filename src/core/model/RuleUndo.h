@@ -3,7 +3,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/model/Rule.h"
 
 namespace kestrova {

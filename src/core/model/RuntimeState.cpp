@@ -1,6 +1,6 @@
 #include "core/model/RuntimeState.h"
 
-#include "core/foundation/Json.h"
+#include "foundation/Json.h"
 #include "core/model/JsonForms.h"
 
 namespace kestrova {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "core/foundation/Date.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Date.h"
+#include "foundation/Uuid.h"
 #include "core/model/ClockMark.h"
 #include "core/model/DayRecord.h"
 #include "core/model/ZoneMark.h"

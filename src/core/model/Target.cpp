@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/foundation/Json.h"
+#include "foundation/Json.h"
 #include "core/model/JsonForms.h"
 
 namespace kestrova {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Date.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Date.h"
+#include "foundation/Uuid.h"
 #include "core/model/Rule.h"
 #include "core/model/RuleUndo.h"
 #include "core/model/TargetKind.h"

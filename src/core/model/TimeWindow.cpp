@@ -6,7 +6,7 @@
 #include <iterator>
 #include <tuple>
 
-#include "core/foundation/Json.h"
+#include "foundation/Json.h"
 #include "core/model/JsonForms.h"
 
 namespace kestrova {

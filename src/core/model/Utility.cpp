@@ -1,6 +1,6 @@
 #include "core/model/Utility.h"
 
-#include "core/foundation/Json.h"
+#include "foundation/Json.h"
 
 namespace kestrova {
 

@@ -1,7 +1,7 @@
 #include "core/model/Weekdays.h"
 
-#include "core/foundation/Calendar.h"
-#include "core/foundation/Json.h"
+#include "foundation/Calendar.h"
+#include "foundation/Json.h"
 
 namespace kestrova {
 

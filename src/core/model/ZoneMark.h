@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 
 namespace kestrova {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/FileSource.h"
+#include "ports/FileSource.h"
 
 namespace kestrova::ReleaseNotes {
 namespace {

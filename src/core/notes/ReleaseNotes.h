@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/foundation/Json.h"
+#include "foundation/Json.h"
 #include "core/notes/Version.h"
 
 namespace kestrova {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/model/AnchorSchedule.h"
 #include "core/model/Config.h"
 #include "core/policy/ChangeClass.h"

@@ -1,6 +1,6 @@
 #include "core/policy/AnchorSchedules.h"
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 
 namespace kestrova::AnchorSchedules {
 

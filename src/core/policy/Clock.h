@@ -4,8 +4,8 @@
 #include <string>
 #include <variant>
 
-#include "core/foundation/Calendar.h"
-#include "core/foundation/Date.h"
+#include "foundation/Calendar.h"
+#include "foundation/Date.h"
 #include "core/model/ClockMark.h"
 #include "core/model/ZoneMark.h"
 

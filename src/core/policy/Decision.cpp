@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/foundation/Calendar.h"
-#include "core/foundation/Unicode.h"
+#include "foundation/Calendar.h"
+#include "foundation/Unicode.h"
 #include "core/policy/Policy.h"
 
 namespace kestrova {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/NotificationCenter.h"
+#include "ports/NotificationCenter.h"
 
 namespace kestrova {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/DefaultsStore.h"
+#include "ports/DefaultsStore.h"
 
 namespace kestrova::NotificationPreferences {
 

@@ -8,8 +8,8 @@
 #include "core/model/UtilityText.h"
 #include "core/policy/Record.h"
 #include "core/policy/TimeFormat.h"
-#include "platform/DefaultsStore.h"
-#include "platform/NotificationCenter.h"
+#include "ports/DefaultsStore.h"
+#include "ports/NotificationCenter.h"
 
 namespace kestrova {
 

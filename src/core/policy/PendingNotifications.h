@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/foundation/Calendar.h"
-#include "core/foundation/Date.h"
+#include "foundation/Calendar.h"
+#include "foundation/Date.h"
 #include "core/model/Config.h"
 #include "core/model/PendingChange.h"
 #include "core/model/SharedState.h"

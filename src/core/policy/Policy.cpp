@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/policy/PolicyDetail.h"
 
 namespace kestrova {

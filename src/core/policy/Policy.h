@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/model/Config.h"
 #include "core/model/PendingChange.h"
 #include "core/model/Rule.h"

@@ -1,11 +1,11 @@
 #include <algorithm>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/model/Saturating.h"
 #include "core/policy/Forgiveness.h"
 #include "core/policy/Policy.h"
 #include "core/policy/Record.h"
-#include "platform/SystemClock.h"
+#include "ports/SystemClock.h"
 
 namespace kestrova::Policy {
 

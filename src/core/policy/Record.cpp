@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/model/Saturating.h"
 #include "core/policy/Policy.h"
 #include "core/policy/TimeFormat.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/model/DayRecord.h"
 #include "core/model/SharedState.h"
 

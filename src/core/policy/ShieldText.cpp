@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/policy/TargetStatus.h"
 #include "core/policy/TimeFormat.h"
 

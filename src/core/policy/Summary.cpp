@@ -1,8 +1,8 @@
 #include "core/policy/Summary.h"
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/policy/Policy.h"
-#include "platform/SystemClock.h"
+#include "ports/SystemClock.h"
 
 namespace kestrova::Policy {
 

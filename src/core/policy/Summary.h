@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/model/Config.h"
 #include "core/model/SharedState.h"
 #include "core/policy/TargetStatus.h"

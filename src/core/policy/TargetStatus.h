@@ -4,7 +4,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "core/foundation/Uuid.h"
+#include "foundation/Uuid.h"
 
 namespace kestrova {
 

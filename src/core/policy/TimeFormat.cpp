@@ -15,7 +15,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/policy/TargetStatus.h"
 
 namespace kestrova::TimeFormat {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/model/AnchorSchedule.h"
 #include "core/model/Rule.h"
 #include "core/model/TimeWindow.h"

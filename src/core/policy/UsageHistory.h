@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/foundation/Base64.h"
-#include "core/foundation/Date.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Base64.h"
+#include "foundation/Date.h"
+#include "foundation/Uuid.h"
 
 namespace kestrova {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/foundation/Base64.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Base64.h"
+#include "foundation/Uuid.h"
 
 namespace kestrova {
 

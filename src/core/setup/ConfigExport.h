@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Date.h"
-#include "core/foundation/Json.h"
+#include "foundation/Date.h"
+#include "foundation/Json.h"
 #include "core/model/Rule.h"
 #include "core/model/SharedState.h"
 #include "core/model/Target.h"

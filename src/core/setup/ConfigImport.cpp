@@ -1,7 +1,7 @@
 #include "core/setup/ConfigImport.h"
 
-#include "core/foundation/Json.h"
-#include "platform/FileSource.h"
+#include "foundation/Json.h"
+#include "ports/FileSource.h"
 
 namespace kestrova::ConfigImport {
 

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/model/Config.h"
 #include "core/model/Rule.h"
 #include "core/model/SharedState.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include "core/foundation/Unicode.h"
+#include "foundation/Unicode.h"
 #include "core/model/ConfigLookup.h"
 #include "core/model/Hosts.h"
 #include "core/setup/ConfigImport.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "core/foundation/Uuid.h"
+#include "foundation/Uuid.h"
 #include "core/model/TargetKind.h"
 #include "core/setup/ConfigExport.h"
 

@@ -5,8 +5,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/foundation/Date.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Date.h"
+#include "foundation/Uuid.h"
 #include "core/model/PendingChange.h"
 #include "core/model/PendingKind.h"
 #include "core/model/Target.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "core/foundation/Unicode.h"
+#include "foundation/Unicode.h"
 #include "core/model/ConfigLookup.h"
 #include "core/model/Hosts.h"
 #include "core/model/UtilityText.h"

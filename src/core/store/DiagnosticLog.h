@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 
 namespace kestrova::DiagnosticLog {
 

@@ -2,7 +2,7 @@
 
 #include "core/model/SharedState.h"
 #include "core/store/SharedStore.h"
-#include "platform/DefaultsStore.h"
+#include "ports/DefaultsStore.h"
 
 namespace kestrova {
 

@@ -1,8 +1,8 @@
 #include "core/store/SharedStore.h"
 
 #include "core/BuildSettings.h"
-#include "core/foundation/Calendar.h"
-#include "core/foundation/Json.h"
+#include "foundation/Calendar.h"
+#include "foundation/Json.h"
 #include "core/policy/Clock.h"
 #include "core/policy/TimeFormat.h"
 #include "core/store/DiagnosticLog.h"

@@ -8,9 +8,9 @@
 
 #include "core/model/SharedState.h"
 #include "core/model/ZoneMark.h"
-#include "platform/DefaultsStore.h"
-#include "platform/SystemClock.h"
-#include "platform/SystemLog.h"
+#include "ports/DefaultsStore.h"
+#include "ports/SystemClock.h"
+#include "ports/SystemLog.h"
 
 namespace kestrova {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/foundation/JsonDocument.h"
+#include "foundation/JsonDocument.h"
 #include "core/model/SharedState.h"
 #include "core/store/SharedStore.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/policy/Policy.h"
-#include "platform/SystemClock.h"
+#include "ports/SystemClock.h"
 
 namespace kestrova::StatusProvider {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/foundation/Calendar.h"
-#include "core/foundation/Date.h"
+#include "foundation/Calendar.h"
+#include "foundation/Date.h"
 #include "core/model/SharedState.h"
 #include "core/policy/Clock.h"
 #include "core/policy/Summary.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/widget/StatusEntry.h"
 
 namespace kestrova {

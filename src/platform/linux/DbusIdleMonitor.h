@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/IdleMonitor.h"
+#include "ports/IdleMonitor.h"
 
 struct DBusConnection;
 struct DBusPendingCall;

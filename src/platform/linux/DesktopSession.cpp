@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "platform/SystemLog.h"
+#include "ports/SystemLog.h"
 
 namespace kestrova {
 

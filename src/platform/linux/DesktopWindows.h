@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "platform/Workspace.h"
+#include "ports/Workspace.h"
 
 namespace kestrova {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/FilterManager.h"
+#include "ports/FilterManager.h"
 #include "platform/linux/InstalledPaths.h"
 
 // The application's side of the filter service's socket: who may answer on it, and one

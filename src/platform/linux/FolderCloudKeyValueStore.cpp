@@ -13,7 +13,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "core/foundation/Uuid.h"
+#include "foundation/Uuid.h"
 
 namespace kestrova {
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/CloudKeyValueStore.h"
+#include "ports/CloudKeyValueStore.h"
 
 namespace kestrova {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/SystemClock.h"
+#include "ports/SystemClock.h"
 
 namespace kestrova {
 

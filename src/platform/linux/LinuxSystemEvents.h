@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SystemEvents.h"
+#include "ports/SystemEvents.h"
 
 namespace kestrova {
 

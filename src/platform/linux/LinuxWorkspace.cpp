@@ -9,7 +9,7 @@
 #include <csignal>
 #include <utility>
 
-#include "platform/SystemLog.h"
+#include "ports/SystemLog.h"
 #include "platform/linux/DesktopSession.h"
 
 namespace kestrova {

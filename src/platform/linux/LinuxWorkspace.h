@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Workspace.h"
+#include "ports/Workspace.h"
 #include "platform/linux/AppIdentifier.h"
 #include "platform/linux/DesktopWindows.h"
 #include "platform/linux/ExecutableFingerprints.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Workspace.h"
+#include "ports/Workspace.h"
 
 namespace kestrova {
 

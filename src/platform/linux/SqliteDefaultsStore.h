@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "platform/DefaultsStore.h"
+#include "ports/DefaultsStore.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

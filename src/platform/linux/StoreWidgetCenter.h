@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/DefaultsStore.h"
-#include "platform/WidgetCenter.h"
+#include "ports/DefaultsStore.h"
+#include "ports/WidgetCenter.h"
 
 namespace kestrova {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/SystemLog.h"
+#include "ports/SystemLog.h"
 
 namespace kestrova {
 

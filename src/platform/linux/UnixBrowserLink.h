@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/BrowserLink.h"
+#include "ports/BrowserLink.h"
 
 namespace kestrova {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/IdleMonitor.h"
+#include "ports/IdleMonitor.h"
 
 struct wl_display;
 struct wl_registry;

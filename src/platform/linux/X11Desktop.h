@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Workspace.h"
+#include "ports/Workspace.h"
 
 struct xcb_connection_t;
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/IdleMonitor.h"
+#include "ports/IdleMonitor.h"
 
 struct xcb_connection_t;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/AppCatalogue.h"
+#include "ports/AppCatalogue.h"
 #include "platform/linux/DesktopEntry.h"
 
 namespace kestrova {

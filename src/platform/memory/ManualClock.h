@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/SystemClock.h"
+#include "ports/SystemClock.h"
 
 namespace kestrova {
 

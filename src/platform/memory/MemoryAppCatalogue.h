@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/AppCatalogue.h"
+#include "ports/AppCatalogue.h"
 
 namespace kestrova {
 

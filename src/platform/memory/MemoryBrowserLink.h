@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/BrowserLink.h"
+#include "ports/BrowserLink.h"
 
 namespace kestrova {
 

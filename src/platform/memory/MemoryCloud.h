@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CloudKeyValueStore.h"
+#include "ports/CloudKeyValueStore.h"
 
 namespace kestrova {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/DefaultsStore.h"
+#include "ports/DefaultsStore.h"
 
 namespace kestrova {
 

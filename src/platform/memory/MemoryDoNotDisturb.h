@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/DoNotDisturb.h"
+#include "ports/DoNotDisturb.h"
 
 namespace kestrova {
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "platform/FileSource.h"
+#include "ports/FileSource.h"
 
 namespace kestrova {
 

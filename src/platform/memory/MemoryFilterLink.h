@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FilterLink.h"
+#include "ports/FilterLink.h"
 
 namespace kestrova {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/IdleMonitor.h"
+#include "ports/IdleMonitor.h"
 
 namespace kestrova {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/LoginItems.h"
+#include "ports/LoginItems.h"
 
 namespace kestrova {
 

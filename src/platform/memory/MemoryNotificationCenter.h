@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/NotificationCenter.h"
+#include "ports/NotificationCenter.h"
 
 namespace kestrova {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/SystemEvents.h"
+#include "ports/SystemEvents.h"
 
 namespace kestrova {
 

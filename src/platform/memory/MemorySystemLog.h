@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SystemLog.h"
+#include "ports/SystemLog.h"
 
 namespace kestrova {
 

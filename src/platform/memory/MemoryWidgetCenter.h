@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/WidgetCenter.h"
+#include "ports/WidgetCenter.h"
 
 namespace kestrova {
 

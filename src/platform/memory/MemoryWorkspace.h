@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Workspace.h"
+#include "ports/Workspace.h"
 
 namespace kestrova {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/FilterManager.h"
+#include "ports/FilterManager.h"
 
 namespace kestrova {
 

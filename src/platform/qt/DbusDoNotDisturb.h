@@ -9,7 +9,7 @@
 #include <QVariantMap>
 #include <optional>
 
-#include "platform/DoNotDisturb.h"
+#include "ports/DoNotDisturb.h"
 
 class QDBusPendingCall;
 class QDBusServiceWatcher;

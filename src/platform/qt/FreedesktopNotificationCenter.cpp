@@ -15,8 +15,8 @@
 #include <utility>
 
 #include "core/BuildSettings.h"
-#include "core/foundation/Calendar.h"
-#include "platform/SystemClock.h"
+#include "foundation/Calendar.h"
+#include "ports/SystemClock.h"
 
 namespace kestrova {
 namespace {

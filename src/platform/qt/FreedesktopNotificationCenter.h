@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Date.h"
-#include "platform/NotificationCenter.h"
+#include "foundation/Date.h"
+#include "ports/NotificationCenter.h"
 
 class QDBusServiceWatcher;
 

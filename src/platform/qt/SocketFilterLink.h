@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/filter/FilterProtocol.h"
-#include "platform/FilterLink.h"
+#include "ports/FilterLink.h"
 #include "platform/linux/FilterSocket.h"
 
 namespace kestrova {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FilterManager.h"
+#include "ports/FilterManager.h"
 #include "platform/linux/FilterSocket.h"
 #include "platform/linux/InstalledPaths.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/LoginItems.h"
+#include "ports/LoginItems.h"
 #include "platform/linux/AutostartEntry.h"
 
 namespace kestrova {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <tuple>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/kit/RowCopy.h"
 #include "core/policy/PendingText.h"
 #include "ui/CardDivider.h"

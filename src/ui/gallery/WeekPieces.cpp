@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/kit/UtilityPickerFace.h"
 #include "core/model/UtilityText.h"
 #include "core/policy/TimeFormat.h"

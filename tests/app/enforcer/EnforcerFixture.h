@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/enforcer/Enforcer.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/model/TimeWindow.h"
 #include "core/store/DiagnosticLog.h"
 #include "platform/memory/ManualClock.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/enforcer/FilteredShield.h"
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "platform/memory/ManualClock.h"
 #include "platform/memory/MemoryDefaultsStore.h"
 #include "platform/memory/MemorySystemLog.h"

@@ -15,7 +15,7 @@
 #include "app/enforcer/EnforcerControl.h"
 #include "app/model/AppModel.h"
 #include "app/watchdog/Watchdog.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/store/DiagnosticLog.h"
 #include "platform/memory/ManualClock.h"
 #include "platform/memory/MemoryAppCatalogue.h"

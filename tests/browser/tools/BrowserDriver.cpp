@@ -13,7 +13,7 @@
 #include "app/browser/Browsers.h"
 #include "app/browser/TabShield.h"
 #include "app/enforcer/Front.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/NativeHostManifests.h"
 #include "platform/linux/UnixBrowserLink.h"

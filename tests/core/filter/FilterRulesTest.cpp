@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "core/filter/FilterProtocol.h"
-#include "core/filter/FilterRules.h"
+#include "ports/FilterRules.h"
 
 namespace kestrova {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../policy/PolicyFixtures.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/home/HomeGroups.h"
 
 namespace kestrova {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/kit/ClockBannerText.h"
 #include "core/kit/DayBarLayout.h"
 #include "core/kit/HalfSwitch.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/kit/KindTileFace.h"
 #include "core/kit/RowCopy.h"
 #include "core/kit/StatusChipFace.h"

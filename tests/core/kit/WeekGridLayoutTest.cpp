@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/kit/WeekGridLayout.h"
 
 namespace kestrova {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/foundation/Json.h"
+#include "foundation/Json.h"
 #include "core/link/AnchorCloud.h"
 #include "core/link/AnchorRecord.h"
 #include "core/link/DeviceRecords.h"

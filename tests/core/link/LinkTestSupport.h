@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/link/AnchorCloud.h"
 #include "core/link/LinkContext.h"
 #include "core/link/SharedAddition.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Unicode.h"
+#include "foundation/Unicode.h"
 #include "core/model/AppUtility.h"
 #include "core/model/Companions.h"
 #include "core/model/Hosts.h"

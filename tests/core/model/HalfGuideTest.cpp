@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TableFixtures.h"
-#include "core/foundation/Json.h"
+#include "foundation/Json.h"
 #include "core/model/Diagnostics.h"
 #include "core/model/HalfGuide.h"
 

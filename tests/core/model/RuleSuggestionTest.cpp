@@ -4,7 +4,7 @@
 #include <string>
 
 #include "TableFixtures.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/model/RuleSuggestion.h"
 
 namespace kestrova {

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/foundation/Json.h"
+#include "foundation/Json.h"
 #include "core/model/SharedState.h"
 
 namespace kestrova {

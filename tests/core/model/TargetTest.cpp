@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/foundation/Json.h"
+#include "foundation/Json.h"
 #include "core/model/PendingChange.h"
 #include "core/model/Target.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/foundation/Calendar.h"
-#include "core/foundation/Json.h"
+#include "foundation/Calendar.h"
+#include "foundation/Json.h"
 #include "core/model/TimeWindow.h"
 
 namespace kestrova {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/model/Config.h"
 #include "core/policy/AnchorPolicy.h"
 #include "core/policy/AnchorSchedules.h"

@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/model/SharedState.h"
 #include "core/policy/Clock.h"
 #include "core/policy/ClockFault.h"

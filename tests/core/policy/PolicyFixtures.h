@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Calendar.h"
-#include "core/foundation/Date.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Calendar.h"
+#include "foundation/Date.h"
+#include "foundation/Uuid.h"
 #include "core/model/Rule.h"
 #include "core/model/Target.h"
 #include "core/model/TimeWindow.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/foundation/Calendar.h"
-#include "core/foundation/Date.h"
+#include "foundation/Calendar.h"
+#include "foundation/Date.h"
 #include "core/model/AnchorSchedule.h"
 
 // Moments and schedules in New York, shared by the schedule tests.

@@ -3,7 +3,7 @@
 #include "PolicyFixtures.h"
 #include "core/policy/Policy.h"
 #include "core/policy/Summary.h"
-#include "platform/SystemClock.h"
+#include "ports/SystemClock.h"
 
 namespace kestrova {
 namespace {

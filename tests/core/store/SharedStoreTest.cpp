@@ -9,7 +9,7 @@
 
 #include "StoreTestSupport.h"
 #include "core/BuildSettings.h"
-#include "core/foundation/Json.h"
+#include "foundation/Json.h"
 #include "core/store/DiagnosticLog.h"
 #include "core/store/SharedStore.h"
 #include "platform/memory/ManualClock.h"

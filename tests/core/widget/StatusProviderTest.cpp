@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/store/SharedStore.h"
 #include "platform/memory/ManualClock.h"
 #include "platform/memory/MemoryDefaultsStore.h"

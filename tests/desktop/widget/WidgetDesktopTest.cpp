@@ -16,7 +16,7 @@
 
 #include "../DesktopSupport.h"
 #include "core/BuildSettings.h"
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/store/SharedStore.h"
 #include "platform/linux/SqliteDefaultsStore.h"
 #include "platform/linux/StoreWidgetCenter.h"

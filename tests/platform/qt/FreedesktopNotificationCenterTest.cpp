@@ -25,7 +25,7 @@
 
 #include "../TestSupport.h"
 #include "core/BuildSettings.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/policy/NotificationKind.h"
 #include "platform/memory/ManualClock.h"
 #include "platform/qt/FreedesktopNotificationCenter.h"

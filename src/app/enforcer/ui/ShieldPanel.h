@@ -11,8 +11,8 @@
 
 #include "app/enforcer/PassSteps.h"
 #include "app/enforcer/ui/ShieldCard.h"
-#include "platform/NotificationCenter.h"
-#include "platform/SystemClock.h"
+#include "ports/NotificationCenter.h"
+#include "ports/SystemClock.h"
 
 class QVariantAnimation;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/foundation/Unicode.h"
+#include "foundation/Unicode.h"
 
 namespace kestrova::app {
 

@@ -6,7 +6,7 @@
 
 #include "app/catalogue/InstalledApp.h"
 #include "app/views/home/HomeAdds.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Uuid.h"
 #include "core/model/Half.h"
 
 namespace kestrova::app {

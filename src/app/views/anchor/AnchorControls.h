@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "app/views/anchor/AnchorPaneRows.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 
 namespace kestrova::app {
 

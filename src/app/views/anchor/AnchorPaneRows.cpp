@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "app/views/anchor/AnchorScheduleSummaries.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/policy/DropRefusal.h"
 #include "core/policy/Policy.h"
 #include "core/policy/TimeFormat.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/views/home/HomeRows.h"
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/link/AnchorSync.h"
 #include "core/model/AnchorProfile.h"
 #include "core/model/AnchorSchedule.h"

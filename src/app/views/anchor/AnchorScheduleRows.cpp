@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/views/anchor/AnchorScheduleSummaries.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/policy/TimeFormat.h"
 
 namespace kestrova::app::AnchorScheduleRows {

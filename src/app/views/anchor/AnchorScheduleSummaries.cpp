@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/policy/AnchorSchedules.h"
 #include "core/policy/Policy.h"
 #include "core/policy/TimeFormat.h"

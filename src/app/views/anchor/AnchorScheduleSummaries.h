@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/model/AnchorProfile.h"
 #include "core/model/AnchorSchedule.h"
 

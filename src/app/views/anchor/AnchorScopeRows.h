@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/model/AnchorProfile.h"
 
 namespace kestrova::app {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/views/sheetkit/TimeField.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/model/AnchorSchedule.h"
 #include "core/model/Weekdays.h"
 

@@ -5,8 +5,8 @@
 #include <set>
 #include <vector>
 
-#include "core/foundation/Calendar.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Calendar.h"
+#include "foundation/Uuid.h"
 #include "core/model/Config.h"
 #include "core/model/Rule.h"
 #include "core/model/Target.h"

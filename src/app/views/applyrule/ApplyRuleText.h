@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/foundation/Uuid.h"
+#include "foundation/Uuid.h"
 #include "core/model/Config.h"
 #include "core/model/Rule.h"
 #include "core/model/Target.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/views/guide/GuideRows.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/home/HomeGroups.h"
 #include "core/policy/Clock.h"
 #include "core/policy/Policy.h"

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/foundation/Calendar.h"
-#include "core/foundation/Date.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Calendar.h"
+#include "foundation/Date.h"
+#include "foundation/Uuid.h"
 #include "core/model/RuntimeState.h"
 #include "core/model/Target.h"
 #include "core/policy/TargetStatus.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/views/home/HomeRows.h"
-#include "core/foundation/Date.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Date.h"
+#include "foundation/Uuid.h"
 #include "core/hourglass/HourglassState.h"
 #include "core/model/RuntimeState.h"
 #include "core/model/Target.h"

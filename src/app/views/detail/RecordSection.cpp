@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/policy/Record.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"

@@ -14,7 +14,7 @@
 #include "app/views/guide/GuideButton.h"
 #include "app/views/guide/GuideCard.h"
 #include "app/views/home/HomeRows.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "ui/AddChoicePopover.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"

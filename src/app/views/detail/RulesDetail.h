@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "app/views/detail/DetailRows.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Uuid.h"
 #include "core/kit/AddChoice.h"
 #include "ui/AddChoicePopover.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Date.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Date.h"
+#include "foundation/Uuid.h"
 #include "core/model/Config.h"
 #include "core/model/TargetKind.h"
 #include "core/policy/UsageHistory.h"

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"

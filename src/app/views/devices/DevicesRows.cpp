@@ -1,7 +1,7 @@
 #include "app/views/devices/DevicesRows.h"
 
-#include "core/foundation/Calendar.h"
-#include "core/foundation/Unicode.h"
+#include "foundation/Calendar.h"
+#include "foundation/Unicode.h"
 
 namespace kestrova::app::DevicesRows {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/views/home/HomeRows.h"
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/link/AnchorSync.h"
 #include "core/link/DeviceRecords.h"
 #include "core/model/LinkChoice.h"

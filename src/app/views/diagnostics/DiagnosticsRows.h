@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/browser/Browsers.h"
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 
 namespace kestrova {
 class Calendar;

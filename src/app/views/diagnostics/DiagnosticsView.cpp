@@ -8,7 +8,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/views/sheetkit/SheetLabel.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "ui/CardAction.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "app/views/editor/EditorAccess.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "ui/EmberCard.h"
 
 namespace kestrova {

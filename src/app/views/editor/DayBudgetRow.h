@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 
 class QLabel;
 

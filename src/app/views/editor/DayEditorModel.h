@@ -6,7 +6,7 @@
 
 #include "app/views/editor/DraftWindow.h"
 #include "app/views/editor/WeekBinding.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/model/Weekdays.h"
 
 namespace kestrova::app {

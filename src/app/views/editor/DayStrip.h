@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/views/editor/DayStripFace.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/model/Weekdays.h"
 
 class QLabel;

@@ -1,6 +1,6 @@
 #include "app/views/editor/DayStripFace.h"
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/policy/TimeFormat.h"
 
 namespace kestrova::app {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Uuid.h"
+#include "foundation/Uuid.h"
 #include "core/model/TimeWindow.h"
 
 namespace kestrova {

@@ -16,7 +16,7 @@
 #include "app/views/editor/ModelEditorBackend.h"
 #include "app/views/editor/WeekSheet.h"
 #include "app/views/editor/WindowsCard.h"
-#include "core/foundation/Unicode.h"
+#include "foundation/Unicode.h"
 #include "core/policy/Clock.h"
 #include "core/policy/Policy.h"
 #include "core/policy/TimeFormat.h"

@@ -5,8 +5,8 @@
 
 #include "app/model/ApplyOutcome.h"
 #include "app/model/ProposalResult.h"
-#include "core/foundation/Date.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Date.h"
+#include "foundation/Uuid.h"
 #include "core/model/Rule.h"
 #include "core/model/SharedState.h"
 #include "core/model/Utility.h"

@@ -7,7 +7,7 @@
 
 #include "app/views/editor/DraftWindow.h"
 #include "app/views/editor/RuleEditorBackend.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/model/PendingChange.h"
 #include "core/model/RuleSuggestion.h"
 #include "core/model/Target.h"

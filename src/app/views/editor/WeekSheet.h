@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "app/views/editor/WeekBinding.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "ui/SheetFrame.h"
 
 class QLabel;

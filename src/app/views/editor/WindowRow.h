@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "app/views/editor/WindowRowFace.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/model/TimeWindow.h"
 
 class QAbstractButton;

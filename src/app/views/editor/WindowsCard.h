@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/views/editor/EditorAccess.h"
-#include "core/foundation/Calendar.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Calendar.h"
+#include "foundation/Uuid.h"
 #include "ui/EmberCard.h"
 
 class QLabel;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/catalogue/InstalledApp.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Uuid.h"
 #include "app/views/adding/CompanionOffer.h"
 #include "core/model/Config.h"
 #include "core/model/Target.h"

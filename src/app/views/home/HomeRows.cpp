@@ -1,7 +1,7 @@
 #include "app/views/home/HomeRows.h"
 
-#include "core/foundation/Calendar.h"
-#include "core/foundation/Unicode.h"
+#include "foundation/Calendar.h"
+#include "foundation/Unicode.h"
 #include "core/policy/Clock.h"
 #include "core/policy/Policy.h"
 #include "core/policy/TimeFormat.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 #include "core/kit/AddChoice.h"
 #include "core/model/AnchorProfile.h"
 #include "core/model/Config.h"

@@ -24,7 +24,7 @@
 #include "app/views/home/SidebarHeader.h"
 #include "app/views/list/HeldList.h"
 #include "app/views/list/RulesList.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/model/ConfigLookup.h"
 #include "core/model/Hosts.h"
 #include "ui/AddChoicePopover.h"

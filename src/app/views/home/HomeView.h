@@ -10,7 +10,7 @@
 
 #include "app/shell/MenuRoute.h"
 #include "app/views/home/HomeAdds.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Uuid.h"
 #include "core/help/HelpTopic.h"
 #include "core/kit/AddChoice.h"
 #include "core/model/Half.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/foundation/Uuid.h"
+#include "foundation/Uuid.h"
 #include "core/model/TargetKind.h"
 
 namespace kestrova::app {

@@ -12,7 +12,7 @@
 #include "app/views/home/HomeView.h"
 #include "app/views/list/KindLookups.h"
 #include "app/views/list/RulesRow.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "app/views/home/HomeRows.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/home/HomeGroups.h"
 #include "core/kit/RowCopy.h"
 #include "core/link/AnchorCandidates.h"

@@ -1,7 +1,7 @@
 #include "app/views/log/ActivityLogText.h"
 
 #include "core/store/DiagnosticLog.h"
-#include "platform/DefaultsStore.h"
+#include "ports/DefaultsStore.h"
 
 namespace kestrova::app::ActivityLogText {
 

@@ -15,7 +15,7 @@
 #include "app/views/help/HelpText.h"
 #include "app/views/help/HelpTile.h"
 #include "app/views/onboarding/OnboardingRows.h"
-#include "platform/NotificationCenter.h"
+#include "ports/NotificationCenter.h"
 #include "ui/AnchorGlyph.h"
 #include "ui/AnchorMark.h"
 #include "ui/CardDivider.h"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/foundation/Date.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Date.h"
+#include "foundation/Uuid.h"
 #include "core/kit/ClockBannerText.h"
 #include "core/model/SharedState.h"
 #include "core/model/TargetKind.h"

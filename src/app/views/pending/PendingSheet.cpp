@@ -9,7 +9,7 @@
 #include "app/views/pending/PendingCard.h"
 #include "app/views/pending/PendingRows.h"
 #include "app/views/sheetkit/SheetLabel.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "ui/ClockBanner.h"
 #include "ui/Ember.h"
 #include "ui/Symbols.h"

@@ -10,7 +10,7 @@
 #include "app/filtercontrol/WebFilterStatus.h"
 #include "app/model/AppModel.h"
 #include "app/watchdog/Watchdog.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/link/LinkContext.h"
 #include "core/model/SharedState.h"
 #include "core/store/SharedStore.h"

@@ -1,7 +1,7 @@
 #include "app/model/AppModel.h"
 #include "app/views/importreview/ImportReviewList.h"
 #include "app/views/settings/SettingsPages.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 
 namespace kestrova::app {
 

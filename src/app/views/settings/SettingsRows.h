@@ -10,7 +10,7 @@
 #include "app/browser/Browsers.h"
 #include "app/filtercontrol/WebFilterStatus.h"
 #include "app/model/AppModel.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/model/Diagnostics.h"
 #include "core/model/Half.h"
 #include "core/policy/NotificationKind.h"

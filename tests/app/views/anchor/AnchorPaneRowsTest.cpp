@@ -4,7 +4,7 @@
 
 #include "AnchorTestValues.h"
 #include "app/views/anchor/AnchorPaneRows.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/model/Config.h"
 
 namespace kestrova::app {

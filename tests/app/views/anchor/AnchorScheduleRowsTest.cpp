@@ -7,7 +7,7 @@
 #include "app/views/anchor/AnchorScheduleSummaries.h"
 #include "app/views/anchor/ScheduleDrafts.h"
 #include "app/views/sheetkit/TimeOfDay.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 
 namespace kestrova::app {
 namespace {

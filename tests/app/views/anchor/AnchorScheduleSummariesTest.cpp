@@ -4,7 +4,7 @@
 
 #include "AnchorTestValues.h"
 #include "app/views/anchor/AnchorScheduleSummaries.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 
 namespace kestrova::app {
 namespace {

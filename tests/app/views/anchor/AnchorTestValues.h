@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/model/Config.h"
 
 namespace kestrova::app::testing {

@@ -3,7 +3,7 @@
 
 #include "../../model/ModelFixture.h"
 #include "app/views/detail/HeroRows.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 
 namespace kestrova::app {
 namespace {

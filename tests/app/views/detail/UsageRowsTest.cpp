@@ -4,7 +4,7 @@
 
 #include "../../model/ModelFixture.h"
 #include "app/views/detail/UsageRows.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 
 namespace kestrova::app {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "app/views/devices/DevicesRows.h"
 #include "app/views/devices/LinkTrafficRows.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 
 namespace kestrova::app {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/views/editor/DayStripFace.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 
 namespace kestrova::app {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/views/home/HomeRows.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/policy/TimeFormat.h"
 
 namespace kestrova::app {

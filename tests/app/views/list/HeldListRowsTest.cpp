@@ -8,7 +8,7 @@
 
 #include "../../model/ModelFixture.h"
 #include "app/views/list/HeldListRows.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 
 namespace kestrova::app {
 namespace {

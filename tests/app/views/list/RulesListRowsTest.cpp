@@ -7,7 +7,7 @@
 
 #include "../../model/ModelFixture.h"
 #include "app/views/list/RulesListRows.h"
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 #include "core/kit/RowCopy.h"
 
 namespace kestrova::app {

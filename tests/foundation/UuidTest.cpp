@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "core/foundation/Uuid.h"
+#include "foundation/Uuid.h"
 
 namespace kestrova {
 

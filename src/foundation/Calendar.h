@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 
 // ICU's namespace is versioned (icu is an alias), so declare inside its own macros.
 U_NAMESPACE_BEGIN

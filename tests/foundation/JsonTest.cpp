@@ -4,7 +4,7 @@
 #include <functional>
 #include <limits>
 
-#include "core/foundation/Json.h"
+#include "foundation/Json.h"
 
 namespace kestrova {
 

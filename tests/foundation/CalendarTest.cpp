@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 
 namespace kestrova {
 

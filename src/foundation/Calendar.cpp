@@ -1,4 +1,4 @@
-#include "core/foundation/Calendar.h"
+#include "foundation/Calendar.h"
 
 #include <unicode/basictz.h>
 #include <unicode/gregocal.h>

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/foundation/Base64.h"
-#include "core/foundation/Date.h"
-#include "core/foundation/JsonDocument.h"
-#include "core/foundation/Uuid.h"
+#include "foundation/Base64.h"
+#include "foundation/Date.h"
+#include "foundation/JsonDocument.h"
+#include "foundation/Uuid.h"
 
 namespace kestrova {
 

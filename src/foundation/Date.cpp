@@ -1,4 +1,4 @@
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 
 #include <cmath>
 #include <cstdint>

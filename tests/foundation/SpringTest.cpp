@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/foundation/Spring.h"
+#include "foundation/Spring.h"
 
 namespace kestrova {
 namespace {

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/filter/FilterRules.h"
+#include "ports/FilterRules.h"
 
 namespace kestrova {
 

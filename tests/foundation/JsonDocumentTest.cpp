@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "core/foundation/Json.h"
-#include "core/foundation/JsonDocument.h"
+#include "foundation/Json.h"
+#include "foundation/JsonDocument.h"
 
 namespace kestrova {
 

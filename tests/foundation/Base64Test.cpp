@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/foundation/Base64.h"
+#include "foundation/Base64.h"
 
 namespace kestrova {
 

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/foundation/Base64.h"
+#include "foundation/Base64.h"
 
 namespace kestrova {
 

@@ -1,4 +1,4 @@
-#include "core/foundation/Uuid.h"
+#include "foundation/Uuid.h"
 
 #include <sys/random.h>
 

@@ -1,4 +1,4 @@
-#include "core/foundation/JsonDocument.h"
+#include "foundation/JsonDocument.h"
 
 #include <charconv>
 #include <clocale>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "core/foundation/Json.h"
+#include "foundation/Json.h"
 
 namespace kestrova {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -7,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 
 namespace kestrova {
 
@@ -18,6 +19,9 @@ struct FilterRules {
     std::vector<std::string> hosts;
     Date until;
     std::int64_t version = 0;
+
+    // The most hosts one publication may hold; the link's largest frame is sized for it.
+    static constexpr std::size_t maxHosts = 10'000;
 
     // Foundation's distant past, 0001-01-01T00:00:00Z.
     static constexpr Date distantPast = Date::fromSeconds(-62135596800.0);
@@ -38,7 +42,7 @@ struct FilterRules {
     // a leading "www.".
     static bool isNormalHost(std::string_view host);
     // Why the daemon must not take these rules, or none when it may: at most
-    // FilterProtocol::maxRulesHosts hosts, each normal, and a finite `until`.
+    // maxHosts hosts, each normal, and a finite `until`.
     std::optional<std::string> refusal() const;
 
     // The most a publication may count up from the stored one. The application counts by

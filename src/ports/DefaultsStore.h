@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/foundation/Base64.h"
-#include "core/foundation/Date.h"
+#include "foundation/Base64.h"
+#include "foundation/Date.h"
 
 namespace kestrova {
 

@@ -1,4 +1,4 @@
-#include "core/foundation/Spring.h"
+#include "foundation/Spring.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/foundation/Unicode.h"
+#include "foundation/Unicode.h"
 
 namespace kestrova {
 

@@ -1,10 +1,10 @@
-#include "core/foundation/Json.h"
+#include "foundation/Json.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "core/foundation/Base64.h"
+#include "foundation/Base64.h"
 
 namespace kestrova {
 

@@ -1,11 +1,10 @@
-#include "core/filter/FilterRules.h"
+#include "ports/FilterRules.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include "core/filter/FilterProtocol.h"
 
 namespace kestrova {
 
@@ -71,9 +70,9 @@ bool FilterRules::isNormalHost(std::string_view host) {
 }
 
 std::optional<std::string> FilterRules::refusal() const {
-    if (hosts.size() > FilterProtocol::maxRulesHosts) {
+    if (hosts.size() > maxHosts) {
         return std::to_string(hosts.size()) + " hosts, more than " +
-               std::to_string(FilterProtocol::maxRulesHosts);
+               std::to_string(maxHosts);
     }
     if (!std::isfinite(until.secondsSince1970)) {
         return std::string("until is not a moment");

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/foundation/Date.h"
+#include "foundation/Date.h"
 
 namespace kestrova {
 
