@@ -661,5 +661,36 @@ TEST_F(ShellClock, FiftyStartsEachNineMinutesFurtherAheadLeaveItOnTheRealTime) {
         EXPECT_TRUE(days.contains(day)) << day;
 }
 
+// Any user can start a program in a time namespace of its own whose boot clock reads
+// almost a century ahead: Kestrova must not count that time as passed, nor record a day
+// for it.
+TEST_F(ShellClock, ABootClockMovedYearsAheadChangesNoRecord) {
+    const std::vector<std::string> ahead = {"/usr/bin/unshare", "--time", "--boottime",
+                                            "3000000000", "--monotonic", "3000000000"};
+    {
+        std::vector<std::string> probe = ahead;
+        probe.insert(probe.end(), {"/bin/cat", "/proc/uptime"});
+        Child uptime(probe, {});
+        const auto seen = uptime.line(10s);
+        if (!seen || std::stod(*seen) < 3e9)
+            GTEST_SKIP() << "no time namespace here (unshare --time needs Linux 5.6)";
+    }
+    const Calendar calendar(clock.timeZoneIdentifier(), clock.localeIdentifier());
+    std::set<std::string> days = {Policy::dayKey(clock.now(), calendar)};
+    seed(chessAllDay);
+    ASSERT_NO_FATAL_FAILURE(launchOnce(1));
+    const auto before = stored();
+    ASSERT_NO_FATAL_FAILURE(launchOnce(2, {}, ahead));
+    const SharedState state = stored();
+    ASSERT_TRUE(state.runtime.clock);
+    // The mark still counts this boot's seconds, not the namespace's.
+    EXPECT_LT(state.runtime.clock->uptime, clock.uptime() + 60);
+    EXPECT_EQ(state.runtime.days.size(), before.runtime.days.size());
+    EXPECT_LT(std::abs(trustedOffset()), 60);
+    days.insert(Policy::dayKey(clock.now(), calendar));  // midnight may have passed meanwhile
+    for (const auto& [day, record] : state.runtime.days)
+        EXPECT_TRUE(days.contains(day)) << day;
+}
+
 }  // namespace
 }  // namespace kestrova
