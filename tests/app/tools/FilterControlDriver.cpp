@@ -6,11 +6,11 @@
 //   log: <a line of the diagnostic log>
 //   blocked <host> <app> <"main" when on the main thread, else "worker">
 #include <QCoreApplication>
-#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <string>
 
+#include "PrintedLines.h"
 #include "app/filtercontrol/WebFilter.h"
 #include "core/filter/FilterConfigurationMessage.h"
 #include "core/store/SharedStore.h"
@@ -23,14 +23,6 @@ namespace {
 
 using namespace kestrova;
 namespace Configuration = FilterConfigurationMessage;
-
-class PrintedLog final : public SystemLog {
-public:
-    void write(LogLevel, std::string_view message) override {
-        std::printf("log: %.*s\n", static_cast<int>(message.size()), message.data());
-        std::fflush(stdout);
-    }
-};
 
 // The service is installed and enabled; its configuration is whatever its socket says.
 class DaemonSocketManager final : public FilterManager {
@@ -127,11 +119,7 @@ int main(int argc, char** argv) {
         std::chrono::milliseconds(500));
     app::WebFilter filter(manager, link, store, clock);
 
-    filter.setOnBlocked([&application](const std::string& blocked, const std::string& app) {
-        const bool main = QThread::currentThread() == application.thread();
-        std::printf("blocked %s %s %s\n", blocked.c_str(), app.c_str(), main ? "main" : "worker");
-        std::fflush(stdout);
-    });
+    filter.setOnBlocked(printBlocked);
     filter.start();
     // As the enforcer does: the moment the decision can next change, the same every pass.
     const Date until = clock.now().adding(600);

@@ -1,15 +1,24 @@
 // The application's control of the web filter as installed: the real WebFilter over the real
 // systemd backend (the system bus, pkexec, the set-up helper, the service's socket), for the
-// polkit test, which runs it as an ordinary user. Prints each status and log line; ends when
-// installing (and, with "remove", removing again) has settled.
+// polkit test, which runs it as an ordinary user. Starts as the application does at launch,
+// then installs. Prints each status, each log line and each refused connection reported to
+// it (the lines of PrintedLines.h).
 //   kestrova_polkit_driver install|remove-after APPLICATION DAEMON HELPER
-// APPLICATION is where this program stands as the installed application.
+// "install" ends once installing has settled. "remove-after" publishes "blocked.test" once the
+// filter is on, and removes the filter again when its standard input ends; it ends once
+// that has settled. APPLICATION is where this program stands as the installed application.
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <array>
 #include <cstdio>
 #include <string>
+#include <utility>
 
+#include "PrintedLines.h"
 #include "app/filtercontrol/WebFilter.h"
 #include "core/store/SharedStore.h"
 #include "platform/linux/LinuxSystemClock.h"
@@ -22,16 +31,28 @@ namespace {
 using namespace kestrova;
 using Kind = app::WebFilterStatus::Kind;
 
-class PrintedLog final : public SystemLog {
-public:
-    void write(LogLevel, std::string_view message) override {
-        std::printf("log: %.*s\n", static_cast<int>(message.size()), message.data());
-        std::fflush(stdout);
-    }
-};
-
 bool settled(Kind kind) {
     return kind != Kind::installing && kind != Kind::awaitingApproval;
+}
+
+void printStatus(const app::WebFilterStatus& status) {
+    std::printf("status: %s\n", status.label().c_str());
+    if (const auto caution = status.guidance().caution) {
+        std::printf("caution: %s\n", caution->c_str());
+    }
+    std::fflush(stdout);
+}
+
+// Calls `ended` once standard input reaches its end.
+void whenInputEnds(QObject* owner, std::function<void()> ended) {
+    auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier, ended] {
+        std::array<char, 256> chunk{};
+        if (read(STDIN_FILENO, chunk.data(), chunk.size()) <= 0) {
+            notifier->setEnabled(false);
+            ended();
+        }
+    });
 }
 
 }  // namespace
@@ -50,7 +71,13 @@ int main(int argc, char** argv) {
 
     MemoryDefaultsStore defaults;
     LinuxSystemClock clock;
-    PrintedLog log;
+    // The user asks to install once the launch check has said what systemd holds.
+    std::function<void()> launched;
+    PrintedLog log([&launched](std::string_view line) {
+        if (line.starts_with("web filter: systemd says") && launched) {
+            QTimer::singleShot(0, std::exchange(launched, nullptr));
+        }
+    });
     SharedStore store(defaults, clock, log, std::string("org.kestrova.Kestrova"));
     SystemdFilterManager manager(QDBusConnection::systemBus(), options);
     SocketFilterLink link(
@@ -61,11 +88,7 @@ int main(int argc, char** argv) {
     bool removing = false;
     QObject::connect(&filter, &app::WebFilter::statusChanged, [&] {
         const auto& status = filter.status();
-        std::printf("status: %s\n", status.label().c_str());
-        if (const auto caution = status.guidance().caution) {
-            std::printf("caution: %s\n", caution->c_str());
-        }
-        std::fflush(stdout);
+        printStatus(status);
         if (!settled(status.kind)) {
             return;
         }
@@ -73,15 +96,18 @@ int main(int argc, char** argv) {
             QTimer::singleShot(200, &application, &QCoreApplication::quit);
             return;
         }
-        // The rules reach the service once; then it is removed again.
         filter.sync({"blocked.test"}, clock.now().adding(600));
-        QTimer::singleShot(1500, [&] {
+    });
+    if (removes) {
+        whenInputEnds(&application, [&] {
             removing = true;
             filter.remove();
         });
-    });
-    filter.install();
-    QTimer::singleShot(60000, &application, [&] {
+    }
+    filter.setOnBlocked(printBlocked);
+    launched = [&filter] { filter.install(); };
+    filter.start();
+    QTimer::singleShot(90000, &application, [&] {
         std::printf("timed out\n");
         application.exit(1);
     });

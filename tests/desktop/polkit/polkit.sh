@@ -3,14 +3,17 @@
 # a system bus with the real polkitd, the real pkexec and set-up helper, and the real daemon
 # started from the unit the helper installed. Two runs, each with a test-only polkit rule:
 #   1. a rule that grants the set-up action to the user without a password: the filter
-#      turns on, takes the rules, and is removed again, leaving no unit behind;
+#      turns on and takes the rules; the user's connection to the blocked host is refused
+#      and the refusal reaches the application, one to another host is not; then it is
+#      removed again, leaving no unit and no block behind;
 #   2. a rule that refuses it: nothing is installed and the status stays "Not installed".
 #   polkit.sh DRIVER PACKAGE-TREE FAKE-SYSTEMD
 # DRIVER (kestrova_polkit_driver) is the application's control of the filter; it stands at
 # the installed application's place and runs as the user nobody. No systemd manager runs
 # in the test's namespaces: a stand-in answers on the bus, and a stand-in systemctl starts
 # and stops the daemon as the unit says. Runs as root in mount and network namespaces of
-# its own, over overlays of /usr, /etc and /var; exits 77 (a skip) where it cannot run.
+# its own, over overlays of /usr, /etc and /var; the servers the user connects to stand in a
+# network namespace of their own behind a veth pair. Exits 77 (a skip) where it cannot run.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
@@ -20,7 +23,8 @@ skip() {
 }
 fail() {
   echo "FAIL: $*" >&2
-  for log in /run/kestrova-test-daemon.log "${scratch:-/nonexistent}/polkitd.log"; do
+  for log in /run/kestrova-test-daemon.log "${scratch:-/nonexistent}/polkitd.log" \
+    "${scratch:-/nonexistent}/driver.out"; do
     [[ -f "$log" ]] && { echo "--- $log"; cat "$log"; } >&2
   done
   exit 1
@@ -28,7 +32,7 @@ fail() {
 
 if [[ -z "${KESTROVA_POLKIT_NAMESPACE:-}" ]]; then
   ((EUID == 0)) || skip "the polkit test needs root (namespaces, the package, the daemon)"
-  for tool in unshare setpriv dbus-daemon pkexec dpkg; do
+  for tool in unshare setpriv dbus-daemon pkexec dpkg curl openssl iptables-save; do
     command -v "$tool" >/dev/null || skip "$tool is missing (scripts/install-test-deps)"
   done
   [[ -x /usr/lib/polkit-1/polkitd ]] || skip "polkitd is missing (scripts/install-test-deps)"
@@ -93,33 +97,110 @@ RULE
   fail "polkitd did not start: $(cat "$scratch/polkitd.log")"
 }
 
+# The far side: HTTP on 80 and HTTPS on 443 at 10.213.90.2, answering any host name.
+ip netns add far
+ip link add kpn0 type veth peer name kpf0 netns far
+ip addr add 10.213.90.1/30 dev kpn0
+ip link set kpn0 up
+ip -n far addr add 10.213.90.2/30 dev kpf0
+ip -n far link set kpf0 up
+ip -n far link set lo up
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
+  -subj /CN=kestrova-test -keyout "$scratch/key.pem" -out "$scratch/cert.pem" 2>/dev/null
+ip netns exec far /usr/bin/python3 "$here/../../filter/servers.py" "$scratch/cert.pem" \
+  "$scratch/key.pem" >"$scratch/servers.log" 2>&1 &
+processes+=($!)
+
 home="$scratch/home"
 mkdir -m 700 "$home"
 chown nobody:nogroup "$home"
-as_user() {
-  setpriv --reuid=nobody --regid=nogroup --clear-groups \
-    env HOME="$home" LSAN_OPTIONS="suppressions=$here/../qt-dbus-tray.supp" "$@"
-}
+user=(setpriv --reuid=nobody --regid=nogroup --clear-groups
+  env HOME="$home" LSAN_OPTIONS="suppressions=$here/../qt-dbus-tray.supp")
+control=(/usr/bin/kestrova /usr/sbin/kestrova-filter /usr/libexec/kestrova/kestrova-filter-setup)
 run() {  # run VERB: the driver's output in $out
-  out="$(as_user /usr/bin/kestrova "$1" /usr/bin/kestrova /usr/sbin/kestrova-filter \
-    /usr/libexec/kestrova/kestrova-filter-setup 2>&1)" || fail "the driver failed:
+  out="$("${user[@]}" /usr/bin/kestrova "$1" "${control[@]}" 2>&1)" || fail "the driver failed:
 $out"
   echo "$out"
 }
 expect() {  # expect LINE: the driver printed it
   grep -qxF "$1" <<<"$out" || fail "the driver never said \"$1\""
 }
+wait_for() {  # wait_for WHAT COMMAND...: COMMAND holds within 30 s, or the test fails
+  for _ in $(seq 300); do
+    "${@:2}" && return 0
+    sleep 0.1
+  done
+  fail "$1"
+}
+# "pass", "refused" (the client learns at once) or "timeout": a connection as the user's
+# browser makes it.
+fetch() {  # fetch SCHEME HOST
+  local port=443 status=0
+  [[ "$1" == http ]] && port=80
+  "${user[@]}" GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/org.example.Browser.desktop \
+    curl -sk --max-time 10 --resolve "$2:$port:10.213.90.2" -o /dev/null "$1://$2/" ||
+    status=$?
+  case $status in
+    0) echo pass ;;
+    28) echo timeout ;;
+    *) echo refused ;;
+  esac
+}
+expect_fetch() {  # expect_fetch SCHEME HOST RESULT
+  local got
+  got="$(fetch "$1" "$2")"
+  [[ "$got" == "$3" ]] || fail "$1://$2/ was expected to end $3, and ended $got"
+  echo "ok: $1://$2/ $3"
+}
+said() { grep -qxF "$1" "$scratch/driver.out"; }
+said_first() { grep -q "^$1" "$scratch/driver.out"; }
+filtering() { iptables-save | grep -q KESTROVA; }
+not() { ! "$@"; }
+
+wait_for "the servers did not start: $(cat "$scratch/servers.log")" \
+  grep -q ready "$scratch/servers.log"
+expect_fetch http blocked.test pass
 
 echo "--- a rule that grants the set-up action"
 with_rule YES
-run remove-after
-expect "status: On"
-grep -q "^log: web filter: 1 host(s) blocked until" <<<"$out" || fail "the rules never reached the service"
+# The driver removes the filter when its input ends: when fd 3 is closed.
+mkfifo "$scratch/driver.in"
+"${user[@]}" /usr/bin/kestrova remove-after "${control[@]}" <"$scratch/driver.in" \
+  >"$scratch/driver.out" 2>&1 &
+driver=$!
+processes+=("$driver")
+exec 3>"$scratch/driver.in"
+wait_for "the filter never turned on" said "status: On"
+wait_for "the rules never reached the service" \
+  said_first "log: web filter: 1 host(s) blocked until"
 grep -q "blocked.test" /var/lib/kestrova-filter/rules.json 2>/dev/null ||
   fail "the service does not hold the rules"
+wait_for "the application's link to the service never came up" said "log: web filter link up"
+
+# The user cannot stop the service that blocks them.
+! "${user[@]}" kill "$(cat /run/kestrova-test-unit.pid)" 2>/dev/null ||
+  fail "the user stopped the filter service"
+while read -r scheme host result; do
+  expect_fetch "$scheme" "$host" "$result"
+done <<'CASES'
+http allowed.test pass
+https allowed.test pass
+http blocked.test refused
+https blocked.test refused
+https www.blocked.test refused
+CASES
+wait_for "the refusal never reached the application" \
+  said "blocked blocked.test org.example.Browser main"
+echo "ok: the refusal reached the application"
+
+exec 3>&-
+wait "$driver" || fail "the driver failed"
+out="$(cat "$scratch/driver.out")"
 expect "status: Not installed"
 [[ ! -e /etc/systemd/system/kestrova-filter.service ]] || fail "the unit is still installed"
 [[ ! -e /run/kestrova-test-unit.pid ]] || fail "the daemon still runs"
+wait_for "the firewall rules outlived the removal" not filtering
+expect_fetch https blocked.test pass
 
 echo "--- a rule that refuses it"
 with_rule NO
@@ -128,4 +209,4 @@ expect "status: Not installed"
 grep -q "^caution: The system refused to run the installer .*so nothing was installed\.$" <<<"$out" ||
   fail "the status does not say that nothing was installed"
 [[ ! -e /etc/systemd/system/kestrova-filter.service ]] || fail "a unit was installed"
-echo "ok: installed, on and removed through polkit and pkexec; refused, nothing installed"
+echo "ok: installed, on, refusing and removed through polkit and pkexec; refused, nothing installed"
