@@ -36,6 +36,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -120,7 +121,7 @@ void DecideFirstPacket(benchmark::State& state) {
         ++id;
         daemon.handle(id, 0, 1000, packets[id % packets.size()], at);
         // The server's answer settles the allowed flow.
-        daemon.handleInbound(id, 0, acknowledgements[id % packets.size()], at);
+        daemon.handleInbound(acknowledgements[id % packets.size()], at);
         if (id % packets.size() == 0) {
             at += std::chrono::hours(1);
             daemon.expire(at);  // forget the decided flows, as the timer does
@@ -129,6 +130,9 @@ void DecideFirstPacket(benchmark::State& state) {
     benchmark::DoNotOptimize(accepted);
 }
 BENCHMARK(DecideFirstPacket);
+
+// Connections holding an unended 60 kB HTTP head at once.
+constexpr std::size_t heldHeads = 2000;
 
 // A server on 127.0.0.1:`port` that answers one byte to each connection's first bytes.
 void serve(std::uint16_t port, std::string& error) {
@@ -144,8 +148,24 @@ void serve(std::uint16_t port, std::string& error) {
         error = "cannot listen on " + std::to_string(port);
         return;
     }
-    // Serves until the program ends; port 80 never accepts, so heads sent there are held.
+    // Port 80 takes connections and never reads them, so the heads sent there stay held. A
+    // listener that never accepted would fill its backlog with the connections of earlier runs
+    // (closed ones stay there until taken), so it keeps only the newest open.
     if (port == 80) {
+        std::thread([fd = listener] {
+            std::deque<int> kept;
+            for (;;) {
+                const int client = accept(fd, nullptr, nullptr);
+                if (client < 0) {
+                    return;
+                }
+                kept.push_back(client);
+                if (kept.size() > heldHeads) {
+                    close(kept.front());
+                    kept.pop_front();
+                }
+            }
+        }).detach();
         return;
     }
     std::thread([fd = listener] {
@@ -378,8 +398,8 @@ struct TrivialProgram {
 // Connections that each sent `bytes` and wait; closed when it goes.
 struct Holding {
     std::vector<int> sockets;
-    Holding(const Bytes& bytes, int count, std::uint16_t port) {
-        for (int i = 0; i < count; ++i) {
+    Holding(const Bytes& bytes, std::size_t count, std::uint16_t port) {
+        for (std::size_t i = 0; i < count; ++i) {
             const int fd = connectTo(port);
             if (fd < 0) {
                 break;
@@ -432,7 +452,7 @@ void FirstData(benchmark::State& state) {
         {
             std::string head = "GET / HTTP/1.1\r\nX-Pad: ";
             head.resize(60 * 1000, 'p');
-            const Holding heads(Bytes(head.begin(), head.end()), 2000, 80);
+            const Holding heads(Bytes(head.begin(), head.end()), heldHeads, 80);
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             state.counters["held_heads"] = static_cast<double>(heads.sockets.size());
             state.counters["daemon_rss_kB_2000_heads_60kB"] =

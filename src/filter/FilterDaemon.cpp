@@ -163,28 +163,25 @@ void FilterDaemon::confirm(const FlowKey& key, Flow& flow, const Packet& packet,
     ports_.accept(id, std::nullopt);  // the connection stays to be confirmed
 }
 
-void FilterDaemon::handleInbound(std::uint32_t id, std::uint32_t mark,
-                                 std::span<const std::uint8_t> bytes, Clock::time_point at) {
+void FilterDaemon::handleInbound(std::span<const std::uint8_t> bytes, Clock::time_point at) {
     now_ = at;
     const auto packet = parsePacket(bytes);
     if (!packet || !packet->acknowledges) {
-        ports_.accept(id, std::nullopt);
         return;
     }
     const auto found = flows_.find(packet->key.reversed());
-    if (found == flows_.end() || found->second.judged == 0 || !found->second.firstSequence) {
-        ports_.accept(id, std::nullopt);
+    if (found == flows_.end() || found->second.judged == 0 || !found->second.firstSequence ||
+        found->second.verdict != VerdictMark::allowed) {
         return;
     }
     Flow& flow = found->second;
     const auto acknowledged =
         static_cast<std::int32_t>(packet->acknowledgement - *flow.firstSequence);
     if (acknowledged < static_cast<std::int32_t>(flow.judged)) {
-        ports_.accept(id, std::nullopt);
         return;
     }
     dropBytes(flow);
-    ports_.accept(id, VerdictMark::apply(mark, VerdictMark::allowed));
+    ports_.markConnection(found->first, VerdictMark::allowed);
 }
 
 std::int64_t FilterDaemon::offsetOf(const Flow& flow, const Packet& packet) {

@@ -35,7 +35,6 @@ int onMessage(const nlmsghdr* message, void* data) {
         static_cast<const nfqnl_msg_packet_hdr*>(mnl_attr_get_payload(attributes[NFQA_PACKET_HDR]));
     QueuedPacket packet;
     packet.id = ntohl(header->packet_id);
-    packet.inbound = header->hook == NF_INET_LOCAL_IN;
     if (attributes[NFQA_MARK] != nullptr) {
         packet.mark = ntohl(mnl_attr_get_u32(attributes[NFQA_MARK]));
     }

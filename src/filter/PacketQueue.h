@@ -18,7 +18,6 @@ struct QueuedPacket {
     std::uint32_t mark = 0;
     std::optional<uid_t> uid;             // the sending socket's owner
     std::span<const std::uint8_t> bytes;  // the IP packet
-    bool inbound = false;                 // met on its way in, not out
 };
 
 // One netfilter queue, read without blocking. Packets the queue cannot hold are dropped

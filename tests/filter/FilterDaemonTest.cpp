@@ -394,12 +394,18 @@ TEST_F(FilterDaemonTest, AnAllowedFlowIsConfirmedByTheServersAcknowledgement) {
     send(1, test::tcp(http, 1, head));
     send(2, test::tcp(http, 1, head));          // the same bytes again
     send(3, test::tcp(http, end, test::text("more")));  // bytes after the head
-    daemon_.handleInbound(4, otherBits, test::tcp(server, 7, {}, 0x10, end - 1), start);
+    // Copies of the server's packets: the packets themselves went on.
+    daemon_.handleInbound(test::tcp(server, 7, {}, 0x10, end - 1), start);
     EXPECT_EQ(accepted, (std::vector<Accepted>{{1, confirming}, {2, std::nullopt},
-                                               {3, std::nullopt}, {4, std::nullopt}}));
-    daemon_.handleInbound(5, otherBits, test::tcp(server, 7, {}, 0x10, end), start);
-    EXPECT_EQ(accepted.back(), (Accepted{5, allowed}));
+                                               {3, std::nullopt}}));
+    EXPECT_TRUE(marked.empty());
+    daemon_.handleInbound(test::tcp(server, 7, {}, 0x10, end), start);
+    EXPECT_EQ(marked, (std::vector<std::pair<std::string, std::uint32_t>>{
+                          {"10.213.77.2:80 40000", VerdictMark::allowed}}));
     EXPECT_EQ(daemon_.bufferedBytes(), 0u);
+    send(4, test::tcp(http, end, test::text("more")));
+    EXPECT_EQ(accepted.back(), (Accepted{4, allowed}));
+
 
     accepted.clear();
     http.sourcePort += 1;
@@ -423,6 +429,21 @@ TEST_F(FilterDaemonTest, AnAllowedFlowIsConfirmedByTheServersAcknowledgement) {
     daemon_.expire(start + FilterDaemon::undecidedLimit);
     EXPECT_EQ(marked.back(), (std::pair<std::string, std::uint32_t>{"10.213.77.2:80 40003",
                                                                     VerdictMark::blocked}));
+}
+
+// Refused by new rules before the server's acknowledgement came: a late one changes nothing.
+TEST_F(FilterDaemonTest, ALateAcknowledgementDoesNotAllowAFlowRefusedMeanwhile) {
+    block({"blocked.test"});
+    Endpoints http;
+    http.destinationPort = 80;
+    const Endpoints server{http.destination, 80, http.source, http.sourcePort};
+    const Bytes head = test::text("GET / HTTP/1.1\r\nHost: allowed.test\r\n\r\n");
+    send(1, test::tcp(http, 1, head));
+    block({"allowed.test"});
+    daemon_.handleInbound(
+        test::tcp(server, 7, {}, 0x10, static_cast<std::uint32_t>(1 + head.size())), start);
+    EXPECT_EQ(marked, (std::vector<std::pair<std::string, std::uint32_t>>{
+                          {"10.213.77.2:80 40000", VerdictMark::blocked}}));
 }
 
 // Forgotten, a keep-alive connection opened before a block would go on unjudged after it.
