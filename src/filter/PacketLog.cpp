@@ -54,44 +54,28 @@ int onMessage(const nlmsghdr* message, void* data) {
 
 }  // namespace
 
-PacketLog::~PacketLog() {
-    close();
-}
-
 void PacketLog::close() {
-    if (socket_ != nullptr) {
-        mnl_socket_close(socket_);
-        socket_ = nullptr;
-    }
+    socket_.close();
 }
 
 int PacketLog::fd() const {
-    return socket_ == nullptr ? -1 : mnl_socket_get_fd(socket_);
+    return socket_.fd();
 }
 
 bool PacketLog::open(std::uint16_t group, std::string& error) {
     buffer_.resize(bufferSize);
-    socket_ = mnl_socket_open(NETLINK_NETFILTER);
-    if (socket_ == nullptr || mnl_socket_bind(socket_, 0, MNL_SOCKET_AUTOPID) < 0) {
-        error = std::string("netlink socket: ") + std::strerror(errno);
-        return false;
-    }
-    port_ = mnl_socket_get_portid(socket_);
     // Room for the copies of a burst of new connections.
-    const int size = 4 << 20;
-    setsockopt(mnl_socket_get_fd(socket_), SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
-    if (!configure(group, error)) {
+    if (!socket_.open(4 << 20, error) || !configure(group, error)) {
         return false;
     }
-    const int fd = mnl_socket_get_fd(socket_);
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd(), F_SETFL, fcntl(fd(), F_GETFL) | O_NONBLOCK);
     return true;
 }
 
 bool PacketLog::configure(std::uint16_t group, std::string& error) {
     const auto failed = [&error, group](const char* what) {
-        error = std::string(what) + " log group " + std::to_string(group) + ": " +
-                std::strerror(errno);
+        error =
+            std::string(what) + " log group " + std::to_string(group) + ": " + std::strerror(errno);
         return false;
     };
     nlmsghdr* message = configMessage(buffer_.data(), group, NLM_F_ACK);
@@ -103,13 +87,13 @@ bool PacketLog::configure(std::uint16_t group, std::string& error) {
     // Each copy on its own, at once.
     mnl_attr_put_u32(message, NFULA_CFG_QTHRESH, htonl(1));
     mnl_attr_put_u32(message, NFULA_CFG_TIMEOUT, htonl(0));
-    if (mnl_socket_sendto(socket_, message, message->nlmsg_len) < 0) {
+    if (mnl_socket_sendto(socket_.get(), message, message->nlmsg_len) < 0) {
         return failed("binding");
     }
     // Another process holding the group is told in the answer.
-    const ssize_t n = mnl_socket_recvfrom(socket_, buffer_.data(), buffer_.size());
+    const ssize_t n = mnl_socket_recvfrom(socket_.get(), buffer_.data(), buffer_.size());
     if (n < 0 || mnl_cb_run(buffer_.data(), static_cast<std::size_t>(n), message->nlmsg_seq,
-                            port_, nullptr, nullptr) < 0) {
+                            socket_.port(), nullptr, nullptr) < 0) {
         return failed("binding");
     }
     return true;
@@ -122,7 +106,8 @@ void PacketLog::receive(const std::function<void(std::span<const std::uint8_t>)>
         if (n < 0) {
             return;  // drained, or copies were lost (ENOBUFS): later ones still come
         }
-        mnl_cb_run(buffer_.data(), static_cast<std::size_t>(n), 0, port_, onMessage, &delivery);
+        mnl_cb_run(buffer_.data(), static_cast<std::size_t>(n), 0, socket_.port(), onMessage,
+                   &delivery);
     }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct mnl_socket;
+#include "filter/NetfilterSocket.h"
 
 namespace kestrova {
 
@@ -15,11 +15,6 @@ namespace kestrova {
 // room for are lost.
 class PacketLog {
 public:
-    PacketLog() = default;
-    ~PacketLog();
-    PacketLog(const PacketLog&) = delete;
-    PacketLog& operator=(const PacketLog&) = delete;
-
     bool open(std::uint16_t group, std::string& error);
     void close();
     int fd() const;
@@ -31,8 +26,7 @@ public:
 private:
     bool configure(std::uint16_t group, std::string& error);
 
-    mnl_socket* socket_ = nullptr;
-    std::uint32_t port_ = 0;
+    NetfilterSocket socket_;
     std::vector<char> buffer_;
 };
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct mnl_socket;
+#include "filter/NetfilterSocket.h"
 
 namespace kestrova {
 
@@ -28,7 +28,6 @@ public:
     static constexpr std::uint32_t maxLength = 65536;
 
     PacketQueue() = default;
-    ~PacketQueue();
     PacketQueue(const PacketQueue&) = delete;
     PacketQueue& operator=(const PacketQueue&) = delete;
 
@@ -45,8 +44,7 @@ public:
 private:
     bool configure(std::uint16_t number, std::string& error);
 
-    mnl_socket* socket_ = nullptr;
-    std::uint32_t port_ = 0;
+    NetfilterSocket socket_;
     std::uint16_t number_ = 0;
     std::vector<char> buffer_;
 };

@@ -11,11 +11,16 @@ namespace {
 // The help names every option the daemon takes, and takes every option it names.
 TEST(Options, TheHelpNamesWhatTheCommandLineTakes) {
     const std::string help = usage();
-    const std::vector<std::pair<std::string, std::string>> taken{
-        {"--queue", "7391"},    {"--socket", "/tmp/link.sock"}, {"--state", "/tmp/state"},
-        {"--uid", "1000"},      {"--app", "/usr/bin/kestrova"}, {"--backend", "iptables"},
-        {"--print-rules", ""},  {"--version", ""},              {"--help", ""},
-        {"-h", ""}};
+    const std::vector<std::pair<std::string, std::string>> taken{{"--queue", "7391"},
+                                                                 {"--socket", "/tmp/link.sock"},
+                                                                 {"--state", "/tmp/state"},
+                                                                 {"--uid", "1000"},
+                                                                 {"--app", "/usr/bin/kestrova"},
+                                                                 {"--backend", "iptables"},
+                                                                 {"--print-rules", ""},
+                                                                 {"--version", ""},
+                                                                 {"--help", ""},
+                                                                 {"-h", ""}};
     for (const auto& [flag, value] : taken) {
         bool named = false;
         for (const std::string before : {"  ", ", "}) {
@@ -37,9 +42,9 @@ TEST(Options, TheHelpNamesWhatTheCommandLineTakes) {
             continue;
         }
         const std::string flag = line.substr(2, line.find_first_of(" ,", 2) - 2);
-        EXPECT_TRUE(std::any_of(taken.begin(), taken.end(),
-                                [&flag](const auto& each) { return each.first == flag; }))
-            << flag;
+        EXPECT_TRUE(std::any_of(taken.begin(), taken.end(), [&flag](const auto& each) {
+            return each.first == flag;
+        })) << flag;
     }
 }
 
