@@ -139,6 +139,7 @@ void FilterDaemon::handle(std::uint32_t id, std::uint32_t mark, std::optional<ui
         return;
     }
     read(key, flow);
+    keepWithinBudget();  // may reset this very flow, when it is the oldest
     if (flow.verdict) {
         passDecided(flow, id, mark);
     } else {
@@ -530,12 +531,21 @@ void FilterDaemon::makeRoom() {
     }
 }
 
+// The oldest undecided flows give way first, then the oldest allowed ones whose bytes the
+// server has not acknowledged (a server may never do so). Each is reset.
 void FilterDaemon::keepWithinBudget() {
     while ((heldCount_ > maxHeldPackets || bufferedCount_ > maxBufferedBytes) &&
            !undecided_.empty()) {
         const Entry oldest = undecided_.front();
         undecided_.pop_front();
         if (Flow* flow = lookup(oldest); flow && !flow->verdict) {
+            reset(oldest.key, *flow);
+        }
+    }
+    while (bufferedCount_ > maxBufferedBytes && !confirming_.empty()) {
+        const Entry oldest = confirming_.front();
+        confirming_.pop_front();
+        if (Flow* flow = lookup(oldest); flow && flow->judged > 0) {
             reset(oldest.key, *flow);
         }
     }

@@ -491,6 +491,36 @@ TEST_F(FilterDaemonTest, WhenTheTableIsFullTheOldestUndecidedFlowIsReset) {
     }
 }
 
+// Heads held in memory stay within the byte budget however they come: the oldest flow still
+// holding bytes is reset to make room, whether undecided or allowed but not yet acknowledged.
+TEST_F(FilterDaemonTest, HeldBytesStayWithinTheBudget) {
+    block({"blocked.test"});
+    std::string unended = "GET / HTTP/1.1\r\nX-Pad: ";
+    unended.resize(60'000, 'p');
+    std::string named = unended + "\r\nHost: allowed.test\r\n\r\n";
+    const struct {
+        const char* name;
+        Bytes head;
+    } cases[] = {{"unended heads", test::text(unended)},
+                 {"allowed heads never acknowledged", test::text(named)}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        daemon_.stop();
+        marked.clear();
+        Endpoints http;
+        http.destinationPort = 80;
+        const std::size_t count = 2 * FilterDaemon::maxBufferedBytes / testCase.head.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            http.sourcePort = static_cast<std::uint16_t>(20000 + i);
+            send(static_cast<std::uint32_t>(i), test::tcp(http, 1, testCase.head));
+            ASSERT_LE(daemon_.bufferedBytes(), FilterDaemon::maxBufferedBytes) << i;
+        }
+        ASSERT_FALSE(marked.empty());
+        EXPECT_EQ(marked.front(), (std::pair<std::string, std::uint32_t>{"10.213.77.2:80 20000",
+                                                                         VerdictMark::blocked}));
+    }
+}
+
 // Rules that start blocking a host end the connections allowed to it before them.
 TEST_F(FilterDaemonTest, NewRulesRefuseConnectionsAllowedEarlier) {
     struct Case {
