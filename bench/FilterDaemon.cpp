@@ -8,13 +8,15 @@
 // with the daemon's firewall rules and a trivial program on the queue that accepts every
 // packet with the allowed mark, /1 with the real daemon. The second argument is the port:
 // 443 sends a ClientHello, 2222 an SSH greeting (neither TLS nor HTTP: what any other port
-// costs). /1 - /0 is mostly the queue's round trips through user space, which any program on
+// costs). /1 - /0 is mostly the queue's round trip through user space, which any program on
 // the queue pays; /1 against /2 (the ratio to read) is what the daemon's own work adds,
-// including the server's acknowledgement it waits for before an allowed flow is settled. The
-// daemon and the trivial program run at the real-time priority the unit gives the daemon;
-// KESTROVA_BENCH_NORMAL_SCHEDULING=1 runs them as ordinary. Counters give the daemon's
-// resident memory at rest (after start and rules), after the run, with 8000 connections
-// holding half a ClientHello each, and with 2000 holding 60 kB of an unended HTTP head.
+// including reading the copies of the server's answers that settle an allowed flow (the
+// answers themselves are never held). The daemon and the trivial program run at the
+// real-time priority the unit gives the daemon; KESTROVA_BENCH_NORMAL_SCHEDULING=1 runs them
+// as ordinary. Counters give the time the packet thread ran per connection (the kernel's
+// work on the packets it lets go included), and the daemon's resident memory at rest (after
+// start and rules), after the run, with 8000 connections holding half a ClientHello each, and
+// with 2000 holding 60 kB of an unended HTTP head.
 #include "filter/FilterDaemon.h"
 
 #include <arpa/inet.h>
@@ -223,6 +225,14 @@ long residentKilobytes(pid_t pid) {
         }
     }
     return -1;
+}
+
+// Time the process's first thread (the packet thread) has run.
+double onCpuMicroseconds(pid_t pid) {
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    double nanoseconds = 0;
+    schedstat >> nanoseconds;
+    return nanoseconds / 1000;
 }
 
 // The real daemon, admitting this program as its application.
@@ -444,8 +454,14 @@ void FirstData(benchmark::State& state) {
         state.counters["daemon_rss_kB_at_rest"] =
             static_cast<double>(residentKilobytes(daemon.pid));
     }
+    const pid_t onQueue = daemon.pid > 0 ? daemon.pid : trivial.pid;
+    const double cpuBefore = onCpuMicroseconds(onQueue);
     for (auto _ : state) {
         connectAndSend(first, port);
+    }
+    if (onQueue > 0) {
+        state.counters["queue_thread_cpu_us_per_connection"] =
+            (onCpuMicroseconds(onQueue) - cpuBefore) / static_cast<double>(state.iterations());
     }
     if (daemon.pid > 0 && port == 443) {
         state.counters["daemon_rss_kB_after"] = static_cast<double>(residentKilobytes(daemon.pid));

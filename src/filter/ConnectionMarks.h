@@ -19,8 +19,11 @@ public:
     ConnectionMarks& operator=(const ConnectionMarks&) = delete;
 
     bool open(std::string& error);
-    // False (with `error`) when the kernel refused, e.g. the connection is gone.
+    // False (with `error`) when the request could not be sent. A connection gone meanwhile
+    // is answered with a refusal, read by no one.
     bool setVerdict(const FlowKey& key, std::uint32_t verdict, std::string& error);
+    // Lets go of the refusals gathered so far.
+    void discardAnswers();
 
 private:
     mnl_socket* socket_ = nullptr;

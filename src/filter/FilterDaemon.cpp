@@ -477,8 +477,12 @@ void FilterDaemon::retire(const Entry& entry) {
 void FilterDaemon::expire(Clock::time_point at) {
     now_ = at;
     if (freedSinceTrim_ >= trimAfter) {
-        // Heads come and go in pieces the allocator would otherwise keep for itself.
-        malloc_trim(0);
+        // Heads come and go in pieces the allocator would otherwise keep for itself. Only
+        // a lot of free room is given back: pages given back cost a fault each when the
+        // next connections take them again.
+        if (mallinfo2().fordblks >= keptFree) {
+            malloc_trim(0);
+        }
         freedSinceTrim_ = 0;
     }
     while (!undecided_.empty()) {

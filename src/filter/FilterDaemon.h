@@ -62,6 +62,8 @@ public:
     static constexpr std::size_t maxBufferedBytes = 16 << 20;
     // Bytes let go before the allocator is asked to give free memory back.
     static constexpr std::size_t trimAfter = 1 << 20;
+    // Free room the allocator keeps for the next heads rather than give back.
+    static constexpr std::size_t keptFree = 4 << 20;
     // Allowed flows whose host is kept, to judge them again when the rules change. When more
     // come, the oldest is refused (a live connection is reset) rather than forgotten.
     static constexpr std::size_t maxRemembered = 16384;

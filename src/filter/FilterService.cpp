@@ -264,6 +264,7 @@ int FilterService::run(std::string& error) {
                 std::uint64_t expirations = 0;
                 [[maybe_unused]] auto ignored = read(timer.get(), &expirations, sizeof expirations);
                 parts.daemon.expire(FilterDaemon::Clock::now());
+                parts.marks.discardAnswers();
             } else if (fd == signalFd.get()) {
                 signalfd_siginfo info{};
                 if (read(signalFd.get(), &info, sizeof info) == sizeof info) {

@@ -55,6 +55,8 @@ std::string hex(std::uint32_t value) {
 
 // Enough of a copy for the IP and TCP headers.
 constexpr int copiedBytes = 128;
+// Copies sent to the daemon in one message at most (the log group's timeout sends fewer).
+constexpr int copiesTogether = 32;
 
 std::string queueTarget(int queue) {
     return format("-j NFQUEUE --queue-num {} --queue-bypass", queue);
@@ -79,8 +81,9 @@ std::string mangle(int family, int queue) {
     // The server's packets of a flow to be confirmed show what it has acknowledged: copies
     // are enough, so its answers are never held.
     text += format("-A {} -p tcp -m conntrack --ctdir REPLY -m connmark --mark {}/{} -j NFLOG "
-                   "--nflog-group {} --nflog-size {} --nflog-threshold 1\n",
-                   inChain, confirming, mask, acknowledgementGroup(queue), copiedBytes);
+                   "--nflog-group {} --nflog-size {} --nflog-threshold {}\n",
+                   inChain, confirming, mask, acknowledgementGroup(queue), copiedBytes,
+                   copiesTogether);
     // A new connection may reuse the ports of one refused a moment ago, whose conntrack entry
     // lingers: it starts unjudged.
     text += format("-A {} -p tcp -m tcp --syn -j CONNMARK --set-xmark 0x0/{}\n", chain, mask);
@@ -232,8 +235,9 @@ std::string nftables(int queue) {
     // are enough, so its answers are never held.
     text += "  }\n  chain confirm {\n    type filter hook input priority mangle; policy accept;\n";
     text += format("    ct direction reply ct mark & {} == {} meta l4proto tcp log group {} "
-                   "snaplen {} queue-threshold 1\n",
-                   mask, hex(VerdictMark::confirming), acknowledgementGroup(queue), copiedBytes);
+                   "snaplen {} queue-threshold {}\n",
+                   mask, hex(VerdictMark::confirming), acknowledgementGroup(queue), copiedBytes,
+                   copiesTogether);
     return text + "  }\n}\n";
 }
 

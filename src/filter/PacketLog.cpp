@@ -84,9 +84,10 @@ bool PacketLog::configure(std::uint16_t group, std::string& error) {
     // The headers are all that is read of a copy.
     const nfulnl_msg_config_mode mode{htonl(128), NFULNL_COPY_PACKET, 0};
     mnl_attr_put(message, NFULA_CFG_MODE, sizeof mode, &mode);
-    // Each copy on its own, at once.
-    mnl_attr_put_u32(message, NFULA_CFG_QTHRESH, htonl(1));
-    mnl_attr_put_u32(message, NFULA_CFG_TIMEOUT, htonl(0));
+    // The rule says how many copies go in one message; fewer go once the first has waited
+    // 10 ms. A confirmation may wait that long (the flow's outgoing packets are still read
+    // meanwhile), and the daemon wakes once for many connections, not for each packet.
+    mnl_attr_put_u32(message, NFULA_CFG_TIMEOUT, htonl(1));
     if (mnl_socket_sendto(socket_.get(), message, message->nlmsg_len) < 0) {
         return failed("binding");
     }
