@@ -435,8 +435,8 @@ void FirstData(benchmark::State& state) {
     std::string error;
     Firewall rulesAlone(7399);
     TrivialProgram trivial;
-    if (state.range(0) == 2 && (!rulesAlone.install(FirewallBackend::iptables, error) ||
-                                !trivial.start(error))) {
+    if (state.range(0) == 2 &&
+        (!rulesAlone.install(FirewallBackend::iptables, error) || !trivial.start(error))) {
         trivial.stop();
         rulesAlone.remove();
         state.SkipWithError(error.c_str());

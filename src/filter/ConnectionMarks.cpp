@@ -1,10 +1,10 @@
 #include "filter/ConnectionMarks.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <libmnl/libmnl.h>
 #include <linux/netfilter/nfnetlink.h>
 #include <linux/netfilter/nfnetlink_conntrack.h>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -38,10 +38,11 @@ bool ConnectionMarks::open(std::string& error) {
 }
 
 bool ConnectionMarks::setVerdict(const FlowKey& key, std::uint32_t verdict, std::string& error) {
-    if (socket_ == nullptr) {
-        error = "conntrack socket not open";
-        return false;
-    }
+    add(key, verdict);
+    return flush(error);
+}
+
+void ConnectionMarks::add(const FlowKey& key, std::uint32_t verdict) {
     alignas(nlmsghdr) char buffer[512];
     nlmsghdr* message = mnl_nlmsg_put_header(buffer);
     message->nlmsg_type = (NFNL_SUBSYS_CTNETLINK << 8) | IPCTNL_MSG_CT_NEW;
@@ -75,11 +76,26 @@ bool ConnectionMarks::setVerdict(const FlowKey& key, std::uint32_t verdict, std:
     mnl_attr_put_u32(message, CTA_MARK, htonl(verdict));
     mnl_attr_put_u32(message, CTA_MARK_MASK, htonl(VerdictMark::mask));
 
-    if (mnl_socket_sendto(socket_, message, message->nlmsg_len) < 0) {
-        error = std::string("conntrack: ") + std::strerror(errno);
-        return false;
+    if (pending_.size() + NLMSG_ALIGN(message->nlmsg_len) > maxPending) {
+        std::string ignored;
+        flush(ignored);
     }
-    return true;
+    pending_.insert(pending_.end(), buffer, buffer + NLMSG_ALIGN(message->nlmsg_len));
+}
+
+// The kernel takes the messages of one send one after the other.
+bool ConnectionMarks::flush(std::string& error) {
+    if (pending_.empty()) {
+        return true;
+    }
+    const bool sent =
+        socket_ != nullptr && mnl_socket_sendto(socket_, pending_.data(), pending_.size()) >= 0;
+    pending_.clear();
+    if (!sent) {
+        error = socket_ == nullptr ? "conntrack socket not open"
+                                   : std::string("conntrack: ") + std::strerror(errno);
+    }
+    return sent;
 }
 
 void ConnectionMarks::discardAnswers() {

@@ -36,10 +36,11 @@ Reading readHosts(std::span<const std::uint8_t> bytes) {
 bool agrees(const std::vector<std::uint8_t>& bytes, std::int64_t offset,
             std::span<const std::uint8_t> payload) {
     const std::int64_t from = std::max<std::int64_t>(offset, 0);
-    const std::int64_t to = std::min<std::int64_t>(offset + static_cast<std::int64_t>(payload.size()),
-                                                   static_cast<std::int64_t>(bytes.size()));
-    return from >= to || std::equal(bytes.begin() + from, bytes.begin() + to,
-                                    payload.begin() + (from - offset));
+    const std::int64_t to =
+        std::min<std::int64_t>(offset + static_cast<std::int64_t>(payload.size()),
+                               static_cast<std::int64_t>(bytes.size()));
+    return from >= to ||
+           std::equal(bytes.begin() + from, bytes.begin() + to, payload.begin() + (from - offset));
 }
 
 }  // namespace
@@ -221,8 +222,8 @@ void FilterDaemon::passDecided(Flow& flow, std::uint32_t id, std::uint32_t mark)
     if (*flow.verdict == VerdictMark::blocked && !blocking(ports_.now())) {
         flow.verdict = VerdictMark::allowed;  // the rules' moment has passed
     }
-    ports_.accept(id, VerdictMark::apply(mark, flow.judged > 0 ? VerdictMark::confirming
-                                                                : *flow.verdict));
+    ports_.accept(
+        id, VerdictMark::apply(mark, flow.judged > 0 ? VerdictMark::confirming : *flow.verdict));
 }
 
 FilterDaemon::Gathered FilterDaemon::gather(Flow& flow, const Packet& packet) {
@@ -304,8 +305,7 @@ void FilterDaemon::decide(const FlowKey& key, Flow& flow, const FilterVerdict& v
     if (allowed && key.isUDP()) {
         remember(key, flow, {});
     } else if (allowed) {
-        remember(key, flow,
-                 hosts ? std::move(*hosts) : readHosts(flow.bytes).hosts);
+        remember(key, flow, hosts ? std::move(*hosts) : readHosts(flow.bytes).hosts);
     }
     flow.verdict = allowed ? VerdictMark::allowed : VerdictMark::blocked;
     order_.push_back({now_, key, flow.identifier});
@@ -432,11 +432,10 @@ void FilterDaemon::refuseRemembered() {
     std::erase_if(remembered_, [this](const auto& entry) {
         const auto& [key, remembered] = entry;
         const bool refused =
-            key.isUDP() ? key.destinationPort == 443
-                        : std::any_of(remembered.hosts.begin(), remembered.hosts.end(),
-                                      [this](const std::string& host) {
-                                          return engine_.listed(host);
-                                      });
+            key.isUDP()
+                ? key.destinationPort == 443
+                : std::any_of(remembered.hosts.begin(), remembered.hosts.end(),
+                              [this](const std::string& host) { return engine_.listed(host); });
         if (!refused) {
             return false;
         }

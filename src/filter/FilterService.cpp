@@ -3,9 +3,9 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -123,6 +123,11 @@ struct FilterService::Parts {
               },
               log,
               [this](const FlowKey& key, std::uint32_t verdict) {
+                  // Refusals at once; confirmations go together once a batch of copies is read.
+                  if (verdict == VerdictMark::allowed) {
+                      marks.add(key, verdict);
+                      return;
+                  }
                   std::string error;
                   marks.setVerdict(key, verdict, error);  // a connection gone meanwhile
               }}),
@@ -168,9 +173,9 @@ struct FilterService::Parts {
     }
 
     PacketQueue queue;
-    PacketQueue datagrams;  // UDP 443, so that a flood of it never costs a TCP verdict
+    PacketQueue datagrams;           // UDP 443, so that a flood of it never costs a TCP verdict
     PacketQueue* handling = &queue;  // the queue whose packet the daemon has at hand
-    PacketLog acknowledgements;  // copies of the server's packets of flows to be confirmed
+    PacketLog acknowledgements;      // copies of the server's packets of flows to be confirmed
     Firewall firewall;
     RulesStore store;
     IdentityWorker identity;
@@ -252,6 +257,8 @@ int FilterService::run(std::string& error) {
                 parts.acknowledgements.receive([&parts](std::span<const std::uint8_t> bytes) {
                     parts.daemon.handleInbound(bytes, FilterDaemon::Clock::now());
                 });
+                std::string ignored;  // connections gone meanwhile
+                parts.marks.flush(ignored);
             } else if (fd == parts.rules.fd()) {
                 for (const auto& rules : parts.rules.take()) {
                     parts.daemon.applyRules(rules);

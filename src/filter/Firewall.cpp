@@ -80,10 +80,10 @@ std::string mangle(int family, int queue) {
     text += format("-I INPUT 1 -j {}\n", inChain);
     // The server's packets of a flow to be confirmed show what it has acknowledged: copies
     // are enough, so its answers are never held.
-    text += format("-A {} -p tcp -m conntrack --ctdir REPLY -m connmark --mark {}/{} -j NFLOG "
-                   "--nflog-group {} --nflog-size {} --nflog-threshold {}\n",
-                   inChain, confirming, mask, acknowledgementGroup(queue), copiedBytes,
-                   copiesTogether);
+    text += format(
+        "-A {} -p tcp -m conntrack --ctdir REPLY -m connmark --mark {}/{} -j NFLOG "
+        "--nflog-group {} --nflog-size {} --nflog-threshold {}\n",
+        inChain, confirming, mask, acknowledgementGroup(queue), copiedBytes, copiesTogether);
     // A new connection may reuse the ports of one refused a moment ago, whose conntrack entry
     // lingers: it starts unjudged.
     text += format("-A {} -p tcp -m tcp --syn -j CONNMARK --set-xmark 0x0/{}\n", chain, mask);
@@ -121,9 +121,10 @@ std::string filter() {
         "-A {} -m connmark --mark 0x0/{} -j CONNMARK --save-mark --nfmask {} "
         "--ctmask {}\n",
         chain, mask, mask, mask);
-    text += format("-A {} -m connmark --mark {}/{} -m mark --mark {}/{} -j CONNMARK --set-xmark "
-                   "{}/{}\n",
-                   chain, confirming, mask, blocked, mask, blocked, mask);
+    text += format(
+        "-A {} -m connmark --mark {}/{} -m mark --mark {}/{} -j CONNMARK --set-xmark "
+        "{}/{}\n",
+        chain, confirming, mask, blocked, mask, blocked, mask);
     // The reset we send back carries the connection's mark too: let it through.
     text += format(
         "-A {} -p tcp -m tcp ! --tcp-flags RST RST -m mark --mark {}/{} "
@@ -234,10 +235,11 @@ std::string nftables(int queue) {
     // The server's packets of a flow to be confirmed show what it has acknowledged: copies
     // are enough, so its answers are never held.
     text += "  }\n  chain confirm {\n    type filter hook input priority mangle; policy accept;\n";
-    text += format("    ct direction reply ct mark & {} == {} meta l4proto tcp log group {} "
-                   "snaplen {} queue-threshold {}\n",
-                   mask, hex(VerdictMark::confirming), acknowledgementGroup(queue), copiedBytes,
-                   copiesTogether);
+    text += format(
+        "    ct direction reply ct mark & {} == {} meta l4proto tcp log group {} "
+        "snaplen {} queue-threshold {}\n",
+        mask, hex(VerdictMark::confirming), acknowledgementGroup(queue), copiedBytes,
+        copiesTogether);
     return text + "  }\n}\n";
 }
 

@@ -102,7 +102,8 @@ bool PacketLog::configure(std::uint16_t group, std::string& error) {
 
 void PacketLog::receive(const std::function<void(std::span<const std::uint8_t>)>& handler) {
     Delivery delivery{&handler};
-    for (int turn = 0; turn < 64; ++turn) {
+    // A short turn: new connections' first packets wait in the queue meanwhile.
+    for (int turn = 0; turn < 4; ++turn) {
         const ssize_t n = recv(fd(), buffer_.data(), buffer_.size(), MSG_DONTWAIT);
         if (n < 0) {
             return;  // drained, or copies were lost (ENOBUFS): later ones still come
