@@ -8,13 +8,15 @@
 // with the daemon's firewall rules and a trivial program on the queue that accepts every
 // packet with the allowed mark, /1 with the real daemon. The second argument is the port:
 // 443 sends a ClientHello, 2222 an SSH greeting (neither TLS nor HTTP: what any other port
-// costs). /1 - /0 is mostly the queue's round trips through user space, which any program on
+// costs). /1 - /0 is mostly the queue's round trip through user space, which any program on
 // the queue pays; /1 against /2 (the ratio to read) is what the daemon's own work adds,
-// including the server's acknowledgement it waits for before an allowed flow is settled. The
-// daemon and the trivial program run at the real-time priority the unit gives the daemon;
-// KESTROVA_BENCH_NORMAL_SCHEDULING=1 runs them as ordinary. Counters give the daemon's
-// resident memory at rest (after start and rules), after the run, with 8000 connections
-// holding half a ClientHello each, and with 2000 holding 60 kB of an unended HTTP head.
+// including reading the copies of the server's answers that settle an allowed flow (the
+// answers themselves are never held). The daemon and the trivial program run at the
+// real-time priority the unit gives the daemon; KESTROVA_BENCH_NORMAL_SCHEDULING=1 runs them
+// as ordinary. Counters give the time the packet thread ran per connection (the kernel's
+// work on the packets it lets go included), and the daemon's resident memory at rest (after
+// start and rules), after the run, with 8000 connections holding half a ClientHello each, and
+// with 2000 holding 60 kB of an unended HTTP head.
 #include "filter/FilterDaemon.h"
 
 #include <arpa/inet.h>
@@ -36,6 +38,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -120,7 +123,7 @@ void DecideFirstPacket(benchmark::State& state) {
         ++id;
         daemon.handle(id, 0, 1000, packets[id % packets.size()], at);
         // The server's answer settles the allowed flow.
-        daemon.handleInbound(id, 0, acknowledgements[id % packets.size()], at);
+        daemon.handleInbound(acknowledgements[id % packets.size()], at);
         if (id % packets.size() == 0) {
             at += std::chrono::hours(1);
             daemon.expire(at);  // forget the decided flows, as the timer does
@@ -129,6 +132,9 @@ void DecideFirstPacket(benchmark::State& state) {
     benchmark::DoNotOptimize(accepted);
 }
 BENCHMARK(DecideFirstPacket);
+
+// Connections holding an unended 60 kB HTTP head at once.
+constexpr std::size_t heldHeads = 2000;
 
 // A server on 127.0.0.1:`port` that answers one byte to each connection's first bytes.
 void serve(std::uint16_t port, std::string& error) {
@@ -144,8 +150,24 @@ void serve(std::uint16_t port, std::string& error) {
         error = "cannot listen on " + std::to_string(port);
         return;
     }
-    // Serves until the program ends; port 80 never accepts, so heads sent there are held.
+    // Port 80 takes connections and never reads them, so the heads sent there stay held. A
+    // listener that never accepted would fill its backlog with the connections of earlier runs
+    // (closed ones stay there until taken), so it keeps only the newest open.
     if (port == 80) {
+        std::thread([fd = listener] {
+            std::deque<int> kept;
+            for (;;) {
+                const int client = accept(fd, nullptr, nullptr);
+                if (client < 0) {
+                    return;
+                }
+                kept.push_back(client);
+                if (kept.size() > heldHeads) {
+                    close(kept.front());
+                    kept.pop_front();
+                }
+            }
+        }).detach();
         return;
     }
     std::thread([fd = listener] {
@@ -203,6 +225,14 @@ long residentKilobytes(pid_t pid) {
         }
     }
     return -1;
+}
+
+// Time the process's first thread (the packet thread) has run.
+double onCpuMicroseconds(pid_t pid) {
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    double nanoseconds = 0;
+    schedstat >> nanoseconds;
+    return nanoseconds / 1000;
 }
 
 // The real daemon, admitting this program as its application.
@@ -378,8 +408,8 @@ struct TrivialProgram {
 // Connections that each sent `bytes` and wait; closed when it goes.
 struct Holding {
     std::vector<int> sockets;
-    Holding(const Bytes& bytes, int count, std::uint16_t port) {
-        for (int i = 0; i < count; ++i) {
+    Holding(const Bytes& bytes, std::size_t count, std::uint16_t port) {
+        for (std::size_t i = 0; i < count; ++i) {
             const int fd = connectTo(port);
             if (fd < 0) {
                 break;
@@ -405,8 +435,8 @@ void FirstData(benchmark::State& state) {
     std::string error;
     Firewall rulesAlone(7399);
     TrivialProgram trivial;
-    if (state.range(0) == 2 && (!rulesAlone.install(FirewallBackend::iptables, error) ||
-                                !trivial.start(error))) {
+    if (state.range(0) == 2 &&
+        (!rulesAlone.install(FirewallBackend::iptables, error) || !trivial.start(error))) {
         trivial.stop();
         rulesAlone.remove();
         state.SkipWithError(error.c_str());
@@ -424,15 +454,21 @@ void FirstData(benchmark::State& state) {
         state.counters["daemon_rss_kB_at_rest"] =
             static_cast<double>(residentKilobytes(daemon.pid));
     }
+    const pid_t onQueue = daemon.pid > 0 ? daemon.pid : trivial.pid;
+    const double cpuBefore = onCpuMicroseconds(onQueue);
     for (auto _ : state) {
         connectAndSend(first, port);
+    }
+    if (onQueue > 0) {
+        state.counters["queue_thread_cpu_us_per_connection"] =
+            (onCpuMicroseconds(onQueue) - cpuBefore) / static_cast<double>(state.iterations());
     }
     if (daemon.pid > 0 && port == 443) {
         state.counters["daemon_rss_kB_after"] = static_cast<double>(residentKilobytes(daemon.pid));
         {
             std::string head = "GET / HTTP/1.1\r\nX-Pad: ";
             head.resize(60 * 1000, 'p');
-            const Holding heads(Bytes(head.begin(), head.end()), 2000, 80);
+            const Holding heads(Bytes(head.begin(), head.end()), heldHeads, 80);
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             state.counters["held_heads"] = static_cast<double>(heads.sockets.size());
             state.counters["daemon_rss_kB_2000_heads_60kB"] =

@@ -1,6 +1,7 @@
 #include "filter/ConnectionMarks.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <libmnl/libmnl.h>
 #include <linux/netfilter/nfnetlink.h>
 #include <linux/netfilter/nfnetlink_conntrack.h>
@@ -28,22 +29,27 @@ bool ConnectionMarks::open(std::string& error) {
         return false;
     }
     port_ = mnl_socket_get_portid(socket_);
-    // An answer comes at once; never let a lost one stall the packet thread.
-    const timeval wait{0, 200'000};
-    setsockopt(mnl_socket_get_fd(socket_), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    // Only refusals are answered (a connection gone meanwhile), and nothing waits for them.
+    const int fd = mnl_socket_get_fd(socket_);
+    const int on = 1;
+    setsockopt(fd, SOL_NETLINK, NETLINK_NO_ENOBUFS, &on, sizeof on);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     return true;
 }
 
 bool ConnectionMarks::setVerdict(const FlowKey& key, std::uint32_t verdict, std::string& error) {
-    if (socket_ == nullptr) {
-        error = "conntrack socket not open";
-        return false;
-    }
-    std::vector<char> buffer(MNL_SOCKET_BUFFER_SIZE);
-    nlmsghdr* message = mnl_nlmsg_put_header(buffer.data());
+    add(key, verdict);
+    return flush(error);
+}
+
+void ConnectionMarks::add(const FlowKey& key, std::uint32_t verdict) {
+    alignas(nlmsghdr) char buffer[512];
+    nlmsghdr* message = mnl_nlmsg_put_header(buffer);
     message->nlmsg_type = (NFNL_SUBSYS_CTNETLINK << 8) | IPCTNL_MSG_CT_NEW;
-    // No NLM_F_CREATE: only an existing connection is changed.
-    message->nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK;
+    // No NLM_F_CREATE: only an existing connection is changed. The kernel changes it
+    // before the send returns; no acknowledgement is asked for, to spare the packet thread
+    // a read per verdict.
+    message->nlmsg_flags = NLM_F_REQUEST;
     message->nlmsg_seq = ++sequence_;
     auto* header = static_cast<nfgenmsg*>(mnl_nlmsg_put_extra_header(message, sizeof(nfgenmsg)));
     header->nfgen_family = key.family == 4 ? AF_INET : AF_INET6;
@@ -70,18 +76,35 @@ bool ConnectionMarks::setVerdict(const FlowKey& key, std::uint32_t verdict, std:
     mnl_attr_put_u32(message, CTA_MARK, htonl(verdict));
     mnl_attr_put_u32(message, CTA_MARK_MASK, htonl(VerdictMark::mask));
 
-    if (mnl_socket_sendto(socket_, message, message->nlmsg_len) < 0) {
-        error = std::string("conntrack: ") + std::strerror(errno);
-        return false;
+    if (pending_.size() + NLMSG_ALIGN(message->nlmsg_len) > maxPending) {
+        std::string ignored;
+        flush(ignored);
     }
-    const ssize_t n = mnl_socket_recvfrom(socket_, buffer.data(), buffer.size());
-    if (n < 0 ||
-        mnl_cb_run(buffer.data(), static_cast<std::size_t>(n), sequence_, port_, nullptr,
-                   nullptr) < 0) {
-        error = std::string("conntrack: ") + std::strerror(errno);
-        return false;
+    pending_.insert(pending_.end(), buffer, buffer + NLMSG_ALIGN(message->nlmsg_len));
+}
+
+// The kernel takes the messages of one send one after the other.
+bool ConnectionMarks::flush(std::string& error) {
+    if (pending_.empty()) {
+        return true;
     }
-    return true;
+    const bool sent =
+        socket_ != nullptr && mnl_socket_sendto(socket_, pending_.data(), pending_.size()) >= 0;
+    pending_.clear();
+    if (!sent) {
+        error = socket_ == nullptr ? "conntrack socket not open"
+                                   : std::string("conntrack: ") + std::strerror(errno);
+    }
+    return sent;
+}
+
+void ConnectionMarks::discardAnswers() {
+    if (socket_ == nullptr) {
+        return;
+    }
+    char buffer[4096];
+    while (recv(mnl_socket_get_fd(socket_), buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
 }
 
 }  // namespace kestrova

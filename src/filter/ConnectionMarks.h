@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "filter/Packet.h"
 
@@ -19,13 +20,21 @@ public:
     ConnectionMarks& operator=(const ConnectionMarks&) = delete;
 
     bool open(std::string& error);
-    // False (with `error`) when the kernel refused, e.g. the connection is gone.
+    // False (with `error`) when the request could not be sent. A connection gone meanwhile
+    // is answered with a refusal, read by no one.
     bool setVerdict(const FlowKey& key, std::uint32_t verdict, std::string& error);
+    // Lets go of the refusals gathered so far.
+    void discardAnswers();
+    // A verdict sent with the others at the next flush(), in one message to the kernel.
+    void add(const FlowKey& key, std::uint32_t verdict);
+    bool flush(std::string& error);
 
 private:
     mnl_socket* socket_ = nullptr;
     std::uint32_t port_ = 0;
     std::uint32_t sequence_ = 0;
+    static constexpr std::size_t maxPending = 32 << 10;
+    std::vector<char> pending_;
 };
 
 }  // namespace kestrova

@@ -36,10 +36,11 @@ Reading readHosts(std::span<const std::uint8_t> bytes) {
 bool agrees(const std::vector<std::uint8_t>& bytes, std::int64_t offset,
             std::span<const std::uint8_t> payload) {
     const std::int64_t from = std::max<std::int64_t>(offset, 0);
-    const std::int64_t to = std::min<std::int64_t>(offset + static_cast<std::int64_t>(payload.size()),
-                                                   static_cast<std::int64_t>(bytes.size()));
-    return from >= to || std::equal(bytes.begin() + from, bytes.begin() + to,
-                                    payload.begin() + (from - offset));
+    const std::int64_t to =
+        std::min<std::int64_t>(offset + static_cast<std::int64_t>(payload.size()),
+                               static_cast<std::int64_t>(bytes.size()));
+    return from >= to ||
+           std::equal(bytes.begin() + from, bytes.begin() + to, payload.begin() + (from - offset));
 }
 
 }  // namespace
@@ -139,6 +140,7 @@ void FilterDaemon::handle(std::uint32_t id, std::uint32_t mark, std::optional<ui
         return;
     }
     read(key, flow);
+    keepWithinBudget();  // may reset this very flow, when it is the oldest
     if (flow.verdict) {
         passDecided(flow, id, mark);
     } else {
@@ -163,28 +165,25 @@ void FilterDaemon::confirm(const FlowKey& key, Flow& flow, const Packet& packet,
     ports_.accept(id, std::nullopt);  // the connection stays to be confirmed
 }
 
-void FilterDaemon::handleInbound(std::uint32_t id, std::uint32_t mark,
-                                 std::span<const std::uint8_t> bytes, Clock::time_point at) {
+void FilterDaemon::handleInbound(std::span<const std::uint8_t> bytes, Clock::time_point at) {
     now_ = at;
     const auto packet = parsePacket(bytes);
     if (!packet || !packet->acknowledges) {
-        ports_.accept(id, std::nullopt);
         return;
     }
     const auto found = flows_.find(packet->key.reversed());
-    if (found == flows_.end() || found->second.judged == 0 || !found->second.firstSequence) {
-        ports_.accept(id, std::nullopt);
+    if (found == flows_.end() || found->second.judged == 0 || !found->second.firstSequence ||
+        found->second.verdict != VerdictMark::allowed) {
         return;
     }
     Flow& flow = found->second;
     const auto acknowledged =
         static_cast<std::int32_t>(packet->acknowledgement - *flow.firstSequence);
     if (acknowledged < static_cast<std::int32_t>(flow.judged)) {
-        ports_.accept(id, std::nullopt);
         return;
     }
     dropBytes(flow);
-    ports_.accept(id, VerdictMark::apply(mark, VerdictMark::allowed));
+    ports_.markConnection(found->first, VerdictMark::allowed);
 }
 
 std::int64_t FilterDaemon::offsetOf(const Flow& flow, const Packet& packet) {
@@ -223,8 +222,8 @@ void FilterDaemon::passDecided(Flow& flow, std::uint32_t id, std::uint32_t mark)
     if (*flow.verdict == VerdictMark::blocked && !blocking(ports_.now())) {
         flow.verdict = VerdictMark::allowed;  // the rules' moment has passed
     }
-    ports_.accept(id, VerdictMark::apply(mark, flow.judged > 0 ? VerdictMark::confirming
-                                                                : *flow.verdict));
+    ports_.accept(
+        id, VerdictMark::apply(mark, flow.judged > 0 ? VerdictMark::confirming : *flow.verdict));
 }
 
 FilterDaemon::Gathered FilterDaemon::gather(Flow& flow, const Packet& packet) {
@@ -306,8 +305,7 @@ void FilterDaemon::decide(const FlowKey& key, Flow& flow, const FilterVerdict& v
     if (allowed && key.isUDP()) {
         remember(key, flow, {});
     } else if (allowed) {
-        remember(key, flow,
-                 hosts ? std::move(*hosts) : readHosts(flow.bytes).hosts);
+        remember(key, flow, hosts ? std::move(*hosts) : readHosts(flow.bytes).hosts);
     }
     flow.verdict = allowed ? VerdictMark::allowed : VerdictMark::blocked;
     order_.push_back({now_, key, flow.identifier});
@@ -434,11 +432,10 @@ void FilterDaemon::refuseRemembered() {
     std::erase_if(remembered_, [this](const auto& entry) {
         const auto& [key, remembered] = entry;
         const bool refused =
-            key.isUDP() ? key.destinationPort == 443
-                        : std::any_of(remembered.hosts.begin(), remembered.hosts.end(),
-                                      [this](const std::string& host) {
-                                          return engine_.listed(host);
-                                      });
+            key.isUDP()
+                ? key.destinationPort == 443
+                : std::any_of(remembered.hosts.begin(), remembered.hosts.end(),
+                              [this](const std::string& host) { return engine_.listed(host); });
         if (!refused) {
             return false;
         }
@@ -479,8 +476,12 @@ void FilterDaemon::retire(const Entry& entry) {
 void FilterDaemon::expire(Clock::time_point at) {
     now_ = at;
     if (freedSinceTrim_ >= trimAfter) {
-        // Heads come and go in pieces the allocator would otherwise keep for itself.
-        malloc_trim(0);
+        // Heads come and go in pieces the allocator would otherwise keep for itself. Only
+        // a lot of free room is given back: pages given back cost a fault each when the
+        // next connections take them again.
+        if (mallinfo2().fordblks >= keptFree) {
+            malloc_trim(0);
+        }
         freedSinceTrim_ = 0;
     }
     while (!undecided_.empty()) {
@@ -533,12 +534,21 @@ void FilterDaemon::makeRoom() {
     }
 }
 
+// The oldest undecided flows give way first, then the oldest allowed ones whose bytes the
+// server has not acknowledged (a server may never do so). Each is reset.
 void FilterDaemon::keepWithinBudget() {
     while ((heldCount_ > maxHeldPackets || bufferedCount_ > maxBufferedBytes) &&
            !undecided_.empty()) {
         const Entry oldest = undecided_.front();
         undecided_.pop_front();
         if (Flow* flow = lookup(oldest); flow && !flow->verdict) {
+            reset(oldest.key, *flow);
+        }
+    }
+    while (bufferedCount_ > maxBufferedBytes && !confirming_.empty()) {
+        const Entry oldest = confirming_.front();
+        confirming_.pop_front();
+        if (Flow* flow = lookup(oldest); flow && flow->judged > 0) {
             reset(oldest.key, *flow);
         }
     }

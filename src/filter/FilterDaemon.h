@@ -62,6 +62,8 @@ public:
     static constexpr std::size_t maxBufferedBytes = 16 << 20;
     // Bytes let go before the allocator is asked to give free memory back.
     static constexpr std::size_t trimAfter = 1 << 20;
+    // Free room the allocator keeps for the next heads rather than give back.
+    static constexpr std::size_t keptFree = 4 << 20;
     // Allowed flows whose host is kept, to judge them again when the rules change. When more
     // come, the oldest is refused (a live connection is reset) rather than forgotten.
     static constexpr std::size_t maxRemembered = 16384;
@@ -78,10 +80,10 @@ public:
 
     void handle(std::uint32_t id, std::uint32_t mark, std::optional<uid_t> uid,
                 std::span<const std::uint8_t> bytes, Clock::time_point at);
-    // A packet from the server of a flow allowed but not yet confirmed: once it acknowledges
-    // every byte the flow was judged on, the flow is allowed for good.
-    void handleInbound(std::uint32_t id, std::uint32_t mark, std::span<const std::uint8_t> bytes,
-                       Clock::time_point at);
+    // A copy of a packet from the server of a flow allowed but not yet confirmed (the packet
+    // itself went on): once it acknowledges every byte the flow was judged on, the flow is
+    // allowed for good.
+    void handleInbound(std::span<const std::uint8_t> bytes, Clock::time_point at);
     // The program behind a refused flow: reports it and lets its packets go.
     void identified(std::uint64_t flow, const std::string& app);
     // Resets flows undecided too long, reports refusals whose program stayed unknown, and

@@ -3,9 +3,9 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -23,6 +23,7 @@
 #include "filter/IdentityWorker.h"
 #include "filter/LinkServer.h"
 #include "filter/Mailbox.h"
+#include "filter/PacketLog.h"
 #include "filter/PacketQueue.h"
 #include "filter/ProcessIdentity.h"
 #include "filter/RulesStore.h"
@@ -58,16 +59,17 @@ private:
     int fd_;
 };
 
-// The kernel lets go of a killed predecessor's queue shortly after it died.
-bool openQueue(PacketQueue& queue, std::uint16_t number, std::string& error) {
+// The kernel lets go of a killed predecessor's queue or log group shortly after it died.
+template <typename Source>
+bool openQueue(Source& source, std::uint16_t number, std::string& error) {
     for (int attempt = 0;; ++attempt) {
-        if (queue.open(number, error)) {
+        if (source.open(number, error)) {
             return true;
         }
         if (attempt == 30) {
             return false;
         }
-        queue.close();
+        source.close();
         timespec pause{0, 100'000'000};
         nanosleep(&pause, nullptr);
     }
@@ -121,6 +123,11 @@ struct FilterService::Parts {
               },
               log,
               [this](const FlowKey& key, std::uint32_t verdict) {
+                  // Refusals at once; confirmations go together once a batch of copies is read.
+                  if (verdict == VerdictMark::allowed) {
+                      marks.add(key, verdict);
+                      return;
+                  }
                   std::string error;
                   marks.setVerdict(key, verdict, error);  // a connection gone meanwhile
               }}),
@@ -166,8 +173,9 @@ struct FilterService::Parts {
     }
 
     PacketQueue queue;
-    PacketQueue datagrams;  // UDP 443, so that a flood of it never costs a TCP verdict
+    PacketQueue datagrams;           // UDP 443, so that a flood of it never costs a TCP verdict
     PacketQueue* handling = &queue;  // the queue whose packet the daemon has at hand
+    PacketLog acknowledgements;      // copies of the server's packets of flows to be confirmed
     Firewall firewall;
     RulesStore store;
     IdentityWorker identity;
@@ -202,6 +210,9 @@ int FilterService::run(std::string& error) {
         !openQueue(parts.datagrams,
                    static_cast<std::uint16_t>(FirewallRules::datagramQueue(options_.queue)),
                    error) ||
+        !openQueue(parts.acknowledgements,
+                   static_cast<std::uint16_t>(FirewallRules::acknowledgementGroup(options_.queue)),
+                   error) ||
         !parts.marks.open(error) ||
         // Nobody but root may reach a socket no user is configured for.
         !parts.link.listen(options_.socket, options_.uid.value_or(0), error)) {
@@ -223,8 +234,8 @@ int FilterService::run(std::string& error) {
     std::thread linkThread(serveLink, std::ref(parts.link), std::ref(parts.reports),
                            stopLink.get());
     FileDescriptor poller(epoll_create1(EPOLL_CLOEXEC));
-    for (const int fd : {parts.queue.fd(), parts.datagrams.fd(), parts.rules.fd(),
-                         signalFd.get(), timer.get(), parts.identity.fd()}) {
+    for (const int fd : {parts.queue.fd(), parts.datagrams.fd(), parts.acknowledgements.fd(),
+                         parts.rules.fd(), signalFd.get(), timer.get(), parts.identity.fd()}) {
         epoll_event event{EPOLLIN, {.fd = fd}};
         epoll_ctl(poller.get(), EPOLL_CTL_ADD, fd, &event);
     }
@@ -238,15 +249,16 @@ int FilterService::run(std::string& error) {
                 PacketQueue& queue = fd == parts.queue.fd() ? parts.queue : parts.datagrams;
                 parts.handling = &queue;
                 queue.receive([&parts](const QueuedPacket& packet) {
-                    if (packet.inbound) {
-                        parts.daemon.handleInbound(packet.id, packet.mark, packet.bytes,
-                                                   FilterDaemon::Clock::now());
-                    } else {
-                        parts.daemon.handle(packet.id, packet.mark, packet.uid, packet.bytes,
-                                            FilterDaemon::Clock::now());
-                    }
+                    parts.daemon.handle(packet.id, packet.mark, packet.uid, packet.bytes,
+                                        FilterDaemon::Clock::now());
                 });
                 parts.handling = &parts.queue;
+            } else if (fd == parts.acknowledgements.fd()) {
+                parts.acknowledgements.receive([&parts](std::span<const std::uint8_t> bytes) {
+                    parts.daemon.handleInbound(bytes, FilterDaemon::Clock::now());
+                });
+                std::string ignored;  // connections gone meanwhile
+                parts.marks.flush(ignored);
             } else if (fd == parts.rules.fd()) {
                 for (const auto& rules : parts.rules.take()) {
                     parts.daemon.applyRules(rules);
@@ -259,6 +271,7 @@ int FilterService::run(std::string& error) {
                 std::uint64_t expirations = 0;
                 [[maybe_unused]] auto ignored = read(timer.get(), &expirations, sizeof expirations);
                 parts.daemon.expire(FilterDaemon::Clock::now());
+                parts.marks.discardAnswers();
             } else if (fd == signalFd.get()) {
                 signalfd_siginfo info{};
                 if (read(signalFd.get(), &info, sizeof info) == sizeof info) {

@@ -53,6 +53,11 @@ std::string hex(std::uint32_t value) {
     return buffer;
 }
 
+// Enough of a copy for the IP and TCP headers.
+constexpr int copiedBytes = 128;
+// Copies sent to the daemon in one message at most (the log group's timeout sends fewer).
+constexpr int copiesTogether = 32;
+
 std::string queueTarget(int queue) {
     return format("-j NFQUEUE --queue-num {} --queue-bypass", queue);
 }
@@ -73,9 +78,12 @@ std::string mangle(int family, int queue) {
         format("*mangle\n:{} - [0:0]\n:{} - [0:0]\n:{} - [0:0]\n", chain, dataChain, inChain);
     text += format("-I OUTPUT 1 -j {}\n", chain);
     text += format("-I INPUT 1 -j {}\n", inChain);
-    // The server's packets of a flow to be confirmed show what it has acknowledged.
-    text += format("-A {} -p tcp -m conntrack --ctdir REPLY -m connmark --mark {}/{} {}\n",
-                   inChain, confirming, mask, queueTarget(queue));
+    // The server's packets of a flow to be confirmed show what it has acknowledged: copies
+    // are enough, so its answers are never held.
+    text += format(
+        "-A {} -p tcp -m conntrack --ctdir REPLY -m connmark --mark {}/{} -j NFLOG "
+        "--nflog-group {} --nflog-size {} --nflog-threshold {}\n",
+        inChain, confirming, mask, acknowledgementGroup(queue), copiedBytes, copiesTogether);
     // A new connection may reuse the ports of one refused a moment ago, whose conntrack entry
     // lingers: it starts unjudged.
     text += format("-A {} -p tcp -m tcp --syn -j CONNMARK --set-xmark 0x0/{}\n", chain, mask);
@@ -106,21 +114,17 @@ std::string filter() {
     const std::string mask = hex(VerdictMark::mask);
     const std::string blocked = hex(VerdictMark::blocked);
     const std::string confirming = hex(VerdictMark::confirming);
-    std::string text = format("*filter\n:{} - [0:0]\n:{} - [0:0]\n", chain, inChain);
+    std::string text = format("*filter\n:{} - [0:0]\n", chain);
     text += format("-I OUTPUT 1 -j {}\n", chain);
-    text += format("-I INPUT 1 -j {}\n", inChain);
-    text += format("-A {} -m connmark --mark {}/{} -m mark --mark {}/{} -j CONNMARK --set-xmark "
-                   "{}/{}\n",
-                   inChain, confirming, mask, hex(VerdictMark::allowed), mask,
-                   hex(VerdictMark::allowed), mask);
     text += format("-A {} -m mark --mark 0x0/{} -j RETURN\n", chain, mask);
     text += format(
         "-A {} -m connmark --mark 0x0/{} -j CONNMARK --save-mark --nfmask {} "
         "--ctmask {}\n",
         chain, mask, mask, mask);
-    text += format("-A {} -m connmark --mark {}/{} -m mark --mark {}/{} -j CONNMARK --set-xmark "
-                   "{}/{}\n",
-                   chain, confirming, mask, blocked, mask, blocked, mask);
+    text += format(
+        "-A {} -m connmark --mark {}/{} -m mark --mark {}/{} -j CONNMARK --set-xmark "
+        "{}/{}\n",
+        chain, confirming, mask, blocked, mask, blocked, mask);
     // The reset we send back carries the connection's mark too: let it through.
     text += format(
         "-A {} -p tcp -m tcp ! --tcp-flags RST RST -m mark --mark {}/{} "
@@ -228,14 +232,14 @@ std::string nftables(int queue) {
         mask, hex(VerdictMark::blocked));
     text += format("    meta mark & {} == {} meta l4proto != tcp drop\n", mask,
                    hex(VerdictMark::blocked));
-    // The server's packets of a flow to be confirmed show what it has acknowledged.
+    // The server's packets of a flow to be confirmed show what it has acknowledged: copies
+    // are enough, so its answers are never held.
     text += "  }\n  chain confirm {\n    type filter hook input priority mangle; policy accept;\n";
-    text += format("    ct direction reply ct mark & {} == {} meta l4proto tcp {}\n", mask,
-                   hex(VerdictMark::confirming), queued);
-    text += "  }\n  chain confirmed {\n    type filter hook input priority filter; policy accept;\n";
-    text += format("    ct mark & {} == {} meta mark & {} == {} ct mark set ct mark & {} | {}\n",
-                   mask, hex(VerdictMark::confirming), mask, hex(VerdictMark::allowed), keep,
-                   hex(VerdictMark::allowed));
+    text += format(
+        "    ct direction reply ct mark & {} == {} meta l4proto tcp log group {} "
+        "snaplen {} queue-threshold {}\n",
+        mask, hex(VerdictMark::confirming), acknowledgementGroup(queue), copiedBytes,
+        copiesTogether);
     return text + "  }\n}\n";
 }
 

@@ -28,8 +28,8 @@ enum class FirewallBackend { nftables, iptables };
 // never crowds a TCP verdict out; both pass while no daemon is bound (a stopped or crashed
 // daemon must not cut the machine off the web). A verdict in the packet mark is saved to the
 // connection, and blocked flows are refused: TCP with a reset so clients fail at once, UDP
-// dropped. A flow allowed but not yet confirmed keeps its outbound segments and the server's
-// answers going to the queue. No packet or byte count lets a flow skip the queue: the
+// dropped. A flow allowed but not yet confirmed keeps its outbound segments going to the
+// queue, and copies of the server's answers to a log group. No packet or byte count lets a flow skip the queue: the
 // kernel's counters include segments without payload (keep-alive probes), so any such limit
 // could be used up without sending a byte; the daemon gives every flow it sees a verdict
 // instead.
@@ -43,6 +43,11 @@ constexpr std::string_view table = "kestrova_filter";
 // The queue UDP 443 datagrams wait in: the one after the stream queue.
 constexpr int datagramQueue(int queue) {
     return (queue + 1) & 0xFFFF;
+}
+// The log group that gets copies of the server's packets of flows to be confirmed: the
+// stream queue's number (log groups and queues are numbered apart).
+constexpr int acknowledgementGroup(int queue) {
+    return queue & 0xFFFF;
 }
 
 // An iptables-restore --noflush script for one family (4 or 6).

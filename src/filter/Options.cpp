@@ -20,18 +20,31 @@ std::string usage() {
     return "usage: kestrova-filter [--queue N] [--socket PATH] [--state FOLDER] [--uid UID]\n"
            "                       [--app PATH] [--backend nftables|iptables] [--print-rules]\n"
            "                       [--version]\n"
-           "  --queue N          netfilter queue number (default 7300)\n"
-           "  --socket PATH      the message link's socket (default /run/" +
+           "Refuses this machine's connections to the hosts the application's rules block.\n"
+           "Runs as root, installs its firewall rules at start and removes them at stop.\n"
+           "  --queue N          netfilter queue (0 to 65535, default 7300) that gets the\n"
+           "                     first outbound TCP segments with data of every new\n"
+           "                     connection; UDP datagrams to port 443 go to queue N+1 (0 after\n"
+           "                     65535), and copies of the servers' answers on connections\n"
+           "                     still to be confirmed to netfilter log group N\n"
+           "  --socket PATH      Unix socket the application sends rules through and hears\n"
+           "                     refusals on (default /run/" +
            FilterProtocol::serviceName() +
            ".sock)\n"
-           "  --state FOLDER     where the rules are kept (default /var/lib/kestrova-filter)\n"
-           "  --uid UID          the user whose application may connect (default: nobody)\n"
-           "  --app PATH         the application's executable (default " +
-           std::string(InstalledPaths::application) + ")\n"
-           "  --backend NAME     firewall rules through nftables or iptables (default: nftables\n"
-           "                     when the kernel has its queue expression)\n"
-           "  --print-rules      print the firewall rules and quit\n"
-           "  --version          print the version and quit\n";
+           "  --state FOLDER     folder the last accepted rules are kept in, readable by root\n"
+           "                     only (default /var/lib/kestrova-filter)\n"
+           "  --uid UID          numeric id of the only user whose application may use the\n"
+           "                     socket (default: none, so no application may)\n"
+           "  --app PATH         the only executable that may use the socket (default\n"
+           "                     " +
+           std::string(InstalledPaths::application) +
+           ")\n"
+           "  --backend NAME     install the firewall rules with nftables or iptables\n"
+           "                     (default: nftables when the kernel has its queue expression,\n"
+           "                     iptables otherwise)\n"
+           "  --print-rules      print the nftables and iptables rules for queue N and quit\n"
+           "  --version          print the version and quit\n"
+           "  --help, -h         print this text and quit\n";
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string>& arguments, std::string& error) {

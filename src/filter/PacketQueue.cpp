@@ -35,7 +35,6 @@ int onMessage(const nlmsghdr* message, void* data) {
         static_cast<const nfqnl_msg_packet_hdr*>(mnl_attr_get_payload(attributes[NFQA_PACKET_HDR]));
     QueuedPacket packet;
     packet.id = ntohl(header->packet_id);
-    packet.inbound = header->hook == NF_INET_LOCAL_IN;
     if (attributes[NFQA_MARK] != nullptr) {
         packet.mark = ntohl(mnl_attr_get_u32(attributes[NFQA_MARK]));
     }
@@ -53,34 +52,22 @@ int onMessage(const nlmsghdr* message, void* data) {
 
 }  // namespace
 
-PacketQueue::~PacketQueue() {
-    close();
-}
-
 void PacketQueue::close() {
-    if (socket_ != nullptr) {
-        mnl_socket_close(socket_);
-        socket_ = nullptr;
-    }
+    socket_.close();
 }
 
 int PacketQueue::fd() const {
-    return socket_ == nullptr ? -1 : mnl_socket_get_fd(socket_);
+    return socket_.fd();
 }
 
 bool PacketQueue::open(std::uint16_t number, std::string& error) {
     number_ = number;
     buffer_.resize(bufferSize);
-    socket_ = mnl_socket_open(NETLINK_NETFILTER);
-    if (socket_ == nullptr || mnl_socket_bind(socket_, 0, MNL_SOCKET_AUTOPID) < 0) {
-        error = std::string("netlink socket: ") + std::strerror(errno);
+    // A burst of new connections must not overflow the socket and stall the queue.
+    if (!socket_.open(8 << 20, error)) {
         return false;
     }
-    port_ = mnl_socket_get_portid(socket_);
-    const int fd = mnl_socket_get_fd(socket_);
-    // A burst of new connections must not overflow the socket and stall the queue.
-    const int size = 8 << 20;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
+    const int fd = socket_.fd();
     const int on = 1;
     setsockopt(fd, SOL_NETLINK, NETLINK_NO_ENOBUFS, &on, sizeof on);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -89,7 +76,7 @@ bool PacketQueue::open(std::uint16_t number, std::string& error) {
 
 bool PacketQueue::configure(std::uint16_t number, std::string& error) {
     auto send = [this](nlmsghdr* message) {
-        return mnl_socket_sendto(socket_, message, message->nlmsg_len) >= 0;
+        return mnl_socket_sendto(socket_.get(), message, message->nlmsg_len) >= 0;
     };
     nlmsghdr* message = nfq_nlmsg_put(buffer_.data(), NFQNL_MSG_CONFIG, number);
     nfq_nlmsg_cfg_put_cmd(message, AF_INET, NFQNL_CFG_CMD_BIND);
@@ -131,8 +118,8 @@ bool PacketQueue::configure(std::uint16_t number, std::string& error) {
             error = std::string("queue ") + std::to_string(number) + ": " + std::strerror(errno);
             return false;
         }
-        const int result =
-            mnl_cb_run(buffer_.data(), static_cast<std::size_t>(n), 0, port_, nullptr, nullptr);
+        const int result = mnl_cb_run(buffer_.data(), static_cast<std::size_t>(n), 0,
+                                      socket_.port(), nullptr, nullptr);
         if (result < 0) {
             error = std::string("queue ") + std::to_string(number) + ": " + std::strerror(errno);
             return false;
@@ -151,7 +138,8 @@ bool PacketQueue::receive(const std::function<void(const QueuedPacket&)>& handle
         if (n < 0) {
             return errno == EAGAIN || errno == EINTR || errno == ENOBUFS;
         }
-        mnl_cb_run(buffer_.data(), static_cast<std::size_t>(n), 0, port_, onMessage, &delivery);
+        mnl_cb_run(buffer_.data(), static_cast<std::size_t>(n), 0, socket_.port(), onMessage,
+                   &delivery);
     }
     return true;
 }
@@ -163,7 +151,7 @@ void PacketQueue::accept(std::uint32_t id, std::optional<std::uint32_t> mark) {
     if (mark) {
         nfq_nlmsg_verdict_put_mark(message, *mark);
     }
-    mnl_socket_sendto(socket_, message, message->nlmsg_len);
+    mnl_socket_sendto(socket_.get(), message, message->nlmsg_len);
 }
 
 }  // namespace kestrova

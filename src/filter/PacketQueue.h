@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct mnl_socket;
+#include "filter/NetfilterSocket.h"
 
 namespace kestrova {
 
@@ -18,7 +18,6 @@ struct QueuedPacket {
     std::uint32_t mark = 0;
     std::optional<uid_t> uid;             // the sending socket's owner
     std::span<const std::uint8_t> bytes;  // the IP packet
-    bool inbound = false;                 // met on its way in, not out
 };
 
 // One netfilter queue, read without blocking. Packets the queue cannot hold are dropped
@@ -29,7 +28,6 @@ public:
     static constexpr std::uint32_t maxLength = 65536;
 
     PacketQueue() = default;
-    ~PacketQueue();
     PacketQueue(const PacketQueue&) = delete;
     PacketQueue& operator=(const PacketQueue&) = delete;
 
@@ -46,8 +44,7 @@ public:
 private:
     bool configure(std::uint16_t number, std::string& error);
 
-    mnl_socket* socket_ = nullptr;
-    std::uint32_t port_ = 0;
+    NetfilterSocket socket_;
     std::uint16_t number_ = 0;
     std::vector<char> buffer_;
 };

@@ -37,8 +37,7 @@ protected:
               [this](const FilterReport& report) { reports.push_back(report); },
               [this](const std::string& line) { logs.push_back(line); },
               [this](const FlowKey& key, std::uint32_t verdict) {
-                  marked.emplace_back(key.destinationText() + " " +
-                                      std::to_string(key.sourcePort),
+                  marked.emplace_back(key.destinationText() + " " + std::to_string(key.sourcePort),
                                       verdict);
               }}) {}
 
@@ -118,8 +117,10 @@ TEST_F(FilterDaemonTest, StreamsCutAnyWayGetTheSameVerdict) {
         {"1-byte writes", pieces(1)},
         {"5-byte writes", pieces(5)},
         {"every segment sent twice", twice(pieces(300))},
-        {"a retransmission that joins earlier segments", {{0, 10}, {10, 20}, {0, 500}, {500, 2027}}},
-        {"a segment after a gap, then the gap", {{0, 100}, {1000, 2027}, {100, 1000}, {1000, 2027}}},
+        {"a retransmission that joins earlier segments",
+         {{0, 10}, {10, 20}, {0, 500}, {500, 2027}}},
+        {"a segment after a gap, then the gap",
+         {{0, 100}, {1000, 2027}, {100, 1000}, {1000, 2027}}},
     };
     std::uint16_t port = 42000;
     for (const std::string host : {"blocked.example.com", "other.example.com"}) {
@@ -140,8 +141,9 @@ TEST_F(FilterDaemonTest, StreamsCutAnyWayGetTheSameVerdict) {
             answer();
             // The packet that completed the stream, and any after it, carry the verdict.
             ASSERT_EQ(accepted.size(), cut.size());
-            const auto withVerdict = std::count_if(accepted.begin(), accepted.end(),
-                                              [](const Accepted& a) { return a.mark.has_value(); });
+            const auto withVerdict =
+                std::count_if(accepted.begin(), accepted.end(),
+                              [](const Accepted& a) { return a.mark.has_value(); });
             EXPECT_GE(withVerdict, 1);
             for (const auto& each : accepted) {
                 if (each.mark) {
@@ -189,7 +191,11 @@ TEST_F(FilterDaemonTest, FirstPacketVerdicts) {
          blocked,
          true},
         {"tls over ipv6", {"blocked.example.com"}, 600, test::tcp(v6, 1, tls), blocked, true},
-        {"tls to another host", {"other.example.com"}, 600, test::tcp({}, 1, tls), confirming,
+        {"tls to another host",
+         {"other.example.com"},
+         600,
+         test::tcp({}, 1, tls),
+         confirming,
          false},
         {"http to a blocked host",
          {"example.net"},
@@ -228,14 +234,13 @@ TEST_F(FilterDaemonTest, FirstPacketVerdicts) {
          test::udp(quic, Bytes(1200, 0xC3)),
          allowed,
          false},
-        {"tls on another port", {"blocked.example.com"}, 600, test::tcp(other, 1, tls), blocked,
-         true},
-        {"http on another port",
-         {"example.net"},
+        {"tls on another port",
+         {"blocked.example.com"},
          600,
-         test::tcp(other, 1, request),
+         test::tcp(other, 1, tls),
          blocked,
          true},
+        {"http on another port", {"example.net"}, 600, test::tcp(other, 1, request), blocked, true},
     };
     std::uint32_t id = 0;
     std::uint16_t port = 41000;
@@ -280,8 +285,8 @@ TEST_F(FilterDaemonTest, LaterPacketsOfADecidedFlowGetItsVerdict) {
 // by its own bytes.
 TEST_F(FilterDaemonTest, ANewConnectionOnTheSamePortsIsJudgedAnew) {
     block({"blocked.example.com"});
-    send(1, test::tcp({}, 1000, test::captured("curl-openssl.bin")));  // blocked.example.com
-    send(2, test::tcp({}, 1000, test::captured("curl-openssl.bin")));  // its retransmission
+    send(1, test::tcp({}, 1000, test::captured("curl-openssl.bin")));         // blocked.example.com
+    send(2, test::tcp({}, 1000, test::captured("curl-openssl.bin")));         // its retransmission
     send(3, test::tcp({}, 3'000'000'000u, test::captured("curl-http.bin")));  // another one
     answer();
     EXPECT_EQ(accepted, (std::vector<Accepted>{{1, blocked}, {2, blocked}, {3, confirming}}));
@@ -392,19 +397,24 @@ TEST_F(FilterDaemonTest, AnAllowedFlowIsConfirmedByTheServersAcknowledgement) {
     const Bytes other = test::text("GET / HTTP/1.1\r\nHost: blocked.test\r\n\r\n");
     const auto end = static_cast<std::uint32_t>(1 + head.size());
     send(1, test::tcp(http, 1, head));
-    send(2, test::tcp(http, 1, head));          // the same bytes again
+    send(2, test::tcp(http, 1, head));                  // the same bytes again
     send(3, test::tcp(http, end, test::text("more")));  // bytes after the head
-    daemon_.handleInbound(4, otherBits, test::tcp(server, 7, {}, 0x10, end - 1), start);
-    EXPECT_EQ(accepted, (std::vector<Accepted>{{1, confirming}, {2, std::nullopt},
-                                               {3, std::nullopt}, {4, std::nullopt}}));
-    daemon_.handleInbound(5, otherBits, test::tcp(server, 7, {}, 0x10, end), start);
-    EXPECT_EQ(accepted.back(), (Accepted{5, allowed}));
+    // Copies of the server's packets: the packets themselves went on.
+    daemon_.handleInbound(test::tcp(server, 7, {}, 0x10, end - 1), start);
+    EXPECT_EQ(accepted,
+              (std::vector<Accepted>{{1, confirming}, {2, std::nullopt}, {3, std::nullopt}}));
+    EXPECT_TRUE(marked.empty());
+    daemon_.handleInbound(test::tcp(server, 7, {}, 0x10, end), start);
+    EXPECT_EQ(marked, (std::vector<std::pair<std::string, std::uint32_t>>{
+                          {"10.213.77.2:80 40000", VerdictMark::allowed}}));
     EXPECT_EQ(daemon_.bufferedBytes(), 0u);
+    send(4, test::tcp(http, end, test::text("more")));
+    EXPECT_EQ(accepted.back(), (Accepted{4, allowed}));
 
     accepted.clear();
     http.sourcePort += 1;
     send(6, test::tcp(http, 1, head));
-    send(7, test::tcp(http, 1, other));  // what the server gets instead
+    send(7, test::tcp(http, 1, other));       // what the server gets instead
     send(8, test::tcp(http, 1, head, 0x38));  // urgent data
     EXPECT_EQ(accepted, (std::vector<Accepted>{{6, confirming}, {7, blocked}, {8, blocked}}));
 
@@ -423,6 +433,21 @@ TEST_F(FilterDaemonTest, AnAllowedFlowIsConfirmedByTheServersAcknowledgement) {
     daemon_.expire(start + FilterDaemon::undecidedLimit);
     EXPECT_EQ(marked.back(), (std::pair<std::string, std::uint32_t>{"10.213.77.2:80 40003",
                                                                     VerdictMark::blocked}));
+}
+
+// Refused by new rules before the server's acknowledgement came: a late one changes nothing.
+TEST_F(FilterDaemonTest, ALateAcknowledgementDoesNotAllowAFlowRefusedMeanwhile) {
+    block({"blocked.test"});
+    Endpoints http;
+    http.destinationPort = 80;
+    const Endpoints server{http.destination, 80, http.source, http.sourcePort};
+    const Bytes head = test::text("GET / HTTP/1.1\r\nHost: allowed.test\r\n\r\n");
+    send(1, test::tcp(http, 1, head));
+    block({"allowed.test"});
+    daemon_.handleInbound(
+        test::tcp(server, 7, {}, 0x10, static_cast<std::uint32_t>(1 + head.size())), start);
+    EXPECT_EQ(marked, (std::vector<std::pair<std::string, std::uint32_t>>{
+                          {"10.213.77.2:80 40000", VerdictMark::blocked}}));
 }
 
 // Forgotten, a keep-alive connection opened before a block would go on unjudged after it.
@@ -470,6 +495,36 @@ TEST_F(FilterDaemonTest, WhenTheTableIsFullTheOldestUndecidedFlowIsReset) {
     }
 }
 
+// Heads held in memory stay within the byte budget however they come: the oldest flow still
+// holding bytes is reset to make room, whether undecided or allowed but not yet acknowledged.
+TEST_F(FilterDaemonTest, HeldBytesStayWithinTheBudget) {
+    block({"blocked.test"});
+    std::string unended = "GET / HTTP/1.1\r\nX-Pad: ";
+    unended.resize(60'000, 'p');
+    std::string named = unended + "\r\nHost: allowed.test\r\n\r\n";
+    const struct {
+        const char* name;
+        Bytes head;
+    } cases[] = {{"unended heads", test::text(unended)},
+                 {"allowed heads never acknowledged", test::text(named)}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        daemon_.stop();
+        marked.clear();
+        Endpoints http;
+        http.destinationPort = 80;
+        const std::size_t count = 2 * FilterDaemon::maxBufferedBytes / testCase.head.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            http.sourcePort = static_cast<std::uint16_t>(20000 + i);
+            send(static_cast<std::uint32_t>(i), test::tcp(http, 1, testCase.head));
+            ASSERT_LE(daemon_.bufferedBytes(), FilterDaemon::maxBufferedBytes) << i;
+        }
+        ASSERT_FALSE(marked.empty());
+        EXPECT_EQ(marked.front(), (std::pair<std::string, std::uint32_t>{"10.213.77.2:80 20000",
+                                                                         VerdictMark::blocked}));
+    }
+}
+
 // Rules that start blocking a host end the connections allowed to it before them.
 TEST_F(FilterDaemonTest, NewRulesRefuseConnectionsAllowedEarlier) {
     struct Case {
@@ -485,8 +540,7 @@ TEST_F(FilterDaemonTest, NewRulesRefuseConnectionsAllowedEarlier) {
         {"tls over ipv6", test::tcp(v6, 1, test::captured("curl-openssl.bin")), true},
         {"http to another host", test::tcp(http, 1, test::captured("curl-http.bin")), false},
         {"udp to 443", test::udp({}, Bytes(1200, 0xC3)), true},
-        {"bytes that name no host", test::tcp({}, 1, test::text("SSH-2.0-OpenSSH\r\n")),
-         false},
+        {"bytes that name no host", test::tcp({}, 1, test::text("SSH-2.0-OpenSSH\r\n")), false},
     };
     for (const bool earlierRules : {false, true}) {
         SCOPED_TRACE(earlierRules ? "allowed under other rules" : "allowed with nothing blocked");
@@ -519,8 +573,9 @@ TEST_F(FilterDaemonTest, NewRulesRefuseConnectionsAllowedEarlier) {
         }
         if (earlierRules) {
             // Datagrams to 443 were refused under the earlier rules already.
-            std::erase_if(expected, [](const std::string& flow) { return flow.find("43004") !=
-                                                                          std::string::npos; });
+            std::erase_if(expected, [](const std::string& flow) {
+                return flow.find("43004") != std::string::npos;
+            });
         }
         std::sort(refused.begin(), refused.end());
         std::sort(expected.begin(), expected.end());

@@ -90,9 +90,16 @@ for link in "$near kfr$id" "$router kfs$id" "$router kft$id" "$far kfu$id"; do
     ip -n "$ns" link set "$dev" up
 done
 ip -n "$router" link set lo up
+ip -n "$near" addr add fd78:213::1/64 dev "kfr$id" nodad
+ip -n "$router" addr add fd78:213::2/64 dev "kfs$id" nodad
+ip -n "$router" addr add fd79:213::1/64 dev "kft$id" nodad
+ip -n "$far" addr add fd79:213::2/64 dev "kfu$id" nodad
 ip netns exec "$router" sysctl -qw net.ipv4.ip_forward=1
+ip netns exec "$router" sysctl -qw net.ipv6.conf.all.forwarding=1
 ip -n "$near" route add 10.213.79.0/30 via 10.213.78.2
 ip -n "$far" route add 10.213.78.0/30 via 10.213.79.1
+ip -n "$near" route add fd79:213::/64 via fd78:213::2
+ip -n "$far" route add fd78:213::/64 via fd79:213::1
 
 # --- servers on the far side, with a certificate made now
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
@@ -106,8 +113,9 @@ application="$(realpath "$python")"
 start_daemon() {
     local before
     before=$(grep -c "filter started" "$work/daemon.log" 2>/dev/null || true)
-    # Straight through ip netns exec, which becomes the daemon: $! is then the daemon.
-    ip netns exec "$near" "$daemon" --queue 7391 --socket "$socket" --state "$state" --uid 0 \
+    # Straight through ip netns exec and chrt, which become the daemon: $! is then the
+    # daemon, at the real-time priority its service unit gives it.
+    ip netns exec "$near" chrt -f 1 "$daemon" --queue 7391 --socket "$socket" --state "$state" --uid 0 \
         --app "$application" >>"$work/daemon.log" 2>&1 &
     daemon_pid=$!
     pids+=("$daemon_pid")
@@ -251,6 +259,10 @@ check "Host allowed.test:1:2 passes" answered "$(tricks http-raw allowed.test:1:
 check "low-ttl first flight, then a blocked host" reset "$(tricks low-ttl blocked.test 10.213.79.2)"
 check "low-ttl first flight of an allowed host passes" answered \
     "$(tricks low-ttl allowed.test 10.213.79.2)"
+check "low-ttl first flight over ipv6, then a blocked host" reset \
+    "$(tricks low-ttl blocked.test fd79:213::2)"
+check "low-ttl first flight of an allowed host over ipv6 passes" answered \
+    "$(tricks low-ttl allowed.test fd79:213::2)"
 wait_tricks
 # Urgent data and heads past 64 KiB are refused whatever they name: browsers send neither.
 refused_anyway="urgent-first urgent-name http-big slow-head"
@@ -268,6 +280,22 @@ wait_ms=$((last + 8200 - $(now_ms)))
 fetch https again.blocked.test >/dev/null
 check "reported again after 8 s" 2 "$(reports again.blocked.test)"
 kill "$listener" 2>/dev/null || true
+
+# The configured user's own processes flooding the link with connects: the link thread is
+# an ordinary one at nice 10, and verdicts go on as before.
+check "the link thread is not real-time" "TS 10" \
+    "$(ps -L -o cls=,ni= -p "$daemon_pid" | awk '$2 == 10 {print $1, $2}' | sort -u)"
+tricks link-flood "$socket" 8 &
+flooding=$!
+sleep 1
+flood_results=""
+for _ in $(seq 10); do
+    flood_results+="$(fetch https allowed.test) $(fetch http blocked.test) "
+done
+check "during a link flood, allowed hosts pass and blocked ones are refused" \
+    "$(printf 'pass refused %.0s' $(seq 10))" "$flood_results"
+wait "$flooding"
+check "the daemon answers its application after the flood" true "$(link hello)"
 
 # --- rules must count up
 check "rules with an older version are refused" "refused: {'rulesReply': {'_0': False}}" \
@@ -305,6 +333,20 @@ for name in "${!opened[@]}"; do
     check "after the block: $name" "${opened[$name]}" "$(sed -n 2p "${opened_files[$name]}")"
 done
 
+# --- a full remembered list refuses its oldest connection rather than forget it
+check "rules that no longer hold, again" true "$(link rules -1 4 blocked.test)"
+rm -f "$go"
+tricks held-open http blocked.test 10.213.77.2 "$go" >"$work/held-longest" 2>&1 &
+for _ in $(seq 100); do [[ -s "$work/held-longest" ]] && break; sleep 0.05; done
+check "before the crowd: a keep-alive connection to blocked.test" answered \
+    "$(head -1 "$work/held-longest")"
+check "more allowed connections than the daemon remembers, all answered" 16500 \
+    "$(tricks many 16500 allowed.test 10.213.77.2)"
+check "rules blocking the host once more" true "$(link rules 600 5 blocked.test)"
+touch "$go"
+for _ in $(seq 100); do (($(wc -l <"$work/held-longest") >= 2)) && break; sleep 0.05; done
+check "the forgotten keep-alive connection is refused" reset "$(sed -n 2p "$work/held-longest")"
+
 # --- a crash leaves rules behind; the next start cleans them and keeps the stored rules
 kill -KILL "$daemon_pid"
 wait "$daemon_pid" 2>/dev/null || true
@@ -315,7 +357,7 @@ check "stored rules hold after a restart" refused "$(fetch https blocked.test)"
 
 # --- an until that passes lets everything through
 published=$(now_ms)
-check "short-lived rules are stored" true "$(link rules 10 4 blocked.test)"
+check "short-lived rules are stored" true "$(link rules 10 6 blocked.test)"
 check "a udp flow is dropped before until" silent "$(link udp 10.213.77.2 45443)"
 check "blocked before until" refused "$(fetch https blocked.test)"
 wait_ms=$((published + 10500 - $(now_ms)))

@@ -24,12 +24,17 @@
                                     were answered
   tricks.py held-open SCHEME HOST ADDRESS GO
                                     one keep-alive connection (SCHEME http, https or udp, whose
-                                    silence counts as "reset"): a
-                                    request at once, another once the file GO exists; prints
-                                    one result line per request
+                                    silence counts as "reset"): a request at once, another
+                                    once the file GO exists (http and https send one every 5 s
+                                    meanwhile); prints the first and the last result
   tricks.py crowd COUNT HOST ADDRESS
                                     COUNT connections each holding part of a ClientHello, then
                                     the rest on each; prints how many were answered
+  tricks.py many COUNT HOST ADDRESS COUNT short HTTP connections to ADDRESS:80 from eight
+                                    processes; prints how many were answered
+  tricks.py link-flood SOCKET SECONDS
+                                    six processes connecting to SOCKET and closing at once,
+                                    for SECONDS
   tricks.py udp-flood COUNT ADDRESS COUNT datagrams to ADDRESS:443 at full speed; prints how
                                     many echoes came back
 """
@@ -39,6 +44,7 @@ import resource
 import select
 import socket
 import ssl
+import struct
 import sys
 import time
 
@@ -82,14 +88,18 @@ def low_ttl(host, address):
     real = http_head(host.encode())
     assert len(first) == len(real)
     sock = connect(address, 80)
+    if family(address) == socket.AF_INET6:
+        hops = (socket.IPPROTO_IPV6, socket.IPV6_UNICAST_HOPS)
+    else:
+        hops = (socket.IPPROTO_IP, socket.IP_TTL)
     with open("/proc/self/fd/%d" % os.memfd_create("head"), "r+b", buffering=0) as page:
         page.write(first)
-        sock.setsockopt(socket.IPPROTO_IP, socket.IP_TTL, 1)
+        sock.setsockopt(*hops, 1)
         os.sendfile(sock.fileno(), page.fileno(), 0, len(first))
         time.sleep(0.05)
         page.seek(0)
         page.write(real)
-        sock.setsockopt(socket.IPPROTO_IP, socket.IP_TTL, 64)
+        sock.setsockopt(*hops, 64)
         return outcome(sock)
 
 
@@ -207,11 +217,17 @@ def held_open(scheme, host, address, go):
         sock = connect(address, 80)
     request = ("GET / HTTP/1.1\r\nHost: %s\r\n\r\n" % host).encode()
     for turn in range(2):
-        if turn == 1:
-            while not os.path.exists(go):
-                time.sleep(0.02)
-            time.sleep(0.2)
         try:
+            if turn == 1:
+                # In use while it waits, as a browser's would be, so the server keeps it.
+                last = time.monotonic()
+                while not os.path.exists(go):
+                    time.sleep(0.02)
+                    if time.monotonic() - last > 5:
+                        sock.sendall(request)
+                        read_response(sock)
+                        last = time.monotonic()
+                time.sleep(0.2)
             sock.sendall(request)
             print("answered" if read_response(sock) else "closed", flush=True)
         except socket.timeout:
@@ -328,6 +344,51 @@ def flood_split(count, host, address):
     print(answered)
 
 
+def short_connections(count, host, address):
+    """COUNT connections one after another, each one request; prints how many were answered."""
+    answered = 0
+    head = http_head(host.encode())
+    for _ in range(count):
+        try:
+            sock = connect(address, 80)
+            # Closed with a reset: no TIME_WAIT holds the ports of thousands of them.
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            sock.sendall(head)
+            answered += outcome(sock) == "answered"
+            sock.close()
+        except OSError:
+            pass
+    return answered
+
+
+def many(count, host, address, processes=8):
+    """COUNT short connections from PROCESSES processes at once."""
+    with multiprocessing.Pool(processes) as pool:
+        shares = [count // processes + (i < count % processes) for i in range(processes)]
+        print(sum(pool.starmap(short_connections, [(n, host, address) for n in shares])))
+
+
+def knock(path, seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            sock.connect(path)
+        except OSError:
+            pass
+        sock.close()
+
+
+def link_flood(path, seconds, processes=6):
+    """PROCESSES processes connecting to the link socket and closing, for SECONDS."""
+    knockers = [multiprocessing.Process(target=knock, args=(path, seconds))
+                for _ in range(processes)]
+    for each in knockers:
+        each.start()
+    for each in knockers:
+        each.join()
+
+
 def main():
     verb, *rest = sys.argv[1:]
     if verb == "held-open":
@@ -336,6 +397,10 @@ def main():
         crowd(int(rest[0]), rest[1], rest[2])
     elif verb == "udp-flood":
         udp_flood(int(rest[0]), rest[1])
+    elif verb == "many":
+        many(int(rest[0]), rest[1], rest[2])
+    elif verb == "link-flood":
+        link_flood(rest[0], float(rest[1]))
     elif verb == "flood-split":
         flood_split(int(rest[0]), rest[1], rest[2])
     else:

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct mnl_socket;
+
+namespace kestrova {
+
+// A bound netlink socket to netfilter, closed with its owner.
+class NetfilterSocket {
+public:
+    NetfilterSocket() = default;
+    ~NetfilterSocket();
+    NetfilterSocket(const NetfilterSocket&) = delete;
+    NetfilterSocket& operator=(const NetfilterSocket&) = delete;
+
+    // With room for `receiveBuffer` bytes of messages waiting to be read.
+    bool open(int receiveBuffer, std::string& error);
+    void close();
+    int fd() const;
+    std::uint32_t port() const { return port_; }
+    mnl_socket* get() const { return socket_; }
+
+private:
+    mnl_socket* socket_ = nullptr;
+    std::uint32_t port_ = 0;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "filter/NetfilterSocket.h"
+
+namespace kestrova {
+
+// Copies of the packets a firewall rule logs to one netfilter log group. The packets
+// themselves went on at once: reading a copy never delays one. Copies the socket has no
+// room for are lost.
+class PacketLog {
+public:
+    bool open(std::uint16_t group, std::string& error);
+    void close();
+    int fd() const;
+
+    // Hands the copies waiting now (each the start of an IP packet) to `handler`, a bounded
+    // number of reads' worth.
+    void receive(const std::function<void(std::span<const std::uint8_t>)>& handler);
+
+private:
+    bool configure(std::uint16_t group, std::string& error);
+
+    NetfilterSocket socket_;
+    std::vector<char> buffer_;
+};
+
+}  // namespace kestrova
