@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/SystemLog.h"
+#include "ports/SystemLog.h"
 
 namespace kestrova {
 
