@@ -13,6 +13,7 @@
 
 #include "ui/Ember.h"
 #include "ui/ReduceMotion.h"
+#include "ui/WindowVisibility.h"
 
 namespace kestrova {
 
@@ -33,6 +34,12 @@ EmberWall::EmberWall(QWidget* parent)
         follow();
         update();
     });
+    connect(&WindowVisibility::instance(), &WindowVisibility::changed, this,
+            [this](QWindow* window) {
+                if (window == handle_) {
+                    follow();
+                }
+            });
 }
 
 double EmberWall::moved(const Glow& from, const Glow& to) {
@@ -154,7 +161,7 @@ bool EmberWall::windowShowing() const {
     if (!isVisible() || window_ == nullptr || (window_->windowState() & Qt::WindowMinimized)) {
         return false;
     }
-    return !unexposed_;
+    return !unexposed_ && !WindowVisibility::instance().fullyCovered(handle_);
 }
 
 void EmberWall::follow() {
@@ -209,6 +216,7 @@ void EmberWall::watchWindow() {
             handle->installEventFilter(this);
         }
     }
+    WindowVisibility::instance().watch(handle);
 }
 
 bool EmberWall::eventFilter(QObject* watched, QEvent* event) {

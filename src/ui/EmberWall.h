@@ -35,7 +35,7 @@ struct Glow {
 // does not tell apart rather than at the frame rate: it is redrawn once it has moved
 // `stepOfFade` of its fading radii (a few colour levels, under the noise's own grain),
 // at most 30 times a second, and only where it lights. It stands still while its
-// window is hidden, minimised or not exposed.
+// window is hidden, minimised, not exposed or covered whole by other windows.
 class EmberWall : public QWidget {
 public:
     // Seconds between 1970-01-01 and 2001-01-01, the glow's time origin.

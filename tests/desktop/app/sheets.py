@@ -123,7 +123,7 @@ class Run:
 
     def three_sheets_and_a_blocked_launch(self):
         ui = self.ui
-        accessible.click(ui.find(contains=APP_NAME, role="list item"))
+        accessible.press(ui.find("push button", f"Open {APP_NAME}'s rule"))
         remove = ui.find("push button", "Remove from Kestrova")
         week = ui.find(name="Visualize windows")
         settings = self.open_settings()
@@ -192,6 +192,10 @@ def main():
             case()
     except (Failure, accessible.NotFound) as failure:
         failed = failure
+        if getattr(run, "ui", None) is not None:
+            print("The windows as the accessibility bus reads them:")
+            for line in run.ui.texts():
+                print("  " + line)
     finally:
         run.finish()
         bus.terminate()
