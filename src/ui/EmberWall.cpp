@@ -131,8 +131,9 @@ void EmberWall::paintGlow(QPainter& painter, const Glow& glow) {
     painter.save();
     painter.translate(glow.centre);
     painter.scale(1, glow.verticalScale());
-    painter.fillRect(QRectF(-glow.radiusX, -glow.radiusX, 2 * glow.radiusX, 2 * glow.radiusX),
-                     gradient);
+    // Past `fade` the gradient is clear: only the square around the lit circle is filled.
+    const double lit = glow.radiusX * std::clamp(glow.fade, 0.0, 1.0);
+    painter.fillRect(QRectF(-lit, -lit, 2 * lit, 2 * lit), gradient);
     painter.restore();
 }
 
