@@ -54,7 +54,9 @@ void WindowsAnimating(benchmark::State& run) {
     static int argc = 1;
     static char name[] = "kestrova_bench_windows_animating";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
+    // Never destroyed: at exit Qt's own statics are gone before a static application.
+    static auto* application = new QApplication(argc, argv);
+    (void)application;
     EmberFont::loadFonts();
     ReduceMotion::instance().setOn(false);
 

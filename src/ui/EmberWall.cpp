@@ -13,6 +13,7 @@
 
 #include "ui/Ember.h"
 #include "ui/ReduceMotion.h"
+#include "ui/WindowVisibility.h"
 
 namespace kestrova {
 
@@ -33,6 +34,12 @@ EmberWall::EmberWall(QWidget* parent)
         follow();
         update();
     });
+    connect(&WindowVisibility::instance(), &WindowVisibility::changed, this,
+            [this](QWindow* window) {
+                if (window == handle_) {
+                    follow();
+                }
+            });
 }
 
 double EmberWall::moved(const Glow& from, const Glow& to) {
@@ -124,8 +131,9 @@ void EmberWall::paintGlow(QPainter& painter, const Glow& glow) {
     painter.save();
     painter.translate(glow.centre);
     painter.scale(1, glow.verticalScale());
-    painter.fillRect(QRectF(-glow.radiusX, -glow.radiusX, 2 * glow.radiusX, 2 * glow.radiusX),
-                     gradient);
+    // Past `fade` the gradient is clear: only the square around the lit circle is filled.
+    const double lit = glow.radiusX * std::clamp(glow.fade, 0.0, 1.0);
+    painter.fillRect(QRectF(-lit, -lit, 2 * lit, 2 * lit), gradient);
     painter.restore();
 }
 
@@ -154,7 +162,7 @@ bool EmberWall::windowShowing() const {
     if (!isVisible() || window_ == nullptr || (window_->windowState() & Qt::WindowMinimized)) {
         return false;
     }
-    return !unexposed_;
+    return !unexposed_ && !WindowVisibility::instance().fullyCovered(handle_);
 }
 
 void EmberWall::follow() {
@@ -209,6 +217,7 @@ void EmberWall::watchWindow() {
             handle->installEventFilter(this);
         }
     }
+    WindowVisibility::instance().watch(handle);
 }
 
 bool EmberWall::eventFilter(QObject* watched, QEvent* event) {

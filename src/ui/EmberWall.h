@@ -31,18 +31,18 @@ struct Glow {
 // The background of every window and sheet: the ground, a slowly drifting ember
 // glow, a fixed amber glow in the upper right corner and a fine noise.
 //
-// Everything over the wall is drawn again with it, so the glow moves in steps the eye
-// does not tell apart rather than at the frame rate: it is redrawn once it has moved
-// `stepOfFade` of its fading radii (a few colour levels, under the noise's own grain),
-// at most 30 times a second, and only where it lights. It stands still while its
-// window is hidden, minimised or not exposed.
+// Everything over the wall is drawn again with it, so the glow moves in small steps
+// rather than at the frame rate: it is redrawn once it has moved `stepOfFade` of its
+// fading radii (at most some eight levels of red where it is brightest, about twice a
+// second), never more than 30 times a second, and only where it lights. It stands still
+// while its window is hidden, minimised, not exposed or covered whole by other windows.
 class EmberWall : public QWidget {
 public:
     // Seconds between 1970-01-01 and 2001-01-01, the glow's time origin.
     static constexpr double referenceDateOffset = 978307200.0;
     static constexpr int frameIntervalMs = 33;  // at most 30 redraws a second
     static constexpr int longestWaitMs = 2000;  // between two looks at a slow glow
-    static constexpr double stepOfFade = 1.0 / 32;
+    static constexpr double stepOfFade = 1.0 / 16;
     static constexpr double noiseOpacity = 0.07;
     static constexpr int noiseTileSize = 128;
 

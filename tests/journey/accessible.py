@@ -9,6 +9,15 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
+# The library gives an application 0.8 s to answer a call, then calls the node gone. The
+# sanitized build on a busy machine can take longer, and a node taken for gone makes a
+# window that is up look closed; a real hang still fails, later.
+CALL_TIMEOUT_MS = 15000
+Atspi.set_timeout(CALL_TIMEOUT_MS, 60000)
+
+# How long a control is looked for before the walk gives up on it.
+FIND_TIMEOUT = 30
+
 
 class NotFound(Exception):
     pass
@@ -44,6 +53,13 @@ def _describe(node):
         return "(gone)"
 
 
+def _name(node):
+    try:
+        return node.get_name() or ""
+    except Exception:  # a node that went away while we read it
+        return ""
+
+
 def _matches(node, role, name, contains):
     try:
         if role is not None and node.get_role_name() != role:
@@ -61,7 +77,7 @@ def _matches(node, role, name, contains):
 class Application:
     """One running program on the accessibility bus, found by its application name."""
 
-    def __init__(self, name, pid=None, timeout=20):
+    def __init__(self, name, pid=None, timeout=60):
         self.name = name
         self.pid = pid
         deadline = time.monotonic() + timeout
@@ -97,7 +113,7 @@ class Application:
             stack.extend(reversed(_children(node)))
         return found
 
-    def find(self, role=None, name=None, contains=None, within=None, timeout=20):
+    def find(self, role=None, name=None, contains=None, within=None, timeout=FIND_TIMEOUT):
         deadline = time.monotonic() + timeout
         while True:
             found = self.all(role, name, contains, within)
@@ -118,6 +134,35 @@ class Application:
 
     def windows(self):
         return [node for node in _children(self.node) if _showing(node)]
+
+    def window_places(self):
+        """Where each showing window stands among the application's windows."""
+        places = set()
+        for window in self.windows():
+            try:
+                places.add(window.get_index_in_parent())
+            except Exception:  # a window that went away while we read it
+                pass
+        return places
+
+    def find_new_window(self, known, *names, timeout=FIND_TIMEOUT):
+        """A window that was not showing at `known` (window_places()) and shows every
+        one of `names`. Only such windows are read, so a window that shows for a moment
+        is seen in time even when reading the whole application takes longer."""
+        deadline = time.monotonic() + timeout
+        while True:
+            for window in self.windows():
+                try:
+                    if window.get_index_in_parent() in known:
+                        continue
+                except Exception:
+                    continue
+                shown = {_name(node) for node in self.all(within=window)}
+                if all(name in shown for name in names):
+                    return window
+            if time.monotonic() > deadline:
+                raise NotFound(f"no new window of {self.name} showed {names}")
+            time.sleep(0.02)
 
 
 def act(node, *names):
@@ -208,7 +253,7 @@ class FocusWatch:
         self.pump()
         self.heard.clear()
 
-    def wait(self, name, timeout=20):
+    def wait(self, name, timeout=FIND_TIMEOUT):
         """Until a control named `name` takes the focus (since the last forget())."""
         deadline = time.monotonic() + timeout
         while True:

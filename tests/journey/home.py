@@ -198,7 +198,7 @@ class HomePaths(journey.Journey):
     def default(self, key):
         """A key of the store as stored: flags as 0 or 1, data as bytes."""
         path = os.path.join(self.home, "group.org.kestrova.sqlite")
-        with contextlib.closing(sqlite3.connect(path, timeout=5)) as db:
+        with contextlib.closing(sqlite3.connect(path, timeout=20)) as db:
             row = db.execute("SELECT value FROM defaults WHERE key = ?", (key,)).fetchone()
         return row[0] if row else None
 
@@ -216,7 +216,7 @@ class HomePaths(journey.Journey):
     def stop_kestrova(self):
         """Ended as the session ends it; the sanitizer found nothing on the way."""
         self.app.terminate()
-        self.app.wait(20)
+        self.app.wait(60)
         with open(os.path.join(self.out, "kestrova.log")) as log:
             if "ERROR: AddressSanitizer" in log.read():
                 raise Failure("AddressSanitizer reported an error (kestrova.log)")

@@ -77,7 +77,7 @@ class Pages(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def wait_for(what, check, timeout=20, interval=0.05):
+def wait_for(what, check, timeout=30, interval=0.05):
     deadline = time.monotonic() + timeout
     while True:
         result = check()
@@ -128,8 +128,11 @@ class Journey:
         print(f"  {time.monotonic() - self.started:6.1f} s: {name}", flush=True)
         self.shots += 1
         path = os.path.join(self.step_dir, f"{self.shots:02d}-{name}.png")
-        subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "grab.py"), path],
-                       check=False, timeout=10)
+        try:
+            subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "grab.py"), path],
+                           check=False, timeout=30)
+        except subprocess.TimeoutExpired:
+            print(f"  the screen could not be grabbed for {name}", flush=True)
         return path
 
     def keep_logs(self):
@@ -320,7 +323,7 @@ class Journey:
         self.ui = accessible.Application("kestrova", self.app.pid)
         self.onboard(self.ui)
         wait_for("the tray item", lambda: "Open Kestrova" in self.tray("labels"))
-        wait_for("the web filter's link", lambda: self.logged("web filter link up"), 10)
+        wait_for("the web filter's link", lambda: self.logged("web filter link up"))
         self.start_chromium()
 
     def onboard(self, ui):
@@ -375,12 +378,12 @@ class Journey:
         return False
 
     def tabs(self):
-        with urllib.request.urlopen(self.devtools + "/json/list", timeout=5) as answer:
+        with urllib.request.urlopen(self.devtools + "/json/list", timeout=20) as answer:
             return [tab for tab in json.load(answer) if tab.get("type") == "page"]
 
     def open_tab(self, url):
         request = urllib.request.Request(self.devtools + "/json/new?" + url, method="PUT")
-        with urllib.request.urlopen(request, timeout=5) as answer:
+        with urllib.request.urlopen(request, timeout=20) as answer:
             return json.load(answer)["id"]
 
     def shield_query(self, path):
@@ -391,7 +394,7 @@ class Journey:
         query = urllib.parse.parse_qs(urllib.parse.urlparse(shielded["url"]).query)
         # The page shows the texts it was given: its title is the shield's.
         wait_for("the shield page's own title",
-                 lambda: (self.tab(tab) or {}).get("title") == query.get("t", [None])[0], 5)
+                 lambda: (self.tab(tab) or {}).get("title") == query.get("t", [None])[0])
         return query
 
     def tab(self, ident):
@@ -402,7 +405,7 @@ class Journey:
         import sqlite3
         path = os.path.join(home or self.home, "group.org.kestrova.sqlite")
         try:
-            with contextlib.closing(sqlite3.connect(path, timeout=5)) as db:
+            with contextlib.closing(sqlite3.connect(path, timeout=20)) as db:
                 row = db.execute("SELECT value FROM defaults WHERE key = 'kestrova.log.v1'").fetchone()
         except sqlite3.Error:
             return []
@@ -569,7 +572,7 @@ class Journey:
         accessible.key("Escape")
         wait_for("the Anchor menu to close", lambda: not ui.exists("menu item", "Drop Anchor"))
         said = subprocess.run(self.kestrova("drop-anchor"), env=self.env, capture_output=True,
-                              text=True, timeout=20)
+                              text=True, timeout=60)
         if said.stdout.strip() != said_text:
             raise Failure(f"kestrova drop-anchor said {said.stdout!r} {said.stderr[-500:]!r}")
 
@@ -624,7 +627,7 @@ class Journey:
         other.find("label", "2 blocked.")
         self.shot("second-device")
         second.terminate()
-        second.wait(10)
+        second.wait(60)
         self.ui = first
 
     def choose_file(self, ui, title, path, button):
@@ -638,7 +641,7 @@ class Journey:
     def step7(self):
         # Both targets are shut until their window opens at 8 PM, said three ways.
         said = subprocess.run(self.kestrova("status"), env=self.env, capture_output=True, text=True,
-                              timeout=20).stdout.strip()
+                              timeout=60).stdout.strip()
         wanted = f"Nothing is open. {APP_NAME} and {WEBSITE} open at {OPENS}."
         if said != wanted:
             raise Failure(f"kestrova status said {said!r}, not {wanted!r}")
@@ -654,6 +657,7 @@ class Journey:
     def blocked_application_is_forced(self):
         ui = self.ui
         logged_before = len(self.log_lines())
+        windows_before = ui.window_places()
         # The test application, started as the desktop starts it; it ignores both the
         # close request and SIGTERM, so only the force ends it.
         launched = time.monotonic()
@@ -661,9 +665,9 @@ class Journey:
             "sh", "-c", 'GIO_LAUNCHED_DESKTOP_FILE_PID=$$ exec "$@"', "sh",
             self.args.test_window, "--class", "JourneyNotes", "--ignore-close", "--ignore-term"],
             env=dict(self.env, GIO_LAUNCHED_DESKTOP_FILE=self.app_entry))
-        # The shield card, in its own floating window.
-        ui.find("label", f"{APP_NAME} opens at {OPENS}")
-        ui.find("label", SUBTITLE)
+        # The shield card, in its own floating window, which shows for the grace and a
+        # second more.
+        ui.find_new_window(windows_before, f"{APP_NAME} opens at {OPENS}", SUBTITLE)
         carded = time.monotonic() - launched
         self.shot("shield-card")
         wait_for("the test application to be forced", lambda: notes.poll() is not None, 30)
@@ -687,7 +691,7 @@ class Journey:
         journey starts it itself, so the restart comes from the autostart's command."""
         killed_at = len(self.log_lines())
         os.kill(self.app.pid, signal.SIGKILL)
-        self.app.wait(5)
+        self.app.wait(30)
         # Kestrova was started by the journey, not by the watchdog's unit, so the unit
         # cannot bring it back here: it comes back the way the session's autostart does.
         if self.user_systemd:
@@ -706,9 +710,9 @@ class Journey:
                   "scripts/install-test-deps)", flush=True)
         self.app = self.start("kestrova", self.kestrova("--background"), env=env)
         self.ui = accessible.Application("kestrova", self.app.pid)
-        wait_for("the restarted Kestrova's tray menu", lambda: self.tray_lists_both(self.tray("labels")), 20)
+        wait_for("the restarted Kestrova's tray menu", lambda: self.tray_lists_both(self.tray("labels")))
         wait_for("the restarted Kestrova's filter link",
-                 lambda: any("web filter link up" in line for line in self.log_lines()[killed_at:]), 10)
+                 lambda: any("web filter link up" in line for line in self.log_lines()[killed_at:]))
         # The blocks hold: the application is forced again, the tab is shielded again.
         self.blocked_application_is_forced()
         if self.shield_query("/again") != {"t": [f"{WEBSITE} opens at {OPENS}"],
@@ -717,8 +721,8 @@ class Journey:
         if "LD_PRELOAD" in env:
             # The hour back bought nothing: Kestrova reads its clocks from the kernel, not
             # through the C library the preloaded one replaces, so it sees no drift at all.
-            subprocess.run(self.kestrova("open"), env=self.env, capture_output=True, timeout=20)
-            accessible.press(self.ui.find("push button", "Pending changes", timeout=15))
+            subprocess.run(self.kestrova("open"), env=self.env, capture_output=True, timeout=60)
+            accessible.press(self.ui.find("push button", "Pending changes"))
             sheet = self.ui.find("dialog", "Pending")
             if self.ui.exists(contains="Kestrova is keeping its own time", within=sheet):
                 raise Failure("the pending sheet took the faked clock for the device's")

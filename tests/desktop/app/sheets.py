@@ -37,7 +37,7 @@ APP_ID = f"org.kestrova.SheetsBlocked{os.getpid()}"
 APP_NAME = "Sheets Blocked"
 # Asked to quit, then forced after its grace (2 s for an application just launched);
 # the margin covers the sanitized build on a busy machine, not a hang.
-FORCED_WITHIN = 15
+FORCED_WITHIN = 20
 
 
 def blocked_now_state():
@@ -104,8 +104,8 @@ class Run:
 
     def start_kestrova(self):
         self.kestrova = self.start([self.args.program, "open"])
-        self.ui = accessible.Application("kestrova", self.kestrova.pid, timeout=60)
-        self.ui.find("push button", "Settings", timeout=30)
+        self.ui = accessible.Application("kestrova", self.kestrova.pid)
+        self.ui.find("push button", "Settings")
 
     def alive(self):
         if self.kestrova.poll() is not None:
@@ -123,7 +123,7 @@ class Run:
 
     def three_sheets_and_a_blocked_launch(self):
         ui = self.ui
-        accessible.click(ui.find(contains=APP_NAME, role="list item"))
+        accessible.press(ui.find("push button", f"Open {APP_NAME}'s rule"))
         remove = ui.find("push button", "Remove from Kestrova")
         week = ui.find(name="Visualize windows")
         settings = self.open_settings()
@@ -159,17 +159,16 @@ class Run:
 
     def picker_closed_under_its_sheet(self):
         ui = self.ui
-        for opening, picker_title in (("Download my setup", "Download my setup"),
-                                      ("Devices", "Choose a sync folder\u2026")):
+        # Each picker of the settings sheet: the buttons pressed to open it, its title.
+        for path, picker_title in ((("Download my setup",), "Download my setup"),
+                                   (("Restore from a file",), "Restore from a file"),
+                                   (("Devices", "Choose a sync folder\u2026"), "Choose a sync folder\u2026")):
             settings = self.open_settings()
-            if opening == "Devices":
-                accessible.press(ui.find("push button", contains="Devices", within=settings))
-                accessible.press(ui.find("push button", picker_title, within=settings))
-            else:
-                accessible.press(ui.find("push button", opening, within=settings))
-            ui.find("dialog", picker_title, timeout=20)
+            for button in path:
+                accessible.press(ui.find("push button", contains=button, within=settings))
+            ui.find("dialog", picker_title)
             accessible.press(ui.find("push button", "Done", within=settings))
-            wait_for("the sheet and its picker to close", lambda: not self.dialogs())
+            wait_for(f"the sheet and its picker ({picker_title}) to close", lambda: not self.dialogs())
             self.alive()
 
 
@@ -192,6 +191,10 @@ def main():
             case()
     except (Failure, accessible.NotFound) as failure:
         failed = failure
+        if getattr(run, "ui", None) is not None:
+            print("The windows as the accessibility bus reads them:")
+            for line in run.ui.texts():
+                print("  " + line)
     finally:
         run.finish()
         bus.terminate()

@@ -1,10 +1,9 @@
 #include "app/views/help/HelpText.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 #include <cmath>
-
-#include "ui/TextBlock.h"
 
 namespace kestrova::app {
 
@@ -24,6 +23,7 @@ void HelpText::setText(const QString& text) {
         return;
     }
     text_ = text;
+    shown_.reset();
     setAccessibleName(text);
     updateGeometry();
     update();
@@ -56,7 +56,7 @@ void HelpText::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(color_);
     const QRect inside = contentsRect();
-    const TextBlock block(text_, font(), std::max(1, inside.width()));
+    const TextBlock& block = shownBlock(std::max(1, inside.width()));
     const Qt::Alignment horizontal =
         QStyle::visualAlignment(layoutDirection(), alignment_) & Qt::AlignHorizontal_Mask;
     std::vector<double> offsets;
@@ -70,6 +70,21 @@ void HelpText::paintEvent(QPaintEvent*) {
         offsets.push_back(offset);
     }
     block.draw(painter, QPointF(inside.left(), inside.top()), offsets);
+}
+
+const TextBlock& HelpText::shownBlock(int width) {
+    if (!shown_ || shownWidth_ != width) {
+        shown_.emplace(text_, font(), width);
+        shownWidth_ = width;
+    }
+    return *shown_;
+}
+
+void HelpText::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        shown_.reset();
+    }
+    QWidget::changeEvent(event);
 }
 
 }  // namespace kestrova::app

@@ -3,8 +3,10 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 #include "ui/EmberFont.h"
+#include "ui/TextBlock.h"
 
 namespace kestrova::app {
 
@@ -28,11 +30,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The lines as last painted: the wall under them repaints often, the text seldom.
+    const TextBlock& shownBlock(int width);
+
     QString text_;
     QColor color_;
     Qt::Alignment alignment_;
+    std::optional<TextBlock> shown_;
+    int shownWidth_ = -1;
 };
 
 }  // namespace kestrova::app
