@@ -13,7 +13,7 @@
 #include "app/views/editor/RuleEditor.h"
 #include "app/views/guide/GuideButton.h"
 #include "app/views/guide/GuideCard.h"
-#include "app/views/home/HomeRows.h"
+#include "app/views/sheetkit/HomeRows.h"
 #include "foundation/Calendar.h"
 #include "ui/AddChoicePopover.h"
 #include "ui/Ember.h"
