@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/shell/MenuRoute.h"
-#include "app/views/home/HomeAdds.h"
-#include "foundation/Uuid.h"
+#include "app/views/adding/HomeAdds.h"
 #include "core/help/HelpTopic.h"
 #include "core/kit/AddChoice.h"
 #include "core/model/Half.h"
+#include "foundation/Uuid.h"
 #include "ui/AddChoicePopover.h"
 
 class QLabel;
