@@ -1,4 +1,4 @@
-#include "app/views/detail/TargetHero.h"
+#include "app/views/hero/TargetHero.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
