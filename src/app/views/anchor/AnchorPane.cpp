@@ -20,6 +20,7 @@
 #include "app/views/help/HelpRow.h"
 #include "app/views/help/HelpText.h"
 #include "app/views/sheetkit/HomeTint.h"
+#include "app/views/sheetkit/ModelCalendar.h"
 #include "ui/AddChoicePopover.h"
 #include "ui/AnchorGlyph.h"
 #include "ui/CardDivider.h"

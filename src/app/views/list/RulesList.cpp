@@ -12,6 +12,7 @@
 #include "app/views/home/HomeView.h"
 #include "app/views/list/KindLookups.h"
 #include "app/views/list/RulesRow.h"
+#include "app/views/sheetkit/ModelCalendar.h"
 #include "foundation/Calendar.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
@@ -51,10 +52,6 @@ QWidget* makeInvitation(QWidget* parent) {
     lines->addWidget(body);
     outer->addWidget(card);
     return box;
-}
-
-Calendar calendarOf(const AppModel& model) {
-    return Calendar(model.clock().timeZoneIdentifier(), model.clock().localeIdentifier());
 }
 
 }  // namespace
