@@ -10,10 +10,10 @@
 
 #include "app/model/AppModel.h"
 #include "app/views/anchor/AnchorControls.h"
+#include "app/views/anchor/AnchorPhoneScreen.h"
 #include "app/views/anchor/AnchorScheduleScreen.h"
 #include "app/views/anchor/AnchorScopeScreen.h"
 #include "app/views/anchor/AnchorScreen.h"
-#include "app/views/devices/AnchorPhoneScreen.h"
 #include "app/views/guide/GuideButton.h"
 #include "app/views/guide/GuideCard.h"
 #include "app/views/help/HelpRow.h"

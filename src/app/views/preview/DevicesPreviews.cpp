@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/views/anchor/AnchorPane.h"
-#include "app/views/devices/AnchorPhoneScreen.h"
+#include "app/views/anchor/AnchorPhoneScreen.h"
 #include "app/views/devices/DevicesScreen.h"
 #include "app/views/devices/DevicesSettingsView.h"
 #include "app/views/preview/PreviewModel.h"

@@ -12,7 +12,7 @@
 
 #include "../../model/ModelFixture.h"
 #include "app/views/anchor/AnchorPane.h"
-#include "app/views/devices/AnchorPhoneScreen.h"
+#include "app/views/anchor/AnchorPhoneScreen.h"
 #include "app/views/devices/DevicesScreen.h"
 #include "app/views/devices/DevicesSettingsView.h"
 #include "app/views/help/HelpRow.h"
