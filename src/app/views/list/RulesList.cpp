@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "app/model/AppModel.h"
-#include "app/views/home/HomeView.h"
 #include "app/views/list/KindLookups.h"
+#include "app/views/list/ListHost.h"
 #include "app/views/list/RulesRow.h"
 #include "app/views/sheetkit/ModelCalendar.h"
 #include "foundation/Calendar.h"
@@ -56,7 +56,7 @@ QWidget* makeInvitation(QWidget* parent) {
 
 }  // namespace
 
-RulesList::RulesList(AppModel& model, HomeView& home, QWidget* parent)
+RulesList::RulesList(AppModel& model, ListHost& home, QWidget* parent)
     : QWidget(parent), model_(model), home_(home) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
