@@ -49,7 +49,7 @@ std::optional<FilterRules> FilterRules::read(std::string_view text) {
 }
 
 bool FilterRules::isNormalHost(std::string_view host) {
-    if (host.empty() || host.size() > FilterProtocol::maxHostLength || host.starts_with("www.")) {
+    if (host.empty() || host.size() > maxHostLength || host.starts_with("www.")) {
         return false;
     }
     std::size_t start = 0;

@@ -20,8 +20,10 @@ struct FilterRules {
     Date until;
     std::int64_t version = 0;
 
-    // The most hosts one publication may hold; the link's largest frame is sized for it.
+    // The most hosts one publication may hold, and the longest host name; the link's
+    // largest frame is sized for both.
     static constexpr std::size_t maxHosts = 10'000;
+    static constexpr std::size_t maxHostLength = 253;
 
     // Foundation's distant past, 0001-01-01T00:00:00Z.
     static constexpr Date distantPast = Date::fromSeconds(-62135596800.0);

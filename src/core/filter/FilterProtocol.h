@@ -36,7 +36,7 @@ constexpr std::size_t headerSize = 4;
 // The rules are the largest message: as many as maxRulesHosts host names of the longest
 // length a host name can have always fit in one frame, with room for the rest of the
 // document. Anything larger is refused, so a reader never holds more than this per link.
-constexpr std::size_t maxHostLength = 253;
+constexpr std::size_t maxHostLength = FilterRules::maxHostLength;
 constexpr std::size_t maxRulesHosts = FilterRules::maxHosts;
 constexpr std::size_t maxFrameSize = maxRulesHosts * (maxHostLength + 3) + 4 * 1024;
 
