@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/catalogue/InstalledApp.h"
-#include "app/views/home/HomeAdds.h"
-#include "foundation/Uuid.h"
+#include "app/views/adding/HomeAdds.h"
 #include "core/model/Half.h"
+#include "foundation/Uuid.h"
 
 namespace kestrova::app {
 

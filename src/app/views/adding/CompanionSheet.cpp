@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/views/editor/ToggleSwitch.h"
 #include "app/views/sheetkit/SheetLabel.h"
+#include "app/views/sheetkit/ToggleSwitch.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"

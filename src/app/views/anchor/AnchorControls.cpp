@@ -4,17 +4,12 @@
 #include <QPainter>
 #include <cmath>
 
-#include "app/model/AppModel.h"
-#include "app/views/home/HomeTint.h"
+#include "app/views/sheetkit/HomeTint.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/Symbols.h"
 
 namespace kestrova::app {
-
-Calendar calendarOf(const AppModel& model) {
-    return Calendar(model.clock().timeZoneIdentifier(), model.clock().localeIdentifier());
-}
 
 void paintFocusRing(QWidget& widget, double radius) {
     QPainter painter(&widget);

@@ -6,14 +6,8 @@
 #include <optional>
 
 #include "app/views/anchor/AnchorPaneRows.h"
-#include "foundation/Calendar.h"
 
 namespace kestrova::app {
-
-class AppModel;
-
-// The calendar the model's clock reads in: its time zone and locale.
-Calendar calendarOf(const AppModel& model);
 
 // A plain button of one symbol, or a symbol before a short text, in one colour: the
 // sub-screens' back control and a draft row's remove button. The whole rectangle

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/views/home/HomeRows.h"
-#include "foundation/Date.h"
+#include "app/views/sheetkit/HomeRows.h"
 #include "core/link/AnchorSync.h"
 #include "core/model/AnchorProfile.h"
 #include "core/model/AnchorSchedule.h"
 #include "core/model/HalfGuide.h"
+#include "foundation/Date.h"
 
 namespace kestrova {
 class Calendar;

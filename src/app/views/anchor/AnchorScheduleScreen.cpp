@@ -9,6 +9,7 @@
 #include "app/views/anchor/AnchorScheduleSheet.h"
 #include "app/views/anchor/AnchorScheduleSummaries.h"
 #include "app/views/anchor/AnchorScreen.h"
+#include "app/views/sheetkit/ModelCalendar.h"
 #include "ui/CardAction.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"

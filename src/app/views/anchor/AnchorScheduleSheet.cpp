@@ -10,6 +10,7 @@
 #include "app/views/anchor/AnchorControls.h"
 #include "app/views/anchor/ScheduleDraftRow.h"
 #include "app/views/help/HelpText.h"
+#include "app/views/sheetkit/ModelCalendar.h"
 #include "ui/CardAction.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"

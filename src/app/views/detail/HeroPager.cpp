@@ -8,8 +8,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "app/views/detail/HeroRows.h"
-#include "app/views/detail/TargetHero.h"
+#include "app/views/hero/HeroRows.h"
+#include "app/views/hero/TargetHero.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/HeroIndicator.h"

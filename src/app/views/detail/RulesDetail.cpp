@@ -13,7 +13,8 @@
 #include "app/views/editor/RuleEditor.h"
 #include "app/views/guide/GuideButton.h"
 #include "app/views/guide/GuideCard.h"
-#include "app/views/home/HomeRows.h"
+#include "app/views/sheetkit/HomeRows.h"
+#include "app/views/sheetkit/ModelCalendar.h"
 #include "foundation/Calendar.h"
 #include "ui/AddChoicePopover.h"
 #include "ui/Ember.h"
@@ -25,10 +26,6 @@
 namespace kestrova::app {
 
 namespace {
-
-Calendar calendarOf(const AppModel& model) {
-    return Calendar(model.clock().timeZoneIdentifier(), model.clock().localeIdentifier());
-}
 
 QLabel* text(const QString& shown, const EmberFont::TextStyle& style, const QColor& color,
              QWidget* parent) {

@@ -6,12 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/views/home/HomeRows.h"
-#include "foundation/Date.h"
+#include "app/views/sheetkit/HomeRows.h"
+#include "app/views/sheetkit/LinkTrafficRows.h"
 #include "core/link/AnchorSync.h"
 #include "core/link/DeviceRecords.h"
 #include "core/model/LinkChoice.h"
 #include "core/model/LinkPreferences.h"
+#include "foundation/Date.h"
 
 namespace kestrova {
 class Calendar;
@@ -84,7 +85,7 @@ std::string removeTitle(const std::optional<std::string>& name);
 std::string phoneLead(bool cloudAvailable, bool isEnrolled);
 std::string settingsLead(bool cloudAvailable, bool isEnrolled);
 
-inline constexpr std::string_view alertTitle = "Devices";
+inline constexpr std::string_view alertTitle = LinkTrafficRows::alertTitle;
 inline constexpr std::string_view okTitle = "OK";
 inline constexpr std::string_view checkNowTitle = "Check now";
 inline constexpr std::string_view rosterLabel = "On the link";

@@ -10,10 +10,10 @@
 #include <algorithm>
 
 #include "app/model/AppModel.h"
-#include "app/views/anchor/AnchorControls.h"
 #include "app/views/help/HelpText.h"
-#include "app/views/home/HomeTint.h"
+#include "app/views/sheetkit/HomeTint.h"
 #include "app/views/sheetkit/SheetLabel.h"
+#include "app/views/sheetkit/ModelCalendar.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
@@ -24,8 +24,8 @@
 #include "ui/LinkedDeviceRow.h"
 #include "ui/ProminentButton.h"
 #include "ui/SectionLabel.h"
-#include "ui/Symbols.h"
 #include "ui/SheetQueue.h"
+#include "ui/Symbols.h"
 
 namespace kestrova::app {
 

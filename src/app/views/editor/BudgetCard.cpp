@@ -8,7 +8,7 @@
 #include "app/views/editor/BudgetSlider.h"
 #include "app/views/editor/DayBudgetRow.h"
 #include "app/views/editor/RuleEditorModel.h"
-#include "app/views/editor/ToggleSwitch.h"
+#include "app/views/sheetkit/ToggleSwitch.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"

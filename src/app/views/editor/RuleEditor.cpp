@@ -11,15 +11,15 @@
 
 #include "app/model/AppModel.h"
 #include "app/shell/MenuRoute.h"
-#include "app/views/detail/TargetHero.h"
 #include "app/views/editor/BudgetCard.h"
 #include "app/views/editor/ModelEditorBackend.h"
 #include "app/views/editor/WeekSheet.h"
 #include "app/views/editor/WindowsCard.h"
-#include "foundation/Unicode.h"
+#include "app/views/hero/TargetHero.h"
 #include "core/policy/Clock.h"
 #include "core/policy/Policy.h"
 #include "core/policy/TimeFormat.h"
+#include "foundation/Unicode.h"
 #include "ui/CautionBanner.h"
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
@@ -29,10 +29,10 @@
 #include "ui/ProminentButton.h"
 #include "ui/Retire.h"
 #include "ui/SectionLabel.h"
+#include "ui/SheetQueue.h"
 #include "ui/SuggestionOffer.h"
 #include "ui/Symbols.h"
 #include "ui/UtilityPicker.h"
-#include "ui/SheetQueue.h"
 
 namespace kestrova::app {
 

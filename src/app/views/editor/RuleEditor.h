@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/views/detail/HeroRows.h"
 #include "app/views/editor/EditorAccess.h"
 #include "app/views/editor/RuleEditorModel.h"
+#include "app/views/hero/HeroRows.h"
 
 class QDialog;
 class QLabel;

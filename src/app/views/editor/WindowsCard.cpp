@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "app/views/editor/RuleEditorModel.h"
-#include "app/views/editor/ToggleSwitch.h"
 #include "app/views/editor/WindowRow.h"
+#include "app/views/sheetkit/ToggleSwitch.h"
 #include "ui/CardAction.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"

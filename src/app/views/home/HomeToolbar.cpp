@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <QToolButton>
 
-#include "app/views/home/HomeTint.h"
+#include "app/views/sheetkit/HomeTint.h"
 #include "ui/EmberFont.h"
 #include "ui/Symbols.h"
 

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/views/home/HomeRows.h"
+#include "app/views/sheetkit/HomeRows.h"
 
 class QToolButton;
 

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "app/shell/MenuRoute.h"
-#include "app/views/home/HomeAdds.h"
-#include "foundation/Uuid.h"
+#include "app/views/adding/HomeAdds.h"
+#include "app/views/list/ListHost.h"
 #include "core/help/HelpTopic.h"
 #include "core/kit/AddChoice.h"
 #include "core/model/Half.h"
+#include "foundation/Uuid.h"
 #include "ui/AddChoicePopover.h"
 
 class QLabel;
@@ -41,7 +42,7 @@ class SidebarHeader;
 // ember wall. It owns the home's transient state (the half shown, the filter, where an
 // add goes, which sheet is up) and redraws in place on the model's changes, so focus,
 // typing and scrolling survive the once-a-second tick.
-class HomeView : public QWidget {
+class HomeView : public QWidget, public ListHost {
     Q_OBJECT
 public:
     static constexpr int sidebarWidth = 340;
@@ -53,8 +54,8 @@ public:
 
     Half half() const { return half_; }
     // Shows a half (the switch, or the View menu); empties the filter.
-    void showHalf(Half half);
-    const QString& filter() const { return filter_; }
+    void showHalf(Half half) override;
+    const QString& filter() const override { return filter_; }
     Half addDestination() const { return addDestination_; }
 
     // A menu's add: straight to the sheet, no choice popover.
@@ -62,11 +63,11 @@ public:
     // The toolbar's Add: chooses the destination and offers the choice.
     void add();
     // What a choice popover's pick does, for the destination it was opened for.
-    void pick(AddChoice choice, Half destination);
+    void pick(AddChoice choice, Half destination) override;
 
     // The target whose rule editor the Rules half's detail shows.
-    const std::optional<Uuid>& selection() const { return selection_; }
-    void select(std::optional<Uuid> id);
+    const std::optional<Uuid>& selection() const override { return selection_; }
+    void select(std::optional<Uuid> id) override;
     // A selection that names a target of the configuration, whichever half is shown.
     bool isRuleOpen() const;
 

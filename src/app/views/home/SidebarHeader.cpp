@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/views/home/HomeTint.h"
+#include "app/views/sheetkit/HomeTint.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/Eyebrow.h"

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/views/home/HomeRows.h"
+#include "app/views/sheetkit/HomeRows.h"
 
 class QLabel;
 

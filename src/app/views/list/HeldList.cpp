@@ -6,12 +6,12 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
-#include "app/views/home/HomeRows.h"
-#include "app/views/home/HomeView.h"
 #include "app/views/list/HeldRow.h"
 #include "app/views/list/KindLookups.h"
+#include "app/views/list/ListHost.h"
 #include "app/views/list/RuleNavigation.h"
 #include "app/views/list/RulesListRows.h"
+#include "app/views/sheetkit/HomeRows.h"
 #include "ui/AddChoicePopover.h"
 #include "ui/CardAction.h"
 #include "ui/CardDivider.h"
@@ -30,7 +30,7 @@ QString qtext(std::string_view text) {
 
 }  // namespace
 
-HeldList::HeldList(AppModel& model, HomeView& home, QWidget* parent)
+HeldList::HeldList(AppModel& model, ListHost& home, QWidget* parent)
     : QWidget(parent),
       model_(model),
       home_(home),

@@ -22,17 +22,17 @@ class SectionLabel;
 namespace kestrova::app {
 
 class AppModel;
+class ListHost;
 class HeldRow;
 class OneLine;
 
-class HomeView;
 
 // The Anchor half's list: the kinds the Anchor holds (or lets through) as a titled
 // card, the add button while the Anchor does not hold, and the offer to hold what the
 // rules already block. Rows are kept by position and updated in place.
 class HeldList : public QWidget {
 public:
-    HeldList(AppModel& model, HomeView& home, QWidget* parent = nullptr);
+    HeldList(AppModel& model, ListHost& home, QWidget* parent = nullptr);
     ~HeldList() override;
 
     // Reads the model's state and now and the home's filter.
@@ -54,7 +54,7 @@ private:
     void openAddChoice();
 
     AppModel& model_;
-    HomeView& home_;
+    ListHost& home_;
     SectionLabel* held_;
     SectionLabel* staysOpen_;
     QWidget* card_;

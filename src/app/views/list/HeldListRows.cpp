@@ -1,6 +1,6 @@
 #include "app/views/list/HeldListRows.h"
 
-#include "app/views/home/HomeRows.h"
+#include "app/views/sheetkit/HomeRows.h"
 #include "core/link/AnchorCandidates.h"
 #include "core/model/ConfigLookup.h"
 

@@ -2,16 +2,16 @@
 
 #include "app/catalogue/AppInfo.h"
 #include "app/model/AppModel.h"
-#include "app/views/home/HomeView.h"
+#include "app/views/list/ListHost.h"
 
 namespace kestrova::app::RuleNavigation {
 
-void openRule(HomeView& home, const Uuid& id) {
+void openRule(ListHost& home, const Uuid& id) {
     home.select(id);
     home.showHalf(Half::rules);
 }
 
-void openNewRule(AppModel& model, HomeView& home, const TargetKind& kind) {
+void openNewRule(AppModel& model, ListHost& home, const TargetKind& kind) {
     AddOutcome outcome;
     if (kind.isHost()) {
         outcome = model.addHost(kind.text());

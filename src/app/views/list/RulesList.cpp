@@ -9,9 +9,10 @@
 #include <algorithm>
 
 #include "app/model/AppModel.h"
-#include "app/views/home/HomeView.h"
 #include "app/views/list/KindLookups.h"
+#include "app/views/list/ListHost.h"
 #include "app/views/list/RulesRow.h"
+#include "app/views/sheetkit/ModelCalendar.h"
 #include "foundation/Calendar.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
@@ -53,13 +54,9 @@ QWidget* makeInvitation(QWidget* parent) {
     return box;
 }
 
-Calendar calendarOf(const AppModel& model) {
-    return Calendar(model.clock().timeZoneIdentifier(), model.clock().localeIdentifier());
-}
-
 }  // namespace
 
-RulesList::RulesList(AppModel& model, HomeView& home, QWidget* parent)
+RulesList::RulesList(AppModel& model, ListHost& home, QWidget* parent)
     : QWidget(parent), model_(model), home_(home) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

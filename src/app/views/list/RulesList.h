@@ -21,7 +21,7 @@ class SectionLabel;
 namespace kestrova::app {
 
 class AppModel;
-class HomeView;
+class ListHost;
 class RulesRow;
 
 // The Rules half's list: one titled card per group, one row per target, the
@@ -30,7 +30,7 @@ class RulesRow;
 // moves no widget and keeps the scroll position.
 class RulesList : public QWidget {
 public:
-    RulesList(AppModel& model, HomeView& home, QWidget* parent = nullptr);
+    RulesList(AppModel& model, ListHost& home, QWidget* parent = nullptr);
     ~RulesList() override;
 
     // Reads the model's state and now and the home's filter and selection.
@@ -63,7 +63,7 @@ private:
     void showAnchorMessage(const std::string& text);
 
     AppModel& model_;
-    HomeView& home_;
+    ListHost& home_;
     QVBoxLayout* sections_;
     QWidget* invitation_;
     QWidget* foot_;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/views/home/HomeRows.h"
-#include "foundation/Calendar.h"
+#include "app/views/sheetkit/HomeRows.h"
 #include "core/home/HomeGroups.h"
 #include "core/kit/RowCopy.h"
 #include "core/link/AnchorCandidates.h"
 #include "core/policy/Clock.h"
 #include "core/policy/Policy.h"
+#include "foundation/Calendar.h"
 
 namespace kestrova::app::RulesListRows {
 

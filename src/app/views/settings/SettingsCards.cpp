@@ -13,6 +13,7 @@
 #include "app/filtercontrol/WebFilter.h"
 #include "app/views/settings/SettingsControls.h"
 #include "app/views/webfilter/FilterDirections.h"
+#include "app/views/sheetkit/ModelCalendar.h"
 #include "ui/CardAction.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
@@ -32,10 +33,6 @@ namespace Rows = SettingsRows;
 
 QString qtext(std::string_view value) {
     return QString::fromUtf8(value.data(), qsizetype(value.size()));
-}
-
-Calendar calendarOf(const AppModel& model) {
-    return Calendar(model.clock().timeZoneIdentifier(), model.clock().localeIdentifier());
 }
 
 // A row inside a card: items side by side, inset as the Part's rows are.

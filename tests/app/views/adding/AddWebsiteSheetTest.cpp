@@ -14,7 +14,7 @@
 #include "app/views/adding/CompanionSheet.h"
 #include "app/views/home/HomeView.h"
 #include "app/views/home/RootView.h"
-#include "app/views/editor/ToggleSwitch.h"
+#include "app/views/sheetkit/ToggleSwitch.h"
 #include "ui/ProminentButton.h"
 
 namespace kestrova::app {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/views/devices/DevicesRows.h"
-#include "app/views/devices/LinkTrafficRows.h"
+#include "app/views/sheetkit/LinkTrafficRows.h"
 #include "foundation/Calendar.h"
 
 namespace kestrova::app {

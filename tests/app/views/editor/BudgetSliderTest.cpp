@@ -14,7 +14,7 @@
 #include "app/views/editor/BudgetSlider.h"
 #include "app/views/editor/DayBudgetRow.h"
 #include "app/views/editor/RuleEditor.h"
-#include "app/views/editor/ToggleSwitch.h"
+#include "app/views/sheetkit/ToggleSwitch.h"
 #include "ui/Ember.h"
 #include "ui/EmberGlass.h"
 

@@ -10,10 +10,10 @@
 #include "EditorFixture.h"
 #include "app/views/editor/DayStrip.h"
 #include "app/views/editor/RuleEditor.h"
-#include "app/views/sheetkit/TimeField.h"
-#include "app/views/editor/ToggleSwitch.h"
 #include "app/views/editor/WindowRow.h"
 #include "app/views/editor/WindowsCard.h"
+#include "app/views/sheetkit/TimeField.h"
+#include "app/views/sheetkit/ToggleSwitch.h"
 #include "ui/CardAction.h"
 
 namespace kestrova::app {

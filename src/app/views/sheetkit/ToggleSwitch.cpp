@@ -1,4 +1,4 @@
-#include "app/views/editor/ToggleSwitch.h"
+#include "app/views/sheetkit/ToggleSwitch.h"
 
 #include <QPainter>
 

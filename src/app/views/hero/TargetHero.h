@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/views/detail/HeroRows.h"
+#include "app/views/hero/HeroRows.h"
 
 class QGraphicsDropShadowEffect;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "app/views/devices/LinkTrafficRows.h"
+#include "app/views/sheetkit/LinkTrafficRows.h"
 
 namespace kestrova::app::LinkTrafficRows {
 

@@ -1,4 +1,4 @@
-#include "app/views/home/HomeAdds.h"
+#include "app/views/adding/HomeAdds.h"
 
 #include "core/model/ConfigLookup.h"
 

@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "app/views/anchor/AnchorPane.h"
-#include "app/views/devices/AnchorPhoneScreen.h"
+#include "app/views/anchor/AnchorPhoneScreen.h"
 #include "app/views/devices/DevicesScreen.h"
 #include "app/views/devices/DevicesSettingsView.h"
-#include "app/views/devices/LinkTrafficView.h"
 #include "app/views/preview/PreviewModel.h"
 #include "app/views/preview/ScreenPreviews.h"
+#include "app/views/sheetkit/LinkTrafficView.h"
 #include "core/link/AnchorCloud.h"
 #include "core/link/DeviceLink.h"
 #include "ui/EmberWall.h"

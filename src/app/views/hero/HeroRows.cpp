@@ -1,11 +1,11 @@
-#include "app/views/detail/HeroRows.h"
+#include "app/views/hero/HeroRows.h"
 
 #include <algorithm>
 
-#include "foundation/Calendar.h"
 #include "core/kit/RowCopy.h"
 #include "core/policy/Policy.h"
 #include "core/policy/TimeFormat.h"
+#include "foundation/Calendar.h"
 
 namespace kestrova::app::HeroRows {
 

@@ -1,11 +1,11 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
-#include "app/views/detail/HeroRows.h"
 #include "app/views/detail/RecordSection.h"
 #include "app/views/detail/RulesDetail.h"
-#include "app/views/detail/TargetHero.h"
 #include "app/views/detail/UsageSection.h"
+#include "app/views/hero/HeroRows.h"
+#include "app/views/hero/TargetHero.h"
 #include "app/views/preview/PreviewModel.h"
 #include "app/views/preview/ScreenPreviews.h"
 #include "ui/Ember.h"

@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/Date.h"
 #include "core/kit/AddChoice.h"
 #include "core/model/AnchorProfile.h"
 #include "core/model/Config.h"
 #include "core/model/Half.h"
 #include "core/model/SharedState.h"
 #include "core/policy/Summary.h"
+#include "foundation/Date.h"
 
 namespace kestrova {
 class Calendar;

@@ -1,11 +1,11 @@
-#include "app/views/detail/TargetHero.h"
+#include "app/views/hero/TargetHero.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/views/home/HomeTint.h"
+#include "app/views/sheetkit/HomeTint.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/Eyebrow.h"

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "app/catalogue/InstalledApp.h"
-#include "foundation/Uuid.h"
 #include "app/views/adding/CompanionOffer.h"
 #include "core/model/Config.h"
 #include "core/model/Target.h"
 #include "core/model/TargetKind.h"
+#include "foundation/Uuid.h"
 
 namespace kestrova::app {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../../model/ModelFixture.h"
-#include "app/views/detail/HeroRows.h"
+#include "app/views/hero/HeroRows.h"
 #include "foundation/Calendar.h"
 
 namespace kestrova::app {

@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-#include "app/views/home/HomeRows.h"
+#include "app/views/sheetkit/HomeRows.h"
 
 namespace kestrova::app {
 

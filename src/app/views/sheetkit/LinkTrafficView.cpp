@@ -1,10 +1,9 @@
-#include "app/views/devices/LinkTrafficView.h"
+#include "app/views/sheetkit/LinkTrafficView.h"
 
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
-#include "app/views/devices/DevicesRows.h"
-#include "app/views/devices/LinkTrafficRows.h"
+#include "app/views/sheetkit/LinkTrafficRows.h"
 #include "ui/LinkTrafficCard.h"
 #include "ui/SheetQueue.h"
 
@@ -53,8 +52,8 @@ void LinkTrafficView::accepted(const std::string& sentence) {
         alert_->close();
     }
     auto* alert = new QMessageBox(QMessageBox::NoIcon,
-                                  QString::fromUtf8(DevicesRows::alertTitle.data(),
-                                                    qsizetype(DevicesRows::alertTitle.size())),
+                                  QString::fromUtf8(LinkTrafficRows::alertTitle.data(),
+                                                    qsizetype(LinkTrafficRows::alertTitle.size())),
                                   QString::fromStdString(sentence), QMessageBox::Ok, this);
     alert->setTextFormat(Qt::PlainText);
     alert->setWindowModality(Qt::WindowModal);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/link/DeviceLink.h"
@@ -13,6 +14,9 @@ namespace kestrova::app {
 // What the link traffic card of one half is handed: the model's waiting additions of
 // that half, and the names it gives the devices. Pure.
 namespace LinkTrafficRows {
+
+// The alert an arrival taken shows its sentence in, the devices screen's own.
+inline constexpr std::string_view alertTitle = "Devices";
 
 struct Traffic {
     std::vector<SharedAddition> outgoing;

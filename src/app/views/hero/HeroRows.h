@@ -7,13 +7,13 @@
 #include <variant>
 #include <vector>
 
-#include "app/views/home/HomeRows.h"
-#include "foundation/Date.h"
-#include "foundation/Uuid.h"
+#include "app/views/sheetkit/HomeRows.h"
 #include "core/hourglass/HourglassState.h"
 #include "core/model/RuntimeState.h"
 #include "core/model/Target.h"
 #include "core/policy/TargetStatus.h"
+#include "foundation/Date.h"
+#include "foundation/Uuid.h"
 
 namespace kestrova {
 class Calendar;

@@ -2,9 +2,9 @@
 // and the filter.
 #include <gtest/gtest.h>
 
-#include "app/views/home/HomeRows.h"
-#include "foundation/Calendar.h"
+#include "app/views/sheetkit/HomeRows.h"
 #include "core/policy/TimeFormat.h"
+#include "foundation/Calendar.h"
 
 namespace kestrova::app {
 namespace {

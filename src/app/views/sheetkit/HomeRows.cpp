@@ -1,10 +1,10 @@
-#include "app/views/home/HomeRows.h"
+#include "app/views/sheetkit/HomeRows.h"
 
-#include "foundation/Calendar.h"
-#include "foundation/Unicode.h"
 #include "core/policy/Clock.h"
 #include "core/policy/Policy.h"
 #include "core/policy/TimeFormat.h"
+#include "foundation/Calendar.h"
+#include "foundation/Unicode.h"
 
 namespace kestrova::app::HomeRows {
 

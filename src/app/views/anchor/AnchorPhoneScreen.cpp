@@ -1,4 +1,4 @@
-#include "app/views/devices/AnchorPhoneScreen.h"
+#include "app/views/anchor/AnchorPhoneScreen.h"
 
 #include <QVBoxLayout>
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../../model/ModelFixture.h"
-#include "app/views/home/HomeAdds.h"
+#include "app/views/adding/HomeAdds.h"
 
 namespace kestrova::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/views/home/HomeTint.h"
+#include "app/views/sheetkit/HomeTint.h"
 
 #include "ui/Ember.h"
 
