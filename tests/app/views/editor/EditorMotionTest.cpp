@@ -128,34 +128,25 @@ const std::vector<Growth>& growths() {
     return cases;
 }
 
-TEST_F(EditorMotionTest, CardsSpringToTheirNewHeight) {
-    const MotionGuard moving(false);
-    for (const Growth& c : growths()) {
-        SCOPED_TRACE(c.name);
-        editor->discard();
-        QWidget* card = c.card(*editor);
-        ASSERT_TRUE(settled(*card));
-        const int before = card->height();
-        c.press(*editor);
-        EXPECT_EQ(card->maximumHeight(), before);  // still as it was, the spring at its start
-        const Heights heights = watch(*card);
-        EXPECT_TRUE(heights.released);
-        EXPECT_EQ(heights.last > before, c.grows) << before << " -> " << heights.last;
-        EXPECT_TRUE(heights.passedBetween(before, heights.last));
-    }
-}
-
-TEST_F(EditorMotionTest, WithReduceMotionCardsTakeTheirHeightAtOnce) {
-    const MotionGuard still(true);
-    for (const Growth& c : growths()) {
-        SCOPED_TRACE(c.name);
-        editor->discard();
-        QWidget* card = c.card(*editor);
-        ASSERT_TRUE(settled(*card));
-        const int before = card->height();
-        c.press(*editor);
-        EXPECT_EQ(card->maximumHeight(), QWIDGETSIZE_MAX);  // no spring holds it
-        EXPECT_NE(watch(*card).last, before);
+// With reduce motion on, no spring holds the card: it takes its height at once.
+TEST_F(EditorMotionTest, CardsSpringToTheirNewHeightUnlessMotionIsReduced) {
+    for (const bool reduced : {false, true}) {
+        const MotionGuard motion(reduced);
+        for (const Growth& c : growths()) {
+            SCOPED_TRACE(std::string(c.name) + (reduced ? ", reduced" : ""));
+            editor->discard();
+            QWidget* card = c.card(*editor);
+            ASSERT_TRUE(settled(*card));
+            const int before = card->height();
+            c.press(*editor);
+            EXPECT_EQ(card->maximumHeight(), reduced ? QWIDGETSIZE_MAX : before);
+            const Heights heights = watch(*card);
+            EXPECT_TRUE(heights.released);
+            EXPECT_EQ(heights.last > before, c.grows) << before << " -> " << heights.last;
+            if (!reduced) {
+                EXPECT_TRUE(heights.passedBetween(before, heights.last));
+            }
+        }
     }
 }
 
