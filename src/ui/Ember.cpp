@@ -1,5 +1,6 @@
 #include "ui/Ember.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kestrova::Ember {
@@ -64,6 +65,14 @@ std::span<const NamedColor> namedColors() {
         NamedColor{"cardBorder", cardBorder},
     };
     return colors;
+}
+
+QColor mixed(const QColor& from, const QColor& to, double amount) {
+    const float t = float(std::clamp(amount, 0.0, 1.0));
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
+                            from.greenF() + (to.greenF() - from.greenF()) * t,
+                            from.blueF() + (to.blueF() - from.blueF()) * t,
+                            from.alphaF() + (to.alphaF() - from.alphaF()) * t);
 }
 
 QLinearGradient sliderFill(const QRectF& rect, Qt::LayoutDirection direction) {

@@ -34,6 +34,9 @@ std::span<const NamedColor> namedColors();
 // The budget slider's fill: ember then amber, evenly spaced, leading edge to
 // trailing edge of `rect`.
 QLinearGradient sliderFill(const QRectF& rect, Qt::LayoutDirection direction = Qt::LeftToRight);
+// The colour `amount` of the way from one to the other, alpha included; animations
+// pass a little beyond 1 on a spring, which stays at the far colour.
+QColor mixed(const QColor& from, const QColor& to, double amount);
 // Light sand, amber, ember at 0, 0.55 and 1; the hourglass gives it a direction.
 const QGradientStops& sandStops();
 

@@ -16,13 +16,6 @@ namespace kestrova {
 
 namespace {
 
-QColor mixed(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
 // One half: its title over a pill that fades in when selected. The pill's capsule
 // is the whole button, and so its press area.
 class Segment : public QAbstractButton {
@@ -57,7 +50,7 @@ protected:
                              QColor::fromRgbF(1, 1, 1, float(HalfSwitch::pillOpacity * t)));
         }
         painter.setFont(font());
-        painter.setPen(mixed(Ember::muted(), Ember::cream(), t));
+        painter.setPen(Ember::mixed(Ember::muted(), Ember::cream(), t));
         painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
     }
 

@@ -33,14 +33,6 @@ int springMs() {
     return ms;
 }
 
-QColor mixed(const QColor& from, const QColor& to, double amount) {
-    const float t = float(std::clamp(amount, 0.0, 1.0));
-    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
-                            from.greenF() + (to.greenF() - from.greenF()) * t,
-                            from.blueF() + (to.blueF() - from.blueF()) * t,
-                            from.alphaF() + (to.alphaF() - from.alphaF()) * t);
-}
-
 QColor transparent(const QColor& color) {
     QColor clear = color;
     clear.setAlphaF(0);
@@ -67,16 +59,16 @@ UtilityPicker::Chip::Chip(UtilityPicker& picker, Utility utility)
 
 QColor UtilityPicker::Chip::fillColor() const {
     const QColor resting = QColor::fromRgbF(1, 1, 1, float(chipFillOpacity));
-    return mixed(resting, toneColor(UtilityPickerFace::toneOf(utility_)),
+    return Ember::mixed(resting, toneColor(UtilityPickerFace::toneOf(utility_)),
                  picker_.selected(utility_));
 }
 
 QColor UtilityPicker::Chip::textColor() const {
-    return mixed(Ember::muted(), Ember::ground(), picker_.selected(utility_));
+    return Ember::mixed(Ember::muted(), Ember::ground(), picker_.selected(utility_));
 }
 
 QColor UtilityPicker::Chip::borderColor() const {
-    return mixed(Ember::cardBorder(), transparent(Ember::cardBorder()), picker_.selected(utility_));
+    return Ember::mixed(Ember::cardBorder(), transparent(Ember::cardBorder()), picker_.selected(utility_));
 }
 
 QSize UtilityPicker::Chip::sizeHint() const {

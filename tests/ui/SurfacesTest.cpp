@@ -16,16 +16,7 @@ namespace kestrova {
 namespace {
 
 // Restores the application's reduce-motion setting when a test ends.
-class MotionGuard {
-public:
-    explicit MotionGuard(bool on) : saved_(ReduceMotion::isOn()) {
-        ReduceMotion::instance().setOn(on);
-    }
-    ~MotionGuard() { ReduceMotion::instance().setOn(saved_); }
-
-private:
-    bool saved_;
-};
+using test::MotionGuard;
 
 void expectPoint(QPointF actual, QPointF expected) {
     EXPECT_NEAR(actual.x(), expected.x(), 1e-9);

@@ -29,16 +29,7 @@ const Calendar newYork("America/New_York", "en_US");
 // Monday 14 December 2026, 10:00 in New York.
 const Date monday = *Iso8601::parse("2026-12-14T15:00:00Z");
 
-class MotionGuard {
-public:
-    explicit MotionGuard(bool on) : saved_(ReduceMotion::isOn()) {
-        ReduceMotion::instance().setOn(on);
-    }
-    ~MotionGuard() { ReduceMotion::instance().setOn(saved_); }
-
-private:
-    bool saved_;
-};
+using test::MotionGuard;
 
 using test::expectChildrenInside;
 using test::inside;

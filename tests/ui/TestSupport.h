@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "ui/Ember.h"
+#include "ui/ReduceMotion.h"
 
 // Readable QString values in test failures.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -16,6 +17,20 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace kestrova::test {
+
+// Reduce motion on or off for one test, as it was afterwards.
+class MotionGuard {
+public:
+    explicit MotionGuard(bool on) : saved_(ReduceMotion::isOn()) {
+        ReduceMotion::instance().setOn(on);
+    }
+    ~MotionGuard() { ReduceMotion::instance().setOn(saved_); }
+    MotionGuard(const MotionGuard&) = delete;
+    MotionGuard& operator=(const MotionGuard&) = delete;
+
+private:
+    bool saved_;
+};
 
 // Where render tests leave their pictures: $KESTROVA_RENDER_DIR, else
 // ui-renders under the working directory (the build tree under ctest).

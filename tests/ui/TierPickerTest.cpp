@@ -18,16 +18,7 @@
 namespace kestrova {
 namespace {
 
-class MotionGuard {
-public:
-    explicit MotionGuard(bool on) : saved_(ReduceMotion::isOn()) {
-        ReduceMotion::instance().setOn(on);
-    }
-    ~MotionGuard() { ReduceMotion::instance().setOn(saved_); }
-
-private:
-    bool saved_;
-};
+using test::MotionGuard;
 
 QColor white(double opacity) {
     return QColor::fromRgbF(1, 1, 1, float(opacity));

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "../../ui/TestSupport.h"
@@ -285,6 +286,37 @@ TEST_F(ScreenFit, EditorSuggestionsGrowWithTheirSentence) {
         }
         EXPECT_GT(shown, 0);
     }
+}
+
+TEST_F(ScreenFit, EditorScrollsWithTheKitsThinBarNotTheStockOne) {
+    SharedState state;
+    state.config.targets = {app(1, rule(60))};
+    make(state);
+    RuleEditor editor(*model, uuid(1));
+    editor.resize(760, 560);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    QApplication::processEvents();
+    keep(editor, QStringLiteral("editor-scroll-bar"));
+    ASSERT_EQ(all<OverlayScrollBar>(editor).size(), 1U);
+    OverlayScrollBar* bar = all<OverlayScrollBar>(editor).front();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_FALSE(editor.verticalScrollBar()->isVisible());
+    EXPECT_FALSE(editor.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(editor.viewport()->width(), editor.width());  // no column given up to a bar
+    EXPECT_LE(bar->width(), OverlayScrollBar::thickness);
+    EXPECT_LE(globalRect(*bar).right(), globalRect(editor).right());
+
+    // A wheel turn over the content scrolls it, and the thin bar follows.
+    const QPoint middle = editor.viewport()->rect().center();
+    QWheelEvent wheel(middle, editor.viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -240),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(editor.viewport(), &wheel);
+    EXPECT_GT(editor.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(bar->value(), editor.verticalScrollBar()->value());
+    // Dragged to its end, the bar takes the content to its last line.
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(editor.verticalScrollBar()->value(), editor.verticalScrollBar()->maximum());
 }
 
 // --- The home's sidebar ---------------------------------------------------------------

@@ -66,7 +66,7 @@ BudgetCard::BudgetCard(EditorAccess access, const Calendar& calendar, QWidget* p
         button->setAccessibleName(QString::number(presets[i]) + QStringLiteral(" minutes"));
         const std::int64_t minutes = presets[i];
         connect(button, &QAbstractButton::clicked, this,
-                [this, minutes] { access_.edit([&] { access_.editor().budget = minutes; }); });
+                [this, minutes] { access_.animate([&] { access_.editor().budget = minutes; }); });
         presets_[i] = button;
         presetRow->addWidget(button);
     }
@@ -102,7 +102,7 @@ BudgetCard::BudgetCard(EditorAccess access, const Calendar& calendar, QWidget* p
     switchRow->addStretch(1);
     same_ = new ToggleSwitch(sameText, Ember::ember());
     same_->setOnChange(
-        [this](bool on) { access_.edit([&] { access_.editor().setSameBudgetEveryDay(on); }); });
+        [this](bool on) { access_.animate([&] { access_.editor().setSameBudgetEveryDay(on); }); });
     switchRow->addWidget(same_);
     column->addLayout(switchRow);
     refresh();
@@ -121,18 +121,18 @@ bool BudgetCard::showsDays() const {
     return !perDay_->isHidden();
 }
 
-void BudgetCard::refresh() {
+void BudgetCard::refresh(bool animated) {
     const RuleEditorModel& editor = access_.editor();
     single_->setVisible(!editor.budgetByDay);
     perDay_->setVisible(editor.budgetByDay);
     figure_->setMinutes(editor.budget);
     figure_->setCaption(QString::fromStdString(editor.budgetCaption()));
-    slider_->setValue(editor.budget);
+    slider_->setValue(editor.budget, animated);
     for (std::size_t i = 0; i < presets.size(); ++i) {
         presets_[i]->setTint(editor.budget == presets[i] ? Ember::amber() : Ember::cream());
     }
     for (DayBudgetRow* row : dayRows_) {
-        row->setMinutes(editor.dayBudget(row->weekday()));
+        row->setMinutes(editor.dayBudget(row->weekday()), animated);
     }
     same_->setOn(editor.sameBudgetEveryDay());
 }

@@ -27,8 +27,8 @@ public:
 
     BudgetCard(EditorAccess access, const Calendar& calendar, QWidget* parent = nullptr);
 
-    // Shows the editor's state in place.
-    void refresh();
+    // Shows the editor's state in place; `animated`, the sliders spring to their values.
+    void refresh(bool animated = false);
 
     BudgetFigure* figure() const { return figure_; }
     BudgetSlider* slider() const { return slider_; }

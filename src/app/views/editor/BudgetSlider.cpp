@@ -10,6 +10,7 @@
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/EmberGlass.h"
+#include "ui/Motion.h"
 
 namespace kestrova::app {
 
@@ -24,19 +25,51 @@ QPainterPath capsule(const QRectF& rect) {
 }  // namespace
 
 BudgetSlider::BudgetSlider(std::int64_t value, double knob, QWidget* parent)
-    : QWidget(parent), value_(value), knob_(knob) {
+    : QWidget(parent), value_(value), knob_(knob), shown_(BudgetScale::fraction(value)) {
+    const auto move = [this](double progress) {
+        shown_ = from_ + (BudgetScale::fraction(value_) - from_) * progress;
+        update();
+    };
+    spring_ = new Motion(Motion::standard, move, this);
+    press_ = new Motion(QEasingCurve::OutCubic, pressMilliseconds, move, this);
+    scaling_ = new Motion(QEasingCurve::OutCubic, pressMilliseconds, [this](double progress) {
+        scale_ = scaleFrom_ + (scaleTo_ - scaleFrom_) * progress;
+        update();
+    }, this);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Daily budget"));
 }
 
-void BudgetSlider::setValue(std::int64_t value) {
+void BudgetSlider::setValue(std::int64_t value, bool animated) {
     if (value == value_) {
         return;
     }
     value_ = value;
-    update();
+    glide(animated && isVisible() ? spring_ : nullptr);
+}
+
+// To the value's place: along `motion` from where the knob is drawn now, or at once.
+void BudgetSlider::glide(Motion* motion) {
+    from_ = shown_;
+    for (Motion* other : {spring_, press_}) {
+        if (other != motion && other->isRunning()) {
+            other->finish();
+        }
+    }
+    if (motion) {
+        motion->start();
+    } else {
+        shown_ = BudgetScale::fraction(value_);
+        update();
+    }
+}
+
+void BudgetSlider::grow(double scale) {
+    scaleFrom_ = scale_;
+    scaleTo_ = scale;
+    scaling_->start();
 }
 
 QRectF BudgetSlider::trackArea() const {
@@ -44,7 +77,7 @@ QRectF BudgetSlider::trackArea() const {
 }
 
 QRectF BudgetSlider::knobRect() const {
-    const double x = BudgetScale::knobOffset(value_, width(), knob_);
+    const double x = BudgetScale::usableWidth(width(), knob_) * shown_;
     return {x, 0, knob_, knob_};
 }
 
@@ -81,9 +114,8 @@ void BudgetSlider::paintEvent(QPaintEvent*) {
     painter.fillPath(capsule(fill), Ember::sliderFill(track, layoutDirection()));
 
     painter.save();
-    const double scale = dragging_ ? dragScale : 1.0;
     painter.translate(knob.center());
-    painter.scale(scale, scale);
+    painter.scale(scale_, scale_);
     const QRectF circle(-knob_ / 2, -knob_ / 2, knob_, knob_);
     QPainterPath round;
     round.addEllipse(circle);
@@ -112,8 +144,8 @@ void BudgetSlider::mousePressEvent(QMouseEvent* event) {
         return;
     }
     dragging_ = true;
-    choose(BudgetScale::valueAt(event->position().x(), width(), knob_));
-    update();
+    grow(dragScale);
+    choose(BudgetScale::valueAt(event->position().x(), width(), knob_), press_);
 }
 
 void BudgetSlider::mouseMoveEvent(QMouseEvent* event) {
@@ -130,7 +162,7 @@ void BudgetSlider::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     dragging_ = false;
-    update();
+    grow(1);
 }
 
 void BudgetSlider::keyPressEvent(QKeyEvent* event) {
@@ -172,12 +204,12 @@ void BudgetSlider::focusOutEvent(QFocusEvent* event) {
     update();
 }
 
-void BudgetSlider::choose(std::int64_t value) {
+void BudgetSlider::choose(std::int64_t value, Motion* motion) {
     if (value == value_) {
         return;
     }
     value_ = value;
-    update();
+    glide(motion);
     if (onChange_) {
         onChange_(value_);
     }

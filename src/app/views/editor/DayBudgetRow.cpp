@@ -44,8 +44,8 @@ DayBudgetRow::DayBudgetRow(int weekday, std::int64_t minutes, const Calendar& ca
     row->addWidget(figure_, 0, Qt::AlignVCenter);
 }
 
-void DayBudgetRow::setMinutes(std::int64_t minutes) {
-    slider_->setValue(minutes);
+void DayBudgetRow::setMinutes(std::int64_t minutes, bool animated) {
+    slider_->setValue(minutes, animated);
     figure_->setMinutes(minutes);
 }
 

@@ -27,7 +27,7 @@ public:
     // The calendar's full standalone name of the weekday; empty outside 1 ... 7.
     static std::string name(int weekday, const Calendar& calendar);
 
-    void setMinutes(std::int64_t minutes);
+    void setMinutes(std::int64_t minutes, bool animated = false);
     void setOnChange(std::function<void(std::int64_t)> onChange);
 
     QLabel* nameLabel() const { return name_; }

@@ -17,6 +17,7 @@
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
 #include "ui/Footnote.h"
+#include "ui/HeightMotion.h"
 #include "ui/ProminentButton.h"
 #include "ui/SectionLabel.h"
 #include "ui/Symbols.h"
@@ -146,9 +147,11 @@ DayEditor::DayEditor(WeekBinding week, int weekday, Calendar calendar, std::func
     rowBox_->setSpacing(0);
     windowsColumn->addLayout(rowBox_);
     add_ = new CardAction(QStringLiteral("Add window"), QStringLiteral("plus"), std::nullopt,
-                          Ember::ember(), [this] { edit([&] { model_.addWindow(); }); });
+                          Ember::ember(), [this] { animate([&] { model_.addWindow(); }); });
     windowsColumn->addWidget(add_);
-    column->addWidget(card(windows, QMargins()));
+    windowsCard_ = card(windows, QMargins());
+    windowsMotion_ = new HeightMotion(*windowsCard_, Motion::standard);
+    column->addWidget(windowsCard_);
 
     error_ = label(QString(), "Onest-SemiBold", 11.5, Ember::ember());
     error_->setContentsMargins(8, 8, 8, 0);
@@ -162,7 +165,7 @@ DayEditor::DayEditor(WeekBinding week, int weekday, Calendar calendar, std::func
     column->addSpacing(10);
     apply_ = new ProminentButton(QString(), [this] {
         if (model_.canApply()) {
-            edit([&] { model_.apply(); });
+            animate([&] { model_.apply(); });
         }
     });
     column->addWidget(apply_);
@@ -181,6 +184,12 @@ DayEditor::DayEditor(WeekBinding week, int weekday, Calendar calendar, std::func
 void DayEditor::edit(const std::function<void()>& change) {
     change();
     refresh();
+}
+
+void DayEditor::animate(const std::function<void()>& change) {
+    windowsMotion_->begin();
+    edit(change);
+    windowsMotion_->run(true);
 }
 
 QString DayEditor::footnote() const {
@@ -206,7 +215,7 @@ void DayEditor::rebuildRows() {
         const Uuid id = draft.id;
         row->setOnChange(
             [this, id](const TimeWindow& window) { edit([&] { model_.setWindow(id, window); }); });
-        row->setOnRemove([this, id] { edit([&] { model_.remove(id); }); });
+        row->setOnRemove([this, id] { animate([&] { model_.remove(id); }); });
         auto* box = new QWidget;
         auto* column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);

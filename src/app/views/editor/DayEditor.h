@@ -15,6 +15,7 @@ namespace kestrova {
 class CardAction;
 class DayBar;
 class Footnote;
+class HeightMotion;
 class ProminentButton;
 class SectionLabel;
 }  // namespace kestrova
@@ -41,6 +42,8 @@ public:
     const std::vector<WindowRow*>& rows() const { return rows_; }
     QLabel* emptyText() const { return empty_; }
     CardAction* addButton() const { return add_; }
+    // The card of the day's windows, which springs to its new height as rows come and go.
+    QWidget* windowsCard() const { return windowsCard_; }
     QLabel* errorText() const { return error_; }
     DayStrip* applyStrip() const { return strip_; }
     ProminentButton* applyButton() const { return apply_; }
@@ -49,6 +52,7 @@ public:
 
 private:
     void edit(const std::function<void()>& change);
+    void animate(const std::function<void()>& change);
     void rebuildRows();
 
     DayEditorModel model_;
@@ -64,6 +68,8 @@ private:
     std::vector<WindowRow*> rows_;
     std::vector<QWidget*> rowWidgets_;
     CardAction* add_ = nullptr;
+    QWidget* windowsCard_ = nullptr;
+    HeightMotion* windowsMotion_ = nullptr;
     QLabel* error_ = nullptr;
     DayStrip* strip_ = nullptr;
     ProminentButton* apply_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
+#include "ui/Motion.h"
 
 namespace kestrova::app {
 
@@ -14,6 +15,26 @@ namespace {
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+struct Colours {
+    QColor fill;
+    QColor symbol;
+    QColor border;
+};
+
+Colours colours(DayStripFace::ChipLook look) {
+    QColor none = Ember::cardBorder();
+    none.setAlpha(0);
+    switch (look) {
+        case DayStripFace::ChipLook::locked:
+            return {Ember::cream(), Ember::ground(), none};
+        case DayStripFace::ChipLook::chosen:
+            return {Ember::amber(), Ember::ground(), none};
+        case DayStripFace::ChipLook::off:
+            break;
+    }
+    return {QColor(255, 255, 255, int(0.07 * 255 + 0.5)), Ember::faint(), Ember::cardBorder()};
 }
 
 QFont summaryFont(double size) {
@@ -30,13 +51,27 @@ DayStrip::Chip::Chip(QWidget* parent) : QAbstractButton(parent) {
     setCheckable(true);  // the selected state assistive technologies read
 }
 
-void DayStrip::Chip::setFace(const DayStripFace::Chip& face) {
+void DayStrip::Chip::setFace(const DayStripFace::Chip& face, bool animated) {
+    if (animated && face.look != face_.look) {
+        from_ = face_.look;
+        shown_ = 0;
+    } else {
+        from_ = face.look;  // nothing to pass through, whatever the strip's spring does
+    }
     face_ = face;
     setText(q(face.symbol));
     setToolTip(q(face.name));
     setAccessibleName(q(face.name));
     setChecked(face.isSelected);
     setEnabled(face.isEnabled);
+    update();
+}
+
+void DayStrip::Chip::setShown(double shown) {
+    if (shown_ == shown) {
+        return;
+    }
+    shown_ = shown;
     update();
 }
 
@@ -51,30 +86,19 @@ void DayStrip::Chip::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill;
-    QColor symbol;
-    switch (face_.look) {
-        case DayStripFace::ChipLook::locked:
-            fill = Ember::cream();
-            symbol = Ember::ground();
-            break;
-        case DayStripFace::ChipLook::chosen:
-            fill = Ember::amber();
-            symbol = Ember::ground();
-            break;
-        case DayStripFace::ChipLook::off:
-            fill = QColor(255, 255, 255, int(0.07 * 255 + 0.5));
-            symbol = Ember::faint();
-            break;
-    }
+    const Colours was = colours(from_);
+    const Colours is = colours(face_.look);
+    const double t = shown_;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
+    painter.setBrush(Ember::mixed(was.fill, is.fill, t));
     painter.drawEllipse(circle);
-    if (face_.look == DayStripFace::ChipLook::off) {
+    const QColor border = Ember::mixed(was.border, is.border, t);
+    if (border.alpha() > 0) {
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Ember::cardBorder(), 1));
+        painter.setPen(QPen(border, 1));
         painter.drawEllipse(circle);
     }
+    const QColor symbol = Ember::mixed(was.symbol, is.symbol, t);
     if (hasFocus()) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Ember::cream(), 1, Qt::DotLine));
@@ -105,7 +129,7 @@ DayStrip::DayStrip(Weekdays days, Weekdays locked, std::optional<std::string> pl
                 return;
             }
             days_ = pressed;
-            present();
+            present(isVisible());
             if (onChange_) {
                 onChange_(days_);
             }
@@ -119,6 +143,11 @@ DayStrip::DayStrip(Weekdays days, Weekdays locked, std::optional<std::string> pl
     summary_->setMinimumWidth(0);
     summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(summary_, 1);
+    press_ = new Motion(pressSpring, [this](double progress) {
+        for (Chip* each : chips_) {
+            each->setShown(std::min(progress, 1.0));
+        }
+    }, this);
     present();
 }
 
@@ -143,10 +172,13 @@ QString DayStrip::summary() const {
     return q(face_.summary);
 }
 
-void DayStrip::present() {
+void DayStrip::present(bool animated) {
     face_ = DayStripFace::make(days_, locked_, placeholder_, calendar_);
     for (std::size_t i = 0; i < chips_.size(); ++i) {
-        chips_[i]->setFace(face_.chips[i]);
+        chips_[i]->setFace(face_.chips[i], animated);
+    }
+    if (animated) {
+        press_->start();
     }
     QPalette palette = summary_->palette();
     palette.setColor(QPalette::WindowText, face_.summaryTone == DayStripFace::Tone::ember

@@ -14,9 +14,14 @@
 
 #include "app/views/editor/DayStripFace.h"
 #include "foundation/Calendar.h"
+#include "foundation/Spring.h"
 #include "core/model/Weekdays.h"
 
 class QLabel;
+
+namespace kestrova {
+class Motion;
+}
 
 namespace kestrova::app {
 
@@ -27,13 +32,20 @@ public:
     static constexpr double chipTextSize = 10;
     static constexpr double summarySize = 10.5;
     static constexpr double summaryMinimumScale = 0.8;
+    // A pressed chip springs to its new look.
+    static constexpr Spring pressSpring{0.2, 0.85};
 
     // One weekday's chip.
     class Chip : public QAbstractButton {
     public:
         explicit Chip(QWidget* parent = nullptr);
-        void setFace(const DayStripFace::Chip& face);
+        // `animated`, the chip passes from its old look to the new one as the strip's
+        // spring goes.
+        void setFace(const DayStripFace::Chip& face, bool animated = false);
         const DayStripFace::Chip& face() const { return face_; }
+        // How far the chip has come to its look, 0 to 1.
+        double shown() const { return shown_; }
+        void setShown(double shown);
         QSize sizeHint() const override { return {chipSize, chipSize}; }
 
     protected:
@@ -42,6 +54,8 @@ public:
 
     private:
         DayStripFace::Chip face_;
+        DayStripFace::ChipLook from_ = DayStripFace::ChipLook::off;
+        double shown_ = 1;
     };
 
     // `placeholder`: the summary of an empty set; without one it warns "No days".
@@ -62,7 +76,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void present();
+    void present(bool animated = false);
     void fitSummary();
 
     Weekdays days_;
@@ -73,6 +87,7 @@ private:
     std::array<Chip*, 7> chips_{};
     QLabel* summary_ = nullptr;
     std::function<void(Weekdays)> onChange_;
+    Motion* press_ = nullptr;
 };
 
 }  // namespace kestrova::app

@@ -26,6 +26,8 @@
 #include "ui/EmberFont.h"
 #include "ui/Footnote.h"
 #include "ui/GhostButton.h"
+#include "ui/HeightMotion.h"
+#include "ui/OverlayScrollBar.h"
 #include "ui/ProminentButton.h"
 #include "ui/Retire.h"
 #include "ui/SectionLabel.h"
@@ -125,7 +127,8 @@ QWidget* RuleEditor::card(QWidget* content) {
 void RuleEditor::build() {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    new OverlayScrollBar(*this);
     // The window's wall shows through; stock controls take the dark palette.
     setPalette(Ember::darkPalette());
     viewport()->setAutoFillBackground(false);
@@ -185,6 +188,7 @@ void RuleEditor::build() {
         presentApply();
     });
     col->addWidget(windowsCard_);
+    heightMotions_.push_back(new HeightMotion(*windowsCard_, Motion::standard));
     auto* ruleOfferBox = new QWidget;
     ruleOfferSlot_ = new QVBoxLayout(ruleOfferBox);
     ruleOfferSlot_->setContentsMargins(8, 8, 8, 0);
@@ -200,6 +204,7 @@ void RuleEditor::build() {
     col->addWidget(new SectionLabel(QStringLiteral("Daily budget")));
     budgetCard_ = new BudgetCard(access(), editor_->calendar());
     col->addWidget(budgetCard_);
+    heightMotions_.push_back(new HeightMotion(*budgetCard_, Motion::standard));
 
     // Tier.
     col->addWidget(new SectionLabel(QStringLiteral("How much it is worth")));
@@ -269,6 +274,23 @@ void RuleEditor::edit(const std::function<void()>& change) {
     refresh();
 }
 
+// The cards spring from the sizes they show to the ones the change gives them.
+void RuleEditor::animate(const std::function<void()>& change) {
+    if (refreshing_) {
+        return;
+    }
+    for (HeightMotion* motion : heightMotions_) {
+        motion->begin();
+    }
+    animating_ = true;
+    change();
+    refresh();
+    animating_ = false;
+    for (HeightMotion* motion : heightMotions_) {
+        motion->run(true);
+    }
+}
+
 void RuleEditor::attemptSave() {
     editor_->attemptSave();
     refresh();
@@ -289,7 +311,8 @@ void RuleEditor::setShortcutsEnabled(bool enabled) {
 
 EditorAccess RuleEditor::access() {
     return {[this]() -> RuleEditorModel& { return *editor_; },
-            [this](const std::function<void()>& change) { edit(change); }};
+            [this](const std::function<void()>& change) { edit(change); },
+            [this](const std::function<void()>& change) { animate(change); }};
 }
 
 void RuleEditor::followMenu(MenuRoute& route) {
@@ -395,7 +418,7 @@ void RuleEditor::refresh() {
         ruleOffer_ = nullptr;
         if (const auto suggestion = e.ruleSuggestion(); suggestion && !ruleOffer.empty()) {
             ruleOffer_ = new SuggestionOffer(q(ruleOffer), [this, s = *suggestion] {
-                edit([&] { editor_->applySuggestion(s); });
+                animate([&] { editor_->applySuggestion(s); });
             });
             ruleOfferSlot_->addWidget(ruleOffer_);
         }
@@ -404,7 +427,7 @@ void RuleEditor::refresh() {
     column_->findChild<Footnote*>(QStringLiteral("midnightNote"))
         ->setVisible(e.hasOvernightDraft());
 
-    budgetCard_->refresh();
+    budgetCard_->refresh(animating_);
     if (picker_->selection() != e.tier) {
         picker_->setSelection(e.tier);
     }

@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace kestrova {
 class CautionBanner;
 class GhostButton;
+class HeightMotion;
 class ProminentButton;
 class UtilityPicker;
 }  // namespace kestrova
@@ -87,6 +88,7 @@ private:
     void presentApply();
     EditorAccess access();
     void edit(const std::function<void()>& change);
+    void animate(const std::function<void()>& change);
     void attemptSave();
     void setShortcutsEnabled(bool enabled);
     QWidget* card(QWidget* content);
@@ -96,6 +98,8 @@ private:
     Uuid targetID_;
     std::unique_ptr<RuleEditorModel> editor_;
     bool refreshing_ = false;
+    bool animating_ = false;
+    std::vector<HeightMotion*> heightMotions_;
 
     QWidget* column_ = nullptr;
     TargetHero* header_ = nullptr;

@@ -58,7 +58,7 @@ WindowsCard::WindowsCard(EditorAccess access, Calendar calendar, QWidget* parent
     same->addStretch(1);
     same_ = new ToggleSwitch(QStringLiteral("Same every day"), Ember::ember());
     same_->setOnChange(
-        [this](bool on) { access_.edit([&] { access_.editor().setSameEveryDay(on); }); });
+        [this](bool on) { access_.animate([&] { access_.editor().setSameEveryDay(on); }); });
     same->addWidget(same_);
     column->addWidget(sameRow_);
     column->addWidget(new CardDivider);
@@ -69,7 +69,7 @@ WindowsCard::WindowsCard(EditorAccess access, Calendar calendar, QWidget* parent
 
     add_ = new CardAction(QStringLiteral("Add window"), QStringLiteral("plus"), std::nullopt,
                           Ember::ember(),
-                          [this] { access_.edit([&] { access_.editor().addWindow(); }); });
+                          [this] { access_.animate([&] { access_.editor().addWindow(); }); });
     column->addWidget(add_);
     visualize_ = new CardAction(QStringLiteral("Visualize windows"), QStringLiteral("calendar"),
                                 std::nullopt, Ember::ember(), [this] {
@@ -104,7 +104,7 @@ QMenu* WindowsCard::copyMenu(QWidget* parent) const {
     for (const RuleEditorModel::CopyItem& item : access_.editor().copyItems()) {
         const Rule rule = item.rule;
         menu->addAction(QString::fromStdString(item.title), menu,
-                        [this, rule] { access_.edit([&] { access_.editor().adopt(rule); }); });
+                        [this, rule] { access_.animate([&] { access_.editor().adopt(rule); }); });
         if (item.isSuggestion) {
             menu->addSeparator();
         }
@@ -129,7 +129,7 @@ void WindowsCard::rebuildRows() {
         row->setOnChange([this, id](const TimeWindow& window) {
             access_.edit([&] { access_.editor().setDraftWindow(id, window); });
         });
-        row->setOnRemove([this, id] { access_.edit([&] { access_.editor().removeDraft(id); }); });
+        row->setOnRemove([this, id] { access_.animate([&] { access_.editor().removeDraft(id); }); });
         auto* box = new QWidget;
         auto* column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);
