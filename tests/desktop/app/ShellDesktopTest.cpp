@@ -679,13 +679,13 @@ TEST_F(ShellClock, ABootClockMovedYearsAheadChangesNoRecord) {
     std::set<std::string> days = {Policy::dayKey(clock.now(), calendar)};
     seed(chessAllDay);
     ASSERT_NO_FATAL_FAILURE(launchOnce(1));
-    const auto before = stored();
+    const auto first = stored();
     ASSERT_NO_FATAL_FAILURE(launchOnce(2, {}, ahead));
     const SharedState state = stored();
     ASSERT_TRUE(state.runtime.clock);
     // The mark still counts this boot's seconds, not the namespace's.
     EXPECT_LT(state.runtime.clock->uptime, clock.uptime() + 60);
-    EXPECT_EQ(state.runtime.days.size(), before.runtime.days.size());
+    EXPECT_EQ(state.runtime.days.size(), first.runtime.days.size());
     EXPECT_LT(std::abs(trustedOffset()), 60);
     days.insert(Policy::dayKey(clock.now(), calendar));  // midnight may have passed meanwhile
     for (const auto& [day, record] : state.runtime.days)
