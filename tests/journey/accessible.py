@@ -46,6 +46,14 @@ def _children(node):
     return children
 
 
+def role(node):
+    """The node's role name, or "" for a node that went away while we read it."""
+    try:
+        return node.get_role_name()
+    except Exception:
+        return ""
+
+
 def _describe(node):
     try:
         return f"{node.get_role_name()} {node.get_name()!r}"

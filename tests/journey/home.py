@@ -186,7 +186,7 @@ class HomePaths(journey.Journey):
         while stack:
             node = stack.pop()
             node.clear_cache()
-            if node is not anchor and node.get_role_name() == "menu item":
+            if node is not anchor and accessible.role(node) == "menu item":
                 items.append(node)
             stack.extend(reversed([node.get_child_at_index(i) for i in range(node.get_child_count())]))
         if len(items) < 2:

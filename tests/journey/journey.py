@@ -581,7 +581,7 @@ class Journey:
         ui = self.ui
 
         def switches():
-            return [node for node in ui.all(name=title) if node.get_role_name() != "menu item"]
+            return [node for node in ui.all(name=title) if accessible.role(node) not in ("menu item", "")]
         accessible.click(wait_for(f"the {title} switch", switches)[0])
 
     def step6(self):

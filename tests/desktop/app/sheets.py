@@ -112,14 +112,14 @@ class Run:
             raise Failure(f"kestrova ended with {self.kestrova.returncode}")
 
     def dialogs(self):
-        return [node for node in self.ui.windows() if node.get_role_name() in ("dialog", "alert")]
+        return [node for node in self.ui.windows() if accessible.role(node) in ("dialog", "alert")]
 
     def open_settings(self):
         accessible.press(self.ui.find("push button", "Settings"))
         return self.ui.find("dialog", contains="Settings")
 
     def sheets(self):
-        return [node for node in self.ui.windows() if node.get_role_name() == "dialog"]
+        return [node for node in self.ui.windows() if accessible.role(node) == "dialog"]
 
     def three_sheets_and_a_blocked_launch(self):
         ui = self.ui
