@@ -90,6 +90,14 @@ inline Uuid uuid(int n) {
     return Uuid(bytes);
 }
 
+// A website target numbered n.
+inline Target site(int n, std::string host) {
+    Target target;
+    target.id = uuid(n);
+    target.kind = TargetKind::host(std::move(host));
+    return target;
+}
+
 // A rule open 9:00 to 17:00 on workdays with a daily budget.
 inline Rule rule(std::int64_t budget, std::int64_t start = 540, std::int64_t end = 1020) {
     return Rule{{{start, end, Weekdays::workdays}}, budget, std::nullopt};

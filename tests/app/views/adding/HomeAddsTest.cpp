@@ -10,12 +10,7 @@ namespace {
 
 using testing::uuid;
 
-Target site(int n, std::string host) {
-    Target target;
-    target.id = uuid(n);
-    target.kind = TargetKind::host(std::move(host));
-    return target;
-}
+using testing::site;
 
 Target application(int n, std::string id) {
     Target target;

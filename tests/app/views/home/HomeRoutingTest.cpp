@@ -30,12 +30,7 @@ using testing::click;
 using testing::typeWebsite;
 using testing::uuid;
 
-Target site(int n, std::string host) {
-    Target target;
-    target.id = uuid(n);
-    target.kind = TargetKind::host(std::move(host));
-    return target;
-}
+using testing::site;
 
 class HomeRoutingTest : public testing::ModelTest {
 protected:
