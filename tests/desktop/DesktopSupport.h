@@ -178,6 +178,32 @@ public:
         return false;
     }
 
+    // The window that holds the keyboard focus on the X server.
+    std::uint32_t inputFocus() {
+        auto* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+        const std::uint32_t focus = reply ? reply->focus : 0;
+        std::free(reply);
+        return focus;
+    }
+
+    // Activates a window and waits until it holds the keyboard focus. The request is
+    // repeated: a window manager that gets it while the window is still being mapped
+    // marks the window active but leaves the focus where it was.
+    bool focus(std::uint32_t window, std::chrono::milliseconds limit = 5000ms) {
+        auto asked = std::chrono::steady_clock::time_point{};
+        return eventually(
+            [&] {
+                if (inputFocus() == window)
+                    return true;
+                if (std::chrono::steady_clock::now() - asked > 500ms) {
+                    activate(window);
+                    asked = std::chrono::steady_clock::now();
+                }
+                return false;
+            },
+            limit);
+    }
+
     // Asks the window manager to activate a window, as a pager does.
     void activate(std::uint32_t window) {
         xcb_client_message_event_t message{};

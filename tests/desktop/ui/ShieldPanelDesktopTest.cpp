@@ -65,9 +65,8 @@ protected:
         ASSERT_TRUE(window) << "the helper never showed its window";
         otherWindow = *window;
         ASSERT_TRUE(test::eventually([&] { return display.managed(otherWindow); }));
-        display.activate(otherWindow);
+        ASSERT_TRUE(display.focus(otherWindow));
         ASSERT_TRUE(test::eventually([&] { return activeWindow() == otherWindow; }));
-        ASSERT_TRUE(test::eventually([&] { return inputFocus() == otherWindow; }));
     }
 
     // Runs the panel's event loop until the condition holds, at most `limit`.
@@ -91,13 +90,7 @@ protected:
         const auto windows = display.windows(display.root(), "_NET_ACTIVE_WINDOW");
         return windows.empty() ? 0 : windows[0];
     }
-    std::uint32_t inputFocus() {
-        auto* reply = xcb_get_input_focus_reply(display.connection(),
-                                                xcb_get_input_focus(display.connection()), nullptr);
-        const std::uint32_t focus = reply ? reply->focus : 0;
-        std::free(reply);
-        return focus;
-    }
+    std::uint32_t inputFocus() { return display.inputFocus(); }
     std::vector<std::uint32_t> property(std::uint32_t window, const char* name, xcb_atom_t type) {
         std::vector<std::uint32_t> values;
         auto* reply = xcb_get_property_reply(
