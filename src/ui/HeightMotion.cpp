@@ -13,7 +13,10 @@ HeightMotion::HeightMotion(QWidget& widget, Spring spring)
     : QObject(&widget),
       widget_(widget),
       motion_(spring, [this](double progress) {
+          // The spring reaching its target ends the move: its last sway there is too small
+          // to see, and would hold the height again after it was let go.
           if (progress >= 1) {
+              motion_.stop();
               release();
               return;
           }
@@ -21,6 +24,8 @@ HeightMotion::HeightMotion(QWidget& widget, Spring spring)
       }) {}
 
 void HeightMotion::begin() {
+    // A move still going stays where it is, so its next frame cannot undo the change.
+    motion_.stop();
     from_ = widget_.isVisible() ? widget_.height() : -1;
 }
 

@@ -26,6 +26,8 @@ public:
     void start();
     // To the end at once.
     void finish();
+    // Where it is, with no further step.
+    void stop() { animation_.stop(); }
     bool isRunning() const { return animation_.state() == QAbstractAnimation::Running; }
     double progress() const { return progress_; }
 

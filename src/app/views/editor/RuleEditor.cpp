@@ -410,7 +410,7 @@ void RuleEditor::refresh() {
     }
     nicknameOfferSlot_->parentWidget()->setVisible(nicknameOffer_ != nullptr);
 
-    windowsCard_->refresh();
+    windowsCard_->refresh(animating_);
     const std::string ruleOffer = e.suggestionText().value_or("");
     if (ruleOffer != offeredRule_) {
         offeredRule_ = ruleOffer;

@@ -10,6 +10,7 @@
 #include "app/views/sheetkit/TimeField.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
+#include "ui/FadeSlide.h"
 #include "ui/Symbols.h"
 
 namespace kestrova::app {
@@ -113,8 +114,8 @@ WindowRow::WindowRow(const TimeWindow& window, bool showsDays, Calendar calendar
     row->addWidget(remove_, 0, Qt::AlignVCenter);
     column->addLayout(row);
 
-    daysBox_ = new QWidget;
-    auto* daysLayout = new QVBoxLayout(daysBox_);
+    auto* daysBox = new QWidget;
+    auto* daysLayout = new QVBoxLayout(daysBox);
     daysLayout->setContentsMargins(0, 8, 0, 0);
     days_ = new DayStrip(window.days, Weekdays(), std::nullopt, std::move(calendar));
     days_->setOnChange([this](Weekdays days) {
@@ -123,8 +124,8 @@ WindowRow::WindowRow(const TimeWindow& window, bool showsDays, Calendar calendar
         edited(changed);
     });
     daysLayout->addWidget(days_);
-    column->addWidget(daysBox_);
-    daysBox_->setVisible(showsDays_);
+    column->addWidget(daysBox);
+    daysMotion_ = new FadeSlide(*daysBox, Motion::standard, showsDays_);
     present();
 }
 
@@ -139,12 +140,9 @@ void WindowRow::setWindow(const TimeWindow& window) {
     present();
 }
 
-void WindowRow::setShowsDays(bool showsDays) {
-    if (showsDays == showsDays_) {
-        return;
-    }
+void WindowRow::setShowsDays(bool showsDays, bool animated) {
     showsDays_ = showsDays;
-    daysBox_->setVisible(showsDays);
+    daysMotion_->setShown(showsDays, animated);
 }
 
 void WindowRow::edited(const TimeWindow& window) {

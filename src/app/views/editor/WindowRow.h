@@ -11,6 +11,10 @@
 class QAbstractButton;
 class QLabel;
 
+namespace kestrova {
+class FadeSlide;
+}
+
 namespace kestrova::app {
 
 class DayStrip;
@@ -30,7 +34,8 @@ public:
     const TimeWindow& window() const { return window_; }
     // Shows the host's window; fields being typed in keep their text when it agrees.
     void setWindow(const TimeWindow& window);
-    void setShowsDays(bool showsDays);
+    // `animated`, the weekday chips fade and slide in or out from under the times.
+    void setShowsDays(bool showsDays, bool animated = false);
     bool showsDays() const { return showsDays_; }
     void setOnChange(std::function<void(const TimeWindow&)> onChange) {
         onChange_ = std::move(onChange);
@@ -40,6 +45,7 @@ public:
     TimeField* startField() const { return start_; }
     TimeField* endField() const { return end_; }
     DayStrip* dayStrip() const { return days_; }
+    const FadeSlide& daysMotion() const { return *daysMotion_; }
     QAbstractButton* removeButton() const { return remove_; }
     QLabel* durationLabel() const { return duration_; }
     QLabel* nextMorningLabel() const { return nextMorning_; }
@@ -61,7 +67,7 @@ private:
     QLabel* duration_ = nullptr;
     QAbstractButton* remove_ = nullptr;
     DayStrip* days_ = nullptr;
-    QWidget* daysBox_ = nullptr;
+    FadeSlide* daysMotion_ = nullptr;
     std::function<void(const TimeWindow&)> onChange_;
     std::function<void()> onRemove_;
 };

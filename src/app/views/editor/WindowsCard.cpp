@@ -143,7 +143,7 @@ void WindowsCard::rebuildRows() {
     }
 }
 
-void WindowsCard::refresh() {
+void WindowsCard::refresh(bool animated) {
     const RuleEditorModel& editor = access_.editor();
     std::vector<Uuid> ids;
     for (const DraftWindow& draft : editor.drafts) {
@@ -154,7 +154,7 @@ void WindowsCard::refresh() {
     }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         rows_[i]->setWindow(editor.drafts[i].window);
-        rows_[i]->setShowsDays(editor.byDay);
+        rows_[i]->setShowsDays(editor.byDay, animated);
     }
     empty_->setVisible(editor.drafts.empty());
     sameRow_->setVisible(!editor.drafts.empty());

@@ -31,8 +31,9 @@ class WindowsCard : public EmberCard {
 public:
     WindowsCard(EditorAccess access, Calendar calendar, QWidget* parent = nullptr);
 
-    // Shows the editor's state in place.
-    void refresh();
+    // Shows the editor's state in place; `animated`, the rows' weekday chips come and go
+    // with the card's spring.
+    void refresh(bool animated = false);
 
     // Set by the editor: what "Visualize windows" and the apply row open.
     void setOnShowWeek(std::function<void()> action) { onShowWeek_ = std::move(action); }

@@ -1,6 +1,7 @@
 // The rule editor's changes as they move on screen: cards spring to their new heights,
-// the budget's knob springs to a preset and eases to a press, a day chip springs to its
-// new look; with reduce motion on, each lands at once.
+// a window's weekday chips fade and slide in and out with "Same every day", the budget's
+// knob springs to a preset and eases to a press, a day chip springs to its new look; with
+// reduce motion on, each lands at once.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include "core/model/WeekDraft.h"
 #include "ui/CardAction.h"
 #include "ui/EmberGlass.h"
+#include "ui/FadeSlide.h"
 
 namespace kestrova::app {
 namespace {
@@ -147,6 +149,166 @@ TEST_F(EditorMotionTest, CardsSpringToTheirNewHeightUnlessMotionIsReduced) {
                 EXPECT_TRUE(heights.passedBetween(before, heights.last));
             }
         }
+    }
+}
+
+void flipSameEveryDay(RuleEditor& editor) {
+    QTest::mouseClick(editor.windowsCard()->sameEveryDaySwitch(), Qt::LeftButton);
+}
+
+// Caught between its start and its end: partly transparent and drawn above its room.
+bool seenMidway(const FadeSlide& days) {
+    return QTest::qWaitFor([&] { return days.visible() > 0.1 && days.visible() < 0.9; },
+                           settles);
+}
+
+bool landed(const FadeSlide& days) {
+    return QTest::qWaitFor([&] { return !days.isRunning(); }, settles);
+}
+
+// What the row has on it, once what it let go of is deleted.
+QList<QWidget*> onRow(WindowRow& row) {
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return row.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+}
+
+TEST_F(EditorMotionTest, TheDaysFadeAndSlideUnderTheTimesAsSameEveryDayFlips) {
+    const MotionGuard moving(false);
+    WindowsCard& card = *editor->windowsCard();
+    ASSERT_TRUE(settled(card));
+    WindowRow& row = *card.rows().front();
+    const FadeSlide& days = row.daysMotion();
+    QWidget& room = *row.dayStrip()->parentWidget();
+    ASSERT_TRUE(room.isVisible());
+    const QRect where = room.geometry();
+    const int withDays = card.height();
+    const QList<QWidget*> children = onRow(row);
+    const QImage shown = row.grab(where).toImage();
+
+    // Off: the chips leave the layout at once, and their picture fades where they were
+    // while it slides up under the times.
+    flipSameEveryDay(*editor);
+    EXPECT_FALSE(editor->editor().byDay);
+    EXPECT_FALSE(row.dayStrip()->isVisible());
+    ASSERT_NE(days.ghost(), nullptr);
+    EXPECT_EQ(days.ghost()->geometry(), where);
+    EXPECT_TRUE(days.ghost()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ASSERT_TRUE(seenMidway(days));
+    EXPECT_GT(days.offset(), 0);
+    EXPECT_LT(days.offset(), where.height());
+    EXPECT_NE(row.grab(where).toImage(), shown);
+    const Heights gone = watch(card);
+    ASSERT_TRUE(landed(days));
+    EXPECT_EQ(days.ghost(), nullptr);
+    EXPECT_EQ(onRow(row), children);
+    EXPECT_EQ(gone.last, withDays - where.height());
+    EXPECT_TRUE(gone.passedBetween(withDays, gone.last));
+
+    // On: they take their room at once and come down into it from its top edge, fading in
+    // as the card grows to hold them.
+    flipSameEveryDay(*editor);
+    EXPECT_TRUE(editor->editor().byDay);
+    EXPECT_TRUE(row.dayStrip()->isVisible());
+    EXPECT_EQ(days.visible(), 0);
+    EXPECT_EQ(days.offset(), room.height());
+    ASSERT_TRUE(seenMidway(days));
+    EXPECT_GT(days.offset(), 0);
+    EXPECT_LT(days.offset(), room.height());
+    const QImage midway = row.grab(room.geometry()).toImage();
+    const Heights back = watch(card);
+    ASSERT_TRUE(landed(days));
+    EXPECT_EQ(days.visible(), 1);
+    EXPECT_EQ(days.offset(), 0);
+    EXPECT_EQ(room.geometry(), where);
+    EXPECT_NE(row.grab(where).toImage(), midway);
+    EXPECT_EQ(back.last, withDays);
+    EXPECT_TRUE(back.passedBetween(gone.last, withDays));
+}
+
+TEST_F(EditorMotionTest, WithMotionReducedTheDaysComeAndGoAtOnce) {
+    const MotionGuard reduced(true);
+    WindowRow& row = *editor->windowsCard()->rows().front();
+    const FadeSlide& days = row.daysMotion();
+    for (const bool byDay : {false, true}) {
+        SCOPED_TRACE(byDay);
+        flipSameEveryDay(*editor);
+        EXPECT_EQ(editor->editor().byDay, byDay);
+        EXPECT_EQ(row.dayStrip()->isVisible(), byDay);
+        EXPECT_FALSE(days.isRunning());
+        EXPECT_EQ(days.ghost(), nullptr);
+        EXPECT_EQ(days.visible(), byDay ? 1 : 0);
+        EXPECT_TRUE(settled(*editor->windowsCard()));
+    }
+}
+
+// Flips in quick succession, each after the last one's move has gone so far (0 at once,
+// or midway); the chips end as the last flip asks, still and whole, and the card at its
+// height for them.
+struct Flips {
+    const char* name;
+    std::vector<bool> midway;
+};
+
+TEST_F(EditorMotionTest, QuickFlipsEndWithTheDaysAsTheLastFlipLeftThem) {
+    const MotionGuard moving(false);
+    const std::vector<Flips> cases = {
+        {"off and on at once", {false, false}},
+        {"off, on at once, off again", {false, false, false}},
+        {"off, on midway", {false, true}},
+        {"off, on midway, off midway", {false, true, true}},
+    };
+    for (const Flips& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->discard();
+        WindowsCard& card = *editor->windowsCard();
+        ASSERT_TRUE(settled(card));
+        WindowRow& row = *card.rows().front();
+        const FadeSlide& days = row.daysMotion();
+        const int withDays = card.height();
+        const int room = row.dayStrip()->parentWidget()->height();
+        const QList<QWidget*> children = onRow(row);
+        for (const bool midway : c.midway) {
+            if (midway) {
+                ASSERT_TRUE(seenMidway(days));
+            }
+            const double was = days.visible();
+            flipSameEveryDay(*editor);
+            // It turns back from where it was.
+            EXPECT_DOUBLE_EQ(days.visible(), was);
+        }
+        const bool byDay = c.midway.size() % 2 == 0;
+        EXPECT_EQ(editor->editor().byDay, byDay);
+        EXPECT_EQ(row.dayStrip()->isVisible(), byDay);
+        const Heights heights = watch(card);
+        ASSERT_TRUE(landed(days));
+        EXPECT_EQ(days.visible(), byDay ? 1 : 0);
+        EXPECT_EQ(days.ghost(), nullptr);
+        EXPECT_EQ(onRow(row), children);
+        EXPECT_EQ(row.dayStrip()->isVisible(), byDay);
+        EXPECT_EQ(heights.last, byDay ? withDays : withDays - room);
+    }
+}
+
+// The spring of one change has reached its height but not yet died away when the next
+// change comes: that one springs from there too, time after time.
+TEST_F(EditorMotionTest, AChangeRightAfterAnotherSpringsToo) {
+    const MotionGuard moving(false);
+    WindowsCard& card = *editor->windowsCard();
+    ASSERT_TRUE(settled(card));
+    for (int flip = 0; flip < 8; ++flip) {
+        SCOPED_TRACE(flip);
+        const int before = card.height();
+        flipSameEveryDay(*editor);
+        EXPECT_EQ(card.maximumHeight(), before);
+        std::vector<int> seen;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                seen.push_back(card.height());
+                return card.maximumHeight() == QWIDGETSIZE_MAX;
+            },
+            settles));
+        const Heights heights{seen, card.height(), true};
+        EXPECT_TRUE(heights.passedBetween(before, heights.last)) << before << " -> " << heights.last;
     }
 }
 
