@@ -1,7 +1,7 @@
 #include "ui/FadeSlide.h"
 
 #include <QGraphicsEffect>
-#include <QLabel>
+#include <QBoxLayout>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -50,6 +50,57 @@ Slide& slideOf(QWidget& widget) {
     return *slide;
 }
 
+// A picture of a widget gone from the layout, standing in its room: it asks for no height
+// but takes whatever height the layout has to spare, which while a card springs to its
+// smaller height is the room the widget left, closing.
+class StandIn : public QWidget {
+public:
+    explicit StandIn(QPixmap picture) : picture_(std::move(picture)) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    int pictureHeight() const { return int(std::lround(picture_.deviceIndependentSize().height())); }
+
+    void set(double opacity, int offset) {
+        opacity_ = opacity;
+        offset_ = offset;
+        update();
+    }
+
+    QSize sizeHint() const override { return {0, 0}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setOpacity(opacity_);
+        painter.drawPixmap(0, -offset_, picture_);
+    }
+
+private:
+    QPixmap picture_;
+    double opacity_ = 1;
+    int offset_ = 0;
+};
+
+// The box layout that holds `widget` itself, searched from `layout` down.
+QBoxLayout* holderOf(QLayout* layout, QWidget& widget) {
+    if (layout == nullptr) {
+        return nullptr;
+    }
+    auto* box = qobject_cast<QBoxLayout*>(layout);
+    if (box != nullptr && box->indexOf(&widget) >= 0) {
+        return box;
+    }
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QBoxLayout* found = holderOf(layout->itemAt(i)->layout(), widget)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 FadeSlide::FadeSlide(QWidget& widget, Spring spring, bool shown)
@@ -72,12 +123,11 @@ void FadeSlide::setShown(bool shown, bool animated) {
     }
     shown_ = shown;
     QWidget* room = widget_.parentWidget();
-    const bool moving =
-        animated && !ReduceMotion::isOn() && room != nullptr && room->isVisible();
+    bool moving = animated && !ReduceMotion::isOn() && room != nullptr && room->isVisible();
     if (shown) {
         dropGhost();
     } else if (moving) {
-        leaveGhost();
+        moving = leaveGhost();
     }
     widget_.setVisible(shown);
     from_ = visible_;
@@ -90,7 +140,9 @@ void FadeSlide::setShown(bool shown, bool animated) {
 }
 
 int FadeSlide::offset() const {
-    return int(std::lround((1 - std::clamp(visible_, 0.0, 1.0)) * drawn().height()));
+    const int height = ghost_ != nullptr ? static_cast<StandIn&>(*ghost_).pictureHeight()
+                                         : widget_.height();
+    return int(std::lround((1 - std::clamp(visible_, 0.0, 1.0)) * height));
 }
 
 // The spring reaching its target ends the move; its last sway there is too small to see.
@@ -100,7 +152,12 @@ void FadeSlide::step(double progress) {
         return;
     }
     visible_ = from_ + (to_ - from_) * progress;
-    slideOf(drawn()).set(std::clamp(visible_, 0.0, 1.0), offset());
+    const double opacity = std::clamp(visible_, 0.0, 1.0);
+    if (ghost_ != nullptr) {
+        static_cast<StandIn&>(*ghost_).set(opacity, offset());
+    } else {
+        slideOf(widget_).set(opacity, offset());
+    }
 }
 
 // At rest the widget draws as itself, without the effect's picture in between.
@@ -113,25 +170,34 @@ void FadeSlide::land() {
     dropGhost();
 }
 
-void FadeSlide::leaveGhost() {
-    // Grabbed as it is, not as the effect last drew it.
+// Outside a box layout there is no room to stand in: the widget just goes.
+bool FadeSlide::leaveGhost() {
+    QBoxLayout* holder = holderOf(widget_.parentWidget()->layout(), widget_);
+    if (holder == nullptr) {
+        return false;
+    }
+    // Pictured as it is, not as the effect last drew it, and only what it draws itself:
+    // the room around it shows through, as it did.
     if (auto* slide = widget_.graphicsEffect()) {
         slide->setEnabled(false);
     }
-    auto* ghost = new QLabel(widget_.parentWidget());
-    ghost->setPixmap(widget_.grab());
-    ghost->setGeometry(widget_.geometry());
-    ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const qreal ratio = widget_.devicePixelRatioF();
+    QPixmap picture(widget_.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    widget_.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    auto* ghost = new StandIn(std::move(picture));
+    holder->insertWidget(holder->indexOf(&widget_) + 1, ghost);
     ghost_ = ghost;
-    slideOf(*ghost).set(visible_, offset());
+    ghost->set(visible_, offset());
     ghost->show();
+    holder->activate();
+    return true;
 }
 
 void FadeSlide::dropGhost() {
     retire(ghost_);
     ghost_ = nullptr;
 }
-
-QWidget& FadeSlide::drawn() const { return ghost_ != nullptr ? *ghost_ : widget_; }
 
 }  // namespace kestrova

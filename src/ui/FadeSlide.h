@@ -13,8 +13,9 @@ namespace kestrova {
 // edge, along a spring. Coming in, the widget takes its room in the layout at once, so a
 // card springing to its new height counts it, and is drawn sliding down into that room
 // while it fades in. Going out, it leaves the layout at once, so the card's new height is
-// already without it, and a picture of it left in its room slides back up through the
-// top edge while it fades out; the picture takes no clicks.
+// already without it; a picture of it stands in its room, which closes as the card
+// shrinks, sliding back up through the top edge while it fades out. The picture takes no
+// clicks. The widget sits in a box layout of its parent.
 class FadeSlide : public QObject {
 public:
     FadeSlide(QWidget& widget, Spring spring, bool shown);
@@ -30,15 +31,14 @@ public:
     double visible() const { return visible_; }
     // How far above its room it is drawn, in pixels.
     int offset() const;
-    // The picture of the widget going out, while it moves.
+    // The picture standing in for the widget going out, while it moves.
     QWidget* ghost() const { return ghost_; }
 
 private:
     void step(double progress);
     void land();
-    void leaveGhost();
+    bool leaveGhost();
     void dropGhost();
-    QWidget& drawn() const;
 
     QWidget& widget_;
     Motion motion_;

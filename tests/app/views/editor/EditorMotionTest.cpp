@@ -18,6 +18,7 @@
 #include "app/views/editor/DayEditor.h"
 #include "app/views/editor/DayStrip.h"
 #include "app/views/editor/RuleEditor.h"
+#include "app/views/sheetkit/TimeField.h"
 #include "app/views/sheetkit/ToggleSwitch.h"
 #include "app/views/editor/WindowRow.h"
 #include "app/views/editor/WindowsCard.h"
@@ -184,6 +185,14 @@ TEST_F(EditorMotionTest, TheDaysFadeAndSlideUnderTheTimesAsSameEveryDayFlips) {
     const int withDays = card.height();
     const QList<QWidget*> children = onRow(row);
     const QImage shown = row.grab(where).toImage();
+    // A line down the room between the chips and the summary, where nothing is drawn.
+    int chipsEnd = 0;
+    for (int weekday = 1; weekday <= 7; ++weekday) {
+        DayStrip::Chip* chip = row.dayStrip()->chip(weekday);
+        chipsEnd = std::max(chipsEnd, chip->mapTo(&row, chip->rect().topRight()).x());
+    }
+    const QRect blank(chipsEnd + 24, where.y(), 1, where.height());
+    const QImage empty = row.grab(blank).toImage();
 
     // Off: the chips leave the layout at once, and their picture fades where they were
     // while it slides up under the times.
@@ -193,10 +202,16 @@ TEST_F(EditorMotionTest, TheDaysFadeAndSlideUnderTheTimesAsSameEveryDayFlips) {
     ASSERT_NE(days.ghost(), nullptr);
     EXPECT_EQ(days.ghost()->geometry(), where);
     EXPECT_TRUE(days.ghost()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QPoint times = row.startField()->mapTo(&card, QPoint());
     ASSERT_TRUE(seenMidway(days));
     EXPECT_GT(days.offset(), 0);
     EXPECT_LT(days.offset(), where.height());
+    // Their room closes under the times, which stay where they were.
+    EXPECT_EQ(days.ghost()->y(), where.y());
+    EXPECT_LT(days.ghost()->height(), where.height());
+    EXPECT_EQ(row.startField()->mapTo(&card, QPoint()), times);
     EXPECT_NE(row.grab(where).toImage(), shown);
+    EXPECT_EQ(row.grab(blank).toImage(), empty);
     const Heights gone = watch(card);
     ASSERT_TRUE(landed(days));
     EXPECT_EQ(days.ghost(), nullptr);
