@@ -1,7 +1,7 @@
 #include "ui/FadeSlide.h"
 
-#include <QGraphicsEffect>
 #include <QBoxLayout>
+#include <QGraphicsEffect>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -60,7 +60,9 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
-    int pictureHeight() const { return int(std::lround(picture_.deviceIndependentSize().height())); }
+    int pictureHeight() const {
+        return int(std::lround(picture_.deviceIndependentSize().height()));
+    }
 
     void set(double opacity, int offset) {
         opacity_ = opacity;
@@ -115,7 +117,9 @@ FadeSlide::FadeSlide(QWidget& widget, Spring spring, bool shown)
 }
 
 // The picture belongs to the widget's parent, which may outlive the widget.
-FadeSlide::~FadeSlide() { retire(ghost_); }
+FadeSlide::~FadeSlide() {
+    retire(standIn_);
+}
 
 void FadeSlide::setShown(bool shown, bool animated) {
     if (shown == shown_) {
@@ -125,9 +129,9 @@ void FadeSlide::setShown(bool shown, bool animated) {
     QWidget* room = widget_.parentWidget();
     bool moving = animated && !ReduceMotion::isOn() && room != nullptr && room->isVisible();
     if (shown) {
-        dropGhost();
+        dropStandIn();
     } else if (moving) {
-        moving = leaveGhost();
+        moving = leaveStandIn();
     }
     widget_.setVisible(shown);
     from_ = visible_;
@@ -140,8 +144,8 @@ void FadeSlide::setShown(bool shown, bool animated) {
 }
 
 int FadeSlide::offset() const {
-    const int height = ghost_ != nullptr ? static_cast<StandIn&>(*ghost_).pictureHeight()
-                                         : widget_.height();
+    const int height =
+        standIn_ != nullptr ? static_cast<StandIn&>(*standIn_).pictureHeight() : widget_.height();
     return int(std::lround((1 - std::clamp(visible_, 0.0, 1.0)) * height));
 }
 
@@ -153,8 +157,8 @@ void FadeSlide::step(double progress) {
     }
     visible_ = from_ + (to_ - from_) * progress;
     const double opacity = std::clamp(visible_, 0.0, 1.0);
-    if (ghost_ != nullptr) {
-        static_cast<StandIn&>(*ghost_).set(opacity, offset());
+    if (standIn_ != nullptr) {
+        static_cast<StandIn&>(*standIn_).set(opacity, offset());
     } else {
         slideOf(widget_).set(opacity, offset());
     }
@@ -167,11 +171,11 @@ void FadeSlide::land() {
     if (auto* slide = widget_.graphicsEffect()) {
         slide->setEnabled(false);
     }
-    dropGhost();
+    dropStandIn();
 }
 
 // Outside a box layout there is no room to stand in: the widget just goes.
-bool FadeSlide::leaveGhost() {
+bool FadeSlide::leaveStandIn() {
     QBoxLayout* holder = holderOf(widget_.parentWidget()->layout(), widget_);
     if (holder == nullptr) {
         return false;
@@ -186,18 +190,18 @@ bool FadeSlide::leaveGhost() {
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     widget_.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-    auto* ghost = new StandIn(std::move(picture));
-    holder->insertWidget(holder->indexOf(&widget_) + 1, ghost);
-    ghost_ = ghost;
-    ghost->set(visible_, offset());
-    ghost->show();
+    auto* standIn = new StandIn(std::move(picture));
+    holder->insertWidget(holder->indexOf(&widget_) + 1, standIn);
+    standIn_ = standIn;
+    standIn->set(visible_, offset());
+    standIn->show();
     holder->activate();
     return true;
 }
 
-void FadeSlide::dropGhost() {
-    retire(ghost_);
-    ghost_ = nullptr;
+void FadeSlide::dropStandIn() {
+    retire(standIn_);
+    standIn_ = nullptr;
 }
 
 }  // namespace kestrova

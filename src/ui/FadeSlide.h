@@ -32,13 +32,13 @@ public:
     // How far above its room it is drawn, in pixels.
     int offset() const;
     // The picture standing in for the widget going out, while it moves.
-    QWidget* ghost() const { return ghost_; }
+    QWidget* standIn() const { return standIn_; }
 
 private:
     void step(double progress);
     void land();
-    bool leaveGhost();
-    void dropGhost();
+    bool leaveStandIn();
+    void dropStandIn();
 
     QWidget& widget_;
     Motion motion_;
@@ -46,7 +46,7 @@ private:
     double from_;
     double to_;
     double visible_;
-    QPointer<QWidget> ghost_;
+    QPointer<QWidget> standIn_;
 };
 
 }  // namespace kestrova

@@ -159,8 +159,7 @@ void flipSameEveryDay(RuleEditor& editor) {
 
 // Caught between its start and its end: partly transparent and drawn above its room.
 bool seenMidway(const FadeSlide& days) {
-    return QTest::qWaitFor([&] { return days.visible() > 0.1 && days.visible() < 0.9; },
-                           settles);
+    return QTest::qWaitFor([&] { return days.visible() > 0.1 && days.visible() < 0.9; }, settles);
 }
 
 bool landed(const FadeSlide& days) {
@@ -199,22 +198,22 @@ TEST_F(EditorMotionTest, TheDaysFadeAndSlideUnderTheTimesAsSameEveryDayFlips) {
     flipSameEveryDay(*editor);
     EXPECT_FALSE(editor->editor().byDay);
     EXPECT_FALSE(row.dayStrip()->isVisible());
-    ASSERT_NE(days.ghost(), nullptr);
-    EXPECT_EQ(days.ghost()->geometry(), where);
-    EXPECT_TRUE(days.ghost()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ASSERT_NE(days.standIn(), nullptr);
+    EXPECT_EQ(days.standIn()->geometry(), where);
+    EXPECT_TRUE(days.standIn()->testAttribute(Qt::WA_TransparentForMouseEvents));
     const QPoint times = row.startField()->mapTo(&card, QPoint());
     ASSERT_TRUE(seenMidway(days));
     EXPECT_GT(days.offset(), 0);
     EXPECT_LT(days.offset(), where.height());
     // Their room closes under the times, which stay where they were.
-    EXPECT_EQ(days.ghost()->y(), where.y());
-    EXPECT_LT(days.ghost()->height(), where.height());
+    EXPECT_EQ(days.standIn()->y(), where.y());
+    EXPECT_LT(days.standIn()->height(), where.height());
     EXPECT_EQ(row.startField()->mapTo(&card, QPoint()), times);
     EXPECT_NE(row.grab(where).toImage(), shown);
     EXPECT_EQ(row.grab(blank).toImage(), empty);
     const Heights gone = watch(card);
     ASSERT_TRUE(landed(days));
-    EXPECT_EQ(days.ghost(), nullptr);
+    EXPECT_EQ(days.standIn(), nullptr);
     EXPECT_EQ(onRow(row), children);
     EXPECT_EQ(gone.last, withDays - where.height());
     EXPECT_TRUE(gone.passedBetween(withDays, gone.last));
@@ -250,7 +249,7 @@ TEST_F(EditorMotionTest, WithMotionReducedTheDaysComeAndGoAtOnce) {
         EXPECT_EQ(editor->editor().byDay, byDay);
         EXPECT_EQ(row.dayStrip()->isVisible(), byDay);
         EXPECT_FALSE(days.isRunning());
-        EXPECT_EQ(days.ghost(), nullptr);
+        EXPECT_EQ(days.standIn(), nullptr);
         EXPECT_EQ(days.visible(), byDay ? 1 : 0);
         EXPECT_TRUE(settled(*editor->windowsCard()));
     }
@@ -297,7 +296,7 @@ TEST_F(EditorMotionTest, QuickFlipsEndWithTheDaysAsTheLastFlipLeftThem) {
         const Heights heights = watch(card);
         ASSERT_TRUE(landed(days));
         EXPECT_EQ(days.visible(), byDay ? 1 : 0);
-        EXPECT_EQ(days.ghost(), nullptr);
+        EXPECT_EQ(days.standIn(), nullptr);
         EXPECT_EQ(onRow(row), children);
         EXPECT_EQ(row.dayStrip()->isVisible(), byDay);
         EXPECT_EQ(heights.last, byDay ? withDays : withDays - room);
@@ -323,7 +322,8 @@ TEST_F(EditorMotionTest, AChangeRightAfterAnotherSpringsToo) {
             },
             settles));
         const Heights heights{seen, card.height(), true};
-        EXPECT_TRUE(heights.passedBetween(before, heights.last)) << before << " -> " << heights.last;
+        EXPECT_TRUE(heights.passedBetween(before, heights.last))
+            << before << " -> " << heights.last;
     }
 }
 
