@@ -14,7 +14,7 @@ namespace kestrova {
 
 namespace {
 
-constexpr std::size_t bufferSize = 1 << 16;
+constexpr std::size_t logBufferSize = 1 << 16;
 
 nlmsghdr* configMessage(char* buffer, std::uint16_t group, std::uint16_t flags) {
     nlmsghdr* message = mnl_nlmsg_put_header(buffer);
@@ -27,25 +27,25 @@ nlmsghdr* configMessage(char* buffer, std::uint16_t group, std::uint16_t flags) 
     return message;
 }
 
-struct Delivery {
+struct LogDelivery {
     const std::function<void(std::span<const std::uint8_t>)>* handler;
 };
 
-int onAttribute(const nlattr* attribute, void* data) {
+int onLogAttribute(const nlattr* attribute, void* data) {
     if (mnl_attr_get_type(attribute) == NFULA_PAYLOAD) {
         *static_cast<const nlattr**>(data) = attribute;
     }
     return MNL_CB_OK;
 }
 
-int onMessage(const nlmsghdr* message, void* data) {
+int onLogMessage(const nlmsghdr* message, void* data) {
     if ((message->nlmsg_type & 0xFF) != NFULNL_MSG_PACKET) {
         return MNL_CB_OK;
     }
     const nlattr* payload = nullptr;
-    mnl_attr_parse(message, sizeof(nfgenmsg), onAttribute, &payload);
+    mnl_attr_parse(message, sizeof(nfgenmsg), onLogAttribute, &payload);
     if (payload != nullptr) {
-        (*static_cast<Delivery*>(data)->handler)(
+        (*static_cast<LogDelivery*>(data)->handler)(
             {static_cast<const std::uint8_t*>(mnl_attr_get_payload(payload)),
              mnl_attr_get_payload_len(payload)});
     }
@@ -63,7 +63,7 @@ int PacketLog::fd() const {
 }
 
 bool PacketLog::open(std::uint16_t group, std::string& error) {
-    buffer_.resize(bufferSize);
+    buffer_.resize(logBufferSize);
     // Room for the copies of a burst of new connections.
     if (!socket_.open(4 << 20, error) || !configure(group, error)) {
         return false;
@@ -101,14 +101,14 @@ bool PacketLog::configure(std::uint16_t group, std::string& error) {
 }
 
 void PacketLog::receive(const std::function<void(std::span<const std::uint8_t>)>& handler) {
-    Delivery delivery{&handler};
+    LogDelivery delivery{&handler};
     // A short turn: new connections' first packets wait in the queue meanwhile.
     for (int turn = 0; turn < 4; ++turn) {
         const ssize_t n = recv(fd(), buffer_.data(), buffer_.size(), MSG_DONTWAIT);
         if (n < 0) {
             return;  // drained, or copies were lost (ENOBUFS): later ones still come
         }
-        mnl_cb_run(buffer_.data(), static_cast<std::size_t>(n), 0, socket_.port(), onMessage,
+        mnl_cb_run(buffer_.data(), static_cast<std::size_t>(n), 0, socket_.port(), onLogMessage,
                    &delivery);
     }
 }

@@ -19,14 +19,14 @@ namespace kestrova {
 
 namespace {
 
-constexpr std::size_t bufferSize = 0xFFFF + 8192;
+constexpr std::size_t queueBufferSize = 0xFFFF + 8192;
 constexpr std::size_t verdictSize = 512;
 
-struct Delivery {
+struct QueueDelivery {
     const std::function<void(const QueuedPacket&)>* handler;
 };
 
-int onMessage(const nlmsghdr* message, void* data) {
+int onQueueMessage(const nlmsghdr* message, void* data) {
     nlattr* attributes[NFQA_MAX + 1] = {};
     if (nfq_nlmsg_parse(message, attributes) < 0 || attributes[NFQA_PACKET_HDR] == nullptr) {
         return MNL_CB_OK;
@@ -46,7 +46,7 @@ int onMessage(const nlmsghdr* message, void* data) {
             static_cast<const std::uint8_t*>(mnl_attr_get_payload(attributes[NFQA_PAYLOAD])),
             mnl_attr_get_payload_len(attributes[NFQA_PAYLOAD])};
     }
-    (*static_cast<Delivery*>(data)->handler)(packet);
+    (*static_cast<QueueDelivery*>(data)->handler)(packet);
     return MNL_CB_OK;
 }
 
@@ -62,7 +62,7 @@ int PacketQueue::fd() const {
 
 bool PacketQueue::open(std::uint16_t number, std::string& error) {
     number_ = number;
-    buffer_.resize(bufferSize);
+    buffer_.resize(queueBufferSize);
     // A burst of new connections must not overflow the socket and stall the queue.
     if (!socket_.open(8 << 20, error)) {
         return false;
@@ -131,14 +131,14 @@ bool PacketQueue::configure(std::uint16_t number, std::string& error) {
 }
 
 bool PacketQueue::receive(const std::function<void(const QueuedPacket&)>& handler) {
-    Delivery delivery{&handler};
+    QueueDelivery delivery{&handler};
     // A bounded turn, so that a queue that never empties leaves the others theirs.
     for (int turn = 0; turn < 64; ++turn) {
         const ssize_t n = recv(fd(), buffer_.data(), buffer_.size(), MSG_DONTWAIT);
         if (n < 0) {
             return errno == EAGAIN || errno == EINTR || errno == ENOBUFS;
         }
-        mnl_cb_run(buffer_.data(), static_cast<std::size_t>(n), 0, socket_.port(), onMessage,
+        mnl_cb_run(buffer_.data(), static_cast<std::size_t>(n), 0, socket_.port(), onQueueMessage,
                    &delivery);
     }
     return true;

@@ -16,11 +16,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/AsciiText.h"
+
 namespace kestrova {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string trimmedLine(std::string_view text) {
+    return std::string(AsciiText::trimmed(text, " \t\r"));
+}
 
 std::optional<std::string> readFile(const fs::path& path, std::size_t limit = 1 << 20) {
     std::ifstream file(path, std::ios::binary);
@@ -116,15 +122,6 @@ std::optional<std::string> fromUnit(std::string unit) {
     return id;
 }
 
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 }  // namespace
 
 namespace ProcessFacts {
@@ -202,11 +199,11 @@ std::optional<std::string> fromFlatpakInfo(std::string_view info) {
     std::istringstream lines{std::string(info)};
     std::string line, group;
     while (std::getline(lines, line)) {
-        line = trimmed(line);
+        line = trimmedLine(line);
         if (line.starts_with("[")) {
             group = line;
         } else if (group == "[Application]" && line.starts_with("name=")) {
-            std::string name = trimmed(line.substr(5));
+            std::string name = trimmedLine(line.substr(5));
             return name.empty() ? std::nullopt : std::optional(name);
         }
     }
@@ -218,7 +215,7 @@ std::vector<std::string> executablesOfDesktopEntry(std::string_view entry) {
     std::istringstream lines{std::string(entry)};
     std::string line, group;
     while (std::getline(lines, line)) {
-        line = trimmed(line);
+        line = trimmedLine(line);
         if (line.starts_with("[")) {
             group = line;
             continue;
@@ -227,7 +224,7 @@ std::vector<std::string> executablesOfDesktopEntry(std::string_view entry) {
             continue;
         }
         if (line.starts_with("TryExec=")) {
-            names.push_back(baseName(trimmed(line.substr(8))));
+            names.push_back(baseName(trimmedLine(line.substr(8))));
         } else if (line.starts_with("Exec=")) {
             std::istringstream words(line.substr(5));
             std::string program;
@@ -243,7 +240,7 @@ std::vector<std::string> executablesOfDesktopEntry(std::string_view entry) {
             }
             names.push_back(baseName(program));
         } else if (line.starts_with("StartupWMClass=")) {
-            names.push_back(trimmed(line.substr(15)));
+            names.push_back(trimmedLine(line.substr(15)));
         }
     }
     std::erase(names, std::string());

@@ -5,8 +5,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QScreen>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -29,7 +29,7 @@ QFont captionFont() {
     return EmberFont::font(EmberFont::emberBody(Row::captionSize, EmberFont::BodyWeight::regular));
 }
 
-QColor white(double opacity) {
+QColor translucentWhite(double opacity) {
     QColor color(Qt::white);
     color.setAlphaF(float(opacity));
     return color;
@@ -155,7 +155,7 @@ void AddChoicePopover::Row::paintEvent(QPaintEvent*) {
     if (shown_ > 0) {
         QPainterPath shape;
         shape.addRoundedRect(wash, highlightRadius, highlightRadius);
-        painter.fillPath(shape, white(shown_));
+        painter.fillPath(shape, translucentWhite(shown_));
     }
     if (hasFocus()) {
         painter.setPen(QPen(Ember::amber(), 1, Qt::DotLine));
@@ -166,7 +166,7 @@ void AddChoicePopover::Row::paintEvent(QPaintEvent*) {
     const QRectF tile = tileRect();
     QPainterPath tileShape;
     tileShape.addRoundedRect(tile, tileRadius, tileRadius);
-    painter.fillPath(tileShape, white(0.07));
+    painter.fillPath(tileShape, translucentWhite(0.07));
     QPainterPath border;
     border.addRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), tileRadius - 0.5, tileRadius - 0.5);
     painter.strokePath(border, QPen(Ember::cardBorder(), 1));

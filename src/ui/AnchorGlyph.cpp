@@ -12,7 +12,9 @@ namespace kestrova {
 
 namespace {
 
-QColor white(double opacity) { return QColor(255, 255, 255, int(std::lround(opacity * 255))); }
+QColor whiteAt(double opacity) {
+    return QColor(255, 255, 255, int(std::lround(opacity * 255)));
+}
 
 }  // namespace
 
@@ -43,12 +45,12 @@ void AnchorGlyph::paintEvent(QPaintEvent*) {
     const double radius = face_.cornerRadius;
     QPainterPath tile;
     tile.addRoundedRect(frame, radius, radius);
-    painter.fillPath(tile, white(face_.fillOpacity));
+    painter.fillPath(tile, whiteAt(face_.fillOpacity));
     const double inset = face_.borderWidth / 2;
     QPainterPath border;
     border.addRoundedRect(frame.adjusted(inset, inset, -inset, -inset), radius - inset,
                           radius - inset);
-    painter.strokePath(border, QPen(white(face_.borderOpacity), face_.borderWidth));
+    painter.strokePath(border, QPen(whiteAt(face_.borderOpacity), face_.borderWidth));
     const double side = face_.figureSide;
     const QRectF anchor(frame.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
     painter.fillPath(AnchorMark::fit(anchor), AnchorMark::color(face_.figure));

@@ -22,7 +22,7 @@ QFont numberFont() {
 QFont titleFont() {
     return EmberFont::font(EmberFont::emberDisplaySmall(LinkStepsCard::titleSize));
 }
-QFont detailFont() {
+QFont stepDetailFont() {
     return EmberFont::font(
         EmberFont::emberBody(LinkStepsCard::detailSize, EmberFont::BodyWeight::regular));
 }
@@ -58,14 +58,14 @@ QRectF LinkStepsCard::StepView::titleRect() const {
 
 QRectF LinkStepsCard::StepView::detailRect() const {
     const double room = std::max(1.0, width() - textLeft() - padding);
-    const TextBlock block(detail_, detailFont(), room);
+    const TextBlock block(detail_, stepDetailFont(), room);
     return {textLeft(), titleRect().bottom() + textSpacing, block.width(), block.height()};
 }
 
 int LinkStepsCard::StepView::heightForWidth(int width) const {
     const double room = std::max(1.0, width - textLeft() - padding);
     const double text = TextBlock(title_, titleFont(), room).height() + textSpacing +
-                        TextBlock(detail_, detailFont(), room).height();
+                        TextBlock(detail_, stepDetailFont(), room).height();
     return int(std::ceil(std::max(text, badgeSize) + 2 * padding));
 }
 
@@ -100,7 +100,7 @@ void LinkStepsCard::StepView::paintEvent(QPaintEvent*) {
     painter.setPen(Ember::cream());
     TextBlock(title_, titleFont(), room).draw(painter, title.topLeft());
     painter.setPen(Ember::muted());
-    TextBlock(detail_, detailFont(), room).draw(painter, detailRect().topLeft());
+    TextBlock(detail_, stepDetailFont(), room).draw(painter, detailRect().topLeft());
 }
 
 LinkStepsCard::LinkStepsCard(AnchorRecord::Platform platform, QWidget* parent)

@@ -22,7 +22,7 @@ QFont markFont() {
     return EmberFont::font(
         EmberFont::emberBody(LinkedDeviceRow::markSize, EmberFont::BodyWeight::regular));
 }
-QFont detailFont() {
+QFont rowDetailFont() {
     return EmberFont::font(
         EmberFont::emberBody(LinkedDeviceRow::detailSize, EmberFont::BodyWeight::regular));
 }
@@ -38,7 +38,7 @@ double textLeft() {
 
 double columnHeight() {
     return QFontMetricsF(nameFont()).height() + LinkedDeviceRow::lineSpacing +
-           QFontMetricsF(detailFont()).height();
+           QFontMetricsF(rowDetailFont()).height();
 }
 
 // A title in ember, with no chrome; the whole padded rectangle takes the press.
@@ -127,7 +127,7 @@ LinkedDeviceRow::Geometry LinkedDeviceRow::geometry() const {
                        placed.name.center().y() - markMetrics.height() / 2,
                        std::min(markWidth, room), markMetrics.height()};
     }
-    const QFontMetricsF detailMetrics(detailFont());
+    const QFontMetricsF detailMetrics(rowDetailFont());
     placed.detail = {textLeft(), placed.name.bottom() + lineSpacing,
                      std::min(room, detailMetrics.horizontalAdvance(detail_)),
                      detailMetrics.height()};
@@ -149,7 +149,8 @@ QSize LinkedDeviceRow::sizeHint() const {
     if (isThisDevice_) {
         nameLine += markSpacing + QFontMetricsF(markFont()).horizontalAdvance(markText());
     }
-    const double text = std::max(nameLine, QFontMetricsF(detailFont()).horizontalAdvance(detail_));
+    const double text =
+        std::max(nameLine, QFontMetricsF(rowDetailFont()).horizontalAdvance(detail_));
     const double width = textLeft() + std::min(text, 360.0) + minimumGap +
                          button_->sizeHint().width() + horizontalPadding;
     return {int(std::ceil(width)), minimumSizeHint().height()};
@@ -194,11 +195,11 @@ void LinkedDeviceRow::paintEvent(QPaintEvent*) {
             placed.mark, flags,
             QFontMetricsF(markFont()).elidedText(markText(), Qt::ElideRight, placed.mark.width()));
     }
-    painter.setFont(detailFont());
+    painter.setFont(rowDetailFont());
     painter.setPen(Ember::muted());
     painter.drawText(
         placed.detail, flags,
-        QFontMetricsF(detailFont()).elidedText(detail_, Qt::ElideRight, placed.detail.width()));
+        QFontMetricsF(rowDetailFont()).elidedText(detail_, Qt::ElideRight, placed.detail.width()));
 }
 
 }  // namespace kestrova

@@ -10,23 +10,22 @@
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
 #include "ui/Eyebrow.h"
+#include "ui/QtText.h"
 #include "ui/TextBlock.h"
 
 namespace kestrova {
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
-
 const QColor& color(ReleaseListRows::Tint tint) {
     switch (tint) {
-    case ReleaseListRows::Tint::amber:
-        return Ember::amber();
-    case ReleaseListRows::Tint::moss:
-        return Ember::moss();
-    case ReleaseListRows::Tint::ember:
-        return Ember::ember();
-    case ReleaseListRows::Tint::faint:
-        break;
+        case ReleaseListRows::Tint::amber:
+            return Ember::amber();
+        case ReleaseListRows::Tint::moss:
+            return Ember::moss();
+        case ReleaseListRows::Tint::ember:
+            return Ember::ember();
+        case ReleaseListRows::Tint::faint:
+            break;
     }
     return Ember::faint();
 }
@@ -96,10 +95,10 @@ QWidget* changeRow(const ReleaseListRows::ChangeRow& row) {
     }
     marks->addStretch(1);
     column->addLayout(marks);
-    column->addWidget(new WrappedText(qt(row.title), EmberFont::emberDisplaySmall(13.5), Ember::cream()));
-    column->addWidget(new WrappedText(qt(row.detail),
-                                      EmberFont::emberBody(12, EmberFont::BodyWeight::regular),
-                                      Ember::muted()));
+    column->addWidget(
+        new WrappedText(qt(row.title), EmberFont::emberDisplaySmall(13.5), Ember::cream()));
+    column->addWidget(new WrappedText(
+        qt(row.detail), EmberFont::emberBody(12, EmberFont::BodyWeight::regular), Ember::muted()));
     return shown;
 }
 
@@ -116,7 +115,8 @@ QWidget* releaseCard(const ReleaseListRows::Card& card) {
     auto* marks = new QHBoxLayout;
     marks->setSpacing(8);
     marks->addWidget(new Eyebrow(qt(card.channelLabel), Ember::faint(), 9), 0, Qt::AlignVCenter);
-    marks->addSpacerItem(new QSpacerItem(4, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
+    marks->addSpacerItem(
+        new QSpacerItem(4, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
     if (card.isCurrent) {
         auto* mark = new Eyebrow(QString::fromUtf8(ReleaseListRows::currentMark.data(),
                                                    qsizetype(ReleaseListRows::currentMark.size())),
@@ -125,11 +125,12 @@ QWidget* releaseCard(const ReleaseListRows::Card& card) {
         marks->addWidget(mark, 0, Qt::AlignVCenter);
     }
     header->addLayout(marks);
-    auto* headline = new WrappedText(qt(card.headline), EmberFont::emberDisplaySmall(14.5), Ember::cream());
+    auto* headline =
+        new WrappedText(qt(card.headline), EmberFont::emberDisplaySmall(14.5), Ember::cream());
     headline->setContentsMargins(0, 2, 0, 0);
     header->addWidget(headline);
-    header->addWidget(new WrappedText(qt(card.lead), EmberFont::emberBody(12, EmberFont::BodyWeight::regular),
-                                      Ember::muted()));
+    header->addWidget(new WrappedText(
+        qt(card.lead), EmberFont::emberBody(12, EmberFont::BodyWeight::regular), Ember::muted()));
     column->addLayout(header);
 
     for (const auto& row : card.changes) {

@@ -4,7 +4,7 @@ namespace kestrova::app {
 
 namespace {
 
-using Kind = WebFilterStatus::Kind;
+using StatusKind = WebFilterStatus::Kind;
 using Figure = GuidanceFigure;
 using Action = GuidanceAction;
 
@@ -62,23 +62,23 @@ const char* const installationIsRight =
 
 std::string WebFilterStatus::label() const {
     switch (kind) {
-        case Kind::filterDenied:
+        case StatusKind::filterDenied:
             return "Not allowed to filter";
-        case Kind::failed:
+        case StatusKind::failed:
             return "Failed";
-        case Kind::notInApplications:
+        case StatusKind::notInApplications:
             return "Needs an installed copy";
-        case Kind::notInstalled:
+        case StatusKind::notInstalled:
             return "Not installed";
-        case Kind::installing:
+        case StatusKind::installing:
             return "Installing…";
-        case Kind::awaitingApproval:
+        case StatusKind::awaitingApproval:
             return "Waiting for your password";
-        case Kind::disabledInSettings:
+        case StatusKind::disabledInSettings:
             return "Service switched off";
-        case Kind::filterOff:
+        case StatusKind::filterOff:
             return "Installed, not filtering";
-        case Kind::on:
+        case StatusKind::on:
             return "On";
     }
     return "";
@@ -86,7 +86,7 @@ std::string WebFilterStatus::label() const {
 
 Guidance WebFilterStatus::guidance() const {
     switch (kind) {
-        case Kind::filterDenied:
+        case StatusKind::filterDenied:
             if (prompted) {
                 return {
                     "The service is installed. What was refused is the second permission, "
@@ -105,47 +105,46 @@ Guidance WebFilterStatus::guidance() const {
                 std::string(installationIsRight) +
                     " If this keeps happening, Copy diagnostics below says what the service "
                     "and the permission each look like from in here."};
-        case Kind::failed:
+        case StatusKind::failed:
             return {message,
                     {},
                     "This failed before the system put any question up, so there is no "
                     "password prompt waiting. Copy diagnostics under Settings > Web says what "
                     "the service and the filter each look like from here."};
-        case Kind::notInApplications:
+        case StatusKind::notInApplications:
             return {"The filter service lets in only the installed copy of Kestrova.",
                     {step("Quit Kestrova."),
                      step("Start the installed Kestrova from your applications menu."),
                      step("Open it again, then install the filter from Settings > Web.")},
                     std::nullopt};
-        case Kind::notInstalled:
+        case StatusKind::notInstalled:
             return {
                 "Installing asks you for one thing: your password, so the system can set up "
                 "the filter service and let it filter. It is yours to give, and Settings > "
                 "Web takes it back out whenever you like.",
                 {},
                 message.empty() ? std::nullopt : std::optional<std::string>(message)};
-        case Kind::installing:
+        case StatusKind::installing:
             return {"Asking the system. This takes a moment.", {}, std::nullopt};
-        case Kind::awaitingApproval:
+        case StatusKind::awaitingApproval:
             // The prompt is open: nothing here may put up a second one.
-            return {
-                "Waiting for your password. Nothing is filtered until this is done.",
-                {installerPrompt(),
-                 step("Type your password and click Authenticate, or Cancel to install "
-                      "nothing.")},
-                std::nullopt};
-        case Kind::disabledInSettings:
+            return {"Waiting for your password. Nothing is filtered until this is done.",
+                    {installerPrompt(),
+                     step("Type your password and click Authenticate, or Cancel to install "
+                          "nothing.")},
+                    std::nullopt};
+        case StatusKind::disabledInSettings:
             return {
                 "The service is installed and switched off, so websites are enforced by the "
                 "tab reader alone.",
                 reinstallSteps(), std::nullopt};
-        case Kind::filterOff:
+        case StatusKind::filterOff:
             return {
                 "The system has the service but it is not running, so it is sent nothing to "
                 "look at.",
                 {turnOn(), typePassword()},
                 std::nullopt};
-        case Kind::on:
+        case StatusKind::on:
             return {
                 "The web filter is on. Firefox, a site installed as a web app, and anything "
                 "else that opens a blocked address are refused the connection.\n\nWhile "

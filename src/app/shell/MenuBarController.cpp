@@ -9,7 +9,6 @@
 #include <QPalette>
 #include <QSystemTrayIcon>
 #include <QTimer>
-
 #include <algorithm>
 
 #include "ui/Ember.h"
@@ -19,7 +18,7 @@ namespace kestrova::app {
 
 namespace {
 
-constexpr int iconSize = 22;
+constexpr int trayIconSize = 22;
 constexpr int rowIconSize = 16;
 
 // Whether a StatusNotifierWatcher with a host answers on the session bus. Qt's own
@@ -115,7 +114,7 @@ void MenuBarController::refresh() {
     lastGlass_ = lines.figure;
     lastDark_ = dark;
     ++renders_;
-    icon_->setIcon(QIcon(still(lines.figure, dark, iconSize)));
+    icon_->setIcon(QIcon(still(lines.figure, dark, trayIconSize)));
 }
 
 void MenuBarController::rebuildMenu() {

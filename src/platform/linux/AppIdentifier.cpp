@@ -7,6 +7,8 @@
 #include <set>
 #include <system_error>
 
+#include "foundation/AsciiText.h"
+
 namespace kestrova {
 namespace fs = std::filesystem;
 
@@ -15,16 +17,9 @@ namespace {
 // Programs that run another one: an entry starting with them says nothing about
 // which executable its processes have.
 const std::set<std::string, std::less<>> kWrappers{
-    "sh",     "bash", "dash", "zsh",  "flatpak", "snap", "python",  "python3", "perl",
-    "ruby",   "node", "java", "gjs",  "sudo",    "pkexec", "xdg-open", "gio", "exo-open",
-    "kioclient5", "gtk-launch", "wine", "mono", "electron"};
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+    "sh",   "bash",     "dash",       "zsh",        "flatpak", "snap", "python",  "python3",
+    "perl", "ruby",     "node",       "java",       "gjs",     "sudo", "pkexec",  "xdg-open",
+    "gio",  "exo-open", "kioclient5", "gtk-launch", "wine",    "mono", "electron"};
 
 // systemd's unit-name escaping: "\x2d" stands for '-'.
 std::string unescapeUnit(std::string_view text) {
@@ -59,7 +54,8 @@ std::optional<AppIdentity> fromAppUnit(std::string_view unit) {
         return std::nullopt;
     }
     const auto dash = body.rfind('-');
-    const auto launcher = dash == std::string_view::npos ? std::string_view{} : body.substr(0, dash);
+    const auto launcher =
+        dash == std::string_view::npos ? std::string_view{} : body.substr(0, dash);
     const auto id = unescapeUnit(dash == std::string_view::npos ? body : body.substr(dash + 1));
     if (id.empty())
         return std::nullopt;
@@ -141,7 +137,8 @@ std::string program(const std::string& exec) {
 bool better(const DesktopEntry& candidate, const DesktopEntry& current, const std::string& name) {
     auto rank = [&](const DesktopEntry& entry) {
         const auto lastPart = entry.id.substr(entry.id.rfind('.') + 1);
-        return std::tuple{!entry.shown(), lower(lastPart) != lower(name), entry.id};
+        return std::tuple{!entry.shown(),
+                          AsciiText::lowercased(lastPart) != AsciiText::lowercased(name), entry.id};
     };
     return rank(candidate) < rank(current);
 }
@@ -203,7 +200,7 @@ void AppIdentifier::index(const DesktopEntry& entry) {
         offer(byName_, name, entry);
     }
     if (!entry.startupWMClass.empty())
-        offer(byWindowClass_, lower(entry.startupWMClass), entry);
+        offer(byWindowClass_, AsciiText::lowercased(entry.startupWMClass), entry);
 }
 
 const DesktopEntry* AppIdentifier::entry(std::string_view id) const {
@@ -228,7 +225,8 @@ bool AppIdentifier::agrees(std::string_view id, const std::string& executable) c
 bool AppIdentifier::runsScript(std::string_view id, const std::string& executable,
                                const std::vector<std::string>& arguments) const {
     auto it = runs_.find(id);
-    if (it == runs_.end() || std::ranges::find(it->second.interpreters, executable) == it->second.interpreters.end())
+    if (it == runs_.end() ||
+        std::ranges::find(it->second.interpreters, executable) == it->second.interpreters.end())
         return false;
     // The interpreter alone would let any script of it pass as the entry's.
     std::error_code error;
@@ -247,11 +245,11 @@ bool AppIdentifier::runsScript(std::string_view id, const std::string& executabl
 std::optional<std::string> AppIdentifier::idForWindowClass(std::string_view windowClass) const {
     if (windowClass.empty())
         return std::nullopt;
-    const auto key = lower(windowClass);
+    const auto key = AsciiText::lowercased(windowClass);
     if (auto it = byWindowClass_.find(key); it != byWindowClass_.end())
         return it->second;
     for (const auto& [id, entry] : entries_) {
-        if (lower(id) == key)
+        if (AsciiText::lowercased(id) == key)
             return id;
     }
     return std::nullopt;
@@ -283,7 +281,8 @@ std::optional<AppIdentity> AppIdentifier::fromCgroup(std::string_view cgroup) {
     return std::nullopt;
 }
 
-std::string AppIdentifier::fromLaunchedFile(const fs::path& file, const std::vector<fs::path>& folders) {
+std::string AppIdentifier::fromLaunchedFile(const fs::path& file,
+                                            const std::vector<fs::path>& folders) {
     for (const auto& folder : folders) {
         const auto relative = file.lexically_relative(folder);
         if (!relative.empty() && *relative.begin() != "..") {
@@ -294,8 +293,8 @@ std::string AppIdentifier::fromLaunchedFile(const fs::path& file, const std::vec
     return file.stem().string();
 }
 
-std::optional<std::string> AppIdentifier::fromLaunchEnvironment(const ProcFs& proc, ProcessId pid,
-                                                                const std::string& executable) const {
+std::optional<std::string> AppIdentifier::fromLaunchEnvironment(
+    const ProcFs& proc, ProcessId pid, const std::string& executable) const {
     auto file = proc.environment(pid, "GIO_LAUNCHED_DESKTOP_FILE");
     if (!file || !file->starts_with('/') || !file->ends_with(".desktop"))
         return std::nullopt;
@@ -323,7 +322,7 @@ std::optional<std::string> AppIdentifier::fromExecutable(const std::string& exec
         return std::nullopt;
     if (auto it = byName_.find(name); it != byName_.end())
         return it->second;
-    if (auto it = byWindowClass_.find(lower(name)); it != byWindowClass_.end())
+    if (auto it = byWindowClass_.find(AsciiText::lowercased(name)); it != byWindowClass_.end())
         return it->second;
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "foundation/AsciiText.h"
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/DesktopEntry.h"
 
@@ -12,12 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return std::string(text.substr(first, last - first + 1));
+std::string_view trimmedLine(std::string_view text) {
+    return AsciiText::trimmed(text, " \t\r");
 }
 
 // The text with every Exec= line of its main group replaced.
@@ -27,8 +24,8 @@ std::string withExec(std::string_view text, const std::string& exec) {
     bool mainGroup = false;
     for (std::string line; std::getline(in, line);) {
         if (line.starts_with("["))
-            mainGroup = trimmed(line) == "[Desktop Entry]";
-        if (mainGroup && line.starts_with("Exec") && trimmed(line.substr(4)).starts_with("="))
+            mainGroup = trimmedLine(line) == "[Desktop Entry]";
+        if (mainGroup && line.starts_with("Exec") && trimmedLine(line.substr(4)).starts_with("="))
             line = "Exec=" + exec;
         out += line + "\n";
     }
@@ -41,12 +38,12 @@ bool switchedOffForGnome(const std::string& text) {
     bool mainGroup = false;
     for (std::string line; std::getline(in, line);) {
         if (line.starts_with("["))
-            mainGroup = trimmed(line) == "[Desktop Entry]";
+            mainGroup = trimmedLine(line) == "[Desktop Entry]";
         else if (mainGroup && line.starts_with("X-GNOME-Autostart-enabled")) {
             const auto equals = line.find('=');
             if (equals != std::string::npos &&
-                trimmed(line.substr(0, equals)) == "X-GNOME-Autostart-enabled")
-                return trimmed(line.substr(equals + 1)) == "false";
+                trimmedLine(line.substr(0, equals)) == "X-GNOME-Autostart-enabled")
+                return trimmedLine(line.substr(equals + 1)) == "false";
         }
     }
     return false;

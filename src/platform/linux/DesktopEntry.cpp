@@ -8,20 +8,14 @@
 #include <system_error>
 #include <utility>
 
+#include "foundation/AsciiText.h"
+
 namespace kestrova {
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::string_view kSuffix = ".desktop";
-
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view space = " \t\r";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
 
 // The escapes a string value may carry: \s \n \t \r \\.
 std::string unescaped(std::string_view value) {
@@ -32,12 +26,25 @@ std::string unescaped(std::string_view value) {
             continue;
         }
         switch (value[++i]) {
-            case 's': out += ' '; break;
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case '\\': out += '\\'; break;
-            default: out += '\\'; out += value[i]; break;
+            case 's':
+                out += ' ';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            default:
+                out += '\\';
+                out += value[i];
+                break;
         }
     }
     return out;
@@ -63,8 +70,8 @@ std::vector<std::string> localeKeys(std::string_view locale) {
     return keys;
 }
 
-const std::set<std::string_view> kFieldCodes{"f", "F", "u", "U", "d", "D", "n", "N",
-                                             "i", "c", "k", "v", "m"};
+const std::set<std::string_view> kFieldCodes{"f", "F", "u", "U", "d", "D", "n",
+                                             "N", "i", "c", "k", "v", "m"};
 
 }  // namespace
 
@@ -79,7 +86,7 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text, std::stri
     std::istringstream lines{std::string(text)};
     std::string raw;
     while (std::getline(lines, raw)) {
-        const auto line = trimmed(raw);
+        const auto line = AsciiText::trimmed(raw, " \t\r");
         if (line.empty() || line.front() == '#')
             continue;
         if (line.front() == '[') {
@@ -90,8 +97,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text, std::stri
         const auto equals = line.find('=');
         if (!inGroup || equals == std::string_view::npos)
             continue;
-        const auto key = trimmed(line.substr(0, equals));
-        const auto value = unescaped(trimmed(line.substr(equals + 1)));
+        const auto key = AsciiText::trimmed(line.substr(0, equals), " \t\r");
+        const auto value = unescaped(AsciiText::trimmed(line.substr(equals + 1), " \t\r"));
         if (key == "Type") {
             entry.type = value;
         } else if (key == "Exec") {

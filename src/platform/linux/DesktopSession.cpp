@@ -5,23 +5,17 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "foundation/AsciiText.h"
 #include "ports/SystemLog.h"
 
 namespace kestrova {
 
 namespace {
 
-std::string lower(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
-
 bool listsDesktop(std::string_view desktops, std::string_view wanted) {
     while (!desktops.empty()) {
         const auto colon = desktops.find(':');
-        if (lower(desktops.substr(0, colon)) == wanted)
+        if (AsciiText::lowercased(desktops.substr(0, colon)) == wanted)
             return true;
         if (colon == std::string_view::npos)
             break;
@@ -38,9 +32,9 @@ std::string environment(const char* name) {
 }  // namespace
 
 DesktopSession DesktopSession::choose(std::string_view sessionType, std::string_view desktop,
-                                     std::string_view display, std::string_view waylandDisplay) {
+                                      std::string_view display, std::string_view waylandDisplay) {
     DesktopSession session{DesktopBackend::unknown, std::string(sessionType), std::string(desktop)};
-    std::string type = lower(sessionType);
+    std::string type = AsciiText::lowercased(sessionType);
     if (type != "x11" && type != "wayland")
         type = !waylandDisplay.empty() ? "wayland" : !display.empty() ? "x11" : type;
     if (type == "x11")

@@ -8,33 +8,20 @@
 
 namespace kestrova {
 
-namespace {
-
-bool is(DBusMessage* message, const char* interface, const char* member) {
-    const char* hasInterface = dbus_message_get_interface(message);
-    const char* hasMember = dbus_message_get_member(message);
-    return hasInterface && hasMember && std::strcmp(hasInterface, interface) == 0 &&
-           std::strcmp(hasMember, member) == 0;
-}
-
-std::optional<ProcessId> validPid(std::optional<std::int64_t> pid) {
-    if (!pid || *pid <= 0 || *pid > std::numeric_limits<ProcessId>::max())
-        return std::nullopt;
-    return static_cast<ProcessId>(*pid);
-}
-
-}  // namespace
-
 std::unique_ptr<GnomeShellWindows> GnomeShellWindows::connect() {
     auto bus = SessionBus::connect();
-    return bus ? std::unique_ptr<GnomeShellWindows>(new GnomeShellWindows(std::move(bus))) : nullptr;
+    return bus ? std::unique_ptr<GnomeShellWindows>(new GnomeShellWindows(std::move(bus)))
+               : nullptr;
 }
 
 GnomeShellWindows::GnomeShellWindows(std::unique_ptr<SessionBus> bus) : bus_(std::move(bus)) {
     // The bus daemon passes on only the signals of the name's current owner.
-    bus_->addMatch(std::string("type='signal',sender='") + kBusName + "',interface='" + kInterface + "'");
-    bus_->addMatch(std::string("type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged',"
-                               "arg0='") + kBusName + "'");
+    bus_->addMatch(std::string("type='signal',sender='") + kBusName + "',interface='" + kInterface +
+                   "'");
+    bus_->addMatch(
+        std::string("type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged',"
+                    "arg0='") +
+        kBusName + "'");
     ownerCall_ = bus_->askOwner(kBusName);
 }
 
@@ -57,9 +44,10 @@ void GnomeShellWindows::ownerChanged(const std::string& owner) {
     windowsCall_ = bus_->call(owner_, kObjectPath, kInterface, "GetWindowPids");
 }
 
-void GnomeShellWindows::setFocus(const std::optional<std::string>& appId, std::optional<std::int64_t> pid) {
+void GnomeShellWindows::setFocus(const std::optional<std::string>& appId,
+                                 std::optional<std::int64_t> pid) {
     std::optional<Focus> now;
-    const auto process = validPid(pid);
+    const auto process = SessionBus::validPid(pid);
     if ((appId && !appId->empty()) || process) {
         now = Focus{};
         if (appId && !appId->empty())
@@ -80,11 +68,13 @@ void GnomeShellWindows::handle(DBusMessage* message) {
         if (serial == ownerCall_) {
             ownerChanged(answered ? SessionBus::stringArgument(message, 0).value_or("") : "");
         } else if (serial == focusCall_ && answered && sender && owner_ == sender) {
-            setFocus(SessionBus::stringArgument(message, 0), SessionBus::numberArgument(message, 1));
+            setFocus(SessionBus::stringArgument(message, 0),
+                     SessionBus::numberArgument(message, 1));
         } else if (serial == windowsCall_ && answered && sender && owner_ == sender) {
             windows_.clear();
-            for (auto pid : SessionBus::numbersArgument(message, 0).value_or(std::vector<std::int64_t>{})) {
-                if (auto valid = validPid(pid))
+            for (auto pid :
+                 SessionBus::numbersArgument(message, 0).value_or(std::vector<std::int64_t>{})) {
+                if (auto valid = SessionBus::validPid(pid))
                     windows_.insert(*valid);
             }
         }
@@ -92,7 +82,7 @@ void GnomeShellWindows::handle(DBusMessage* message) {
     }
     if (type != DBUS_MESSAGE_TYPE_SIGNAL)
         return;
-    if (is(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged")) {
+    if (SessionBus::is(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged")) {
         if (SessionBus::stringArgument(message, 0) == kBusName && sender &&
             std::strcmp(sender, DBUS_SERVICE_DBUS) == 0)
             ownerChanged(SessionBus::stringArgument(message, 2).value_or(""));
@@ -101,12 +91,13 @@ void GnomeShellWindows::handle(DBusMessage* message) {
     // Only the extension that owns the name speaks for the shell.
     if (!sender || owner_.empty() || owner_ != sender)
         return;
-    if (is(message, kInterface, "FocusChanged")) {
+    if (SessionBus::is(message, kInterface, "FocusChanged")) {
         setFocus(SessionBus::stringArgument(message, 0), SessionBus::numberArgument(message, 1));
-    } else if (is(message, kInterface, "WindowsChanged")) {
+    } else if (SessionBus::is(message, kInterface, "WindowsChanged")) {
         windows_.clear();
-        for (auto pid : SessionBus::numbersArgument(message, 0).value_or(std::vector<std::int64_t>{})) {
-            if (auto valid = validPid(pid))
+        for (auto pid :
+             SessionBus::numbersArgument(message, 0).value_or(std::vector<std::int64_t>{})) {
+            if (auto valid = SessionBus::validPid(pid))
                 windows_.insert(*valid);
         }
     }
@@ -135,7 +126,8 @@ bool GnomeShellWindows::requestClose(ProcessId pid) {
     pump();
     if (owner_.empty() || !windows_.contains(pid))
         return false;
-    return bus_->call(owner_, kObjectPath, kInterface, "CloseWindows", {}, static_cast<std::uint32_t>(pid)) != 0;
+    return bus_->call(owner_, kObjectPath, kInterface, "CloseWindows", {},
+                      static_cast<std::uint32_t>(pid)) != 0;
 }
 
 std::set<ProcessId> GnomeShellWindows::desktopProcesses() {
@@ -147,7 +139,8 @@ std::optional<std::string> GnomeShellWindows::unavailableReason() {
     if (!bus_->connected())
         return "The front application is unknown: the session bus connection was lost.";
     if (ownerKnown_ && owner_.empty())
-        return std::string("The front application is unknown: the GNOME Shell extension ") + kExtensionUuid +
+        return std::string("The front application is unknown: the GNOME Shell extension ") +
+               kExtensionUuid +
                " is not running (it is installed and enabled by Kestrova, and GNOME Shell loads a "
                "newly installed extension at the next login).";
     return std::nullopt;

@@ -24,19 +24,6 @@ constexpr const char* kKWin = "org.kde.KWin";
 constexpr const char* kScriptingPath = "/Scripting";
 constexpr const char* kScripting = "org.kde.kwin.Scripting";
 
-bool is(DBusMessage* message, const char* interface, const char* member) {
-    const char* hasInterface = dbus_message_get_interface(message);
-    const char* hasMember = dbus_message_get_member(message);
-    return hasInterface && hasMember && std::strcmp(hasInterface, interface) == 0 &&
-           std::strcmp(hasMember, member) == 0;
-}
-
-std::optional<ProcessId> validPid(std::optional<std::int64_t> pid) {
-    if (!pid || *pid <= 0 || *pid > std::numeric_limits<ProcessId>::max())
-        return std::nullopt;
-    return static_cast<ProcessId>(*pid);
-}
-
 // Bus names and plugin names go into a script's string literal: only characters
 // that cannot end it.
 bool plain(const std::string& text) {
@@ -46,7 +33,8 @@ bool plain(const std::string& text) {
 }
 
 std::string replaced(std::string text, const std::string& marker, const std::string& value) {
-    for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size()))
+    for (auto at = text.find(marker); at != std::string::npos;
+         at = text.find(marker, at + value.size()))
         text.replace(at, marker.size(), value);
     return text;
 }
@@ -62,9 +50,9 @@ std::optional<fs::path> privateFolder(std::optional<fs::path> wanted) {
         folder = fs::temp_directory_path() / ("kestrova-" + std::to_string(::getuid()));
     }
     ::mkdir(folder.c_str(), 0700);
-    struct stat info{};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
-        (info.st_mode & 0077) != 0)
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid() || (info.st_mode & 0077) != 0)
         return std::nullopt;
     return folder;
 }
@@ -72,7 +60,8 @@ std::optional<fs::path> privateFolder(std::optional<fs::path> wanted) {
 // Written whole under a new name, then renamed over the old: KWin never reads half a script.
 bool writePrivate(const fs::path& file, const std::string& text) {
     const fs::path temporary = file.string() + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     std::size_t written = 0;
@@ -121,10 +110,11 @@ std::unique_ptr<KWinWindows> KWinWindows::connect(std::optional<fs::path> script
 }
 
 KWinWindows::KWinWindows(std::unique_ptr<SessionBus> bus, fs::path folder)
-    : bus_(std::move(bus)), folder_(std::move(folder)),
-      plugin_(uniquePlugin()) {
-    bus_->addMatch(std::string("type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged',"
-                               "arg0='") + kKWin + "'");
+    : bus_(std::move(bus)), folder_(std::move(folder)), plugin_(uniquePlugin()) {
+    bus_->addMatch(
+        std::string("type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged',"
+                    "arg0='") +
+        kKWin + "'");
     ownerCall_ = bus_->askOwner(kKWin);
 }
 
@@ -142,7 +132,8 @@ bool KWinWindows::load(const std::string& plugin, const std::string& text) {
     if (kwin_.empty() || !writePrivate(file, text))
         return false;
     // KWin handles one connection's calls in order: the script is loaded before start() runs it.
-    const auto call = bus_->call(kwin_, kScriptingPath, kScripting, "loadScript", {file.string(), plugin});
+    const auto call =
+        bus_->call(kwin_, kScriptingPath, kScripting, "loadScript", {file.string(), plugin});
     if (call == 0 || bus_->call(kwin_, kScriptingPath, kScripting, "start") == 0)
         return false;
     if (plugin == plugin_)
@@ -188,8 +179,9 @@ void KWinWindows::handle(DBusMessage* message) {
         return;
     }
     if (type == DBUS_MESSAGE_TYPE_SIGNAL) {
-        if (is(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged") && sender &&
-            std::strcmp(sender, DBUS_SERVICE_DBUS) == 0 && SessionBus::stringArgument(message, 0) == kKWin)
+        if (SessionBus::is(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged") && sender &&
+            std::strcmp(sender, DBUS_SERVICE_DBUS) == 0 &&
+            SessionBus::stringArgument(message, 0) == kKWin)
             ownerChanged(SessionBus::stringArgument(message, 2).value_or(""));
         return;
     }
@@ -205,21 +197,23 @@ void KWinWindows::handle(DBusMessage* message) {
         bus_->refuse(message, DBUS_ERROR_ACCESS_DENIED, "Only KWin reports windows here");
         return;
     }
-    if (is(message, kInterface, "Focus")) {
+    if (SessionBus::is(message, kInterface, "Focus")) {
         std::optional<Focus> now;
         auto name = SessionBus::stringArgument(message, 0).value_or("");
         if (name.ends_with(".desktop"))
             name.resize(name.size() - 8);
-        const auto pid = validPid(SessionBus::numberArgument(message, 1));
+        const auto pid = SessionBus::validPid(SessionBus::numberArgument(message, 1));
         auto windowClass = SessionBus::stringArgument(message, 2).value_or("");
         if (!name.empty() || pid)
-            now = Focus{name.empty() ? std::nullopt : std::optional<std::string>(name), std::move(windowClass), pid};
+            now = Focus{name.empty() ? std::nullopt : std::optional<std::string>(name),
+                        std::move(windowClass), pid};
         changed_ = changed_ || now != focus_;
         focus_ = std::move(now);
-    } else if (is(message, kInterface, "Windows")) {
+    } else if (SessionBus::is(message, kInterface, "Windows")) {
         windows_.clear();
-        for (auto pid : SessionBus::numbersArgument(message, 0).value_or(std::vector<std::int64_t>{})) {
-            if (auto valid = validPid(pid))
+        for (auto pid :
+             SessionBus::numbersArgument(message, 0).value_or(std::vector<std::int64_t>{})) {
+            if (auto valid = SessionBus::validPid(pid))
                 windows_.insert(*valid);
         }
     } else {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <system_error>
 
+#include "foundation/AsciiText.h"
+
 namespace kestrova {
 
 namespace {
@@ -57,15 +59,6 @@ double bootClockOffset(const std::filesystem::path& offsets) {
     return 0;
 }
 
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view space = " \t\r\n";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(space);
-    return text.substr(first, last - first + 1);
-}
-
 // "…/zoneinfo/posix/Europe/Berlin" → "Europe/Berlin". The posix/ and right/
 // trees hold the same zones under a prefix ICU does not know.
 std::optional<std::string> zoneAfterZoneinfo(std::string_view path) {
@@ -101,7 +94,7 @@ std::optional<std::string> zoneFromFile(const std::filesystem::path& file) {
     std::string line;
     if (!in || !std::getline(in, line))
         return std::nullopt;
-    const auto zone = trimmed(line);
+    const auto zone = AsciiText::trimmed(line);
     if (zone.empty())
         return std::nullopt;
     return std::string(zone);

@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace kestrova {
@@ -31,49 +33,55 @@ std::optional<std::int64_t> parseNumber(std::string_view text) {
 
 std::optional<std::int64_t> numberAt(DBusMessageIter& it) {
     switch (dbus_message_iter_get_arg_type(&it)) {
-    case DBUS_TYPE_BYTE: {
-        unsigned char value = 0;
-        dbus_message_iter_get_basic(&it, &value);
-        return value;
-    }
-    case DBUS_TYPE_INT16:
-    case DBUS_TYPE_UINT16:
-    case DBUS_TYPE_INT32:
-    case DBUS_TYPE_UINT32:
-    case DBUS_TYPE_INT64:
-    case DBUS_TYPE_UINT64: {
-        DBusBasicValue value{};
-        dbus_message_iter_get_basic(&it, &value);
-        switch (dbus_message_iter_get_arg_type(&it)) {
-        case DBUS_TYPE_INT16: return value.i16;
-        case DBUS_TYPE_UINT16: return value.u16;
-        case DBUS_TYPE_INT32: return value.i32;
-        case DBUS_TYPE_UINT32: return value.u32;
-        case DBUS_TYPE_INT64: return value.i64;
-        default:
-            return value.u64 > static_cast<dbus_uint64_t>(INT64_MAX) ? std::nullopt
-                                                                     : std::optional<std::int64_t>(value.i64);
+        case DBUS_TYPE_BYTE: {
+            unsigned char value = 0;
+            dbus_message_iter_get_basic(&it, &value);
+            return value;
         }
-    }
-    case DBUS_TYPE_DOUBLE: {
-        double value = 0;
-        dbus_message_iter_get_basic(&it, &value);
-        if (!std::isfinite(value) || value != std::floor(value) || std::fabs(value) > 9.0e15)
+        case DBUS_TYPE_INT16:
+        case DBUS_TYPE_UINT16:
+        case DBUS_TYPE_INT32:
+        case DBUS_TYPE_UINT32:
+        case DBUS_TYPE_INT64:
+        case DBUS_TYPE_UINT64: {
+            DBusBasicValue value{};
+            dbus_message_iter_get_basic(&it, &value);
+            switch (dbus_message_iter_get_arg_type(&it)) {
+                case DBUS_TYPE_INT16:
+                    return value.i16;
+                case DBUS_TYPE_UINT16:
+                    return value.u16;
+                case DBUS_TYPE_INT32:
+                    return value.i32;
+                case DBUS_TYPE_UINT32:
+                    return value.u32;
+                case DBUS_TYPE_INT64:
+                    return value.i64;
+                default:
+                    return value.u64 > static_cast<dbus_uint64_t>(INT64_MAX)
+                               ? std::nullopt
+                               : std::optional<std::int64_t>(value.i64);
+            }
+        }
+        case DBUS_TYPE_DOUBLE: {
+            double value = 0;
+            dbus_message_iter_get_basic(&it, &value);
+            if (!std::isfinite(value) || value != std::floor(value) || std::fabs(value) > 9.0e15)
+                return std::nullopt;
+            return static_cast<std::int64_t>(value);
+        }
+        case DBUS_TYPE_STRING: {
+            const char* text = nullptr;
+            dbus_message_iter_get_basic(&it, &text);
+            return parseNumber(text ? text : "");
+        }
+        case DBUS_TYPE_VARIANT: {
+            DBusMessageIter inner;
+            dbus_message_iter_recurse(&it, &inner);
+            return numberAt(inner);
+        }
+        default:
             return std::nullopt;
-        return static_cast<std::int64_t>(value);
-    }
-    case DBUS_TYPE_STRING: {
-        const char* text = nullptr;
-        dbus_message_iter_get_basic(&it, &text);
-        return parseNumber(text ? text : "");
-    }
-    case DBUS_TYPE_VARIANT: {
-        DBusMessageIter inner;
-        dbus_message_iter_recurse(&it, &inner);
-        return numberAt(inner);
-    }
-    default:
-        return std::nullopt;
     }
 }
 
@@ -204,7 +212,8 @@ std::optional<std::int64_t> SessionBus::numberArgument(DBusMessage* message, int
     return numberAt(it);
 }
 
-std::optional<std::vector<std::int64_t>> SessionBus::numbersArgument(DBusMessage* message, int index) {
+std::optional<std::vector<std::int64_t>> SessionBus::numbersArgument(DBusMessage* message,
+                                                                     int index) {
     DBusMessageIter it;
     if (!seek(message, index, it))
         return std::nullopt;
@@ -237,6 +246,19 @@ std::optional<std::vector<std::int64_t>> SessionBus::numbersArgument(DBusMessage
         dbus_message_iter_next(&element);
     }
     return numbers;
+}
+
+bool SessionBus::is(DBusMessage* message, const char* interface, const char* member) {
+    const char* hasInterface = dbus_message_get_interface(message);
+    const char* hasMember = dbus_message_get_member(message);
+    return hasInterface && hasMember && std::strcmp(hasInterface, interface) == 0 &&
+           std::strcmp(hasMember, member) == 0;
+}
+
+std::optional<ProcessId> SessionBus::validPid(std::optional<std::int64_t> pid) {
+    if (!pid || *pid <= 0 || *pid > std::numeric_limits<ProcessId>::max())
+        return std::nullopt;
+    return static_cast<ProcessId>(*pid);
 }
 
 }  // namespace kestrova

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ports/Workspace.h"
+
 struct DBusConnection;
 struct DBusMessage;
 
@@ -51,7 +53,12 @@ public:
     // floating type or as text, lists as arrays of numbers or as comma-separated text.
     static std::optional<std::string> stringArgument(DBusMessage* message, int index);
     static std::optional<std::int64_t> numberArgument(DBusMessage* message, int index);
-    static std::optional<std::vector<std::int64_t>> numbersArgument(DBusMessage* message, int index);
+    static std::optional<std::vector<std::int64_t>> numbersArgument(DBusMessage* message,
+                                                                    int index);
+    // Whether the message is `member` of `interface`.
+    static bool is(DBusMessage* message, const char* interface, const char* member);
+    // A number from a shell's report as a process id; none unless a pid could be that.
+    static std::optional<ProcessId> validPid(std::optional<std::int64_t> pid);
 
 private:
     explicit SessionBus(DBusConnection* connection);

@@ -6,12 +6,13 @@
 #include <functional>
 #include <utility>
 
+#include "platform/qt/BusNames.h"
+
 namespace kestrova {
 namespace {
 
 const QString serverName = QStringLiteral("org.freedesktop.Notifications");
 const QString serverPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString inhibited = QStringLiteral("Inhibited");
 
 const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -66,7 +67,7 @@ void DbusDoNotDisturb::start() {
         connect(serverWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this] { askServer(); });
         // Bound to the names, so only their owners' signals arrive.
-        bus_.connect(serverName, serverPath, propertiesInterface,
+        bus_.connect(serverName, serverPath, BusNames::properties,
                      QStringLiteral("PropertiesChanged"), this,
                      SLOT(onServerProperties(QString, QVariantMap, QStringList)));
         bus_.connect(portalName, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
@@ -77,7 +78,7 @@ void DbusDoNotDisturb::start() {
 
 void DbusDoNotDisturb::askServer() {
     const unsigned round = ++round_;
-    QDBusMessage get = QDBusMessage::createMethodCall(serverName, serverPath, propertiesInterface,
+    QDBusMessage get = QDBusMessage::createMethodCall(serverName, serverPath, BusNames::properties,
                                                       QStringLiteral("Get"));
     get.setArguments({serverName, inhibited});
     whenFinished(bus_.asyncCall(get, callTimeoutMs), this,

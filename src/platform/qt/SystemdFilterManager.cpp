@@ -12,23 +12,18 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <memory>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "core/filter/FilterConfigurationMessage.h"
 #include "core/filter/FilterProtocol.h"
+#include "platform/qt/BusNames.h"
 
 namespace kestrova {
 
 namespace {
 
 namespace Configuration = FilterConfigurationMessage;
-
-const QString systemd = QStringLiteral("org.freedesktop.systemd1");
-const QString managerPath = QStringLiteral("/org/freedesktop/systemd1");
-const QString managerInterface = QStringLiteral("org.freedesktop.systemd1.Manager");
-const QString unitInterface = QStringLiteral("org.freedesktop.systemd1.Unit");
-const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
 FilterError dbusError(const QDBusMessage& reply) {
     const QString name = reply.errorName();
@@ -86,7 +81,8 @@ void SystemdFilterManager::offThread(std::function<T()> work, std::function<void
 // --- systemd over D-Bus
 
 QDBusMessage SystemdFilterManager::managerCall(const QString& method) const {
-    return QDBusMessage::createMethodCall(systemd, managerPath, managerInterface, method);
+    return QDBusMessage::createMethodCall(BusNames::systemd, BusNames::systemdPath,
+                                          BusNames::systemdManager, method);
 }
 
 void SystemdFilterManager::call(const QDBusMessage& message,
@@ -113,9 +109,9 @@ void SystemdFilterManager::unitState(UnitDone done) {
             return;
         }
         const auto path = reply.arguments().value(0).value<QDBusObjectPath>().path();
-        QDBusMessage get = QDBusMessage::createMethodCall(systemd, path, propertiesInterface,
-                                                          QStringLiteral("GetAll"));
-        get << unitInterface;
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            BusNames::systemd, path, BusNames::properties, QStringLiteral("GetAll"));
+        get << BusNames::systemdUnit;
         call(get, [done](const QDBusMessage& properties) {
             if (properties.type() == QDBusMessage::ErrorMessage) {
                 done(dbusError(properties));
@@ -355,8 +351,8 @@ void SystemdFilterManager::runHelper(const QString& verb, std::function<void()> 
             if (status == QProcess::NormalExit && code == 0) {
                 finish(FilterActivation::completed);
             } else if (status == QProcess::NormalExit && code == 126) {
-                finish(FilterError{FilterError::Kind::dismissed,
-                                   "The password prompt was closed."});
+                finish(
+                    FilterError{FilterError::Kind::dismissed, "The password prompt was closed."});
             } else if (status == QProcess::NormalExit && code == 127) {
                 // pkexec's first line says why ("Error executing command as another user:
                 // Not authorized"); a line about the incident being reported follows.

@@ -8,15 +8,13 @@
 
 #include "core/BuildSettings.h"
 #include "platform/linux/AtomicFile.h"
+#include "platform/qt/BusNames.h"
 
 namespace kestrova {
 namespace fs = std::filesystem;
 
 namespace {
 
-const QString managerService = QStringLiteral("org.freedesktop.systemd1");
-const QString managerPath = QStringLiteral("/org/freedesktop/systemd1");
-const QString managerInterface = QStringLiteral("org.freedesktop.systemd1.Manager");
 constexpr std::string_view versionComment = "# kestrova-unit-version:";
 
 // The session variables a graphical program needs, handed to units it starts.
@@ -209,8 +207,8 @@ LoginItems::Error SystemdLoginItems::installShippedUnit() {
 
 SystemdLoginItems::Reply SystemdLoginItems::call(const QString& method,
                                                  const QVariantList& arguments) {
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(managerService, managerPath, managerInterface, method);
+    QDBusMessage message = QDBusMessage::createMethodCall(BusNames::systemd, BusNames::systemdPath,
+                                                          BusNames::systemdManager, method);
     message.setArguments(arguments);
     QDBusMessage reply = bus_.call(message, QDBus::Block, options_.callTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage)

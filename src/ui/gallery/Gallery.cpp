@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "foundation/Calendar.h"
 #include "ui/AnchorMark.h"
 #include "ui/CardAction.h"
 #include "ui/CardDivider.h"
@@ -342,7 +343,10 @@ QWidget* anchorMarks() {
 QWidget* releaseNotes() {
     using namespace ReleaseNotes;
     const std::vector<Release> releases = {
-        {"1.2.0", "2025-03-03", Channel::appStore, "Schedules that follow the week",
+        {"1.2.0",
+         "2025-03-03",
+         Channel::appStore,
+         "Schedules that follow the week",
          "Each rule can now keep its own hours on every day.",
          {{Kind::added, Platform::both, "Weekday hours",
            "Open and closing times can differ from one day to the next."},
@@ -427,6 +431,11 @@ QWidget* makeWindow() {
     scroll->setWidget(makePage());
     layout->addWidget(scroll);
     return wall;
+}
+
+const Calendar& calendar() {
+    static const Calendar newYork("America/New_York", "en_US");
+    return newYork;
 }
 
 QWidget* column(const std::vector<QWidget*>& children, int spacing) {

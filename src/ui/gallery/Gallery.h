@@ -5,6 +5,10 @@
 #include <functional>
 #include <vector>
 
+namespace kestrova {
+class Calendar;
+}
+
 namespace kestrova::Gallery {
 
 // One specimen of the gallery: a heading and a function that builds the
@@ -20,6 +24,9 @@ std::vector<Entry> entries();
 std::vector<Entry> targetPieceEntries();
 // The week grid, the tier picker and the caution banner.
 std::vector<Entry> weekPieceEntries();
+
+// The calendar every specimen is dated in: New York, in US English.
+const Calendar& calendar();
 
 // Children one above the other, without margins.
 QWidget* column(const std::vector<QWidget*>& children, int spacing = 8);

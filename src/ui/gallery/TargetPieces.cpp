@@ -7,11 +7,11 @@
 #include <memory>
 #include <tuple>
 
-#include "foundation/Calendar.h"
 #include "core/kit/RowCopy.h"
 #include "core/policy/PendingText.h"
-#include "ui/CardDivider.h"
+#include "foundation/Calendar.h"
 #include "ui/AddChoicePopover.h"
+#include "ui/CardDivider.h"
 #include "ui/ClockBanner.h"
 #include "ui/DayBar.h"
 #include "ui/Ember.h"
@@ -22,8 +22,8 @@
 #include "ui/KindTile.h"
 #include "ui/LinkChoiceRow.h"
 #include "ui/LinkStepsCard.h"
-#include "ui/LinkedDeviceRow.h"
 #include "ui/LinkTrafficCard.h"
+#include "ui/LinkedDeviceRow.h"
 #include "ui/PendingDeltaView.h"
 #include "ui/StatusChip.h"
 #include "ui/SuggestionOffer.h"
@@ -35,10 +35,6 @@ namespace {
 
 // Every specimen is shown at one fixed moment: Monday 14 December 2026, 10:00 in New
 // York, so the page reads the same on every run.
-const Calendar& calendar() {
-    static const Calendar newYork("America/New_York", "en_US");
-    return newYork;
-}
 Date now() {
     return *Iso8601::parse("2026-12-14T15:00:00Z");
 }
@@ -106,10 +102,13 @@ std::vector<ChipSample> chipSamples() {
         {"open all day", TargetStatus::open(1440), HourglassState::running(0.8, false), true},
         {"open past midnight", TargetStatus::open(1500), HourglassState::running(0.3, true), false},
         {"closed, tomorrow", TargetStatus::closed({480, 1}), HourglassState::waiting(true), false},
-        {"closed, at midnight", TargetStatus::closed({0, 1}), HourglassState::waiting(false), false},
-        {"closed, in 3 days", TargetStatus::closed({480, 3}), HourglassState::waiting(false), false},
+        {"closed, at midnight", TargetStatus::closed({0, 1}), HourglassState::waiting(false),
+         false},
+        {"closed, in 3 days", TargetStatus::closed({480, 3}), HourglassState::waiting(false),
+         false},
         {"used up", TargetStatus::exhausted(NextOpen{540, 2}), HourglassState::usedUp(), false},
-        {"used up for good", TargetStatus::exhausted(std::nullopt), HourglassState::usedUp(), false},
+        {"used up for good", TargetStatus::exhausted(std::nullopt), HourglassState::usedUp(),
+         false},
         {"anchored", TargetStatus::anchored(), HourglassState::anchored(), false},
         {"unconfigured", TargetStatus::unconfigured(), HourglassState::unset(), false},
         {"blocked all day", TargetStatus::blockedAllDay(), HourglassState::blocked(), false},
@@ -161,9 +160,8 @@ QWidget* targetRow(const Target& target, const TargetStatus& status, const Hourg
 
 QWidget* rowTexts() {
     const Rule office{{{540, 1020, Weekdays::everyDay}}, 120, std::nullopt};
-    const Rule weekdays{{{540, 720, Weekdays::workdays}, {780, 1020, Weekdays::workdays}},
-                        45,
-                        std::nullopt};
+    const Rule weekdays{
+        {{540, 720, Weekdays::workdays}, {780, 1020, Weekdays::workdays}}, 45, std::nullopt};
     std::vector<std::int64_t> uneven(7, 60);
     uneven[1] = 0;
     const Rule restMonday{{{1200, 1440, Weekdays::everyDay}}, 60, uneven};
@@ -179,9 +177,9 @@ QWidget* rowTexts() {
     column->addWidget(
         targetRow(sampleTarget(TargetKind::macApp("org.example.Gone"), "Games", restMonday),
                   TargetStatus::closed({1200, 1}), HourglassState::waiting(false)));
-    column->addWidget(targetRow(
-        sampleTarget(TargetKind::host("feed.example"), "Feed", std::nullopt),
-        TargetStatus::unconfigured(), HourglassState::unset()));
+    column->addWidget(
+        targetRow(sampleTarget(TargetKind::host("feed.example"), "Feed", std::nullopt),
+                  TargetStatus::unconfigured(), HourglassState::unset()));
     const PendingChange change{Uuid::random(), PendingKind::removeTarget(Uuid::random()), now(),
                                *Iso8601::parse("2026-12-17T20:00:00Z")};
     auto* pending =
@@ -286,9 +284,9 @@ QWidget* linkTraffic() {
     });
     auto* empty = new LinkTrafficCard({});
     empty->setTraffic({}, {}, "your other devices", {});
-    return column({card, empty, caption(QStringLiteral("Nothing waiting: the card takes no space"))});
+    return column(
+        {card, empty, caption(QStringLiteral("Nothing waiting: the card takes no space"))});
 }
-
 
 // Deltas worded by the core from real changes, then a long and an empty one.
 QWidget* pendingDeltas() {
@@ -310,10 +308,10 @@ QWidget* pendingDeltas() {
         "Weekdays 9:00 AM to 12:00 PM and 1:00 PM to 5:00 PM, weekends 8:00 PM to 10:00 PM, "
         "with one hour a day"};
     std::vector<QWidget*> views;
-    for (const auto& [delta, name] : {std::pair{looser, "a looser rule"},
-                                      std::pair{removal, "a removal"},
-                                      std::pair{longer, "a long value wraps"},
-                                      std::pair{PendingText::Delta{}, "empty values"}}) {
+    for (const auto& [delta, name] :
+         {std::pair{looser, "a looser rule"}, std::pair{removal, "a removal"},
+          std::pair{longer, "a long value wraps"},
+          std::pair{PendingText::Delta{}, "empty values"}}) {
         views.push_back(caption(QString::fromLatin1(name)));
         views.push_back(new PendingDeltaView(delta));
     }
@@ -345,8 +343,8 @@ QWidget* linkedDevices() {
         new LinkedDeviceRow(device("Tablet", P::pad, false, 5 * 3600), false, moment, {}));
     rows->addWidget(new CardDivider);
     rows->addWidget(new LinkedDeviceRow(
-        device("A laptop whose host name goes on well past the width of the roster", P::mac,
-               false, 9 * 86400),
+        device("A laptop whose host name goes on well past the width of the roster", P::mac, false,
+               9 * 86400),
         false, moment, {}));
     return card;
 }
@@ -425,16 +423,15 @@ QWidget* addChoices() {
                      [popupPick] { popupPick->close(); });
     QObject::connect(popup->row(AddChoice::website), &QAbstractButton::clicked, popup,
                      [popupPick] { popupPick->close(); });
-    return column({caption(QStringLiteral("rules half")),
-                   inPlace(rules.application, rules.website),
-                   caption(QStringLiteral("the Anchor")),
-                   inPlace(anchor.application, anchor.website),
-                   caption(QStringLiteral("a caption past two lines is cut")),
-                   inPlace("Any app on this computer, and every window it opens, whatever its "
-                           "name and wherever it was installed from",
-                           "Any site"),
-                   open},
-                  4);
+    return column(
+        {caption(QStringLiteral("rules half")), inPlace(rules.application, rules.website),
+         caption(QStringLiteral("the Anchor")), inPlace(anchor.application, anchor.website),
+         caption(QStringLiteral("a caption past two lines is cut")),
+         inPlace("Any app on this computer, and every window it opens, whatever its "
+                 "name and wherever it was installed from",
+                 "Any site"),
+         open},
+        4);
 }
 
 }  // namespace

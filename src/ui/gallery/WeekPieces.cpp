@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "foundation/Calendar.h"
 #include "core/kit/UtilityPickerFace.h"
 #include "core/model/UtilityText.h"
 #include "core/policy/TimeFormat.h"
+#include "foundation/Calendar.h"
 #include "ui/CautionBanner.h"
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
@@ -18,11 +18,6 @@
 namespace kestrova::Gallery {
 
 namespace {
-
-const Calendar& calendar() {
-    static const Calendar newYork("America/New_York", "en_US");
-    return newYork;
-}
 
 constexpr int monday = 2;
 

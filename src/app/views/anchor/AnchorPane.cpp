@@ -31,6 +31,7 @@
 #include "ui/EmberGlass.h"
 #include "ui/Eyebrow.h"
 #include "ui/Footnote.h"
+#include "ui/QtText.h"
 #include "ui/SectionLabel.h"
 #include "ui/SheetQueue.h"
 
@@ -39,12 +40,6 @@ namespace kestrova::app {
 namespace {
 
 using AnchorPaneRows::Screen;
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr std::array<Screen, 3> screens{Screen::schedule, Screen::scope, Screen::phone};
 
@@ -147,9 +142,9 @@ QWidget* AnchorPane::buildGuide() {
     auto* check = new QVBoxLayout(checkAgainBox_);
     check->setContentsMargins(0, 0, 0, 0);
     check->setSpacing(8);
-    checkAgain_ = new GuideButton(qt(AnchorPaneRows::checkAgainTitle),
-                                  QStringLiteral("arrow.clockwise"), [this] { model_.checkLink(); },
-                                  checkAgainBox_);
+    checkAgain_ = new GuideButton(
+        qt(AnchorPaneRows::checkAgainTitle), QStringLiteral("arrow.clockwise"),
+        [this] { model_.checkLink(); }, checkAgainBox_);
     check->addWidget(checkAgain_, 0, Qt::AlignLeft);
     const auto detailStyle = EmberFont::emberBody(11.5, EmberFont::BodyWeight::regular);
     linkDetailMuted_ = new HelpText({}, detailStyle, Ember::muted());
@@ -159,8 +154,9 @@ QWidget* AnchorPane::buildGuide() {
     check->addWidget(linkDetailMuted_);
     check->addWidget(linkDetailEmber_);
     pieces->addWidget(checkAgainBox_);
-    chooseApps_ = new GuideButton(qt(AnchorPaneRows::chooseAppsTitle), QStringLiteral("plus"),
-                                  [this] { askWhatToChoose(); }, guideAction_);
+    chooseApps_ = new GuideButton(
+        qt(AnchorPaneRows::chooseAppsTitle), QStringLiteral("plus"), [this] { askWhatToChoose(); },
+        guideAction_);
     pieces->addWidget(chooseApps_, 0, Qt::AlignLeft);
     guideDrop_ = makeDropButton(guideAction_);
     pieces->addWidget(guideDrop_, 0, Qt::AlignLeft);
@@ -172,7 +168,8 @@ QWidget* AnchorPane::buildGuide() {
     page->addWidget(centred(column, columnWidth, inner));
     page->addStretch(1);
     scroll->setWidget(inner);
-    for (QWidget* clear : {static_cast<QWidget*>(scroll), scroll->viewport(), static_cast<QWidget*>(inner)}) {
+    for (QWidget* clear :
+         {static_cast<QWidget*>(scroll), scroll->viewport(), static_cast<QWidget*>(inner)}) {
         clear->setAutoFillBackground(false);
     }
     guidePage_ = scroll;
@@ -180,7 +177,8 @@ QWidget* AnchorPane::buildGuide() {
 }
 
 EmberGlassButton* AnchorPane::makeDropButton(QWidget* parent) {
-    auto* button = new EmberGlassButton(qt(AnchorPaneRows::dropTitle), true, Ember::ember(), parent);
+    auto* button =
+        new EmberGlassButton(qt(AnchorPaneRows::dropTitle), true, Ember::ember(), parent);
     button->setLabelFont(EmberFont::font(EmberFont::plain("Onest-Bold", 13)));
     button->setLabelColor(Ember::cream());
     button->setAccessibleName(qt(AnchorPaneRows::dropTitle));
@@ -279,8 +277,8 @@ QWidget* AnchorPane::buildStateCard() {
     stateColumn_ = column;
     eyebrow_ = new Eyebrow(QStringLiteral("Free"), Ember::moss(), 10, card);
     column->addWidget(eyebrow_);
-    stateLine_ = new HelpText({}, EmberFont::emberBody(13, EmberFont::BodyWeight::regular),
-                              Ember::cream());
+    stateLine_ =
+        new HelpText({}, EmberFont::emberBody(13, EmberFont::BodyWeight::regular), Ember::cream());
     column->addWidget(stateLine_);
     row->addLayout(column, 1);
     row->addSpacing(8);
@@ -300,13 +298,13 @@ void AnchorPane::refreshSetUp() {
     }
     if (eyebrow_->text() != qt(card.eyebrow)) {
         replaceWidget<Eyebrow>(stateColumn_, eyebrow_,
-                      new Eyebrow(qt(card.eyebrow), homeColor(card.eyebrowTint), 10));
+                               new Eyebrow(qt(card.eyebrow), homeColor(card.eyebrowTint), 10));
     }
     stateLine_->setText(qt(card.line));
     drop_->setVisible(card.showsDrop);
 
-    const auto rows = AnchorPaneRows::settingsRows(anchor, model_.link(), model_.devices().size(),
-                                                   calendar);
+    const auto rows =
+        AnchorPaneRows::settingsRows(anchor, model_.link(), model_.devices().size(), calendar);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!(rows_[i]->row() == rows[i])) {
             rows_[i]->setRow(rows[i]);
@@ -397,11 +395,17 @@ void AnchorPane::showRefusal(const std::string& message) {
 
 // --- Accessors and showing -------------------------------------------------------------
 
-QString AnchorPane::eyebrowText() const { return eyebrow_->text(); }
+QString AnchorPane::eyebrowText() const {
+    return eyebrow_->text();
+}
 
-QString AnchorPane::stateLineText() const { return stateLine_->text(); }
+QString AnchorPane::stateLineText() const {
+    return stateLine_->text();
+}
 
-QString AnchorPane::footnoteText() const { return footnote_->text(); }
+QString AnchorPane::footnoteText() const {
+    return footnote_->text();
+}
 
 SettingsRowButton* AnchorPane::settingsRow(Screen screen) const {
     for (SettingsRowButton* row : rows_) {

@@ -17,16 +17,13 @@
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
 #include "ui/ProminentButton.h"
+#include "ui/QtText.h"
 #include "ui/SheetFrame.h"
 #include "ui/SheetQueue.h"
 
 namespace kestrova::app {
 
 namespace {
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 QString joined(const std::vector<std::string>& lines) {
     QStringList parts;
@@ -40,8 +37,8 @@ QString joined(const std::vector<std::string>& lines) {
 
 SheetFrame* AnchorScheduleSheet::present(AppModel& model, QWidget* window) {
     auto* content = new AnchorScheduleSheet(model);
-    auto* frame = new SheetFrame(qt(ScheduleDrafts::title), sheetWidth, sheetHeight, content,
-                                 window);
+    auto* frame =
+        new SheetFrame(qt(ScheduleDrafts::title), sheetWidth, sheetHeight, content, window);
     frame->setWindowModality(Qt::WindowModal);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     SheetQueue::present(frame);
@@ -79,8 +76,9 @@ AnchorScheduleSheet::AnchorScheduleSheet(AppModel& model, QWidget* parent)
     muted.setColor(QPalette::WindowText, Ember::muted());
     empty_->setPalette(muted);
     cardRows_->addWidget(empty_);
-    add_ = new CardAction(qt(ScheduleDrafts::addTitle), QStringLiteral("plus"), std::nullopt,
-                          Ember::ember(), [this] { addDraft(); }, card);
+    add_ = new CardAction(
+        qt(ScheduleDrafts::addTitle), QStringLiteral("plus"), std::nullopt, Ember::ember(),
+        [this] { addDraft(); }, card);
     cardRows_->addWidget(add_);
     holderLayout->addWidget(card);
     holderLayout->addStretch(1);
@@ -91,16 +89,17 @@ AnchorScheduleSheet::AnchorScheduleSheet(AppModel& model, QWidget* parent)
     }
     column->addWidget(scroll, 1);
 
-    validation_ = new HelpText({}, EmberFont::emberBody(12, EmberFont::BodyWeight::regular),
-                               Ember::ember());
+    validation_ =
+        new HelpText({}, EmberFont::emberBody(12, EmberFont::BodyWeight::regular), Ember::ember());
     validation_->setContentsMargins(8, 8, 8, 0);
     column->addWidget(validation_);
-    notes_ = new HelpText({}, EmberFont::emberBody(12, EmberFont::BodyWeight::regular),
-                          Ember::muted());
+    notes_ =
+        new HelpText({}, EmberFont::emberBody(12, EmberFont::BodyWeight::regular), Ember::muted());
     notes_->setContentsMargins(8, 8, 8, 0);
     column->addWidget(notes_);
     column->addSpacing(12);
-    save_ = new ProminentButton(qt(ScheduleDrafts::saveTitle), [this] { save(); }, this);
+    save_ = new ProminentButton(
+        qt(ScheduleDrafts::saveTitle), [this] { save(); }, this);
     column->addWidget(save_);
 
     // Save is the sheet's default button.

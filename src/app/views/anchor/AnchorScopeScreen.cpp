@@ -17,6 +17,7 @@
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
+#include "ui/QtText.h"
 #include "ui/SheetQueue.h"
 
 namespace kestrova::app {
@@ -24,10 +25,6 @@ namespace kestrova::app {
 namespace {
 
 using AnchorScopeRows::Scope;
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 QFont chipFont() {
     return EmberFont::font(EmberFont::emberBody(12, EmberFont::BodyWeight::semibold));
@@ -37,8 +34,7 @@ QFont chipFont() {
 
 // --- Chip ------------------------------------------------------------------------------
 
-ScopeChip::ScopeChip(const AnchorScopeRows::Chip& chip, QWidget* parent)
-    : QAbstractButton(parent) {
+ScopeChip::ScopeChip(const AnchorScopeRows::Chip& chip, QWidget* parent) : QAbstractButton(parent) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -62,7 +58,9 @@ QSize ScopeChip::sizeHint() const {
             int(std::ceil(metrics.height() + 2 * verticalPadding))};
 }
 
-QSize ScopeChip::minimumSizeHint() const { return sizeHint(); }
+QSize ScopeChip::minimumSizeHint() const {
+    return sizeHint();
+}
 
 void ScopeChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -92,8 +90,7 @@ void ScopeChip::paintEvent(QPaintEvent*) {
 
 // --- Screen ----------------------------------------------------------------------------
 
-AnchorScopeScreen::AnchorScopeScreen(AppModel& model, std::function<void()> onBack,
-                                     QWidget* parent)
+AnchorScopeScreen::AnchorScopeScreen(AppModel& model, std::function<void()> onBack, QWidget* parent)
     : QWidget(parent), model_(model) {
     auto* card = new EmberCard;
     auto* column = new QVBoxLayout(card);
@@ -112,8 +109,8 @@ AnchorScopeScreen::AnchorScopeScreen(AppModel& model, std::function<void()> onBa
     }
     column->addLayout(chipRow);
     column->addWidget(new CardDivider(card));
-    explanation_ = new HelpText({}, EmberFont::emberBody(12, EmberFont::BodyWeight::regular),
-                                Ember::muted());
+    explanation_ =
+        new HelpText({}, EmberFont::emberBody(12, EmberFont::BodyWeight::regular), Ember::muted());
     explanation_->setContentsMargins(12, 11, 12, 11);
     column->addWidget(explanation_);
 
@@ -157,7 +154,9 @@ ScopeChip* AnchorScopeScreen::chip(Scope scope) const {
     return nullptr;
 }
 
-QString AnchorScopeScreen::explanation() const { return explanation_->text(); }
+QString AnchorScopeScreen::explanation() const {
+    return explanation_->text();
+}
 
 void AnchorScopeScreen::choose(Scope scope) {
     switch (AnchorScopeRows::click(model_.state().config.anchor, scope, model_.now())) {

@@ -11,6 +11,7 @@
 #include "app/views/anchor/ScheduleDrafts.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
+#include "ui/QtText.h"
 
 namespace kestrova::app {
 
@@ -24,10 +25,6 @@ QLabel* label(const QString& text, const EmberFont::TextStyle& style, const QCol
     palette.setColor(QPalette::WindowText, color);
     made->setPalette(palette);
     return made;
-}
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 }  // namespace
@@ -65,7 +62,8 @@ protected:
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
         }
-        painter.setFont(EmberFont::font(EmberFont::emberBody(10.5, EmberFont::BodyWeight::semibold)));
+        painter.setFont(
+            EmberFont::font(EmberFont::emberBody(10.5, EmberFont::BodyWeight::semibold)));
         painter.setPen(isChecked() ? Ember::ground() : Ember::faint());
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
@@ -77,8 +75,8 @@ ScheduleDayStrip::ScheduleDayStrip(Weekdays days, const Calendar& calendar,
       days_(days),
       calendar_(calendar),
       onChange_(std::move(onChange)),
-      summary_(label({}, EmberFont::emberBody(10.5, EmberFont::BodyWeight::regular),
-                     Ember::faint())) {
+      summary_(
+          label({}, EmberFont::emberBody(10.5, EmberFont::BodyWeight::regular), Ember::faint())) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
@@ -114,7 +112,9 @@ QAbstractButton* ScheduleDayStrip::chip(int weekday) const {
     return weekday >= 1 && weekday <= 7 ? chips_[std::size_t(weekday - 1)] : nullptr;
 }
 
-QString ScheduleDayStrip::summary() const { return summary_->text(); }
+QString ScheduleDayStrip::summary() const {
+    return summary_->text();
+}
 
 void ScheduleDayStrip::refresh() {
     for (int weekday = 1; weekday <= 7; ++weekday) {
@@ -164,9 +164,8 @@ ScheduleDraftRow::ScheduleDraftRow(const AnchorSchedule& schedule, const Calenda
     const auto small = EmberFont::emberBody(12, EmberFont::BodyWeight::regular);
 
     drop_ = new TimeField(schedule.minuteOfDay, false, locale);
-    drop_->setOnChange([this](std::int64_t m) {
-        change(DraftRowFields::withDropMinute(schedule_, m));
-    });
+    drop_->setOnChange(
+        [this](std::int64_t m) { change(DraftRowFields::withDropMinute(schedule_, m)); });
     drop_->setAccessibleName(qt(DraftRowFields::dropsLabel));
     remove_ = new SymbolButton(qt(DraftRowFields::removeHelp), SymbolButton::removeLook());
     remove_->setToolTip(qt(DraftRowFields::removeHelp));
@@ -187,9 +186,8 @@ ScheduleDraftRow::ScheduleDraftRow(const AnchorSchedule& schedule, const Calenda
     });
 
     lift_ = new TimeField(DraftRowFields::liftMinute(schedule), true, locale);
-    lift_->setOnChange([this](std::int64_t m) {
-        change(DraftRowFields::withLiftMinute(schedule_, m));
-    });
+    lift_->setOnChange(
+        [this](std::int64_t m) { change(DraftRowFields::withLiftMinute(schedule_, m)); });
     lift_->setAccessibleName(qt(DraftRowFields::liftsLabel));
     withTheTag_ = label(qt(DraftRowFields::withTheTag),
                         EmberFont::emberBody(12, EmberFont::BodyWeight::semibold), Ember::cream());

@@ -12,8 +12,8 @@
 #include "app/model/AppModel.h"
 #include "app/views/help/HelpText.h"
 #include "app/views/sheetkit/HomeTint.h"
-#include "app/views/sheetkit/SheetLabel.h"
 #include "app/views/sheetkit/ModelCalendar.h"
+#include "app/views/sheetkit/SheetLabel.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
@@ -23,6 +23,7 @@
 #include "ui/LinkStepsCard.h"
 #include "ui/LinkedDeviceRow.h"
 #include "ui/ProminentButton.h"
+#include "ui/QtText.h"
 #include "ui/SectionLabel.h"
 #include "ui/SheetQueue.h"
 #include "ui/Symbols.h"
@@ -30,12 +31,6 @@
 namespace kestrova::app {
 
 namespace {
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int sectionGap = 10;
 constexpr int footnoteGap = 18;
@@ -111,9 +106,8 @@ DevicesScreen::DevicesScreen(AppModel& model, QWidget* parent) : QWidget(parent)
                                                model_.defaultDeviceName())));
 
     for (auto changed : {&AppModel::isEnrolledChanged, &AppModel::linkChanged,
-                         &AppModel::nowChanged, &AppModel::devicesChanged,
-                         &AppModel::hasKeyChanged, &AppModel::stateChanged,
-                         &AppModel::cloudAvailableChanged}) {
+                         &AppModel::nowChanged, &AppModel::devicesChanged, &AppModel::hasKeyChanged,
+                         &AppModel::stateChanged, &AppModel::cloudAvailableChanged}) {
         connect(&model_, changed, this, &DevicesScreen::refresh);
     }
     refresh();
@@ -147,7 +141,8 @@ QWidget* DevicesScreen::buildJoin() {
     auto* button = new QWidget(card);
     auto* buttonRow = new QVBoxLayout(button);
     buttonRow->setContentsMargins(12, 12, 12, 12);
-    join_ = new ProminentButton(qt(DevicesRows::joinTitle), [this] { pressJoin(); }, button);
+    join_ = new ProminentButton(
+        qt(DevicesRows::joinTitle), [this] { pressJoin(); }, button);
     buttonRow->addWidget(join_);
     rows->addWidget(button);
 
@@ -185,9 +180,9 @@ void DevicesScreen::pressJoin() {
 }
 
 QAbstractButton* DevicesScreen::folderButton() {
-    auto* button = pageButton(qt(DevicesRows::chooseFolderTitle),
-                              EmberFont::emberBody(12, EmberFont::BodyWeight::semibold),
-                              Ember::ember());
+    auto* button =
+        pageButton(qt(DevicesRows::chooseFolderTitle),
+                   EmberFont::emberBody(12, EmberFont::BodyWeight::semibold), Ember::ember());
     connect(button, &QPushButton::clicked, this, [this] { chooseFolder(); });
     return button;
 }
@@ -235,15 +230,15 @@ QWidget* DevicesScreen::buildLinkCard() {
     row->addWidget(dot_, 0, Qt::AlignVCenter);
     headline_ = new HelpText({}, EmberFont::emberDisplaySmall(13.5), Ember::cream());
     row->addWidget(headline_, 1, Qt::AlignVCenter);
-    auto* check = pageButton(qt(DevicesRows::checkNowTitle),
-                             EmberFont::emberBody(12, EmberFont::BodyWeight::semibold),
-                             Ember::ember());
+    auto* check =
+        pageButton(qt(DevicesRows::checkNowTitle),
+                   EmberFont::emberBody(12, EmberFont::BodyWeight::semibold), Ember::ember());
     connect(check, &QPushButton::clicked, this, [this] { model_.checkLink(); });
     checkNow_ = check;
     row->addWidget(check, 0, Qt::AlignVCenter);
     column->addWidget(top);
-    detail_ = new HelpText({}, EmberFont::emberBody(12, EmberFont::BodyWeight::regular),
-                           Ember::muted());
+    detail_ =
+        new HelpText({}, EmberFont::emberBody(12, EmberFont::BodyWeight::regular), Ember::muted());
     detail_->setContentsMargins(12, 6, 12, model_.canChooseCloudFolder() ? 8 : 12);
     column->addWidget(detail_);
     if (model_.canChooseCloudFolder()) {
@@ -277,8 +272,8 @@ void DevicesScreen::refresh() {
 void DevicesScreen::refreshLinked() {
     const auto card = DevicesRows::linkCard(model_.link(), model_.now(), calendarOf(model_));
     static_cast<StatusDot*>(dot_)->setColor(homeColor(card.dot));
-    for (auto [text, value] : {std::pair{headline_, qt(card.headline)},
-                               std::pair{detail_, qt(card.detail)}}) {
+    for (auto [text, value] :
+         {std::pair{headline_, qt(card.headline)}, std::pair{detail_, qt(card.detail)}}) {
         if (text->text() != value) {
             text->setText(value);
         }
@@ -296,12 +291,10 @@ void DevicesScreen::refreshRoster() {
     const LinkedDevice self = DevicesRows::thisDevice(model_.deviceID(), model_.linkName(),
                                                       model_.defaultDeviceName(), model_.now());
     const auto rows = DevicesRows::roster(self, model_.devices());
-    const bool sameDevices =
-        rows.size() == rosterIDs_.size() &&
-        std::equal(rows.begin(), rows.end(), rosterIDs_.begin(),
-                   [](const DevicesRows::RosterRow& row, const std::string& id) {
-                       return row.device.id == id;
-                   });
+    const bool sameDevices = rows.size() == rosterIDs_.size() &&
+                             std::equal(rows.begin(), rows.end(), rosterIDs_.begin(),
+                                        [](const DevicesRows::RosterRow& row,
+                                           const std::string& id) { return row.device.id == id; });
     if (sameDevices) {
         // A tick only moves the last-heard times: the rows stay, and so does focus.
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -340,9 +333,9 @@ void DevicesScreen::refreshRoster() {
 }
 
 void DevicesScreen::refreshChoices() {
-    const auto rows = DevicesRows::choiceRows(
-        model_.state().config.link, model_.roster().othersDescription(model_.deviceID()),
-        model_.devices().size());
+    const auto rows = DevicesRows::choiceRows(model_.state().config.link,
+                                              model_.roster().othersDescription(model_.deviceID()),
+                                              model_.devices().size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i < drawnChoices_.size() && rows[i].title == drawnChoices_[i].title &&
             rows[i].detail == drawnChoices_[i].detail) {
@@ -471,10 +464,16 @@ QAbstractButton* DevicesScreen::chooseFolderButton() const {
     return layout() == DevicesRows::Layout::linked ? moveFolder_ : chooseFolder_;
 }
 
-QString DevicesScreen::headline() const { return headline_->text(); }
+QString DevicesScreen::headline() const {
+    return headline_->text();
+}
 
-QString DevicesScreen::detail() const { return detail_->text(); }
+QString DevicesScreen::detail() const {
+    return detail_->text();
+}
 
-QString DevicesScreen::rosterFootnote() const { return rosterFootnote_->text(); }
+QString DevicesScreen::rosterFootnote() const {
+    return rosterFootnote_->text();
+}
 
 }  // namespace kestrova::app

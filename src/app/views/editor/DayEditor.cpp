@@ -19,16 +19,13 @@
 #include "ui/Footnote.h"
 #include "ui/HeightMotion.h"
 #include "ui/ProminentButton.h"
+#include "ui/QtText.h"
 #include "ui/SectionLabel.h"
 #include "ui/Symbols.h"
 
 namespace kestrova::app {
 
 namespace {
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QLabel* label(const QString& text, const char* face, double size, const QColor& color) {
     auto* result = new QLabel(text);
@@ -127,7 +124,7 @@ DayEditor::DayEditor(WeekBinding week, int weekday, Calendar calendar, std::func
 
     bar_ = new DayBar({}, calendar_);
     column->addWidget(card(bar_, QMargins(12, 12, 12, 10)));
-    section_ = new SectionLabel(q(model_.sectionTitle()));
+    section_ = new SectionLabel(qt(model_.sectionTitle()));
     column->addWidget(section_);
 
     auto* windows = new QWidget;
@@ -242,14 +239,14 @@ void DayEditor::refresh() {
     }
     bar_->setSpans(model_.previewSpans(), calendar_);
     emptyBox_->setVisible(model_.rows.empty());
-    empty_->setText(q(model_.emptyText()));
+    empty_->setText(qt(model_.emptyText()));
     const auto error = model_.validationError();
     error_->setVisible(error.has_value());
-    error_->setText(q(error.value_or("")));
+    error_->setText(qt(error.value_or("")));
     strip_->setDays(model_.applyTo);
-    apply_->setText(q(model_.applyTitle()));
+    apply_->setText(qt(model_.applyTitle()));
     apply_->setEnabled(model_.canApply());
-    const QString note = q(model_.footnote());
+    const QString note = qt(model_.footnote());
     if (!note_ || note_->text() != note) {
         delete note_;
         note_ = new Footnote(note, Footnote::Alignment::center);

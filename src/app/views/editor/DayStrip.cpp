@@ -8,14 +8,11 @@
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/Motion.h"
+#include "ui/QtText.h"
 
 namespace kestrova::app {
 
 namespace {
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 struct Colours {
     QColor fill;
@@ -59,9 +56,9 @@ void DayStrip::Chip::setFace(const DayStripFace::Chip& face, bool animated) {
         from_ = face.look;  // nothing to pass through, whatever the strip's spring does
     }
     face_ = face;
-    setText(q(face.symbol));
-    setToolTip(q(face.name));
-    setAccessibleName(q(face.name));
+    setText(qt(face.symbol));
+    setToolTip(qt(face.name));
+    setAccessibleName(qt(face.name));
     setChecked(face.isSelected);
     setEnabled(face.isEnabled);
     update();
@@ -143,11 +140,14 @@ DayStrip::DayStrip(Weekdays days, Weekdays locked, std::optional<std::string> pl
     summary_->setMinimumWidth(0);
     summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(summary_, 1);
-    press_ = new Motion(pressSpring, [this](double progress) {
-        for (Chip* each : chips_) {
-            each->setShown(std::min(progress, 1.0));
-        }
-    }, this);
+    press_ = new Motion(
+        pressSpring,
+        [this](double progress) {
+            for (Chip* each : chips_) {
+                each->setShown(std::min(progress, 1.0));
+            }
+        },
+        this);
     present();
 }
 
@@ -169,7 +169,7 @@ DayStrip::Chip* DayStrip::chip(int weekday) const {
 }
 
 QString DayStrip::summary() const {
-    return q(face_.summary);
+    return qt(face_.summary);
 }
 
 void DayStrip::present(bool animated) {

@@ -29,6 +29,7 @@
 #include "ui/HeightMotion.h"
 #include "ui/OverlayScrollBar.h"
 #include "ui/ProminentButton.h"
+#include "ui/QtText.h"
 #include "ui/Retire.h"
 #include "ui/SectionLabel.h"
 #include "ui/SheetQueue.h"
@@ -39,10 +40,6 @@
 namespace kestrova::app {
 
 namespace {
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // A kit footnote whose text can change: the footnote is replaced when it does.
 class FootnoteSlot : public QWidget {
@@ -391,10 +388,11 @@ void RuleEditor::refresh() {
     }
     header_->show(heroCard(*target));
     if (nicknameField_->text().toStdString() != e.nickname) {
-        nicknameField_->setText(q(e.nickname));
+        nicknameField_->setText(qt(e.nickname));
     }
-    nicknameField_->setPlaceholderText(q(e.systemName()));
-    column_->findChild<FootnoteSlot*>(QStringLiteral("nicknameNote"))->setText(q(e.nicknameNote()));
+    nicknameField_->setPlaceholderText(qt(e.systemName()));
+    column_->findChild<FootnoteSlot*>(QStringLiteral("nicknameNote"))
+        ->setText(qt(e.nicknameNote()));
 
     const std::string offer = e.nicknameOffer().value_or("");
     if (offer != offeredName_) {
@@ -403,8 +401,9 @@ void RuleEditor::refresh() {
         retire(nicknameOffer_);
         nicknameOffer_ = nullptr;
         if (!offer.empty()) {
-            nicknameOffer_ = new SuggestionOffer(
-                q("Call it " + offer), [this, offer] { edit([&] { editor_->nickname = offer; }); });
+            nicknameOffer_ = new SuggestionOffer(qt("Call it " + offer), [this, offer] {
+                edit([&] { editor_->nickname = offer; });
+            });
             nicknameOfferSlot_->addWidget(nicknameOffer_);
         }
     }
@@ -417,7 +416,7 @@ void RuleEditor::refresh() {
         retire(ruleOffer_);
         ruleOffer_ = nullptr;
         if (const auto suggestion = e.ruleSuggestion(); suggestion && !ruleOffer.empty()) {
-            ruleOffer_ = new SuggestionOffer(q(ruleOffer), [this, s = *suggestion] {
+            ruleOffer_ = new SuggestionOffer(qt(ruleOffer), [this, s = *suggestion] {
                 animate([&] { editor_->applySuggestion(s); });
             });
             ruleOfferSlot_->addWidget(ruleOffer_);
@@ -437,7 +436,7 @@ void RuleEditor::refresh() {
     }
     if (const auto caution = e.caution()) {
         const bool severe = e.tier == Utility::essential;
-        if (caution_->text() != q(*caution) || caution_->isSevere() != severe) {
+        if (caution_->text() != qt(*caution) || caution_->isSevere() != severe) {
             caution_->setFace({*caution, severe});
         }
         caution_->show();
@@ -447,7 +446,7 @@ void RuleEditor::refresh() {
 
     const auto banner = e.effectBanner();
     const QColor& tone = toneColor(banner.tone);
-    effectText_->setText(q(banner.text));
+    effectText_->setText(qt(banner.text));
     if (banner.symbol != effectSymbolName_) {
         effectSymbolName_ = banner.symbol;
         colour(effectText_, tone);
@@ -456,7 +455,7 @@ void RuleEditor::refresh() {
     }
 
     save_->setEnabled(e.canSave());
-    column_->findChild<FootnoteSlot*>(QStringLiteral("removalNote"))->setText(q(e.removalNote()));
+    column_->findChild<FootnoteSlot*>(QStringLiteral("removalNote"))->setText(qt(e.removalNote()));
     refreshing_ = false;
 }
 
@@ -488,7 +487,7 @@ void RuleEditor::present() {
     std::function<void(QAbstractButton*)> answer;
     if (e.confirmBlockEssential) {
         box->setText(QStringLiteral("Block something essential?"));
-        box->setInformativeText(q(e.caution().value_or("")));
+        box->setInformativeText(qt(e.caution().value_or("")));
         auto* block =
             box->addButton(QStringLiteral("Block it anyway"), QMessageBox::DestructiveRole);
         box->setEscapeButton(
@@ -512,7 +511,7 @@ void RuleEditor::present() {
     } else if (e.saved) {
         box->setWindowTitle(QStringLiteral("Saved"));
         box->setText(QStringLiteral("Saved"));
-        box->setInformativeText(q(*e.saved));
+        box->setInformativeText(qt(*e.saved));
         box->setEscapeButton(box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
         answer = [this](QAbstractButton*) { editor_->saved.reset(); };
     } else {

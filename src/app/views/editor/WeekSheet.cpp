@@ -11,16 +11,13 @@
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
 #include "ui/Footnote.h"
+#include "ui/QtText.h"
 #include "ui/SectionLabel.h"
 #include "ui/WeekGrid.h"
 
 namespace kestrova::app {
 
 namespace {
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QWidget* card(QWidget* content, const QMargins& padding) {
     auto* frame = new EmberCard;
@@ -40,7 +37,7 @@ QStackedWidget* expandingStack() {
 }  // namespace
 
 WeekSheet::WeekSheet(WeekBinding week, int today, Calendar calendar, QWidget* parent)
-    : SheetFrame(q(WeekSheetFace::title(std::nullopt, calendar)), sheetWidth, sheetHeight,
+    : SheetFrame(qt(WeekSheetFace::title(std::nullopt, calendar)), sheetWidth, sheetHeight,
                  expandingStack(), parent),
       week_(std::move(week)),
       calendar_(std::move(calendar)) {
@@ -86,7 +83,7 @@ WeekSheet::WeekSheet(WeekBinding week, int today, Calendar calendar, QWidget* pa
 
 void WeekSheet::select(std::optional<int> weekday) {
     selectedDay_ = weekday;
-    setTitle(q(WeekSheetFace::title(weekday, calendar_)));
+    setTitle(qt(WeekSheetFace::title(weekday, calendar_)));
     if (day_) {
         // The back button that asked for this may still be on the stack.
         pages_->removeWidget(day_);
@@ -115,7 +112,7 @@ QString WeekSheet::inWords() const {
 
 void WeekSheet::refreshWeek() {
     const WeekDraft week = week_.read();
-    const QString note = q(WeekSheetFace::footnote(week));
+    const QString note = qt(WeekSheetFace::footnote(week));
     if (footnote_->text() != note) {
         auto* layout = static_cast<QVBoxLayout*>(footnote_->parentWidget()->layout());
         auto* replaced = new Footnote(note, Footnote::Alignment::center);
@@ -123,7 +120,7 @@ void WeekSheet::refreshWeek() {
         delete footnote_;
         footnote_ = replaced;
     }
-    words_->setText(q(WeekSheetFace::inWords(week, calendar_)));
+    words_->setText(qt(WeekSheetFace::inWords(week, calendar_)));
 }
 
 }  // namespace kestrova::app

@@ -17,7 +17,7 @@ namespace kestrova::app {
 
 namespace {
 
-void colour(QWidget* widget, const QColor& color) {
+void colourLabel(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
@@ -93,7 +93,7 @@ WindowRow::WindowRow(const TimeWindow& window, bool showsDays, Calendar calendar
     nextMorning_ = new QLabel(QStringLiteral("+1"));
     nextMorning_->setFont(EmberFont::font(EmberFont::plain("Onest-Bold", 9)));
     nextMorning_->setToolTip(QStringLiteral("The morning after it opens"));
-    colour(nextMorning_, Ember::amber());
+    colourLabel(nextMorning_, Ember::amber());
     duration_ = new QLabel;
     duration_->setFont(EmberFont::font(EmberFont::emberBody(11.5, EmberFont::BodyWeight::regular)));
     auto* remove = new SymbolButton("xmark", 11, Ember::faint(), removeSize);
@@ -157,8 +157,8 @@ void WindowRow::present() {
     face_ = WindowRowFace::of(window_);
     nextMorning_->setVisible(face_.nextMorning);
     duration_->setText(QString::fromStdString(face_.duration));
-    colour(duration_,
-           face_.durationTone == WindowRowFace::Tone::ember ? Ember::ember() : Ember::muted());
+    colourLabel(duration_,
+                face_.durationTone == WindowRowFace::Tone::ember ? Ember::ember() : Ember::muted());
 }
 
 }  // namespace kestrova::app

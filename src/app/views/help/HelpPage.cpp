@@ -9,22 +9,21 @@
 #include <QVBoxLayout>
 
 #include "app/views/help/HelpPoints.h"
-#include "app/views/help/HelpScroll.h"
 #include "app/views/help/HelpProse.h"
 #include "app/views/help/HelpRow.h"
+#include "app/views/help/HelpScroll.h"
 #include "app/views/help/HelpSymbol.h"
 #include "app/views/help/HelpText.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
 #include "ui/Footnote.h"
+#include "ui/QtText.h"
 #include "ui/ReleaseList.h"
 #include "ui/SectionLabel.h"
 
 namespace kestrova::app {
 namespace {
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 // "‹ Help" in ember: the way back to the list of topics.
 class BackButton : public QAbstractButton {
@@ -42,8 +41,8 @@ public:
         row->addWidget(new HelpSymbol(QStringLiteral("chevron.left"), 11, Symbols::Weight::bold,
                                       Ember::ember()),
                        0, Qt::AlignVCenter);
-        auto* label = new HelpText(text(), EmberFont::emberBody(12.5, EmberFont::BodyWeight::semibold),
-                                   Ember::ember());
+        auto* label = new HelpText(
+            text(), EmberFont::emberBody(12.5, EmberFont::BodyWeight::semibold), Ember::ember());
         label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         row->addWidget(label, 0, Qt::AlignVCenter);
     }
@@ -152,7 +151,9 @@ HelpPage::HelpPage(HelpTopic topic, const HelpFacts& facts, std::function<void()
     build();
 }
 
-QWidget* HelpPage::column() const { return scroll_->widget(); }
+QWidget* HelpPage::column() const {
+    return scroll_->widget();
+}
 
 void HelpPage::setFacts(const HelpFacts& facts) {
     HelpPageContent content = HelpPages::page(topic_, facts);
@@ -173,13 +174,14 @@ void HelpPage::build() {
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(20, 0, 20, 24);
     stack->setSpacing(0);
-    auto* headline = new HelpText(qt(content_.headline), EmberFont::emberDisplay(24), Ember::cream());
+    auto* headline =
+        new HelpText(qt(content_.headline), EmberFont::emberDisplay(24), Ember::cream());
     headline->setObjectName(QStringLiteral("headline"));
     headline->setContentsMargins(8, 0, 8, 0);
     stack->addWidget(headline);
-    auto* lead = new HelpText(qt(content_.lead),
-                              EmberFont::emberBody(13.5, EmberFont::BodyWeight::regular),
-                              Ember::muted());
+    auto* lead =
+        new HelpText(qt(content_.lead), EmberFont::emberBody(13.5, EmberFont::BodyWeight::regular),
+                     Ember::muted());
     lead->setObjectName(QStringLiteral("lead"));
     lead->setContentsMargins(8, 8, 8, 0);
     stack->addWidget(lead);

@@ -10,14 +10,9 @@
 #include "app/views/help/HelpText.h"
 #include "app/views/help/HelpTile.h"
 #include "ui/Ember.h"
+#include "ui/QtText.h"
 
 namespace kestrova::app {
-namespace {
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
-
-}  // namespace
-
 HelpRow::HelpRow(HelpTopic topic, const std::string& detail, QWidget* parent)
     : QAbstractButton(parent), topic_(topic) {
     setObjectName(qt(HelpTopics::rawValue(topic)));
@@ -37,9 +32,9 @@ HelpRow::HelpRow(HelpTopic topic, const std::string& detail, QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(new HelpText(text(), EmberFont::emberDisplaySmall(13.5), Ember::cream()));
-    detail_ = new HelpText(QString::fromStdString(detail),
-                           EmberFont::emberBody(11.5, EmberFont::BodyWeight::regular),
-                           Ember::muted());
+    detail_ =
+        new HelpText(QString::fromStdString(detail),
+                     EmberFont::emberBody(11.5, EmberFont::BodyWeight::regular), Ember::muted());
     detail_->setObjectName(QStringLiteral("detail"));
     texts->addWidget(detail_);
     row->addLayout(texts, 1);
@@ -56,7 +51,9 @@ void HelpRow::setDetail(const std::string& detail) {
     setAccessibleDescription(detail_->text());
 }
 
-QString HelpRow::detail() const { return detail_->text(); }
+QString HelpRow::detail() const {
+    return detail_->text();
+}
 
 void HelpRow::paintEvent(QPaintEvent*) {
     // A plain button: nothing behind the row but a faint wash while pressed, and a

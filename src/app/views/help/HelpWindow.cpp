@@ -15,6 +15,7 @@
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
 #include "ui/EmberWall.h"
+#include "ui/QtText.h"
 #include "ui/Retire.h"
 #include "ui/SectionLabel.h"
 
@@ -25,8 +26,6 @@ QPointer<HelpWindow>& openWindow() {
     static QPointer<HelpWindow> window;
     return window;
 }
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 }  // namespace
 
@@ -51,7 +50,9 @@ HelpWindow::HelpWindow(HelpRoute& route, Facts facts, QWidget* parent)
     follow();
 }
 
-HelpWindow::~HelpWindow() { route_.stopObserving(token_); }
+HelpWindow::~HelpWindow() {
+    route_.stopObserving(token_);
+}
 
 HelpWindow* HelpWindow::show(HelpRoute& route, std::optional<HelpTopic> topic, Facts facts) {
     route.setTopic(topic);
@@ -66,14 +67,15 @@ HelpWindow* HelpWindow::show(HelpRoute& route, std::optional<HelpTopic> topic, F
     return window;
 }
 
-HelpWindow* HelpWindow::current() { return openWindow(); }
+HelpWindow* HelpWindow::current() {
+    return openWindow();
+}
 
 QAction* HelpWindow::menuAction(HelpRoute& route, Facts facts, QObject* parent) {
     auto* action = new QAction(QStringLiteral("Kestrova Help"), parent);
     action->setShortcuts({QKeySequence(QStringLiteral("Ctrl+?")), QKeySequence(Qt::Key_F1)});
-    QObject::connect(action, &QAction::triggered, action, [&route, facts = std::move(facts)] {
-        show(route, std::nullopt, facts);
-    });
+    QObject::connect(action, &QAction::triggered, action,
+                     [&route, facts = std::move(facts)] { show(route, std::nullopt, facts); });
     return action;
 }
 
@@ -151,7 +153,8 @@ QWidget* HelpWindow::makeHub(const HelpFacts& facts) {
             }
             first = false;
             auto* row = new HelpRow(topic, HelpTopics::detail(topic, current));
-            connect(row, &QAbstractButton::clicked, this, [this, topic] { route_.setTopic(topic); });
+            connect(row, &QAbstractButton::clicked, this,
+                    [this, topic] { route_.setTopic(topic); });
             rows->addWidget(row);
         }
         stack->addWidget(shown);

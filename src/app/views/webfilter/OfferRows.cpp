@@ -4,15 +4,15 @@ namespace kestrova::app::OfferRows {
 
 namespace {
 
-using Kind = WebFilterStatus::Kind;
+using StatusKind = WebFilterStatus::Kind;
 
-std::vector<Button> buttons(Kind kind) {
+std::vector<Button> buttons(StatusKind kind) {
     switch (kind) {
-        case Kind::notInstalled:
-        case Kind::failed:
+        case StatusKind::notInstalled:
+        case StatusKind::failed:
             return {{Button::Role::install, "Install the web filter", true, Colour::ember, true},
                     {Button::Role::notNow, "Not now", false, Colour::muted, false}};
-        case Kind::on:
+        case StatusKind::on:
             return {{Button::Role::done, "Done", true, Colour::ember, true}};
         default:
             return {{Button::Role::done, "Done", false, std::nullopt, true}};
@@ -22,11 +22,12 @@ std::vector<Button> buttons(Kind kind) {
 }  // namespace
 
 Offer of(const std::string& host, const WebFilterStatus& status) {
-    const Kind kind = status.kind;
+    const StatusKind kind = status.kind;
     Offer offer;
     offer.eyebrow = "One thing to allow";
-    offer.headline = kind == Kind::on ? "The web filter is on." : "Held in Chrome and Firefox.";
-    if (kind != Kind::on) {
+    offer.headline =
+        kind == StatusKind::on ? "The web filter is on." : "Held in Chrome and Firefox.";
+    if (kind != StatusKind::on) {
         // The host as given, first, with no quotation marks.
         offer.paragraphs = {
             host +
@@ -39,15 +40,15 @@ Offer of(const std::string& host, const WebFilterStatus& status) {
             "itself, whatever opened it. It is the difference between a site that is awkward "
             "to reach and one that is not there."};
     }
-    if (kind != Kind::notInstalled) {
+    if (kind != StatusKind::notInstalled) {
         offer.status =
-            StatusLine{status.label(), kind == Kind::on ? Colour::moss : Colour::pending};
+            StatusLine{status.label(), kind == StatusKind::on ? Colour::moss : Colour::pending};
     }
     offer.buttons = buttons(kind);
-    if (kind != Kind::notInApplications) {
+    if (kind != StatusKind::notInApplications) {
         offer.footnote = footnoteText;
     }
-    offer.recordsOffer = kind != Kind::notInApplications;
+    offer.recordsOffer = kind != StatusKind::notInApplications;
     return offer;
 }
 

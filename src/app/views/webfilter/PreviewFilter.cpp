@@ -7,7 +7,7 @@ namespace kestrova::app {
 
 namespace {
 
-using Kind = WebFilterStatus::Kind;
+using StatusKind = WebFilterStatus::Kind;
 using Versions = std::vector<FilterServiceVersion>;
 
 }  // namespace
@@ -17,43 +17,43 @@ PreviewFilter::PreviewFilter(const SharedStore& store, QObject* parent)
       clock_(Date::fromSeconds(1'797'254'059), 5000, "America/New_York", "en_US"),
       filter_(manager_, link_, store, clock_) {}
 
-void PreviewFilter::bringTo(Kind kind) {
+void PreviewFilter::bringTo(StatusKind kind) {
     switch (kind) {
-        case Kind::notInstalled:
+        case StatusKind::notInstalled:
             return;
-        case Kind::installing:
+        case StatusKind::installing:
             filter_.install();
             return;
-        case Kind::awaitingApproval:
+        case StatusKind::awaitingApproval:
             filter_.install();
             manager_.askApproval();
             return;
-        case Kind::notInApplications:
+        case StatusKind::notInApplications:
             manager_.installedPlace = false;
             filter_.refresh();
             return;
-        case Kind::disabledInSettings:
+        case StatusKind::disabledInSettings:
             filter_.refresh();
             manager_.answerProperties(Versions{{false, false, "1.0"}});
             return;
-        case Kind::filterOff:
+        case StatusKind::filterOff:
             filter_.refresh();
             manager_.answerProperties(Versions{{true, false, "1.0"}});
             manager_.answerLoad(FilterConfiguration{});
             return;
-        case Kind::on:
+        case StatusKind::on:
             filter_.refresh();
             manager_.answerProperties(Versions{{true, false, "1.0"}});
             manager_.answerLoad(FilterConfiguration{true, true, InstalledPaths::daemon, true,
                                                     FilterRules::empty()});
             return;
-        case Kind::failed:
+        case StatusKind::failed:
             filter_.install();
             manager_.answerActivate(FilterError{
                 FilterError::Kind::failed,
                 "The filter service could not be installed: pkexec ended with status 127."});
             return;
-        case Kind::filterDenied:
+        case StatusKind::filterDenied:
             // Refused after the password prompt had been up a while.
             filter_.install();
             manager_.answerActivate(FilterActivation::completed);

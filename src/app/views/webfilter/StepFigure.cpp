@@ -15,7 +15,7 @@ namespace kestrova::app {
 namespace {
 
 using Element = StepFigure::Element;
-using Kind = Element::Kind;
+using ElementKind = Element::Kind;
 using Weight = EmberFont::BodyWeight;
 
 constexpr double tileSize = 22;
@@ -51,7 +51,7 @@ double wrappedHeight(const QFont& font, const QString& text, double width) {
 }
 
 Element text(QRectF rect, const QString& value, const QFont& font, const QColor& colour) {
-    return {Kind::text, rect, value, false, font, colour, {}};
+    return {ElementKind::text, rect, value, false, font, colour, {}};
 }
 
 // The desktop's password prompt: its title, the sentence of the action that asked, the
@@ -62,8 +62,13 @@ StepFigure::Layout passwordPrompt(double width, const QString& sentence) {
     const double inner = std::max(0.0, width - 2 * StepFigure::inset);
     double y = StepFigure::inset;
 
-    result.elements.push_back(
-        {Kind::lock, QRectF(left, y, tileSize, tileSize), {}, false, {}, Ember::amber(), {}});
+    result.elements.push_back({ElementKind::lock,
+                               QRectF(left, y, tileSize, tileSize),
+                               {},
+                               false,
+                               {},
+                               Ember::amber(),
+                               {}});
     const QFont heading = body(11.5, Weight::medium);
     const double headingHeight = lineHeight(heading);
     result.elements.push_back(text(QRectF(left + tileSize + 9, y + (tileSize - headingHeight) / 2,
@@ -82,7 +87,7 @@ StepFigure::Layout passwordPrompt(double width, const QString& sentence) {
 
     const QFont field = titleFont(10, false);
     const double fieldHeight = 5 + lineHeight(field) + 5;
-    result.elements.push_back({Kind::field,
+    result.elements.push_back({ElementKind::field,
                                QRectF(left, y, inner, fieldHeight),
                                QStringLiteral("Password"),
                                false,
@@ -102,14 +107,14 @@ StepFigure::Layout passwordPrompt(double width, const QString& sentence) {
     const double cancelWidth = std::ceil(QFontMetricsF(plain).horizontalAdvance(cancel)) + 20;
     const double right = left + inner;
     result.elements.push_back(
-        {Kind::pill,
+        {ElementKind::pill,
          QRectF(right - authenticateWidth - 6 - cancelWidth, y, cancelWidth, pillHeight),
          cancel,
          false,
          plain,
          Ember::muted(),
          {}});
-    result.elements.push_back({Kind::pill,
+    result.elements.push_back({ElementKind::pill,
                                QRectF(right - authenticateWidth, y, authenticateWidth, pillHeight),
                                authenticate,
                                true,
@@ -133,7 +138,7 @@ StepFigure::Layout serviceStatus(double width) {
     const double columnHeight = lineHeight(name) + 1 + lineHeight(unit);
     const double row = std::max({tileSize, columnHeight, switchHeight});
 
-    result.elements.push_back({Kind::glyph,
+    result.elements.push_back({ElementKind::glyph,
                                QRectF(left, top + (row - tileSize) / 2, tileSize, tileSize),
                                {},
                                false,
@@ -149,7 +154,7 @@ StepFigure::Layout serviceStatus(double width) {
     result.elements.push_back(
         text(QRectF(columnLeft, columnTop + lineHeight(name) + 1, columnWidth, lineHeight(unit)),
              QStringLiteral("kestrova-filter.service"), unit, Ember::faint()));
-    Element toggle{Kind::toggle,
+    Element toggle{ElementKind::toggle,
                    QRectF(toggleLeft, top + (row - switchHeight) / 2, switchWidth, switchHeight),
                    {},
                    true,
@@ -189,12 +194,12 @@ void paintLock(QPainter& painter, const QRectF& box, const QColor& colour) {
 void paintElement(QPainter& painter, const Element& element) {
     const QRectF& rect = element.rect;
     switch (element.kind) {
-        case Kind::glyph:
-        case Kind::lock: {
+        case ElementKind::glyph:
+        case ElementKind::lock: {
             paintTile(painter, rect);
             const QRectF box(rect.center().x() - symbolSize / 2, rect.center().y() - symbolSize / 2,
                              symbolSize, symbolSize);
-            if (element.kind == Kind::lock) {
+            if (element.kind == ElementKind::lock) {
                 paintLock(painter, box, element.colour);
             } else {
                 Symbols::paint(painter, box, element.symbol, element.colour,
@@ -202,7 +207,7 @@ void paintElement(QPainter& painter, const Element& element) {
             }
             return;
         }
-        case Kind::text: {
+        case ElementKind::text: {
             painter.setFont(element.font);
             painter.setPen(element.colour);
             if (element.wraps) {
@@ -215,7 +220,7 @@ void paintElement(QPainter& painter, const Element& element) {
             painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
             return;
         }
-        case Kind::field: {
+        case ElementKind::field: {
             QPainterPath shape;
             shape.addRoundedRect(rect, 6, 6);
             painter.fillPath(shape, withAlpha(Qt::white, 0.05));
@@ -228,7 +233,7 @@ void paintElement(QPainter& painter, const Element& element) {
                              element.text);
             return;
         }
-        case Kind::pill: {
+        case ElementKind::pill: {
             QPainterPath shape;
             shape.addRoundedRect(rect, 6, 6);
             painter.fillPath(shape, element.picked ? Ember::ember() : withAlpha(Qt::white, 0.08));
@@ -237,7 +242,7 @@ void paintElement(QPainter& painter, const Element& element) {
             painter.drawText(rect, Qt::AlignCenter, element.text);
             return;
         }
-        case Kind::toggle: {
+        case ElementKind::toggle: {
             QPainterPath capsule;
             capsule.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
             painter.fillPath(capsule, element.colour);
@@ -257,11 +262,13 @@ StepFigure::Layout StepFigure::layout(GuidanceFigure figure, double width) {
     switch (figure) {
         case GuidanceFigure::passwordPrompt:
             return passwordPrompt(
-                width, QStringLiteral("Authentication is required to install Kestrova's web filter"));
+                width,
+                QStringLiteral("Authentication is required to install Kestrova's web filter"));
         case GuidanceFigure::startPrompt:
             // systemd's own sentence for starting a unit.
             return passwordPrompt(
-                width, QStringLiteral("Authentication is required to start 'kestrova-filter.service'."));
+                width,
+                QStringLiteral("Authentication is required to start 'kestrova-filter.service'."));
         case GuidanceFigure::serviceStatus:
             return serviceStatus(width);
     }
