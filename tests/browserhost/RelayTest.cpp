@@ -21,6 +21,7 @@ extern char** environ;
 
 namespace kestrova {
 namespace {
+namespace relaytest {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -354,5 +355,6 @@ TEST(BrowserHost, PeersOfAnotherUserAreRefusedBothWays) {
     std::filesystem::remove_all(folder);
 }
 
+}  // namespace relaytest
 }  // namespace
 }  // namespace kestrova

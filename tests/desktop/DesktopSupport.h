@@ -186,18 +186,25 @@ public:
         return focus;
     }
 
-    // Activates a window and waits until it holds the keyboard focus. The request is
-    // repeated: a window manager that gets it while the window is still being mapped
-    // marks the window active but leaves the focus where it was.
+    // Activates a window and waits until it holds the keyboard focus, and keeps it for a
+    // moment. The request is repeated: a window manager that gets it while the window is
+    // still being mapped marks the window active but leaves the focus where it was, and one
+    // still busy with a window an earlier test closed may hand the focus on again after.
     bool focus(std::uint32_t window, std::chrono::milliseconds limit = 5000ms) {
         auto asked = std::chrono::steady_clock::time_point{};
+        auto held = std::chrono::steady_clock::time_point{};
         return eventually(
             [&] {
-                if (inputFocus() == window)
-                    return true;
-                if (std::chrono::steady_clock::now() - asked > 500ms) {
+                const auto now = std::chrono::steady_clock::now();
+                if (inputFocus() == window) {
+                    if (held == std::chrono::steady_clock::time_point{})
+                        held = now;
+                    return now - held >= 300ms;
+                }
+                held = {};
+                if (now - asked > 500ms) {
                     activate(window);
-                    asked = std::chrono::steady_clock::now();
+                    asked = now;
                 }
                 return false;
             },

@@ -15,6 +15,7 @@
 
 namespace kestrova {
 namespace {
+namespace idletest {
 
 using namespace std::chrono_literals;
 using test::eventually;
@@ -106,5 +107,6 @@ TEST(DesktopIdle, SessionBusAnswers) {
     EXPECT_NE(log.lines().front().message.find("wayland, sway"), std::string::npos);
 }
 
+}  // namespace idletest
 }  // namespace
 }  // namespace kestrova

@@ -21,6 +21,7 @@
 
 namespace kestrova {
 namespace {
+namespace waylandtest {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -268,5 +269,6 @@ TEST_F(WaylandDesktop, IdleGrowsAndResetsOnInput) {
     }));
 }
 
+}  // namespace waylandtest
 }  // namespace
 }  // namespace kestrova

@@ -17,6 +17,7 @@
 
 namespace kestrova {
 namespace {
+namespace workspacetest {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -394,5 +395,6 @@ TEST_F(Desktop, ReusedPidIsNeverHit) {
     EXPECT_TRUE(second->ended());
 }
 
+}  // namespace workspacetest
 }  // namespace
 }  // namespace kestrova

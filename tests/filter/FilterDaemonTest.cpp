@@ -8,6 +8,7 @@
 
 namespace kestrova {
 namespace {
+namespace filterdaemontest {
 
 using test::Bytes;
 using test::Endpoints;
@@ -618,5 +619,6 @@ TEST_F(FilterDaemonTest, NewRulesAreLoggedOnce) {
     EXPECT_EQ(logs, (std::vector<std::string>{FilterEngine::rulesLine(rules)}));
 }
 
+}  // namespace filterdaemontest
 }  // namespace
 }  // namespace kestrova

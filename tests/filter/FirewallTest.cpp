@@ -6,6 +6,7 @@
 
 namespace kestrova {
 namespace {
+namespace firewalltest {
 
 TEST(FirewallRules, RemovalUndoesEveryTraceInAListing) {
     const std::string listing =
@@ -81,5 +82,6 @@ TEST(Command, FeedsInputAndGathersOutput) {
     EXPECT_EQ(runCommand({"/nonexistent/program"}).status, -1);
 }
 
+}  // namespace firewalltest
 }  // namespace
 }  // namespace kestrova

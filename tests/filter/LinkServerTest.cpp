@@ -17,6 +17,7 @@
 
 namespace kestrova {
 namespace {
+namespace linkservertest {
 
 namespace fs = std::filesystem;
 using FilterProtocol::Blocked;
@@ -439,5 +440,6 @@ TEST_F(LinkServerTest, TheLargestRulesArriveAndLargerAreRefusedNotLost) {
     }
 }
 
+}  // namespace linkservertest
 }  // namespace
 }  // namespace kestrova

@@ -8,6 +8,7 @@
 
 namespace kestrova {
 namespace {
+namespace mailboxtest {
 
 bool readable(int fd) {
     pollfd ready{fd, POLLIN, 0};
@@ -50,5 +51,6 @@ TEST(Mailbox, AFullMailboxLetsGoOfItsOldestInsteadOfWaiting) {
     EXPECT_TRUE(mailbox.take().empty());
 }
 
+}  // namespace mailboxtest
 }  // namespace
 }  // namespace kestrova

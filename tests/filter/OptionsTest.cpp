@@ -7,6 +7,7 @@
 
 namespace kestrova {
 namespace {
+namespace optionstest {
 
 // The help names every option the daemon takes, and takes every option it names.
 TEST(Options, TheHelpNamesWhatTheCommandLineTakes) {
@@ -64,5 +65,6 @@ TEST(Options, WrongValuesAreRefusedWithTheReason) {
     }
 }
 
+}  // namespace optionstest
 }  // namespace
 }  // namespace kestrova

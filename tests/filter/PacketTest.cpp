@@ -5,6 +5,7 @@
 
 namespace kestrova {
 namespace {
+namespace packettest {
 
 using test::Bytes;
 
@@ -63,5 +64,6 @@ TEST(Packet, RefusesWhatItCannotPlace) {
     }
 }
 
+}  // namespace packettest
 }  // namespace
 }  // namespace kestrova

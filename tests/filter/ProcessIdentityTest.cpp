@@ -9,6 +9,7 @@
 
 namespace kestrova {
 namespace {
+namespace processidentitytest {
 
 namespace fs = std::filesystem;
 
@@ -154,5 +155,6 @@ TEST_F(ProcessIdentityTest, FallsBackToTheExecutablesDesktopEntry) {
     EXPECT_EQ(identity.application(key({}), std::nullopt), "firefox-esr");
 }
 
+}  // namespace processidentitytest
 }  // namespace
 }  // namespace kestrova

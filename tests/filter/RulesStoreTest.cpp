@@ -9,6 +9,7 @@
 
 namespace kestrova {
 namespace {
+namespace rulesstoretest {
 
 namespace fs = std::filesystem;
 
@@ -54,5 +55,6 @@ TEST_F(RulesStoreTest, UnreadableOrUnwritableStoresGiveNothing) {
     EXPECT_FALSE(error.empty());
 }
 
+}  // namespace rulesstoretest
 }  // namespace
 }  // namespace kestrova

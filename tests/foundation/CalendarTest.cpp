@@ -25,6 +25,7 @@ namespace kestrova {
 }
 
 namespace {
+namespace calendartest {
 
 const std::string kNewYork = "America/New_York";
 const std::string kBerlin = "Europe/Berlin";
@@ -360,5 +361,6 @@ TEST(Calendar, CopiesAreIndependent) {
     EXPECT_EQ(berlin.timeZoneIdentifier(), kBerlin);
 }
 
+}  // namespace calendartest
 }  // namespace
 }  // namespace kestrova

@@ -8,13 +8,12 @@
 namespace kestrova {
 
 namespace {
+namespace datetest {
 
 struct ParseCase {
     const char* text;
     std::optional<double> seconds;
 };
-
-}  // namespace
 
 TEST(Iso8601, ParsesOnlyTheWrittenFormAndOffsets) {
     const ParseCase cases[] = {
@@ -120,4 +119,6 @@ TEST(Iso8601, MomentsOutsideFourDigitYearsAreNotWritable) {
     }
 }
 
+}  // namespace datetest
+}  // namespace
 }  // namespace kestrova

@@ -9,6 +9,7 @@
 namespace kestrova {
 
 namespace {
+namespace jsondocumenttest {
 
 // What nlohmann makes of `text`: its compact dump, or nothing when it refuses it.
 std::optional<std::string> nlohmannReading(std::string_view text) {
@@ -26,8 +27,6 @@ std::optional<std::string> documentReading(std::string_view text) {
         return std::nullopt;
     }
 }
-
-}  // namespace
 
 // The document reads exactly what nlohmann reads, to the same values and number kinds
 // (the dump tells 1 from 1.0), so stored documents read as they always have.
@@ -145,4 +144,6 @@ TEST(JsonDocument, MalformedTextSaysWhere) {
     }
 }
 
+}  // namespace jsondocumenttest
+}  // namespace
 }  // namespace kestrova

@@ -9,6 +9,7 @@
 namespace kestrova {
 
 namespace {
+namespace jsontest {
 
 // Runs `read` on the document's "v" member and returns what it threw, or "".
 std::string failureOf(std::string_view document,
@@ -21,8 +22,6 @@ std::string failureOf(std::string_view document,
     }
     return {};
 }
-
-}  // namespace
 
 TEST(JsonReader, IntegersAreWholeAndWithinSigned64Bits) {
     const struct {
@@ -225,4 +224,6 @@ TEST(JsonWrite, PrimitivesTakeTheirStoredForms) {
     EXPECT_EQ(dumpJson(JsonWrite::number(1)), "1.0");
 }
 
+}  // namespace jsontest
+}  // namespace
 }  // namespace kestrova

@@ -7,6 +7,7 @@
 
 namespace kestrova {
 namespace {
+namespace springtest {
 
 TEST(Spring, ProgressFollowsTheDampedSpring) {
     // Expected values from the closed forms of a unit mass with stiffness
@@ -63,5 +64,6 @@ TEST(Spring, SettlesWhereItsEnvelopeDropsBelowTheTolerance) {
     EXPECT_TRUE(std::isinf(Spring{0.5, 0}.settlingSeconds()));
 }
 
+}  // namespace springtest
 }  // namespace
 }  // namespace kestrova

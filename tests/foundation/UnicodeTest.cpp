@@ -5,13 +5,12 @@
 namespace kestrova {
 
 namespace {
+namespace unicodetest {
 
 struct Case {
     const char* text;
     const char* expected;
 };
-
-}  // namespace
 
 TEST(Unicode, TrimsUnicodeWhiteSpaceAndLineBreaksAtBothEnds) {
     const Case cases[] = {
@@ -66,4 +65,6 @@ TEST(Unicode, CapitalizesEachWord) {
     }
 }
 
+}  // namespace unicodetest
+}  // namespace
 }  // namespace kestrova

@@ -7,6 +7,7 @@
 
 namespace kestrova {
 namespace {
+namespace autostartentrytest {
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
@@ -103,5 +104,6 @@ TEST_F(AutostartEntryTest, TheShippedEntryIsAnApplicationStartedInTheBackground)
     EXPECT_EQ(DesktopEntry::execArguments(entry->exec), (Strings{"kestrova", "--background"}));
 }
 
+}  // namespace autostartentrytest
 }  // namespace
 }  // namespace kestrova

@@ -10,6 +10,7 @@
 
 namespace kestrova {
 namespace {
+namespace cloudkeyvaluestoretest {
 
 using test::TemporaryFolder;
 
@@ -187,5 +188,6 @@ TEST(FolderCloudKeyValueStore, MovesToAChosenFolder) {
     EXPECT_TRUE(store.isAvailable());
 }
 
+}  // namespace cloudkeyvaluestoretest
 }  // namespace
 }  // namespace kestrova

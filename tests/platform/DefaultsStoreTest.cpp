@@ -14,6 +14,7 @@
 
 namespace kestrova {
 namespace {
+namespace defaultsstoretest {
 
 using test::expectReadsOnlyAsOwnType;
 using test::StringList;
@@ -166,5 +167,6 @@ INSTANTIATE_TEST_SUITE_P(
                         }}),
     [](const testing::TestParamInfo<Backend>& backend) { return backend.param.name; });
 
+}  // namespace defaultsstoretest
 }  // namespace
 }  // namespace kestrova

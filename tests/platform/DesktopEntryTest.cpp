@@ -7,6 +7,7 @@
 
 namespace kestrova {
 namespace {
+namespace desktopentrytest {
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
@@ -133,5 +134,6 @@ TEST(DesktopEntry, ApplicationFolders) {
     }
 }
 
+}  // namespace desktopentrytest
 }  // namespace
 }  // namespace kestrova

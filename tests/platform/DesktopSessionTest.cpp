@@ -12,6 +12,7 @@
 
 namespace kestrova {
 namespace {
+namespace desktopsessiontest {
 
 namespace fs = std::filesystem;
 
@@ -149,5 +150,6 @@ TEST(GnomeShellExtension, NoticeSaysWhatTheUserWaitsFor) {
     }
 }
 
+}  // namespace desktopsessiontest
 }  // namespace
 }  // namespace kestrova

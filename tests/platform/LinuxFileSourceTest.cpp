@@ -11,6 +11,7 @@
 
 namespace kestrova {
 namespace {
+namespace linuxfilesourcetest {
 
 using Refusal = ConfigImport::Refusal;
 
@@ -69,5 +70,6 @@ TEST(MemoryFileSource, refusesWhatTheLinuxSourceRefuses) {
               Refusal{Refusal::CouldNotOpen{"No such file or directory"}});
 }
 
+}  // namespace linuxfilesourcetest
 }  // namespace
 }  // namespace kestrova

@@ -13,6 +13,7 @@
 
 namespace kestrova {
 namespace {
+namespace linuxsystemclocktest {
 
 TEST(LinuxSystemClockTest, ZoneFromTzValue) {
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -174,5 +175,6 @@ TEST(LinuxSystemClockTest, ATimeNamespaceDoesNotMoveTheBootClock) {
     EXPECT_NEAR(readings[1], here, 5);
 }
 
+}  // namespace linuxsystemclocktest
 }  // namespace
 }  // namespace kestrova

@@ -4,6 +4,7 @@
 
 namespace kestrova {
 namespace {
+namespace manualclocktest {
 
 TEST(ManualClockTest, KeepsWhatIsSetAndAdvanceMovesBothClocks) {
     ManualClock clock(Date::fromSeconds(1000), 50, "Europe/Berlin", "de_DE");
@@ -22,5 +23,6 @@ TEST(ManualClockTest, KeepsWhatIsSetAndAdvanceMovesBothClocks) {
     EXPECT_EQ(clock.localeIdentifier(), "ja_JP");
 }
 
+}  // namespace manualclocktest
 }  // namespace
 }  // namespace kestrova

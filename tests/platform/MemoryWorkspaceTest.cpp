@@ -7,6 +7,7 @@
 
 namespace kestrova {
 namespace {
+namespace memoryworkspacetest {
 
 using Request = MemoryWorkspace::Request;
 using Kind = Request::Kind;
@@ -79,5 +80,6 @@ TEST(MemoryWorkspace, ScriptsRequestsAndEvents) {
     EXPECT_EQ(idle.idleSeconds(), 121.0);
 }
 
+}  // namespace memoryworkspacetest
 }  // namespace
 }  // namespace kestrova

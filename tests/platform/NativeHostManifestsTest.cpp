@@ -10,6 +10,7 @@
 
 namespace kestrova {
 namespace {
+namespace nativehostmanifeststest {
 
 namespace M = NativeHostManifests;
 
@@ -146,5 +147,6 @@ TEST(NativeHostManifests, PackedAddOnBesideThisProgramComesFirst) {
     EXPECT_EQ(M::addOnPackage(bin, build), bin / "kestrova-chromium.crx");
 }
 
+}  // namespace nativehostmanifeststest
 }  // namespace
 }  // namespace kestrova

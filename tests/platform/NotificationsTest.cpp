@@ -9,6 +9,7 @@
 
 namespace kestrova {
 namespace {
+namespace notificationstest {
 
 using K = NotificationKind;
 using Strings = std::vector<std::string>;
@@ -204,5 +205,6 @@ TEST(Notifier, RepliesAtOnceAndLogsOnlyARejectedPost) {
     EXPECT_EQ(logged, Strings{"notification failed: Notifications are not allowed"});
 }
 
+}  // namespace notificationstest
 }  // namespace
 }  // namespace kestrova

@@ -10,6 +10,7 @@
 
 namespace kestrova {
 namespace {
+namespace servicenotifiertest {
 
 // The service manager's end: a datagram socket at a path, or an abstract name
 // written "@name" as systemd passes it.
@@ -82,5 +83,6 @@ TEST(ServiceNotifier, PingsReachTheManagerOnlyWhenItWatchesThisProcess) {
     }
 }
 
+}  // namespace servicenotifiertest
 }  // namespace
 }  // namespace kestrova

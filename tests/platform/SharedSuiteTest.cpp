@@ -13,6 +13,7 @@ extern char** environ;
 
 namespace kestrova {
 namespace {
+namespace sharedsuitetest {
 
 const std::string group = "group.test.kestrova";
 const std::string bundle = "test.kestrova.mac";
@@ -103,5 +104,6 @@ TEST_F(SharedSuiteTest, TwoProcessesLoggingTogetherLoseNoLine) {
     }
 }
 
+}  // namespace sharedsuitetest
 }  // namespace
 }  // namespace kestrova

@@ -13,6 +13,7 @@ extern char** environ;
 
 namespace kestrova {
 namespace {
+namespace sqlitedefaultsstoretest {
 
 using test::StringList;
 
@@ -196,5 +197,6 @@ TEST(SqliteDefaultsStoreFolderTest, DefaultFolderFollowsTheEnvironment) {
     }
 }
 
+}  // namespace sqlitedefaultsstoretest
 }  // namespace
 }  // namespace kestrova

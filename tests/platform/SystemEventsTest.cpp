@@ -13,6 +13,7 @@
 
 namespace kestrova {
 namespace {
+namespace systemeventstest {
 
 namespace fs = std::filesystem;
 using Events = std::vector<SystemEvent>;
@@ -126,5 +127,6 @@ TEST(SystemEvents, MemoryQueue) {
     EXPECT_FALSE(readable(events.eventDescriptor()));
 }
 
+}  // namespace systemeventstest
 }  // namespace
 }  // namespace kestrova

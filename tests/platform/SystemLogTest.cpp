@@ -5,6 +5,7 @@
 
 namespace kestrova {
 namespace {
+namespace systemlogtest {
 
 TEST(MemorySystemLogTest, KeepsLinesWithTheirLevels) {
     MemorySystemLog log;
@@ -25,5 +26,6 @@ TEST(SyslogSystemLogTest, MessageIsNeverTheFormat) {
     log.write(LogLevel::debug, "");
 }
 
+}  // namespace systemlogtest
 }  // namespace
 }  // namespace kestrova

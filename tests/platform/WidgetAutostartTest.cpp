@@ -9,6 +9,7 @@
 
 namespace kestrova {
 namespace {
+namespace widgetautostarttest {
 
 std::string contents(const std::filesystem::path& path) {
     std::ifstream file(path);
@@ -63,5 +64,6 @@ TEST(WidgetAutostart, UnwritableFolderFails) {
     EXPECT_FALSE(WidgetAutostart::install("/usr/bin/kestrova-widget", "/proc/kestrova"));
 }
 
+}  // namespace widgetautostarttest
 }  // namespace
 }  // namespace kestrova

@@ -8,6 +8,7 @@
 
 namespace kestrova {
 namespace {
+namespace widgetcentertest {
 
 bool readable(int descriptor, int milliseconds) {
     pollfd watched{descriptor, POLLIN, 0};
@@ -79,5 +80,6 @@ TEST(MemoryWidgetCenter, CountsRequestsAndWakesTheWidget) {
     EXPECT_FALSE(center.takeReload());
 }
 
+}  // namespace widgetcentertest
 }  // namespace
 }  // namespace kestrova

@@ -18,6 +18,7 @@
 
 namespace kestrova {
 namespace {
+namespace componentstest {
 
 TEST(ProminentButtonRow, SpinnerStandsEightBeforeTheTitleAndThePairIsCentred) {
     const QRectF label(18, 10, 300, 30);
@@ -299,5 +300,6 @@ TEST(SheetFrameWidget, IsDarkWhateverTheDesktopLooksLike) {
     QApplication::setPalette(saved);
 }
 
+}  // namespace componentstest
 }  // namespace
 }  // namespace kestrova

@@ -22,6 +22,7 @@
 
 namespace kestrova {
 namespace {
+namespace hourglasstest {
 
 using L = HourglassLayer;
 using S = HourglassState;
@@ -490,5 +491,6 @@ TEST(HourglassFigures, PouringEndsExactlyOnTheNewLevels) {
     EXPECT_EQ(SandLevels::of(figure.view().state), SandLevels::of(S::running(0.6, false)));
 }
 
+}  // namespace hourglasstest
 }  // namespace
 }  // namespace kestrova

@@ -20,6 +20,7 @@
 
 namespace kestrova {
 namespace {
+namespace linkandreviewpiecestest {
 
 using test::expectChildrenInside;
 using test::inside;
@@ -462,5 +463,6 @@ TEST(KitAddChoicePopoverWidget, OpensUnderItsButtonAndAnswersTheKeyboard) {
     EXPECT_EQ(picks.size(), 2u);
 }
 
+}  // namespace linkandreviewpiecestest
 }  // namespace
 }  // namespace kestrova

@@ -13,6 +13,7 @@
 
 namespace kestrova {
 namespace {
+namespace paletteandtypetest {
 
 using EmberFont::BodyWeight;
 using EmberFont::TextStyle;
@@ -187,5 +188,6 @@ TEST(EmberEyebrow, ShowsOneLineInBoldWithTrackingAndCutsLongTextAtTheEnd) {
               QStringLiteral("APPLICATIONS AND WEBSITES THAT OPEN LATER TODAY"));
 }
 
+}  // namespace paletteandtypetest
 }  // namespace
 }  // namespace kestrova

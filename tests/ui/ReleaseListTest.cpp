@@ -15,6 +15,7 @@
 
 namespace kestrova {
 namespace {
+namespace releaselisttest {
 
 using namespace ReleaseNotes;
 
@@ -120,5 +121,6 @@ TEST(ReleaseListRender, LabelsReadAsTheRowsSayAndEmptyShowsNothing) {
     EXPECT_TRUE(empty.findChildren<QWidget*>().isEmpty());
 }
 
+}  // namespace releaselisttest
 }  // namespace
 }  // namespace kestrova

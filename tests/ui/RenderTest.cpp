@@ -27,6 +27,7 @@
 
 namespace kestrova {
 namespace {
+namespace rendertest {
 
 struct Specimen {
     const char* name;
@@ -171,5 +172,6 @@ TEST(KitRender, GalleryShowsEveryEntry) {
     EXPECT_GE(page->findChildren<SectionLabel*>().size(), qsizetype(Gallery::entries().size()));
 }
 
+}  // namespace rendertest
 }  // namespace
 }  // namespace kestrova

@@ -11,6 +11,7 @@
 
 namespace kestrova {
 namespace {
+namespace sheetqueuetest {
 
 std::vector<QDialog*> shownOver(QWidget& window) {
     std::vector<QDialog*> shown;
@@ -98,5 +99,6 @@ TEST(SheetQueue, AnAlertClosesWithItsSheet) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }));
 }
 
+}  // namespace sheetqueuetest
 }  // namespace
 }  // namespace kestrova

@@ -14,6 +14,7 @@
 
 namespace kestrova {
 namespace {
+namespace surfacestest {
 
 // Restores the application's reduce-motion setting when a test ends.
 using test::MotionGuard;
@@ -305,5 +306,6 @@ TEST(EmberGlassSurfaceWidget, InteractiveLooksTheSameAsPlain) {
     EXPECT_EQ(draw(true), draw(false));
 }
 
+}  // namespace surfacestest
 }  // namespace
 }  // namespace kestrova

@@ -12,6 +12,7 @@
 
 namespace kestrova {
 namespace {
+namespace symbolnamestest {
 
 QString sourceRoot() {
     return QStringLiteral(KESTROVA_TEST_DATA_DIR "/../../src");
@@ -68,5 +69,6 @@ TEST(SymbolNames, EveryTableFileIsBundled) {
     }
 }
 
+}  // namespace symbolnamestest
 }  // namespace
 }  // namespace kestrova

@@ -24,6 +24,7 @@
 
 namespace kestrova {
 namespace {
+namespace targetpiecestest {
 
 const Calendar newYork("America/New_York", "en_US");
 // Monday 14 December 2026, 10:00 in New York.
@@ -408,5 +409,6 @@ TEST(KitLinkTrafficWidget, ALongSummaryWrapsBesideTheSymbolWithTheButtonsBelow) 
     }
 }
 
+}  // namespace targetpiecestest
 }  // namespace
 }  // namespace kestrova

@@ -17,6 +17,7 @@
 
 namespace kestrova {
 namespace {
+namespace tierpickertest {
 
 using test::MotionGuard;
 
@@ -196,5 +197,6 @@ TEST(KitCautionBannerWidget, ToneAndMarkFollowTheSeverityAndLongTextsWrap) {
               std::string(Policy::DropRefusal(Policy::DropRefusal::noCloud).message()));
 }
 
+}  // namespace tierpickertest
 }  // namespace
 }  // namespace kestrova

@@ -23,6 +23,7 @@
 
 namespace kestrova {
 namespace {
+namespace weekgridtest {
 
 #define NB "\u202f"
 
@@ -643,5 +644,6 @@ TEST(KitWeekGridRender, DrawsAtTheHostsScaleInEachState) {
     check(tall, "week-grid-tall");
 }
 
+}  // namespace weekgridtest
 }  // namespace
 }  // namespace kestrova

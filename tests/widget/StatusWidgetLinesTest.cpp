@@ -10,6 +10,7 @@
 
 namespace kestrova::widget {
 namespace {
+namespace statuswidgetlinestest {
 
 using Tone = StatusWidgetLines::Tone;
 using Summary = Policy::Summary;
@@ -182,5 +183,6 @@ TEST(StatusWidgetLines, HourglassFollowsTheSummary) {
               HourglassState::of(empty.summary, monday10, calendar));
 }
 
+}  // namespace statuswidgetlinestest
 }  // namespace
 }  // namespace kestrova::widget

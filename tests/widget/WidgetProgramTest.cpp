@@ -24,6 +24,7 @@
 
 namespace kestrova::widget {
 namespace {
+namespace widgetprogramtest {
 
 const std::string newYork = "America/New_York";
 
@@ -258,5 +259,6 @@ TEST(StatusWidgetFit, StaysOnScreenAtTheRightEdgeAndShowsItsLinesWhole) {
     EXPECT_EQ(WidgetPlacement::read(defaults).family, WidgetFamily::small);
 }
 
+}  // namespace widgetprogramtest
 }  // namespace
 }  // namespace kestrova::widget

@@ -4,6 +4,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace browserstest {
 
 using testing::app;
 using testing::BrowserFixture;
@@ -274,5 +275,6 @@ TEST(Browsers, RedirectsAreAnsweredOrGivenUpWithinTwoSeconds) {
                                                     "browser redirect failed (no answer in 2 s) for chromium"}));
 }
 
+}  // namespace browserstest
 }  // namespace
 }  // namespace kestrova::app

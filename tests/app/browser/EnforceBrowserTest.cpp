@@ -10,6 +10,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace enforcebrowsertest {
 
 namespace fixtures = kestrova::testing;
 using testing::BrowserFixture;
@@ -213,5 +214,6 @@ TEST(EnforceBrowser, ConfigurationsWithoutSitesLeaveBrowsersAlone) {
     EXPECT_TRUE(f.logged().empty());
 }
 
+}  // namespace enforcebrowsertest
 }  // namespace
 }  // namespace kestrova::app

@@ -4,6 +4,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace shieldpagetest {
 
 TEST(ShieldPage, PictureKeys) {
     HourglassState dropping = HourglassState::waiting(true);
@@ -48,5 +49,6 @@ TEST(ShieldPage, OnlyAnExtensionsShieldPageIsUsed) {
     }
 }
 
+}  // namespace shieldpagetest
 }  // namespace
 }  // namespace kestrova::app

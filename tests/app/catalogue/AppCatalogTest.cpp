@@ -11,6 +11,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace appcatalogtest {
 
 namespace fs = std::filesystem;
 
@@ -196,5 +197,6 @@ TEST(XdgAppCatalogue, SystemFoldersTakeInFlatpakAndSnapExports) {
                                      "/var/lib/snapd/desktop/applications"}));
 }
 
+}  // namespace appcatalogtest
 }  // namespace
 }  // namespace kestrova::app

@@ -13,6 +13,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace appquittertest {
 
 using Request = MemoryWorkspace::Request;
 using Kind = MemoryWorkspace::Request::Kind;
@@ -362,5 +363,6 @@ TEST_F(AppQuitterTest, RuledApplicationsAndRecognitionsByContent) {
     EXPECT_EQ(logged().front(), "recognised My Editor by its content: /home/someone/notes");
 }
 
+}  // namespace appquittertest
 }  // namespace
 }  // namespace kestrova::app

@@ -8,6 +8,7 @@
 
 namespace kestrova::app::testing {
 namespace {
+namespace enforcereventstest {
 
 TEST(PassEvents, EachBatchAsksForOnePassPerReason) {
     const WorkspaceEvent launch{WorkspaceEventKind::launched, "app1", 10};
@@ -137,5 +138,6 @@ TEST_F(EnforcerTest, StateIsDecodedOnlyAfterSomeoneWroteIt) {
     EXPECT_EQ(enforcer->lastDecision().blockedHosts, TextSet{"news.example"});
 }
 
+}  // namespace enforcereventstest
 }  // namespace
 }  // namespace kestrova::app::testing

@@ -6,6 +6,7 @@
 
 namespace kestrova::app::testing {
 namespace {
+namespace enforcerpasstest {
 
 // One target used all day with a generous budget, in front and counted.
 SharedState counted() {
@@ -208,5 +209,6 @@ TEST_F(EnforcerTest, SettledZoneSendsTheNextTransition) {
     EXPECT_EQ(browser.decisions.size(), 1U);
 }
 
+}  // namespace enforcerpasstest
 }  // namespace
 }  // namespace kestrova::app::testing

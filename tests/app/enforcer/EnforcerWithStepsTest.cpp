@@ -11,6 +11,7 @@
 
 namespace kestrova::app::testing {
 namespace {
+namespace enforcerwithstepstest {
 
 class RecordingShield final : public Shield {
 public:
@@ -67,5 +68,6 @@ TEST_F(EnforcerWithStepsTest, RefusedConnectionReachesTheShieldThroughTheEnforce
     enforcer.reset();
 }
 
+}  // namespace enforcerwithstepstest
 }  // namespace
 }  // namespace kestrova::app::testing

@@ -13,6 +13,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace filteredshieldtest {
 
 Uuid uuid(int n) {
     Uuid::Bytes bytes{};
@@ -51,7 +52,7 @@ public:
     void enforceBrowser(const Decision&, const Config&, const RuntimeState&, Date) override {}
 };
 
-class FilteredShieldTest : public testing::Test {
+class FilteredShieldTest : public ::testing::Test {
 protected:
     FilteredShieldTest() {
         SharedState state;
@@ -191,5 +192,6 @@ TEST_F(FilteredShieldTest, ReadsTheStoredConfigurationAtEachReport) {
     EXPECT_EQ(shield.cards[0].name, "Later");
 }
 
+}  // namespace filteredshieldtest
 }  // namespace
 }  // namespace kestrova::app

@@ -4,6 +4,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace quitgracetest {
 
 using Process = QuitGrace::Process;
 
@@ -71,5 +72,6 @@ TEST(QuitGrace, ForgetKeepsOnlyTheListedProcesses) {
               QuitGrace::Step(QuitGrace::Ask{now.adding(5)}));
 }
 
+}  // namespace quitgracetest
 }  // namespace
 }  // namespace kestrova::app

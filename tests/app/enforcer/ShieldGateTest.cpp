@@ -4,6 +4,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace shieldgatetest {
 
 TEST(ShieldGate, AdmitsOneCardPerTargetEveryEightSeconds) {
     ShieldGate gate;
@@ -17,5 +18,6 @@ TEST(ShieldGate, AdmitsOneCardPerTargetEveryEightSeconds) {
     EXPECT_FALSE(gate.last(Uuid::random()).has_value());
 }
 
+}  // namespace shieldgatetest
 }  // namespace
 }  // namespace kestrova::app

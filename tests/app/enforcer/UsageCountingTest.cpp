@@ -5,6 +5,7 @@
 
 namespace kestrova::app::testing {
 namespace {
+namespace usagecountingtest {
 
 const TimeWindow allDay{0, 1440, Weekdays::everyDay};
 
@@ -288,5 +289,6 @@ TEST_F(EnforcerTest, MutedWindowNoticeIsNotPosted) {
     EXPECT_TRUE(notifications.delivered().empty());
 }
 
+}  // namespace usagecountingtest
 }  // namespace
 }  // namespace kestrova::app::testing

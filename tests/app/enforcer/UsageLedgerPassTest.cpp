@@ -2,6 +2,7 @@
 
 namespace kestrova::app::testing {
 namespace {
+namespace usageledgerpasstest {
 
 const TimeWindow allDay{0, 1440, Weekdays::everyDay};
 
@@ -133,5 +134,6 @@ TEST_F(EnforcerTest, HeldZoneCountsInTheHeldDay) {
     EXPECT_EQ(enforcer->usedSeconds(uuid(1)), 101);
 }
 
+}  // namespace usageledgerpasstest
 }  // namespace
 }  // namespace kestrova::app::testing

@@ -4,6 +4,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace filterdiagnosticstest {
 
 DiagnosticsFacts facts() {
     DiagnosticsFacts facts;
@@ -91,5 +92,6 @@ TEST(FilterDiagnostics, UnansweredQuestionsStillEndWithTheEntitlementAndTheTime)
               std::string::npos);
 }
 
+}  // namespace filterdiagnosticstest
 }  // namespace
 }  // namespace kestrova::app

@@ -4,6 +4,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace launchrepairtest {
 
 using Kind = WebFilterStatus::Kind;
 using LaunchRepair::Presence;
@@ -100,5 +101,6 @@ TEST(LaunchRepair, ActsOncePerBuildIdentityWithItsReason) {
     }
 }
 
+}  // namespace launchrepairtest
 }  // namespace
 }  // namespace kestrova::app

@@ -8,6 +8,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace oneshottest {
 
 using testing::settle;
 using testing::spin;
@@ -51,5 +52,6 @@ TEST(OneShot, ResumesOnceWhenBothSidesFinishTogether) {
     }
 }
 
+}  // namespace oneshottest
 }  // namespace
 }  // namespace kestrova::app

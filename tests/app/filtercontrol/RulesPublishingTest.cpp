@@ -6,6 +6,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace rulespublishingtest {
 
 using testing::FilterFixture;
 using testing::running;
@@ -208,5 +209,6 @@ TEST_F(Publishing, AServiceThatAnswersAgainIsGivenTheRulesAgain) {
     EXPECT_EQ(f.manager.saved()[1], (FilterRules{{"a.com"}, in(600), 1}));
 }
 
+}  // namespace rulespublishingtest
 }  // namespace
 }  // namespace kestrova::app

@@ -4,6 +4,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace webfilterstatustest {
 
 using Kind = WebFilterStatus::Kind;
 using Action = GuidanceAction;
@@ -167,5 +168,6 @@ TEST(WebFilterStatus, EqualsOnlyTheSameCaseWithTheSamePayload) {
     EXPECT_EQ(WebFilterStatus{}, WebFilterStatus::of(Kind::notInstalled));
 }
 
+}  // namespace webfilterstatustest
 }  // namespace
 }  // namespace kestrova::app

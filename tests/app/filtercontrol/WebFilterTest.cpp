@@ -6,6 +6,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace webfiltertest {
 
 using testing::FilterFixture;
 using testing::running;
@@ -362,5 +363,6 @@ TEST(WebFilter, TheLaunchCheckLogsWhatItHearsAndRepairsOncePerBuild) {
     }));
 }
 
+}  // namespace webfiltertest
 }  // namespace
 }  // namespace kestrova::app

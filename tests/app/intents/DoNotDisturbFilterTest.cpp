@@ -11,6 +11,7 @@
 
 namespace kestrova::app::testing {
 namespace {
+namespace donotdisturbfiltertest {
 
 using Refusal = Policy::DropRefusal;
 
@@ -115,5 +116,6 @@ TEST_F(DoNotDisturbFilterTest, OnlyATurnFromOffToOnActs) {
     }
 }
 
+}  // namespace donotdisturbfiltertest
 }  // namespace
 }  // namespace kestrova::app::testing

@@ -5,6 +5,7 @@
 
 namespace kestrova::app::testing {
 namespace {
+namespace addingtest {
 
 class AddingTest : public ModelTest {
 protected:
@@ -215,5 +216,6 @@ TEST_F(AddingTest, NewTargetsAreNotedForTheLink) {
     EXPECT_EQ(titles.size(), 2u) << "the application and its companion site await the user";
 }
 
+}  // namespace addingtest
 }  // namespace
 }  // namespace kestrova::app::testing

@@ -10,6 +10,7 @@
 
 namespace kestrova::app::testing {
 namespace {
+namespace anchortest {
 
 using Scope = AnchorProfile::Scope;
 using Refusal = Policy::DropRefusal;
@@ -295,5 +296,6 @@ TEST_F(AnchorTest, ScopeAndList) {
                                         "anchor edit", "anchor edit", "anchor edit"}));
 }
 
+}  // namespace anchortest
 }  // namespace
 }  // namespace kestrova::app::testing

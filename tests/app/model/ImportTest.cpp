@@ -4,6 +4,7 @@
 
 namespace kestrova::app::testing {
 namespace {
+namespace importtest {
 
 class ImportTest : public ModelTest {
 protected:
@@ -97,5 +98,6 @@ TEST_F(ImportTest, RefusedFilesAreLoggedAndChangeNothing) {
     EXPECT_TRUE(enforcer.reasons.empty());
 }
 
+}  // namespace importtest
 }  // namespace
 }  // namespace kestrova::app::testing

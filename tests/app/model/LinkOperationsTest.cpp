@@ -7,6 +7,7 @@
 
 namespace kestrova::app::testing {
 namespace {
+namespace linkoperationstest {
 
 constexpr const char* anchorDown =
     "The anchor is down. Scan your tag to release it, and then any device can be taken off "
@@ -279,5 +280,6 @@ TEST_F(LinkOperationsTest, CheckingTheLinkLogsItsHeadlineAndDetail) {
     EXPECT_NE(lines.back().find(" — "), std::string::npos);
 }
 
+}  // namespace linkoperationstest
 }  // namespace
 }  // namespace kestrova::app::testing

@@ -13,6 +13,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace modellibrarytest {
 
 TEST(ModelLibraryTest, TheModelsTestsRunWithoutQtWidgetsLoaded) {
     std::ifstream maps("/proc/self/maps");
@@ -24,5 +25,6 @@ TEST(ModelLibraryTest, TheModelsTestsRunWithoutQtWidgetsLoaded) {
     }
 }
 
+}  // namespace modellibrarytest
 }  // namespace
 }  // namespace kestrova::app

@@ -6,6 +6,7 @@
 
 namespace kestrova::app::testing {
 namespace {
+namespace pendingeditstest {
 
 class PendingEditsTest : public ModelTest {
 protected:
@@ -243,5 +244,6 @@ TEST_F(PendingEditsTest, QueueingKeepsSixtyDaysOfRecords) {
     EXPECT_EQ(days.at("2026-12-14").queued, 1);
 }
 
+}  // namespace pendingeditstest
 }  // namespace
 }  // namespace kestrova::app::testing

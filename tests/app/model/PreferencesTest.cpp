@@ -6,6 +6,7 @@
 
 namespace kestrova::app::testing {
 namespace {
+namespace preferencestest {
 
 using PreferencesTest = ModelTest;
 
@@ -121,5 +122,6 @@ TEST_F(PreferencesTest, GuidesAreStoredSortedAndFinishedOnce) {
     EXPECT_TRUE(model->finishedGuides().empty());
 }
 
+}  // namespace preferencestest
 }  // namespace
 }  // namespace kestrova::app::testing

@@ -8,6 +8,7 @@
 
 namespace kestrova::app::testing {
 namespace {
+namespace proposaltest {
 
 class ProposalTest : public ModelTest {
 protected:
@@ -311,5 +312,6 @@ TEST(ApplyOutcomeTest, SentencesJoinWithABlankLine) {
     }
 }
 
+}  // namespace proposaltest
 }  // namespace
 }  // namespace kestrova::app::testing

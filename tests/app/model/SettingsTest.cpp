@@ -6,6 +6,7 @@
 
 namespace kestrova::app::testing {
 namespace {
+namespace settingstest {
 
 constexpr const char* watchdogFailed =
     "Could not change the watchdog. Your session's startup services (systemd --user) have the "
@@ -176,5 +177,6 @@ TEST_F(SettingsTest, DiagnosticsCountABrowserWhoseAddOnNeverConnectedAsUnreadabl
     EXPECT_EQ(model->diagnostics().level, Diagnostics::Level::good);
 }
 
+}  // namespace settingstest
 }  // namespace
 }  // namespace kestrova::app::testing

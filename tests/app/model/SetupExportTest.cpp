@@ -8,6 +8,7 @@
 
 namespace kestrova::app::testing {
 namespace {
+namespace setupexporttest {
 
 class SetupExportTest : public ModelTest {};
 
@@ -71,5 +72,6 @@ TEST_F(SetupExportTest, TheWriteIsLoggedAsItWent) {
     }
 }
 
+}  // namespace setupexporttest
 }  // namespace
 }  // namespace kestrova::app::testing

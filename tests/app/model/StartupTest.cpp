@@ -12,6 +12,7 @@
 
 namespace kestrova::app::testing {
 namespace {
+namespace startuptest {
 
 class StartupTest : public ModelTest {
 protected:
@@ -298,5 +299,6 @@ TEST_F(StartupTest, EnforcerCallbacksReloadTheStateAndPlanOnANewDay) {
     EXPECT_FALSE(plannedIds(uuid(11)).empty());
 }
 
+}  // namespace startuptest
 }  // namespace
 }  // namespace kestrova::app::testing

@@ -12,6 +12,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace bundlednotestest {
 
 TEST(BundledNotes, TheProgramCarriesItsNotesAndTheRunningVersionIsAmongThem) {
     testing::ensureApplication();
@@ -53,5 +54,6 @@ TEST(ResourceFileSource, ReadsResourcesAndFilesWithinTheLimit) {
         std::holds_alternative<FileContents::Failed>(source.read(folder.path().toStdString(), 100).value));
 }
 
+}  // namespace bundlednotestest
 }  // namespace
 }  // namespace kestrova::app

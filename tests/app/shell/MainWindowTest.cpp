@@ -12,10 +12,11 @@
 
 namespace kestrova::app {
 namespace {
+namespace mainwindowtest {
 
 using Request = MenuRoute::Request;
 
-class MainWindowMenus : public testing::Test {
+class MainWindowMenus : public ::testing::Test {
 protected:
     MenuRoute route;
     std::optional<Policy::DropRefusal> refusal;
@@ -122,5 +123,6 @@ TEST_F(MainWindowMenus, TheContentIsReplaced) {
     EXPECT_EQ(window.centralWidget(), view);
 }
 
+}  // namespace mainwindowtest
 }  // namespace
 }  // namespace kestrova::app

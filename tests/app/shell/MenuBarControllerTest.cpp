@@ -9,6 +9,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace menubarcontrollertest {
 
 TEST(TrayLines, LevelsRoundToFortieths) {
     const std::pair<double, double> cases[] = {{0.52, 0.525}, {0.53, 0.525}, {0.51, 0.5},
@@ -93,5 +94,6 @@ TEST(MenuBarController, LightTraysGetTheInkGlass) {
     EXPECT_NE(dark, light);
 }
 
+}  // namespace menubarcontrollertest
 }  // namespace
 }  // namespace kestrova::app

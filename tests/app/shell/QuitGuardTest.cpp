@@ -4,6 +4,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace quitguardtest {
 
 struct Case {
     const char* name;
@@ -44,5 +45,6 @@ TEST(QuitGuard, RefusesWhileAnythingIsBlocked) {
     }
 }
 
+}  // namespace quitguardtest
 }  // namespace
 }  // namespace kestrova::app

@@ -20,6 +20,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace singleinstancetest {
 
 // A runtime folder of the test's own; the instance's socket in a folder inside it, as
 // the program puts it.
@@ -232,5 +233,6 @@ TEST(SingleInstance, AnotherUserHoldingTheOldAbstractNameChangesNothing) {
     EXPECT_TRUE(listened);
 }
 
+}  // namespace singleinstancetest
 }  // namespace
 }  // namespace kestrova::app

@@ -7,10 +7,11 @@
 
 namespace kestrova::app {
 namespace {
+namespace widgetapplication {
 
 // The widget suites share gtest's main: one application object for the whole run,
 // made here unless a test made one first, with the kit's fonts, and ended before exit.
-class WidgetApplication : public testing::Environment {
+class WidgetApplication : public ::testing::Environment {
 public:
     void SetUp() override {
         if (QApplication::instance())
@@ -29,8 +30,9 @@ private:
     std::unique_ptr<QApplication> application_;
 };
 
-[[maybe_unused]] testing::Environment* const widgetApplication =
-    testing::AddGlobalTestEnvironment(new WidgetApplication);
+[[maybe_unused]] ::testing::Environment* const widgetApplication =
+    ::testing::AddGlobalTestEnvironment(new WidgetApplication);
 
+}  // namespace widgetapplication
 }  // namespace
 }  // namespace kestrova::app

@@ -47,6 +47,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace screenfittest {
 
 using testing::app;
 using testing::rule;
@@ -495,5 +496,6 @@ TEST_F(ScreenFit, TheEditorAndItsWeekTakeTheClocksLocaleNotQts) {
     QLocale::setDefault(before);
 }
 
+}  // namespace screenfittest
 }  // namespace
 }  // namespace kestrova::app

@@ -18,6 +18,7 @@ namespace kestrova::app {
 void PrintTo(const ScreenPreview& preview, std::ostream* out) { *out << preview.name; }
 
 namespace {
+namespace screenpreviewstest {
 
 class ScreenPreviewsTest : public ::testing::TestWithParam<ScreenPreview> {};
 
@@ -66,5 +67,6 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenPreviewsTest, ::testing::ValuesIn(screen
                              return name;
                          });
 
+}  // namespace screenpreviewstest
 }  // namespace
 }  // namespace kestrova::app

@@ -14,6 +14,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace shippedunittest {
 
 std::string shippedUnit() {
     std::ifstream in(std::string(KESTROVA_TEST_DATA_DIR) + "/../../resources/kestrova.service");
@@ -69,5 +70,6 @@ TEST(ShippedUnit, AStoppedOrHungKestrovaIsKilledAndBackWithinTheFigureTheSetting
     EXPECT_NE(unit.find(figure), std::string::npos);
 }
 
+}  // namespace shippedunittest
 }  // namespace
 }  // namespace kestrova::app

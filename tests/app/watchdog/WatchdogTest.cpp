@@ -15,6 +15,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace watchdogtest {
 
 using Strings = std::vector<std::string>;
 using Status = LoginItemStatus;
@@ -267,5 +268,6 @@ TEST(WatchdogThread, TheOwnThreadFinishesTheReplacementWhenTheWatchdogGoes) {
     EXPECT_EQ(items.calls().back(), "register watchdog");
 }
 
+}  // namespace watchdogtest
 }  // namespace
 }  // namespace kestrova::app

@@ -6,6 +6,7 @@
 
 namespace kestrova {
 namespace {
+namespace tabprotocoltest {
 
 using namespace TabProtocol;
 
@@ -126,5 +127,6 @@ TEST(TabProtocol, BrokenLengthsStopTheDecoderBeforeAnythingIsHeld) {
     EXPECT_EQ(decoder.buffered(), headerSize + 3);
 }
 
+}  // namespace tabprotocoltest
 }  // namespace
 }  // namespace kestrova

@@ -4,6 +4,7 @@
 
 namespace kestrova {
 namespace {
+namespace webaddresstest {
 
 TEST(WebAddress, HostOfAWebPage) {
     struct Case {
@@ -45,5 +46,6 @@ TEST(WebAddress, QueryValuesKeepOnlyUnreservedCharacters) {
     EXPECT_EQ(WebAddress::queryEncoded("a+b=c?#"), "a%2Bb%3Dc%3F%23");
 }
 
+}  // namespace webaddresstest
 }  // namespace
 }  // namespace kestrova

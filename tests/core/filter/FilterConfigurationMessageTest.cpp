@@ -5,6 +5,7 @@
 
 namespace kestrova {
 namespace {
+namespace filterconfigurationmessagetest {
 
 namespace Configuration = FilterConfigurationMessage;
 
@@ -61,5 +62,6 @@ TEST(FilterConfigurationMessage, TheLargestRulesFitOneFrameEachWay) {
     }
 }
 
+}  // namespace filterconfigurationmessagetest
 }  // namespace
 }  // namespace kestrova

@@ -16,6 +16,7 @@ void PrintTo(const FilterVerdict& verdict, std::ostream* out) {
 }
 
 namespace {
+namespace filterenginetest {
 
 using Kind = FilterVerdict::Kind;
 using namespace test;
@@ -306,5 +307,6 @@ TEST(FilterEngine, TakesNewRulesOnlyWhenTheyDiffer) {
               "rules v0: 0 host(s) until 0001-01-01 00:00:00 +0000");
 }
 
+}  // namespace filterenginetest
 }  // namespace
 }  // namespace kestrova

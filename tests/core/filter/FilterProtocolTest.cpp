@@ -4,6 +4,7 @@
 
 namespace kestrova {
 namespace {
+namespace filterprotocoltest {
 
 using namespace FilterProtocol;
 
@@ -112,5 +113,6 @@ TEST(FilterProtocol, DecoderStopsAtABrokenLength) {
               std::vector<std::string>{std::string(64, 'y')});
 }
 
+}  // namespace filterprotocoltest
 }  // namespace
 }  // namespace kestrova

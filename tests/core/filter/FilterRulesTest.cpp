@@ -7,6 +7,7 @@
 
 namespace kestrova {
 namespace {
+namespace filterrulestest {
 
 const FilterRules published{{"blocked.com", "example.org"}, Date::fromSeconds(1797254059), 3};
 
@@ -137,5 +138,6 @@ TEST(FilterRules, AVersionMustFollowTheStoredOneByABoundedStep) {
     }
 }
 
+}  // namespace filterrulestest
 }  // namespace
 }  // namespace kestrova

@@ -5,6 +5,7 @@
 
 namespace kestrova {
 namespace {
+namespace flowrulestest {
 
 using FlowRules::Found;
 using FlowRules::NeedMore;
@@ -401,5 +402,6 @@ TEST(FlowRules, MatchIsTheSameFromTheListAndTheIndex) {
     }
 }
 
+}  // namespace flowrulestest
 }  // namespace
 }  // namespace kestrova

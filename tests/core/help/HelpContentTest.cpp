@@ -8,6 +8,7 @@
 
 namespace kestrova {
 namespace {
+namespace helpcontenttest {
 
 using namespace HelpPages;
 using ReleaseNotes::Change;
@@ -392,5 +393,6 @@ TEST(HelpPages, SyncFolderIsNamedWithWhatGoesThere) {
               std::string::npos);
 }
 
+}  // namespace helpcontenttest
 }  // namespace
 }  // namespace kestrova

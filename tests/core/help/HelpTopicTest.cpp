@@ -7,6 +7,7 @@
 
 namespace kestrova {
 namespace {
+namespace helptopictest {
 
 using namespace HelpTopics;
 
@@ -132,5 +133,6 @@ TEST(HelpRoute, StartsAtTheHubAndStopsTellingAnObserverThatLeft) {
     EXPECT_EQ(second, 2);
 }
 
+}  // namespace helptopictest
 }  // namespace
 }  // namespace kestrova

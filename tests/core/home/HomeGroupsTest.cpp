@@ -12,6 +12,7 @@
 
 namespace kestrova {
 namespace {
+namespace homegroupstest {
 
 using testing::app;
 
@@ -224,5 +225,6 @@ TEST(HomeGroups, OnlyNonEmptyGroupsMakeSections) {
     }
 }
 
+}  // namespace homegroupstest
 }  // namespace
 }  // namespace kestrova

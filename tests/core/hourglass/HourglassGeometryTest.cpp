@@ -6,6 +6,7 @@
 
 namespace kestrova {
 namespace {
+namespace hourglassgeometrytest {
 
 namespace G = HourglassGeometry;
 
@@ -142,5 +143,6 @@ TEST(HourglassGeometry, AreaOfPolygons) {
     EXPECT_EQ(G::area({{0, 0}, {0, 2}, {2, 2}, {2, 0}}), 4);  // either orientation
 }
 
+}  // namespace hourglassgeometrytest
 }  // namespace
 }  // namespace kestrova

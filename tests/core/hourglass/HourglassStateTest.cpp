@@ -7,6 +7,7 @@
 
 namespace kestrova {
 namespace {
+namespace hourglassstatetest {
 
 using namespace kestrova::testing;
 using S = HourglassState;
@@ -195,5 +196,6 @@ TEST(HourglassState, OfSummary) {
     }
 }
 
+}  // namespace hourglassstatetest
 }  // namespace
 }  // namespace kestrova

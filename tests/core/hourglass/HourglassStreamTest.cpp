@@ -6,6 +6,7 @@
 
 namespace kestrova {
 namespace {
+namespace hourglassstreamtest {
 
 namespace S = HourglassStream;
 
@@ -97,5 +98,6 @@ TEST(HourglassStream, SplashNeverSinksBelowTheFloor) {
     EXPECT_GT(splashes, 0);
 }
 
+}  // namespace hourglassstreamtest
 }  // namespace
 }  // namespace kestrova

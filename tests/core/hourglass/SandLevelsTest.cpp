@@ -6,6 +6,7 @@
 
 namespace kestrova {
 namespace {
+namespace sandlevelstest {
 
 TEST(SandLevels, BetweenTwoStatesStaysInTheGlass) {
     const SandLevels full{1, 0};
@@ -47,5 +48,6 @@ TEST(SandLevels, AppliedChangesOnlyTheLevels) {
     EXPECT_NEAR(SandLevels::spring.settlingSeconds(), 0.7067155836738046, 1e-9);
 }
 
+}  // namespace sandlevelstest
 }  // namespace
 }  // namespace kestrova

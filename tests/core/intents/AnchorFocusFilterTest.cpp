@@ -12,6 +12,7 @@
 
 namespace kestrova {
 namespace {
+namespace anchorfocusfiltertest {
 
 using Refusal = Policy::DropRefusal;
 using Shown = AnchorFocusFilter::DisplayRepresentation;
@@ -140,5 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+}  // namespace anchorfocusfiltertest
 }  // namespace
 }  // namespace kestrova

@@ -6,6 +6,7 @@
 
 namespace kestrova {
 namespace {
+namespace statusspeechtest {
 
 const Calendar us("America/New_York", "en_US");
 const Date now{1772478000};  // Monday 2 March 2026, 2:00 PM in New York
@@ -95,5 +96,6 @@ TEST(StatusSpeech, Sentences) {
     }
 }
 
+}  // namespace statusspeechtest
 }  // namespace
 }  // namespace kestrova

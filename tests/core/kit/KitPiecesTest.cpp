@@ -15,6 +15,7 @@
 
 namespace kestrova {
 namespace {
+namespace kitpiecestest {
 
 #define NB "\u202f"
 
@@ -277,5 +278,6 @@ TEST(KitLinkTraffic, LongNamesFromOtherDevicesAreCut) {
     EXPECT_EQ(nudges[0].text, std::string(59, 'n') + "\u2026 added " + shown + ".");
 }
 
+}  // namespace kitpiecestest
 }  // namespace
 }  // namespace kestrova

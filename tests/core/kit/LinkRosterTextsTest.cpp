@@ -11,6 +11,7 @@
 
 namespace kestrova {
 namespace {
+namespace linkrostertextstest {
 
 const Date now = Date::fromSeconds(1'800'000'000);
 
@@ -112,5 +113,6 @@ TEST(KitAddChoice, RowsInOrderWithEachCallersCaptions) {
                                     "A site and its subdomains, held while anchored"}));
 }
 
+}  // namespace linkrostertextstest
 }  // namespace
 }  // namespace kestrova

@@ -11,6 +11,7 @@
 
 namespace kestrova {
 namespace {
+namespace targettextstest {
 
 #define NB "\u202f"
 
@@ -185,5 +186,6 @@ TEST(KitKindTile, FaceByKindAndCatalogue) {
     EXPECT_DOUBLE_EQ(KindTileFace::symbolSize(40), 20);
 }
 
+}  // namespace targettextstest
 }  // namespace
 }  // namespace kestrova

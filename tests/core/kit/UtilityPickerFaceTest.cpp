@@ -7,6 +7,7 @@
 
 namespace kestrova {
 namespace {
+namespace utilitypickerfacetest {
 
 using Tone = UtilityPickerFace::Tone;
 
@@ -100,5 +101,6 @@ TEST(KitCautionBanner, TheAnchorPaneWarnsSeverelyWhileTheSyncFolderIsAway) {
     EXPECT_NE(banner.text.find("until the sync folder is back"), std::string::npos);
 }
 
+}  // namespace utilitypickerfacetest
 }  // namespace
 }  // namespace kestrova

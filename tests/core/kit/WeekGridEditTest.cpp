@@ -7,6 +7,7 @@
 
 namespace kestrova {
 namespace {
+namespace weekgridedittest {
 
 using Spans = std::vector<TimeWindow>;
 constexpr int monday = 2;
@@ -298,5 +299,6 @@ TEST(KitWeekGridEdit, RemovingTheLastWindowEndsEditing) {
     EXPECT_FALSE(WeekGridLayout::hasWindows(week));
 }
 
+}  // namespace weekgridedittest
 }  // namespace
 }  // namespace kestrova

@@ -9,6 +9,7 @@
 
 namespace kestrova {
 namespace {
+namespace weekgridlayouttest {
 
 #define NB "\u202f"
 
@@ -199,5 +200,6 @@ TEST(KitWeekGridLayout, PointsToMinutesRoundHalvesAwayFromZero) {
     EXPECT_EQ(minutes(0.49, minutePerPoint), 0);
 }
 
+}  // namespace weekgridlayouttest
 }  // namespace
 }  // namespace kestrova

@@ -4,6 +4,7 @@
 
 namespace kestrova {
 namespace {
+namespace anchorcandidatestest {
 
 using namespace AnchorCandidates;
 
@@ -88,5 +89,6 @@ TEST(AnchorCandidates, EssentialKindsKeepRepeats) {
     EXPECT_EQ(essentialKinds(config), (std::vector<TargetKind>{app, site, site}));
 }
 
+}  // namespace anchorcandidatestest
 }  // namespace
 }  // namespace kestrova

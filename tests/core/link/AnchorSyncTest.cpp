@@ -7,6 +7,7 @@
 
 namespace kestrova {
 namespace {
+namespace anchorsynctest {
 
 using test::at;
 using test::LinkDevice;
@@ -257,5 +258,6 @@ TEST(AnchorSyncStatus, HeadlineAndDetail) {
     }
 }
 
+}  // namespace anchorsynctest
 }  // namespace
 }  // namespace kestrova

@@ -7,6 +7,7 @@
 
 namespace kestrova {
 namespace {
+namespace devicelinktest {
 
 using test::at;
 using test::LinkDevice;
@@ -336,5 +337,6 @@ TEST(DeviceLinkSuite, WatermarksDeclinedAndSteps) {
     EXPECT_TRUE(DeviceLink::steps(Platform::pad)[3].detail.starts_with("Whether this iPad sends"));
 }
 
+}  // namespace devicelinktest
 }  // namespace
 }  // namespace kestrova

@@ -8,6 +8,7 @@
 
 namespace kestrova {
 namespace {
+namespace folderlinktest {
 
 using test::at;
 using test::LinkDevice;
@@ -80,5 +81,6 @@ TEST(FolderLink, DropCrossesAndOnlyALinkedPhoneReleases) {
         "your Laptop and iPhone");
 }
 
+}  // namespace folderlinktest
 }  // namespace
 }  // namespace kestrova

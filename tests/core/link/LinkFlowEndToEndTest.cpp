@@ -9,6 +9,7 @@
 
 namespace kestrova {
 namespace {
+namespace linkflowendtoendtest {
 
 using test::at;
 using test::LinkDevice;
@@ -119,5 +120,6 @@ TEST_F(TwoDevices, WhatArrivesIsCheckedBeforeItLands) {
     EXPECT_FALSE(stateB.config.targets[2].rule);
 }
 
+}  // namespace linkflowendtoendtest
 }  // namespace
 }  // namespace kestrova

@@ -9,6 +9,7 @@
 
 namespace kestrova {
 namespace {
+namespace linkflowtest {
 
 using test::at;
 using test::LinkDevice;
@@ -432,5 +433,6 @@ TEST_F(Arrivals, NothingToDoIsSeenWithoutAsking) {
     EXPECT_EQ(take(), LinkFlow::Arrivals{});
 }
 
+}  // namespace linkflowtest
 }  // namespace
 }  // namespace kestrova

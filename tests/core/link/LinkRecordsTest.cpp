@@ -11,6 +11,7 @@
 
 namespace kestrova {
 namespace {
+namespace linkrecordstest {
 
 std::string fixture(const std::string& name) {
     std::ifstream file(std::string(KESTROVA_TEST_DATA_DIR) + "/link/fixtures/" + name);
@@ -132,5 +133,6 @@ TEST(AnchorCloud, ReadWriteAndAccountChanges) {
         EXPECT_EQ(AnchorCloud::isAccountChange({reason, {}}), account);
 }
 
+}  // namespace linkrecordstest
 }  // namespace
 }  // namespace kestrova

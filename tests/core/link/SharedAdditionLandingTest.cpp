@@ -6,6 +6,7 @@
 
 namespace kestrova {
 namespace {
+namespace sharedadditionlandingtest {
 
 using SharedAdditions::Landing;
 using test::at;
@@ -261,5 +262,6 @@ TEST(Land, AnArrivalNeverLoosensWhatIsHere) {
     EXPECT_FALSE(config.targets[0].undo);
 }
 
+}  // namespace sharedadditionlandingtest
 }  // namespace
 }  // namespace kestrova

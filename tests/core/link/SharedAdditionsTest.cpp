@@ -8,6 +8,7 @@
 
 namespace kestrova {
 namespace {
+namespace sharedadditionstest {
 
 using test::at;
 using test::LinkDevice;
@@ -224,5 +225,6 @@ TEST_F(Rings, PendingAndMarkSeen) {
     EXPECT_TRUE(SharedAdditions::pending(mac.link).empty());
 }
 
+}  // namespace sharedadditionstest
 }  // namespace
 }  // namespace kestrova

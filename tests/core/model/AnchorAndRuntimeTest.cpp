@@ -5,6 +5,7 @@
 
 namespace kestrova {
 namespace {
+namespace anchorandruntimetest {
 
 TEST(AnchorProfile, HeldDescription) {
     const TargetKind kind = TargetKind::host("a.com");
@@ -65,5 +66,6 @@ TEST(RuntimeState, QueriesCountOnlyForTheirOwnDay) {
     EXPECT_FALSE(runtime.warnedMoment(unwarned, "2026-12-14"));
 }
 
+}  // namespace anchorandruntimetest
 }  // namespace
 }  // namespace kestrova

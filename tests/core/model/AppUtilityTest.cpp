@@ -8,6 +8,7 @@
 
 namespace kestrova {
 namespace {
+namespace apputilitytest {
 
 using fixtures::app;
 using fixtures::site;
@@ -163,5 +164,6 @@ TEST(AppUtilityNames, OfferedNickname) {
     }
 }
 
+}  // namespace apputilitytest
 }  // namespace
 }  // namespace kestrova

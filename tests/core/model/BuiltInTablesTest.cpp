@@ -12,6 +12,7 @@
 
 namespace kestrova {
 namespace {
+namespace builtintablestest {
 
 template <class Table>
 std::vector<std::string> keysOf(const Table& table) {
@@ -121,5 +122,6 @@ TEST(BuiltInTables, CompanionPairsHoldTheirIdentifiersAndHosts) {
     EXPECT_EQ(pairs.back().names, std::vector<std::string>{"craigslist"});
 }
 
+}  // namespace builtintablestest
 }  // namespace
 }  // namespace kestrova

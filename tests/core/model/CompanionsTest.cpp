@@ -8,6 +8,7 @@
 
 namespace kestrova {
 namespace {
+namespace companionstest {
 
 std::optional<std::string> firstName(const std::optional<Companions::Pair>& pair) {
     return pair ? std::optional(pair->names.front()) : std::nullopt;
@@ -77,5 +78,6 @@ TEST(Companions, PairsHashAndCompareByValue) {
     EXPECT_EQ(set.size(), 83U);
 }
 
+}  // namespace companionstest
 }  // namespace
 }  // namespace kestrova

@@ -8,6 +8,7 @@
 
 namespace kestrova {
 namespace {
+namespace configlookuptest {
 
 using fixtures::app;
 using fixtures::site;
@@ -156,5 +157,6 @@ TEST(ConfigLookup, AnchorHoldsByScopeAndTime) {
     }
 }
 
+}  // namespace configlookuptest
 }  // namespace
 }  // namespace kestrova

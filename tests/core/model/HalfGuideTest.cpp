@@ -11,6 +11,7 @@
 
 namespace kestrova {
 namespace {
+namespace halfguidetest {
 
 std::vector<bool> doneSteps(const HalfGuide& guide) {
     std::vector<bool> done;
@@ -159,5 +160,6 @@ TEST(Diagnostics, ReportsTheFirstProblemInOrder) {
     }
 }
 
+}  // namespace halfguidetest
 }  // namespace
 }  // namespace kestrova

@@ -4,6 +4,7 @@
 
 namespace kestrova {
 namespace {
+namespace hoststest {
 
 TEST(Hosts, Normalize) {
     const std::optional<std::string> nothing;
@@ -65,5 +66,6 @@ TEST(Hosts, HostOfAddressKeepsWhatWasWritten) {
         EXPECT_EQ(Hosts::hostOfAddress(c.address), c.expected) << c.address;
 }
 
+}  // namespace hoststest
 }  // namespace
 }  // namespace kestrova

@@ -7,6 +7,7 @@
 
 namespace kestrova {
 namespace {
+namespace looseningdelaytest {
 
 constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
 
@@ -107,5 +108,6 @@ TEST(LooseningDelay, SaturatingArithmeticStopsAtTheLimits) {
     EXPECT_EQ(Saturating::roundedInteger(-1e300), smallest);
 }
 
+}  // namespace looseningdelaytest
 }  // namespace
 }  // namespace kestrova

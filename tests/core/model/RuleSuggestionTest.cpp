@@ -9,6 +9,7 @@
 
 namespace kestrova {
 namespace {
+namespace rulesuggestiontest {
 
 using fixtures::app;
 using fixtures::site;
@@ -78,5 +79,6 @@ TEST(RuleSuggestion, OfferSentence) {
               "Kestrova would start it at ");
 }
 
+}  // namespace rulesuggestiontest
 }  // namespace
 }  // namespace kestrova

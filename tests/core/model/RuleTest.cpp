@@ -6,6 +6,7 @@
 
 namespace kestrova {
 namespace {
+namespace ruletest {
 
 constexpr Weekdays mon = Weekdays::monday, tue = Weekdays::tuesday, sat = Weekdays::saturday;
 constexpr Weekdays workdays = Weekdays::workdays;
@@ -174,5 +175,6 @@ TEST(Rule, EqualityIsByStoredOrder) {
     EXPECT_EQ(std::hash<Rule>{}(rule({{540, 600}})), std::hash<Rule>{}(rule({{540, 600}})));
 }
 
+}  // namespace ruletest
 }  // namespace
 }  // namespace kestrova

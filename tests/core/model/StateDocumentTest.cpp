@@ -9,6 +9,7 @@
 
 namespace kestrova {
 namespace {
+namespace statedocumenttest {
 
 std::string fixture(const std::string& name) {
     std::ifstream file(std::string(KESTROVA_TEST_DATA_DIR) + "/model/fixtures/" + name);
@@ -448,5 +449,6 @@ TEST(StateDocument, DatesBeyondFourYearDigitsFailToEncode) {
     EXPECT_THROW((void)state.encode(), EncodingError);
 }
 
+}  // namespace statedocumenttest
 }  // namespace
 }  // namespace kestrova

@@ -6,6 +6,7 @@
 
 namespace kestrova {
 namespace {
+namespace targettest {
 
 const TargetKind notes = TargetKind::macApp("org.gnome.Notes");
 
@@ -143,5 +144,6 @@ TEST(Target, PendingChangeTargetIdentifier) {
     EXPECT_NE(PendingKind::setDelay(1), PendingKind::setDelay(2));
 }
 
+}  // namespace targettest
 }  // namespace
 }  // namespace kestrova

@@ -6,6 +6,7 @@
 
 namespace kestrova {
 namespace {
+namespace timewindowtest {
 
 using Windows = std::vector<TimeWindow>;
 
@@ -140,5 +141,6 @@ TEST(TimeWindow, GroupedFollowsTheCalendarsWeek) {
                        {400, 500, Weekdays()}}));
 }
 
+}  // namespace timewindowtest
 }  // namespace
 }  // namespace kestrova

@@ -9,6 +9,7 @@
 
 namespace kestrova {
 namespace {
+namespace utilitytexttest {
 
 using fixtures::app;
 using fixtures::site;
@@ -122,5 +123,6 @@ TEST(UtilityText, AnchoringAndBlockingSentences) {
     }
 }
 
+}  // namespace utilitytexttest
 }  // namespace
 }  // namespace kestrova

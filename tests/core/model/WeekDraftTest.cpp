@@ -7,6 +7,7 @@
 
 namespace kestrova {
 namespace {
+namespace weekdrafttest {
 
 using Spans = std::vector<TimeWindow>;
 
@@ -115,5 +116,6 @@ TEST(WeekDraft, AddsASpanInTheFreeGap) {
     }
 }
 
+}  // namespace weekdrafttest
 }  // namespace
 }  // namespace kestrova

@@ -6,6 +6,7 @@
 
 namespace kestrova {
 namespace {
+namespace weekdaystest {
 
 TEST(Weekdays, SetsAreMaskedToSevenBits) {
     EXPECT_EQ(Weekdays(255).rawValue, 127);
@@ -86,5 +87,6 @@ TEST(Weekdays, JsonIsTheBareRawValue) {
     EXPECT_EQ(dumpJson(Weekdays::weekend.toJson()), "65");
 }
 
+}  // namespace weekdaystest
 }  // namespace
 }  // namespace kestrova

@@ -5,6 +5,7 @@
 
 namespace kestrova {
 namespace {
+namespace releaselistrowstest {
 
 using namespace ReleaseNotes;
 using ReleaseListRows::Tint;
@@ -101,5 +102,6 @@ TEST(ReleaseListRows, EmptyOrUnreadableFilesShowNothing) {
     }
 }
 
+}  // namespace releaselistrowstest
 }  // namespace
 }  // namespace kestrova

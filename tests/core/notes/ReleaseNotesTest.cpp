@@ -11,6 +11,7 @@
 
 namespace kestrova {
 namespace {
+namespace releasenotestest {
 
 using namespace ReleaseNotes;
 
@@ -292,5 +293,6 @@ TEST(ReleaseNotes, TheShippedFileReadsCleanlyAndDescribesThisBuild) {
     EXPECT_TRUE(bundleRelease(releases, running).has_value());
 }
 
+}  // namespace releasenotestest
 }  // namespace
 }  // namespace kestrova

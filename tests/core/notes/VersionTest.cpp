@@ -6,6 +6,7 @@
 
 namespace kestrova {
 namespace {
+namespace versiontest {
 
 struct ParseCase {
     const char* text;
@@ -56,5 +57,6 @@ TEST(Version, WritesThreeNumbersAndHashesEqualVersionsAlike) {
     EXPECT_EQ(seen.size(), 3U);
 }
 
+}  // namespace versiontest
 }  // namespace
 }  // namespace kestrova

@@ -8,6 +8,7 @@
 
 namespace kestrova {
 namespace {
+namespace activitylimittest {
 
 Target targetWith(std::optional<Rule> rule) {
     Target target;
@@ -150,5 +151,6 @@ TEST(ActivityLimit, ReasonRefusesFromTwentyOn) {
     }
 }
 
+}  // namespace activitylimittest
 }  // namespace
 }  // namespace kestrova

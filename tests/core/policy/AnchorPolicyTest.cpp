@@ -13,6 +13,7 @@
 
 namespace kestrova {
 namespace {
+namespace anchorpolicytest {
 
 using namespace schedule_fixtures;
 
@@ -375,5 +376,6 @@ TEST(AnchorPolicy, AnchorDelayIsTheLongestOverCoveredTargets) {
     }
 }
 
+}  // namespace anchorpolicytest
 }  // namespace
 }  // namespace kestrova

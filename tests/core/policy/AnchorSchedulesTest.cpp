@@ -10,6 +10,7 @@
 
 namespace kestrova {
 namespace {
+namespace anchorschedulestest {
 
 using namespace schedule_fixtures;
 
@@ -81,5 +82,6 @@ TEST(AnchorSchedules, LiftDateIsTheNextLiftTimeAfterTheDrop) {
     }
 }
 
+}  // namespace anchorschedulestest
 }  // namespace
 }  // namespace kestrova

@@ -9,6 +9,7 @@
 
 namespace kestrova {
 namespace {
+namespace changestest {
 
 using namespace kestrova::testing;
 
@@ -233,5 +234,6 @@ TEST(Changes, PruneDayRecordsByDayKey) {
                                               "2026-03-02", "2027-01-01"}));
 }
 
+}  // namespace changestest
 }  // namespace
 }  // namespace kestrova

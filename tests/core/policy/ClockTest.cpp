@@ -12,6 +12,7 @@
 
 namespace kestrova {
 namespace {
+namespace clocktest {
 
 const Date base = *Iso8601::parse("2026-12-14T12:00:00Z");
 constexpr double markUptime = 5000;
@@ -315,5 +316,6 @@ TEST(Clock, ZoneNames) {
     }
 }
 
+}  // namespace clocktest
 }  // namespace
 }  // namespace kestrova

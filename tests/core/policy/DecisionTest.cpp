@@ -5,6 +5,7 @@
 
 namespace kestrova {
 namespace {
+namespace decisiontest {
 
 using namespace kestrova::testing;
 
@@ -237,5 +238,6 @@ TEST(Decision, NextTransition) {
               at(berlin, 2026, 10, 26, 0, 0));
 }
 
+}  // namespace decisiontest
 }  // namespace
 }  // namespace kestrova

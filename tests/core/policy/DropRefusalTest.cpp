@@ -7,6 +7,7 @@
 
 namespace kestrova {
 namespace {
+namespace droprefusaltest {
 
 TEST(DropRefusal, RefusalsInTheirTestOrder) {
     using R = Policy::DropRefusal;
@@ -42,5 +43,6 @@ TEST(DropRefusal, RefusalsInTheirTestOrder) {
               "it.");
 }
 
+}  // namespace droprefusaltest
 }  // namespace
 }  // namespace kestrova

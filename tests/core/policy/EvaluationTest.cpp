@@ -5,6 +5,7 @@
 
 namespace kestrova {
 namespace {
+namespace evaluationtest {
 
 using namespace kestrova::testing;
 
@@ -216,5 +217,6 @@ TEST(Evaluation, CalendarHelpers) {
         1);
 }
 
+}  // namespace evaluationtest
 }  // namespace
 }  // namespace kestrova

@@ -5,6 +5,7 @@
 
 namespace kestrova {
 namespace {
+namespace heldzonetest {
 
 using namespace kestrova::testing;
 
@@ -139,5 +140,6 @@ TEST(HeldZone, TighterTable) {
     }
 }
 
+}  // namespace heldzonetest
 }  // namespace
 }  // namespace kestrova

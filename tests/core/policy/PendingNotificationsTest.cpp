@@ -6,6 +6,7 @@
 
 namespace kestrova {
 namespace {
+namespace pendingnotificationstest {
 
 using namespace kestrova::testing;
 
@@ -186,5 +187,6 @@ TEST(PendingNotifications, Plan) {
                                    "Change landed", removed, now.adding(7200)}));
 }
 
+}  // namespace pendingnotificationstest
 }  // namespace
 }  // namespace kestrova

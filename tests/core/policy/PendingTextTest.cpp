@@ -9,6 +9,7 @@
 
 namespace kestrova {
 namespace {
+namespace pendingtexttest {
 
 #define NB "\u202f"
 
@@ -112,5 +113,6 @@ TEST(PendingText, SubjectOnlyForChangesWithoutATarget) {
     }
 }
 
+}  // namespace pendingtexttest
 }  // namespace
 }  // namespace kestrova

@@ -7,6 +7,7 @@
 
 namespace kestrova {
 namespace {
+namespace recordtest {
 
 using namespace kestrova::testing;
 
@@ -329,5 +330,6 @@ TEST(Record, WeeklyDigest) {
     }
 }
 
+}  // namespace recordtest
 }  // namespace
 }  // namespace kestrova

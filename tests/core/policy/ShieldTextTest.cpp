@@ -10,6 +10,7 @@
 
 namespace kestrova {
 namespace {
+namespace shieldtexttest {
 
 #define NB "\u202f"
 
@@ -92,5 +93,6 @@ TEST(ShieldText, TitleAndSubtitleByStatus) {
     }
 }
 
+}  // namespace shieldtexttest
 }  // namespace
 }  // namespace kestrova

@@ -7,6 +7,7 @@
 
 namespace kestrova {
 namespace {
+namespace summarytest {
 
 using namespace kestrova::testing;
 
@@ -203,5 +204,6 @@ TEST(Summary, CurrentSummaryLandsOnACopyAtTheTrustedNow) {
     EXPECT_EQ(held.nextOpenAt, tomorrow.adding(3 * 3600));
 }
 
+}  // namespace summarytest
 }  // namespace
 }  // namespace kestrova

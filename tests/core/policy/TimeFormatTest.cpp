@@ -10,6 +10,7 @@
 
 namespace kestrova {
 namespace {
+namespace timeformattest {
 
 // en_US puts a narrow no-break space (U+202F) before AM and PM.
 #define NB "\u202f"
@@ -327,5 +328,6 @@ TEST(TimeFormat, AnchorSchedulesByTimeThenDays) {
               "AM");
 }
 
+}  // namespace timeformattest
 }  // namespace
 }  // namespace kestrova

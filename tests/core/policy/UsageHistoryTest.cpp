@@ -7,6 +7,7 @@
 
 namespace kestrova {
 namespace {
+namespace usagehistorytest {
 
 using namespace kestrova::testing;
 
@@ -140,5 +141,6 @@ TEST(UsageHistory, NonFiniteSecondsAreStoredAsNothing) {
     EXPECT_EQ(UsageHistory::decode(Bytes(stored.begin(), stored.end())), expected);
 }
 
+}  // namespace usagehistorytest
 }  // namespace
 }  // namespace kestrova

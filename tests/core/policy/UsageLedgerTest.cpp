@@ -10,6 +10,7 @@
 
 namespace kestrova {
 namespace {
+namespace usageledgertest {
 
 const Uuid first = *Uuid::parse("0F8E5A4C-1B2D-4E3F-8A9B-0C1D2E3F4A5B");
 const Uuid second = *Uuid::parse("6A1C0B7E-9D2F-4C3A-B5E8-7F9A0B1C2D3E");
@@ -99,5 +100,6 @@ TEST(UsageLedger, SaveWritesTheStoreKey) {
     EXPECT_EQ(UsageLedger::load(store, "2030-01-01"), ledger);
 }
 
+}  // namespace usageledgertest
 }  // namespace
 }  // namespace kestrova

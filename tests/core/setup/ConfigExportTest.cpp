@@ -5,6 +5,7 @@
 
 namespace kestrova {
 namespace {
+namespace configexporttest {
 
 using namespace setuptest;
 
@@ -76,5 +77,6 @@ TEST(ConfigExport, refusesToWriteTextThatIsNotUtf8) {
                  EncodingError);
 }
 
+}  // namespace configexporttest
 }  // namespace
 }  // namespace kestrova

@@ -6,6 +6,7 @@
 
 namespace kestrova {
 namespace {
+namespace configimportreadtest {
 
 using namespace setuptest;
 using Refusal = ConfigImport::Refusal;
@@ -112,5 +113,6 @@ TEST(ConfigImportRead, saysWhyInTheSystemsWords) {
     EXPECT_EQ(Refusal{Refusal::TooBig{12}}.description(), "tooBig(bytes: 12)");
 }
 
+}  // namespace configimportreadtest
 }  // namespace
 }  // namespace kestrova

@@ -6,6 +6,7 @@
 
 namespace kestrova {
 namespace {
+namespace importapplytest {
 
 using namespace setuptest;
 using Kind = ExportedTarget::Kind;
@@ -197,5 +198,6 @@ TEST(ImportApply, stillAppliesAtOnceWhatStillTightens) {
     EXPECT_EQ(queuedToday(state), 0);
 }
 
+}  // namespace importapplytest
 }  // namespace
 }  // namespace kestrova

@@ -4,6 +4,7 @@
 
 namespace kestrova {
 namespace {
+namespace importmatchtest {
 
 using namespace setuptest;
 using Kind = ExportedTarget::Kind;
@@ -124,5 +125,6 @@ TEST(ImportMatch, reportsTheDuplicatesFixture) {
     EXPECT_EQ(skipped, (std::vector<bool>{false, true, false, true, true, false, false}));
 }
 
+}  // namespace importmatchtest
 }  // namespace
 }  // namespace kestrova

@@ -4,6 +4,7 @@
 
 namespace kestrova {
 namespace {
+namespace importplansummarytest {
 
 using namespace setuptest;
 using Item = ImportPlan::Item;
@@ -71,5 +72,6 @@ TEST(ImportPlanSummary, sortsEveryItemIntoOneList) {
     EXPECT_EQ(planWith({added}).lastEffectiveAt(), std::nullopt);
 }
 
+}  // namespace importplansummarytest
 }  // namespace
 }  // namespace kestrova

@@ -4,6 +4,7 @@
 
 namespace kestrova {
 namespace {
+namespace importplanningtest {
 
 using namespace setuptest;
 using Kind = ExportedTarget::Kind;
@@ -227,5 +228,6 @@ TEST(ImportPlanning, findsTheFirstProblemOfARule) {
     EXPECT_TRUE(ConfigImport::problem(rule(540, 550)));
 }
 
+}  // namespace importplanningtest
 }  // namespace
 }  // namespace kestrova

@@ -8,6 +8,7 @@
 
 namespace kestrova {
 namespace {
+namespace setasidenoticetest {
 
 const std::string database = "/home/ada/.local/share/kestrova/group.sqlite";
 
@@ -56,5 +57,6 @@ TEST(SetAsideNotice, ADatabaseThatDidNotOpenIsToldWithBothFiles) {
                                 "opens, Kestrova keeps its rules in /tmp/stand-in.sqlite.");
 }
 
+}  // namespace setasidenoticetest
 }  // namespace
 }  // namespace kestrova

@@ -17,6 +17,7 @@
 
 namespace kestrova {
 namespace {
+namespace sharedstoretest {
 
 Date at(const char* text) {
     return *Iso8601::parse(text);
@@ -556,5 +557,6 @@ TEST(ProcessTagTest, NamesTheProcessByItsIdentifiersLastPart) {
     }
 }
 
+}  // namespace sharedstoretest
 }  // namespace
 }  // namespace kestrova

@@ -11,6 +11,7 @@
 
 namespace kestrova {
 namespace {
+namespace statecachetest {
 
 // A store that cannot say whether anything changed.
 class UnversionedStore final : public DefaultsStore {
@@ -111,5 +112,6 @@ TEST(StateCacheWithoutVersionTest, DecodesEveryTime) {
     EXPECT_EQ(cache.decodes(), 2);
 }
 
+}  // namespace statecachetest
 }  // namespace
 }  // namespace kestrova

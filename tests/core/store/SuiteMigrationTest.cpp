@@ -7,6 +7,7 @@
 
 namespace kestrova {
 namespace {
+namespace suitemigrationtest {
 
 using Contents = std::map<std::string, DefaultsValue>;
 
@@ -94,5 +95,6 @@ TEST_P(SuiteMigrationTest, CopiesAnOlderStoreOnlyIntoASuiteWithoutADocument) {
 INSTANTIATE_TEST_SUITE_P(Backends, SuiteMigrationTest, testing::ValuesIn(test::backends()),
                          test::backendName);
 
+}  // namespace suitemigrationtest
 }  // namespace
 }  // namespace kestrova

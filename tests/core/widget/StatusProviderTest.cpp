@@ -14,6 +14,7 @@
 
 namespace kestrova {
 namespace {
+namespace statusprovidertest {
 
 const std::string newYork = "America/New_York";
 const Calendar calendar(newYork);
@@ -366,5 +367,6 @@ TEST(SummaryShift, MovesOnlyTheDatesThatAreSet) {
     EXPECT_FALSE(moved.nextOpenUntil);
 }
 
+}  // namespace statusprovidertest
 }  // namespace
 }  // namespace kestrova

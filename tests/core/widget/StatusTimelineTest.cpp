@@ -4,6 +4,7 @@
 
 namespace kestrova {
 namespace {
+namespace statustimelinetest {
 
 StatusEntry entry(double date, std::int64_t blocked) {
     StatusEntry made{Date{date}, {}};
@@ -36,5 +37,6 @@ TEST(StatusTimelineWalk, EmptyTimelineShowsNothingAndIsSpent) {
     EXPECT_TRUE(timeline.isSpent(Date{0}));
 }
 
+}  // namespace statustimelinetest
 }  // namespace
 }  // namespace kestrova

@@ -20,6 +20,7 @@
 
 namespace kestrova {
 namespace {
+namespace protectiondesktoptest {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -203,5 +204,6 @@ TEST_F(Protection, KillingKestrovaEveryTwentySecondsBuysNoGrace) {
     EXPECT_TRUE(WIFSIGNALED(*status));
 }
 
+}  // namespace protectiondesktoptest
 }  // namespace
 }  // namespace kestrova

@@ -25,6 +25,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace quittingtest {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -230,5 +231,6 @@ TEST_F(Quitting, DisguisesAreClosedAndAnApplicationIsAskedAndForcedOnce) {
     }
 }
 
+}  // namespace quittingtest
 }  // namespace
 }  // namespace kestrova::app

@@ -35,6 +35,7 @@
 
 namespace kestrova {
 namespace {
+namespace shelldesktoptest {
 
 using namespace std::chrono_literals;
 using test::Child;
@@ -692,5 +693,6 @@ TEST_F(ShellClock, ABootClockMovedYearsAheadChangesNoRecord) {
         EXPECT_TRUE(days.contains(day)) << day;
 }
 
+}  // namespace shelldesktoptest
 }  // namespace
 }  // namespace kestrova

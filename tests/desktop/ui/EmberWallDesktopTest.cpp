@@ -17,6 +17,7 @@
 
 namespace kestrova {
 namespace {
+namespace emberwalldesktoptest {
 
 // Something that covers the whole screen and can be taken away again.
 struct Cover {
@@ -103,5 +104,6 @@ TEST_F(EmberWallDesktop, MovesWhilePartlyCovered) {
     EXPECT_TRUE(wall->isAnimating());
 }
 
+}  // namespace emberwalldesktoptest
 }  // namespace
 }  // namespace kestrova

@@ -21,6 +21,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace shieldpaneldesktoptest {
 
 using namespace std::chrono_literals;
 using test::Child;
@@ -28,7 +29,7 @@ using test::Child;
 const std::string kWindow = KESTROVA_TEST_WINDOW;
 
 // One application object on the session's X server for the whole program.
-class X11Application : public testing::Environment {
+class X11Application : public ::testing::Environment {
 public:
     void SetUp() override {
         if (QApplication::instance() || !test::TestDisplay().usable())
@@ -46,15 +47,15 @@ private:
     std::unique_ptr<QApplication> application_;
 };
 
-[[maybe_unused]] testing::Environment* const x11Application =
-    testing::AddGlobalTestEnvironment(new X11Application);
+[[maybe_unused]] ::testing::Environment* const x11Application =
+    ::testing::AddGlobalTestEnvironment(new X11Application);
 
 ShieldCardContent card(std::string title, std::optional<double> grace = std::nullopt) {
     return ShieldCardContent{"Mail", std::move(title), "Opens tomorrow at 9:00\u202fAM.",
                              std::nullopt, HourglassState::blocked(), grace};
 }
 
-class ShieldPanelDesktop : public testing::Test {
+class ShieldPanelDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!display.usable() || !qobject_cast<QApplication*>(QCoreApplication::instance()) ||
@@ -194,5 +195,6 @@ TEST_F(ShieldPanelDesktop, TheCloseButtonHidesAtOnce) {
     EXPECT_TRUE(pumpUntil([&] { return !mapped(); }, 1000ms));
 }
 
+}  // namespace shieldpaneldesktoptest
 }  // namespace
 }  // namespace kestrova::app

@@ -24,6 +24,7 @@
 
 namespace kestrova {
 namespace {
+namespace widgetdesktoptest {
 
 using namespace std::chrono_literals;
 using test::Child;
@@ -251,5 +252,6 @@ TEST_F(WidgetDesktop, KeepsItsPlaceAndRunsOnce) {
     })) << position(*window).first << "," << position(*window).second;
 }
 
+}  // namespace widgetdesktoptest
 }  // namespace
 }  // namespace kestrova

@@ -19,6 +19,7 @@
 
 namespace kestrova {
 namespace {
+namespace dbusdonotdisturbtest {
 
 const QString serverName = QStringLiteral("org.freedesktop.Notifications");
 const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -126,5 +127,6 @@ TEST_F(DoNotDisturbOnTheBus, UnavailableUntilAServerComes) {
     EXPECT_EQ(readings, (std::vector<std::optional<bool>>{false}));
 }
 
+}  // namespace dbusdonotdisturbtest
 }  // namespace
 }  // namespace kestrova

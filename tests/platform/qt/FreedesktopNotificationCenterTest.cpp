@@ -38,6 +38,7 @@ void PrintTo(const NotificationResponse& response, std::ostream* out) {
 }
 
 namespace {
+namespace freedesktopnotificationcentertest {
 
 using json = nlohmann::json;
 using Strings = std::vector<std::string>;
@@ -470,5 +471,6 @@ TEST_F(Notifications, WithoutAnAnsweringServerNotificationsAreRefused) {
     QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
 }
 
+}  // namespace freedesktopnotificationcentertest
 }  // namespace
 }  // namespace kestrova

@@ -20,6 +20,7 @@
 
 namespace kestrova {
 namespace {
+namespace socketfilterlinktest {
 
 using namespace std::chrono_literals;
 
@@ -197,5 +198,6 @@ TEST_F(Link, AnAbsentServiceIsADropAndIsTriedAgainLater) {
     EXPECT_EQ(lines[1], "web filter link up");
 }
 
+}  // namespace socketfilterlinktest
 }  // namespace
 }  // namespace kestrova

@@ -35,6 +35,7 @@
 
 namespace kestrova {
 namespace {
+namespace systemdfiltermanagertest {
 
 using json = nlohmann::json;
 using Strings = std::vector<std::string>;
@@ -397,5 +398,6 @@ TEST_F(SystemdBackend, KnowsThisBuildAndWhetherItRunsFromTheInstalledPlace) {
     EXPECT_EQ(elsewhere.bundledIdentity(), std::nullopt);
 }
 
+}  // namespace systemdfiltermanagertest
 }  // namespace
 }  // namespace kestrova

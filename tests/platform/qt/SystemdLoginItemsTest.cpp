@@ -29,6 +29,7 @@
 
 namespace kestrova {
 namespace {
+namespace systemdloginitemstest {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -298,5 +299,6 @@ TEST_F(SystemdLoginItemsTest, CallsInTheBackgroundLeaveTheMainThreadFree) {
     EXPECT_GE(ticks, 50);
 }
 
+}  // namespace systemdloginitemstest
 }  // namespace
 }  // namespace kestrova

@@ -21,6 +21,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace shieldpaneltest {
 
 ShieldCardContent card(std::string title, std::optional<double> grace = std::nullopt) {
     return ShieldCardContent{"Mail", std::move(title), "Opens tomorrow at 9:00\u202fAM.",
@@ -35,7 +36,7 @@ QImage keep(QWidget& widget, const QString& name) {
     return image;
 }
 
-class ShieldPanelTest : public testing::Test {
+class ShieldPanelTest : public ::testing::Test {
 protected:
     // Moves the boot-time clock and lets the panel look at it.
     void advance(double seconds) {
@@ -285,5 +286,6 @@ TEST(ShieldCard, TheCloseButtonCallsBackOnlyWhileItsPanelLives) {
     EXPECT_TRUE(shown.isNull());
 }
 
+}  // namespace shieldpaneltest
 }  // namespace
 }  // namespace kestrova::app

@@ -5,6 +5,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace addapprowstest {
 
 InstalledApp app(std::string id, std::string name, bool running = false) {
     InstalledApp made;
@@ -137,5 +138,6 @@ TEST(AddAppRows, EachCardEndsWithoutADivider) {
     EXPECT_EQ(lines[5].sectionSize, 3u);
 }
 
+}  // namespace addapprowstest
 }  // namespace
 }  // namespace kestrova::app

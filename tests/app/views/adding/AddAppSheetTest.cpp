@@ -21,6 +21,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace addappsheettest {
 
 InstalledApp installed(const std::string& id, const std::string& name, bool running = false) {
     InstalledApp made;
@@ -204,5 +205,6 @@ TEST_F(AddAppFromHomeTest, TowardTheAnchorARefusalShowsInTheAnchorAlert) {
     alert->close();
 }
 
+}  // namespace addappsheettest
 }  // namespace
 }  // namespace kestrova::app

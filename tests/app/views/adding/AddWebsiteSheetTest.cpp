@@ -19,6 +19,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace addwebsitesheettest {
 
 using testing::app;
 
@@ -267,5 +268,6 @@ TEST_F(AddWebsiteSheetTest, CompanionSheetHandsBackTheChosenInOrderAndAddsThem) 
     EXPECT_FALSE(sheet.isVisible());
 }
 
+}  // namespace addwebsitesheettest
 }  // namespace
 }  // namespace kestrova::app

@@ -7,6 +7,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace appaddingtest {
 
 using testing::app;
 
@@ -159,5 +160,6 @@ TEST_F(AppAddingTest, TowardTheAnchorEachPickJoinsItsListAndRefusalsShowOnce) {
     }
 }
 
+}  // namespace appaddingtest
 }  // namespace
 }  // namespace kestrova::app

@@ -7,6 +7,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace homeaddstest {
 
 using testing::uuid;
 
@@ -125,5 +126,6 @@ TEST(AddOffers, OffersComeOneAfterTheOtherAsTheSheetsClose) {
     }
 }
 
+}  // namespace homeaddstest
 }  // namespace
 }  // namespace kestrova::app

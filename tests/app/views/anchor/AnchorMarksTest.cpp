@@ -15,6 +15,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace anchormarkstest {
 
 using Paint = AnchorMarks::Paint;
 
@@ -105,5 +106,6 @@ TEST_F(AnchorMarkWidgets, RuledBadgeReadsHasARule) {
     EXPECT_EQ(badge.size(), QSize(13, 13));
 }
 
+}  // namespace anchormarkstest
 }  // namespace
 }  // namespace kestrova::app

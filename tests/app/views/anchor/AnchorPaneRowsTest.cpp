@@ -9,6 +9,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace anchorpanerowstest {
 
 using Scope = AnchorProfile::Scope;
 using Tint = AnchorPaneRows::Tint;
@@ -238,5 +239,6 @@ TEST(AnchorPaneSettings, ThreeRowsInOrderEachOpeningItsScreen) {
     EXPECT_EQ(AnchorPaneRows::scopeSummary(Scope::chosen), "Chosen apps");
 }
 
+}  // namespace anchorpanerowstest
 }  // namespace
 }  // namespace kestrova::app

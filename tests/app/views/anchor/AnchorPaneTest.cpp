@@ -36,6 +36,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace anchorpanetest {
 
 using Refusal = Policy::DropRefusal;
 using Screen = AnchorPaneRows::Screen;
@@ -476,5 +477,6 @@ TEST_F(AnchorPaneTest, TimeFieldsKeepTheWallClockReading) {
     EXPECT_EQ(written.back().liftMinuteOfDay, 1440);
 }
 
+}  // namespace anchorpanetest
 }  // namespace
 }  // namespace kestrova::app

@@ -11,6 +11,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace anchorschedulerowstest {
 
 using testing::at;
 using testing::schedule;
@@ -222,5 +223,6 @@ TEST(DraftRowFields, DaysSummary) {
               (DraftRowFields::DaysSummary{"Weekdays", false}));
 }
 
+}  // namespace anchorschedulerowstest
 }  // namespace
 }  // namespace kestrova::app

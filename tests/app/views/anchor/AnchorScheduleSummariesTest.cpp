@@ -8,6 +8,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace anchorschedulesummariestest {
 
 namespace Summaries = AnchorScheduleSummaries;
 using Scope = AnchorProfile::Scope;
@@ -124,5 +125,6 @@ TEST(AnchorScheduleScreen, LeadByStateAndNextDrop) {
     }
 }
 
+}  // namespace anchorschedulesummariestest
 }  // namespace
 }  // namespace kestrova::app

@@ -6,6 +6,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace anchorscoperowstest {
 
 using Scope = AnchorProfile::Scope;
 using AnchorScopeRows::Chip;
@@ -120,5 +121,6 @@ TEST(AnchorScopeScreenRows, TheQuestionNamesTheScopeAskedAbout) {
                             "Anchor chosen apps only", "Keep it as it is"}));
 }
 
+}  // namespace anchorscoperowstest
 }  // namespace
 }  // namespace kestrova::app

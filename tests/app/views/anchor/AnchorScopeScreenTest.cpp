@@ -17,6 +17,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace anchorscopescreentest {
 
 using Scope = AnchorProfile::Scope;
 
@@ -196,5 +197,6 @@ TEST_F(AnchorScopeScreenTest, ThePaneOpensItFromTheScopeRowAndBackReturns) {
     EXPECT_EQ(std::count(enforcer.reasons.begin(), enforcer.reasons.end(), "anchor scope"), 0);
 }
 
+}  // namespace anchorscopescreentest
 }  // namespace
 }  // namespace kestrova::app

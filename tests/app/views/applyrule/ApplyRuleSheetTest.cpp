@@ -14,6 +14,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace applyrulesheettest {
 
 using testing::app;
 using testing::rule;
@@ -153,5 +154,6 @@ TEST_F(ApplyRuleSheetTest, ApplyingToSeveralTargetsIsOneModelCallInCandidateOrde
     EXPECT_FALSE(sheet.isVisible());
 }
 
+}  // namespace applyrulesheettest
 }  // namespace
 }  // namespace kestrova::app

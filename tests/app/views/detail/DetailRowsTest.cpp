@@ -7,6 +7,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace detailrowstest {
 
 using testing::app;
 using testing::rule;
@@ -150,5 +151,6 @@ TEST(DetailRows, EmptyStateWords) {
     EXPECT_EQ(words.addSite, "Add website\u2026");
 }
 
+}  // namespace detailrowstest
 }  // namespace
 }  // namespace kestrova::app

@@ -5,6 +5,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace recordrowstest {
 
 using Line = RecordRows::Line;
 
@@ -59,5 +60,6 @@ TEST(RecordRows, LinesAndStyles) {
     }
 }
 
+}  // namespace recordrowstest
 }  // namespace
 }  // namespace kestrova::app

@@ -26,6 +26,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace rulesdetailtest {
 
 using testing::app;
 using testing::rule;
@@ -320,5 +321,6 @@ TEST_F(RulesDetailTest, UsageRowsAreKeptAcrossTicksAndReordered) {
     EXPECT_TRUE(usage.isHidden());
 }
 
+}  // namespace rulesdetailtest
 }  // namespace
 }  // namespace kestrova::app

@@ -8,6 +8,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace usagerowstest {
 
 using testing::app;
 using testing::rule;
@@ -142,5 +143,6 @@ TEST(UsageRows, BarsKeepASmallShareVisible) {
     EXPECT_DOUBLE_EQ(UsageRows::dayFill(26, bar(0, 0)), 0);
 }
 
+}  // namespace usagerowstest
 }  // namespace
 }  // namespace kestrova::app

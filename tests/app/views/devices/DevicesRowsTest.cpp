@@ -10,6 +10,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace devicesrowstest {
 
 using Tint = DevicesRows::Tint;
 using DevicesRows::Preference;
@@ -266,5 +267,6 @@ TEST(LinkTrafficRows, ASenderIsNamedOnlyWhileItIsOnTheLink) {
     EXPECT_EQ(LinkTrafficRows::nameOf(roster, "NEVER"), "Another device");
 }
 
+}  // namespace devicesrowstest
 }  // namespace
 }  // namespace kestrova::app

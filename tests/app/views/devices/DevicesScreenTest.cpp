@@ -28,6 +28,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace devicesscreentest {
 
 using Layout = DevicesRows::Layout;
 
@@ -553,5 +554,6 @@ TEST_F(LinkTrafficViewTest, EachAnswerGoesToTheModel) {
     EXPECT_TRUE(shown.card()->nudges().empty());
 }
 
+}  // namespace devicesscreentest
 }  // namespace
 }  // namespace kestrova::app

@@ -13,6 +13,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace diagnosticsviewtest {
 
 using Status = BrowserAccess::Status;
 using Tone = DiagnosticsRows::Tone;
@@ -113,5 +114,6 @@ TEST_F(DiagnosticsViewTest, ReadsTheServicesThroughTheModelAndRepairsThroughIt) 
     EXPECT_EQ(view.action(Kind::checkNotifications), nullptr);
 }
 
+}  // namespace diagnosticsviewtest
 }  // namespace
 }  // namespace kestrova::app

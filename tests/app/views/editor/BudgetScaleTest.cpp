@@ -6,6 +6,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace budgetscaletest {
 
 TEST(BudgetScaleTest, FractionsOfValues) {
     const std::vector<std::pair<std::int64_t, double>> cases = {
@@ -89,5 +90,6 @@ TEST(BudgetScaleTest, PointerPlacesAndKnobOffsets) {
     }
 }
 
+}  // namespace budgetscaletest
 }  // namespace
 }  // namespace kestrova::app

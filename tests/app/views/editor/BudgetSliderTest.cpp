@@ -20,6 +20,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace budgetslidertest {
 
 using testing::editorTarget;
 using testing::editorUuid;
@@ -174,5 +175,6 @@ TEST_F(BudgetCardTest, PerWeekdayRowsFollowTheCalendarAndFoldBack) {
     EXPECT_EQ(editor->editor().draft().budgetByWeekday, std::nullopt);
 }
 
+}  // namespace budgetslidertest
 }  // namespace
 }  // namespace kestrova::app

@@ -6,6 +6,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace dayeditormodeltest {
 
 constexpr int sunday = 1;
 constexpr int monday = 2;
@@ -206,5 +207,6 @@ TEST_F(DayEditorModelTest, TheWeekInWords) {
     EXPECT_NE(words.find("Weekends"), std::string::npos);
 }
 
+}  // namespace dayeditormodeltest
 }  // namespace
 }  // namespace kestrova::app

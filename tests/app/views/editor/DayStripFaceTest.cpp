@@ -6,6 +6,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace daystripfacetest {
 
 using Look = DayStripFace::ChipLook;
 using Tone = DayStripFace::Tone;
@@ -118,5 +119,6 @@ TEST(DayStripFaceTest, PressesSwitchUnlockedDaysOnly) {
     }
 }
 
+}  // namespace daystripfacetest
 }  // namespace
 }  // namespace kestrova::app

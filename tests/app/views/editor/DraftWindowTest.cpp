@@ -6,6 +6,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace draftwindowtest {
 
 std::vector<TimeWindow> windowsOf(const std::vector<DraftWindow>& drafts) {
     std::vector<TimeWindow> result;
@@ -123,5 +124,6 @@ TEST(DraftWindowTest, ValidatesWithTheRulesMessages) {
     }
 }
 
+}  // namespace draftwindowtest
 }  // namespace
 }  // namespace kestrova::app

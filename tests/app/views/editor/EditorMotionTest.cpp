@@ -29,6 +29,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace editormotiontest {
 
 using test::MotionGuard;
 using testing::editorCalendar;
@@ -157,9 +158,12 @@ void flipSameEveryDay(RuleEditor& editor) {
     QTest::mouseClick(editor.windowsCard()->sameEveryDaySwitch(), Qt::LeftButton);
 }
 
-// Caught between its start and its end: partly transparent and drawn above its room.
-bool seenMidway(const FadeSlide& days) {
-    return QTest::qWaitFor([&] { return days.visible() > 0.1 && days.visible() < 0.9; }, settles);
+// Caught between its start and its end: partly transparent and drawn above its room, at a
+// moment `also` holds too (the fade and the card's height move on springs of their own,
+// which a busy machine may start a few frames apart).
+bool seenMidway(const FadeSlide& days, const std::function<bool()>& also = [] { return true; }) {
+    return QTest::qWaitFor(
+        [&] { return days.visible() > 0.1 && days.visible() < 0.9 && also(); }, settles);
 }
 
 bool landed(const FadeSlide& days) {
@@ -202,10 +206,11 @@ TEST_F(EditorMotionTest, TheDaysFadeAndSlideUnderTheTimesAsSameEveryDayFlips) {
     EXPECT_EQ(days.standIn()->geometry(), where);
     EXPECT_TRUE(days.standIn()->testAttribute(Qt::WA_TransparentForMouseEvents));
     const QPoint times = row.startField()->mapTo(&card, QPoint());
-    ASSERT_TRUE(seenMidway(days));
+    // Their room closes under the times, which stay where they were.
+    ASSERT_TRUE(seenMidway(
+        days, [&] { return days.standIn() && days.standIn()->height() < where.height(); }));
     EXPECT_GT(days.offset(), 0);
     EXPECT_LT(days.offset(), where.height());
-    // Their room closes under the times, which stay where they were.
     EXPECT_EQ(days.standIn()->y(), where.y());
     EXPECT_LT(days.standIn()->height(), where.height());
     EXPECT_EQ(row.startField()->mapTo(&card, QPoint()), times);
@@ -433,5 +438,6 @@ TEST(DayEditorMotion, TheDaysCardSpringsAsWindowsComeAndGo) {
     EXPECT_TRUE(removed.passedBetween(added.last, before));
 }
 
+}  // namespace editormotiontest
 }  // namespace
 }  // namespace kestrova::app

@@ -8,6 +8,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace ruleeditormodeltest {
 
 using testing::editorCalendar;
 using testing::EditorCall;
@@ -712,5 +713,6 @@ TEST(RuleEditorOffersTest, NameAndFirstRuleOffers) {
     EXPECT_FALSE(e.ruleSuggestion());
 }
 
+}  // namespace ruleeditormodeltest
 }  // namespace
 }  // namespace kestrova::app

@@ -7,6 +7,7 @@
 
 namespace kestrova::app::testing {
 namespace {
+namespace ruleeditoronmodeltest {
 
 class RuleEditorOnModelTest : public ModelTest {
 protected:
@@ -74,5 +75,6 @@ TEST_F(RuleEditorOnModelTest, TheBannerDatesWhatTheModelQueues) {
     EXPECT_EQ(predicted, model->now().adding(96 * hour));
 }
 
+}  // namespace ruleeditoronmodeltest
 }  // namespace
 }  // namespace kestrova::app::testing

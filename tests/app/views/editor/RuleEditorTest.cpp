@@ -22,6 +22,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace ruleeditortest {
 
 using testing::editorCalendar;
 using testing::editorTarget;
@@ -172,5 +173,6 @@ TEST_F(RuleEditorTest, Renders) {
     EXPECT_FALSE(narrow.isNull());
 }
 
+}  // namespace ruleeditortest
 }  // namespace
 }  // namespace kestrova::app

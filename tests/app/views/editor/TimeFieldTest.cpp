@@ -15,6 +15,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace timefieldtest {
 
 const QLocale us(QStringLiteral("en_US"));
 const QLocale german(QStringLiteral("de_DE"));
@@ -188,5 +189,6 @@ TEST(TimeFieldTest, AClockChangeDayShowsAndSavesTheWallClockTime) {
     }
 }
 
+}  // namespace timefieldtest
 }  // namespace
 }  // namespace kestrova::app

@@ -19,6 +19,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace weeksheettest {
 
 using testing::editorCalendar;
 using testing::editorTarget;
@@ -128,5 +129,6 @@ TEST_F(WeekSheetTest, TheDayEditorWritesTheDraftsAndBackShowsThem) {
     EXPECT_TRUE(backend.calls.empty());  // nothing saved
 }
 
+}  // namespace weeksheettest
 }  // namespace
 }  // namespace kestrova::app

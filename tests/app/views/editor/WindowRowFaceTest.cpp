@@ -6,6 +6,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace windowrowfacetest {
 
 using Tone = WindowRowFace::Tone;
 
@@ -70,5 +71,6 @@ TEST(TimeOfDayTest, ReadsAndStoresWallClockTimes) {
     }
 }
 
+}  // namespace windowrowfacetest
 }  // namespace
 }  // namespace kestrova::app

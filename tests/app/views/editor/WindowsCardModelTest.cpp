@@ -8,6 +8,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace windowscardmodeltest {
 
 using testing::editorCalendar;
 using testing::editorTarget;
@@ -146,5 +147,6 @@ TEST_F(WindowsCardModelTest, TheApplyRowWantsAValidDraft) {
     EXPECT_FALSE(e.canApplyToOthers());
 }
 
+}  // namespace windowscardmodeltest
 }  // namespace
 }  // namespace kestrova::app

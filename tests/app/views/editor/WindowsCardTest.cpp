@@ -18,6 +18,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace windowscardtest {
 
 using testing::editorCalendar;
 using testing::editorTarget;
@@ -125,5 +126,6 @@ TEST(DayStripTest, ChipsSwitchDaysUnlessLocked) {
     EXPECT_FALSE(strip.chip(2)->isChecked());
 }
 
+}  // namespace windowscardtest
 }  // namespace
 }  // namespace kestrova::app

@@ -15,6 +15,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace guidecardtest {
 
 constexpr int cardWidth = 380;
 
@@ -133,5 +134,6 @@ TEST(GuideCardRender, EachStateDrawsAtItsWidth) {
     }
 }
 
+}  // namespace guidecardtest
 }  // namespace
 }  // namespace kestrova::app

@@ -5,6 +5,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace guiderowstest {
 
 using State = GuideStepState;
 
@@ -33,7 +34,7 @@ struct CardCase {
     std::optional<std::string> footnote;
 };
 
-class GuideCardContentTest : public testing::TestWithParam<CardCase> {};
+class GuideCardContentTest : public ::testing::TestWithParam<CardCase> {};
 
 TEST_P(GuideCardContentTest, LiveStepActionAndFootnoteFollowTheFirstStepNotDone) {
     const CardCase& c = GetParam();
@@ -53,7 +54,7 @@ TEST_P(GuideCardContentTest, LiveStepActionAndFootnoteFollowTheFirstStepNotDone)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, GuideCardContentTest,
-    testing::Values(CardCase{"nothingDone",
+    ::testing::Values(CardCase{"nothingDone",
                              {false, false, false},
                              {State::live, State::later, State::later},
                              0,
@@ -108,7 +109,7 @@ struct MarkerCase {
     GuideMarker marker;
 };
 
-class GuideMarkerTest : public testing::TestWithParam<MarkerCase> {};
+class GuideMarkerTest : public ::testing::TestWithParam<MarkerCase> {};
 
 TEST_P(GuideMarkerTest, FillRingAndContentFollowTheState) {
     EXPECT_EQ(guideMarker(GetParam().state, 12), GetParam().marker);
@@ -116,7 +117,7 @@ TEST_P(GuideMarkerTest, FillRingAndContentFollowTheState) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, GuideMarkerTest,
-    testing::Values(
+    ::testing::Values(
         MarkerCase{State::done,
                    {GuideTone::moss, 1, 0, GuideTone::cardBorder, true, "12", GuideTone::ground}},
         MarkerCase{State::live,
@@ -144,7 +145,7 @@ struct ModelCase {
     std::vector<State> states;
 };
 
-class GuideFromModelTest : public testing::TestWithParam<ModelCase> {};
+class GuideFromModelTest : public ::testing::TestWithParam<ModelCase> {};
 
 // What the model holds ticks the steps off: targets and rules for Rules; the key,
 // the Anchor's list and the finished guide for the Anchor.
@@ -161,7 +162,7 @@ TEST_P(GuideFromModelTest, StepsAreDoneAsTheStateHasThem) {
 const TargetKind feed = TargetKind::host("feed.example.com");
 
 INSTANTIATE_TEST_SUITE_P(Model, GuideFromModelTest,
-                         testing::Values(ModelCase{"rulesEmpty",
+                         ::testing::Values(ModelCase{"rulesEmpty",
                                                    Half::rules,
                                                    {},
                                                    {},
@@ -219,5 +220,6 @@ INSTANTIATE_TEST_SUITE_P(Model, GuideFromModelTest,
                                                    {State::done, State::done, State::done}}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+}  // namespace guiderowstest
 }  // namespace
 }  // namespace kestrova::app

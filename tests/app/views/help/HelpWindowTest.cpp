@@ -26,6 +26,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace helpwindowtest {
 
 std::vector<ReleaseNotes::Release> sampleNotes() {
     using namespace ReleaseNotes;
@@ -352,5 +353,6 @@ TEST(HelpRenders, EveryPageAndTheHub) {
     }
 }
 
+}  // namespace helpwindowtest
 }  // namespace
 }  // namespace kestrova::app

@@ -7,6 +7,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace herorowstest {
 
 using testing::app;
 using testing::rule;
@@ -200,5 +201,6 @@ TEST(HeroRows, Caption) {
     EXPECT_TRUE(HeroRows::turns(2));
 }
 
+}  // namespace herorowstest
 }  // namespace
 }  // namespace kestrova::app

@@ -24,6 +24,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace homeroutingtest {
 
 using testing::app;
 using testing::click;
@@ -362,5 +363,6 @@ TEST_F(HomeRoutingTest, AddsTowardTheAnchorGoOnItsListAndRefusalsShowWhereTheyBe
     EXPECT_EQ(home().shownSheet(), std::nullopt);
 }
 
+}  // namespace homeroutingtest
 }  // namespace
 }  // namespace kestrova::app

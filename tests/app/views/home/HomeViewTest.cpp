@@ -25,6 +25,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace homeviewtest {
 
 using testing::app;
 using testing::rule;
@@ -249,5 +250,6 @@ TEST(SidebarHeaderWidget, HeadlineShrinksThenCutsToKeepTwoLines) {
     EXPECT_TRUE(header.headline()->text().endsWith(QStringLiteral("…")));
 }
 
+}  // namespace homeviewtest
 }  // namespace
 }  // namespace kestrova::app

@@ -14,6 +14,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace importreviewtest {
 
 using testing::app;
 using testing::rule;
@@ -122,5 +123,6 @@ TEST_F(ImportReviewTest, ApplyingAChosenFileGoesThroughTheModelAndCancelChangesN
     EXPECT_EQ(stored().config.targets[0].rule, rule(30));
 }
 
+}  // namespace importreviewtest
 }  // namespace
 }  // namespace kestrova::app

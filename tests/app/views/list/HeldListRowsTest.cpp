@@ -12,6 +12,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace heldlistrowstest {
 
 using testing::app;
 using testing::rule;
@@ -248,5 +249,6 @@ TEST(HeldListRows, OfferListsWhatTheRulesBlock) {
                                  TargetKind::host("news.example")}));
 }
 
+}  // namespace heldlistrowstest
 }  // namespace
 }  // namespace kestrova::app

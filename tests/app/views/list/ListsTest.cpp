@@ -27,6 +27,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace liststest {
 
 using testing::app;
 using testing::rule;
@@ -230,5 +231,6 @@ TEST_F(ListsTest, AddButtonOffersTheAnchorsChoice) {
     held().addChoice()->close();
 }
 
+}  // namespace liststest
 }  // namespace
 }  // namespace kestrova::app

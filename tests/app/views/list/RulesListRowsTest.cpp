@@ -12,6 +12,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace ruleslistrowstest {
 
 using testing::app;
 using testing::rule;
@@ -264,5 +265,6 @@ TEST(RulesListRows, TakingOffRemovesEveryEqualEntryOnly) {
               (std::vector<TargetKind>{TargetKind::host("example.com"), TargetKind::host("app1")}));
 }
 
+}  // namespace ruleslistrowstest
 }  // namespace
 }  // namespace kestrova::app

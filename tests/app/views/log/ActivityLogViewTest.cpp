@@ -15,6 +15,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace activitylogviewtest {
 
 using Lines = std::vector<std::string>;
 
@@ -81,5 +82,6 @@ TEST_F(ActivityLogViewTest, AFullLogIsOneTextLineByLine) {
     EXPECT_EQ(view.lines()->document()->lastBlock().text(), QStringLiteral("line 0"));
 }
 
+}  // namespace activitylogviewtest
 }  // namespace
 }  // namespace kestrova::app

@@ -7,6 +7,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace onboardingflowtest {
 
 using Pane = OnboardingFlow::Pane;
 
@@ -60,7 +61,7 @@ struct PickCase {
     OnboardingFlow::Choice choice;
 };
 
-class OnboardingPickTest : public testing::TestWithParam<PickCase> {};
+class OnboardingPickTest : public ::testing::TestWithParam<PickCase> {};
 
 TEST_P(OnboardingPickTest, RowsTickFinishTitleMarkAndChoiceFollowTheLastClick) {
     const PickCase& c = GetParam();
@@ -87,7 +88,7 @@ const auto both = [](OnboardingFlow& f) { f.pickBoth(); };
 
 INSTANTIATE_TEST_SUITE_P(
     Picks, OnboardingPickTest,
-    testing::Values(
+    ::testing::Values(
         PickCase{"nothing",
                  {},
                  true,
@@ -142,5 +143,6 @@ TEST(OnboardingText, SpeaksOfThisComputerAndNoOtherPlatform) {
     }
 }
 
+}  // namespace onboardingflowtest
 }  // namespace
 }  // namespace kestrova::app

@@ -10,6 +10,7 @@
 
 namespace kestrova::app::testing {
 namespace {
+namespace onboardingmodeltest {
 
 class OnboardingModelTest : public ModelTest {};
 
@@ -57,5 +58,6 @@ TEST_F(OnboardingModelTest, AFollowingCardMovesOnWhenTheModelFinishesTheGuide) {
     EXPECT_EQ(card.footnote(), nullptr);
 }
 
+}  // namespace onboardingmodeltest
 }  // namespace
 }  // namespace kestrova::app::testing

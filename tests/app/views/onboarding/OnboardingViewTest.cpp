@@ -20,6 +20,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace onboardingviewtest {
 
 // The window's specified size: mark, pane and the room around and between them.
 const QSize windowSize(OnboardingView::markWidth + OnboardingView::paneWidth +
@@ -257,5 +258,6 @@ TEST(OnboardingViewRender, EachPaneDrawsAtTheWindowSizeAndScrollsWhenShort) {
     ReduceMotion::instance().setOn(before);
 }
 
+}  // namespace onboardingviewtest
 }  // namespace
 }  // namespace kestrova::app

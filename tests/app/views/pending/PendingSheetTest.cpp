@@ -16,6 +16,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace pendingsheettest {
 
 using testing::app;
 using testing::rule;
@@ -169,5 +170,6 @@ TEST_F(PendingSheetTest, TimeLinesFollowTheTrustedNowOnEachTickNotTheWallClock) 
     EXPECT_EQ(sheet.shownBanners().size(), 1U);
 }
 
+}  // namespace pendingsheettest
 }  // namespace
 }  // namespace kestrova::app

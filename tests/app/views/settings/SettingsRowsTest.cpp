@@ -6,6 +6,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace settingsrowstest {
 
 namespace Rows = SettingsRows;
 using Kind = WebFilterStatus::Kind;
@@ -225,5 +226,6 @@ TEST(SettingsRows, DiagnosticsDotFollowsTheLevel) {
     EXPECT_EQ(Rows::dotTint(Diagnostics::Level::problem), Rows::Tint::ember);
 }
 
+}  // namespace settingsrowstest
 }  // namespace
 }  // namespace kestrova::app

@@ -37,6 +37,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace settingssheettest {
 
 using testing::app;
 using testing::rule;
@@ -501,5 +502,6 @@ TEST_F(SettingsSheetTest, TabReachesTheCardsControls) {
     }
 }
 
+}  // namespace settingssheettest
 }  // namespace
 }  // namespace kestrova::app

@@ -5,6 +5,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace settingsstatetest {
 
 Uuid uuid(int n) {
     Uuid::Bytes bytes{};
@@ -78,5 +79,6 @@ TEST(PendingOrder, EarliestLandingFirstEqualMomentsAsStored) {
     }
 }
 
+}  // namespace settingsstatetest
 }  // namespace
 }  // namespace kestrova::app

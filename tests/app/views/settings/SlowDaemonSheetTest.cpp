@@ -17,6 +17,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace slowdaemonsheettest {
 
 class SlowDaemonSheetTest : public testing::ModelTest {
 protected:
@@ -100,5 +101,6 @@ TEST_F(SlowDaemonSheetTest, TheSheetAppearsAtOnceAndTheWindowNeverWaitsForTheDae
     model.reset();  // before the filter control it was given
 }
 
+}  // namespace slowdaemonsheettest
 }  // namespace
 }  // namespace kestrova::app

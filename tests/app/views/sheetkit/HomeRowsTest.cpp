@@ -8,6 +8,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace homerowstest {
 
 using HomeRows::Tint;
 
@@ -292,5 +293,6 @@ TEST(HomeFilter, MatchesTheDisplayNameIgnoringCase) {
     EXPECT_EQ(HomeRows::noMatches("vid"), "Nothing matches \u201Cvid\u201D.");
 }
 
+}  // namespace homerowstest
 }  // namespace
 }  // namespace kestrova::app

@@ -6,6 +6,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace directionsstepstest {
 
 using Kind = WebFilterStatus::Kind;
 using Action = GuidanceAction;
@@ -160,5 +161,6 @@ TEST(DirectionsSteps, TextSizesFollowTheBaseSize) {
     EXPECT_EQ(DirectionsSteps::sizes(11.5), (Sizes{11.5, 14, 10, 9, 10.5, 9.5, 9.5, 5}));
 }
 
+}  // namespace directionsstepstest
 }  // namespace
 }  // namespace kestrova::app

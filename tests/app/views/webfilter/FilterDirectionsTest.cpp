@@ -16,6 +16,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace filterdirectionstest {
 
 using Action = GuidanceAction;
 
@@ -127,5 +128,6 @@ TEST_F(FilterDirectionsTest, TextSizesComeFromTheBase) {
     EXPECT_NEAR(view->header()->font().pointSizeF() * px, 9.5, 0.05);
 }
 
+}  // namespace filterdirectionstest
 }  // namespace
 }  // namespace kestrova::app

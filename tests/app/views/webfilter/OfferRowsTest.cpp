@@ -5,6 +5,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace offerrowstest {
 
 using Kind = WebFilterStatus::Kind;
 using Colour = OfferRows::Colour;
@@ -104,5 +105,6 @@ TEST(OfferRows, TheHostOpensTheFirstParagraphAsGiven) {
               "again.");
 }
 
+}  // namespace offerrowstest
 }  // namespace
 }  // namespace kestrova::app

@@ -10,6 +10,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace stepfiguretest {
 
 using Element = StepFigure::Element;
 
@@ -101,5 +102,6 @@ TEST_F(StepFigureTest, NarrowFiguresWrapThePromptAndKeepTheSwitchAtTheEdge) {
     }
 }
 
+}  // namespace stepfiguretest
 }  // namespace
 }  // namespace kestrova::app

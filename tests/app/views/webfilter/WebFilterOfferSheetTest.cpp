@@ -17,6 +17,7 @@
 
 namespace kestrova::app {
 namespace {
+namespace webfilteroffersheettest {
 
 using Kind = WebFilterStatus::Kind;
 using Role = OfferRows::Button::Role;
@@ -164,5 +165,6 @@ TEST_F(WebFilterOfferSheetTest, AStepActionGoesToTheFilter) {
     EXPECT_EQ(manager().waiting("switchOn"), 1u);
 }
 
+}  // namespace webfilteroffersheettest
 }  // namespace
 }  // namespace kestrova::app
