@@ -221,7 +221,10 @@ TEST_F(WaylandDesktop, StubbornWindowIsForced) {
     auto stubborn = open("org.kestrova.Alpha", true);
     EXPECT_TRUE(awaitEvent(*desktop, {WorkspaceEventKind::activated, "org.kestrova.Alpha", stubborn->pid()}));
     ASSERT_TRUE(listed(*desktop, stubborn->pid()));
-    EXPECT_EQ(desktop->requestQuit(stubborn->pid()), QuitResult::sent);
+    // The shell reports its windows apart from the focus, and on a busy machine a little
+    // later: until then there is no window to ask, and nothing is sent.
+    EXPECT_TRUE(eventually(
+        [&] { return desktop->requestQuit(stubborn->pid()) == QuitResult::sent; }, 10000ms));
     EXPECT_FALSE(stubborn->ended(500ms)) << "ended without being forced";
     EXPECT_EQ(desktop->forceQuit(stubborn->pid()), QuitResult::sent);
     auto status = stubborn->ended(5000ms);
