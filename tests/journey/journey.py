@@ -88,6 +88,16 @@ def wait_for(what, check, timeout=30, interval=0.05):
         time.sleep(interval)
 
 
+def own_copy(program, path):
+    """A copy of `program` at `path` that no other copy matches: Kestrova knows a
+    program by its content, so a Kestrova blocking the shared test window would take
+    every other test's copy, in this run or another at once, for the blocked one."""
+    shutil.copy(program, path)
+    with open(path, "ab") as tail:
+        tail.write(f"\n{path}\n".encode())
+    return path
+
+
 class Journey:
     def __init__(self, args):
         self.args = args
@@ -249,10 +259,11 @@ class Journey:
         # The test application, installed for this user with its own desktop entry.
         applications = os.path.join(self.home, ".local/share/applications")
         os.makedirs(applications)
+        self.app_program = own_copy(self.args.test_window, os.path.join(self.home, "journey-notes"))
         self.app_entry = os.path.join(applications, APP_ID + ".desktop")
         with open(self.app_entry, "w") as entry:
             entry.write(f"[Desktop Entry]\nType=Application\nName={APP_NAME}\n"
-                        f"Exec={self.args.test_window} --class JourneyNotes\n")
+                        f"Exec={self.app_program} --class JourneyNotes\n")
         # Chromium has run here before: Kestrova's launch lets it start the add-on's host.
         self.profile = os.path.join(self.home, ".config/chromium")
         os.makedirs(self.profile)
@@ -663,7 +674,7 @@ class Journey:
         launched = time.monotonic()
         notes = self.start("journey-notes", [
             "sh", "-c", 'GIO_LAUNCHED_DESKTOP_FILE_PID=$$ exec "$@"', "sh",
-            self.args.test_window, "--class", "JourneyNotes", "--ignore-close", "--ignore-term"],
+            self.app_program, "--class", "JourneyNotes", "--ignore-close", "--ignore-term"],
             env=dict(self.env, GIO_LAUNCHED_DESKTOP_FILE=self.app_entry))
         # The shield card, in its own floating window, which shows for the grace and a
         # second more.

@@ -28,7 +28,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../
 
 try:
     import accessible
-    from journey import Failure, wait_for
+    from journey import Failure, own_copy, wait_for
 except (ImportError, ValueError) as missing:
     print(f"SKIP: {missing} (scripts/install-test-deps)")
     sys.exit(77)
@@ -73,9 +73,7 @@ class Run:
         self.processes = []
         applications = os.path.join(self.home, ".local/share/applications")
         os.makedirs(applications)
-        # The workspace knows an application by its program's name: one of this run's own.
-        self.program = os.path.join(self.home, f"sheets-blocked-{os.getpid()}")
-        shutil.copy(args.test_window, self.program)
+        self.program = own_copy(args.test_window, os.path.join(self.home, f"sheets-blocked-{os.getpid()}"))
         with open(os.path.join(applications, APP_ID + ".desktop"), "w") as entry:
             entry.write(f"[Desktop Entry]\nType=Application\nName={APP_NAME}\n"
                         f"Exec={self.program}\n")
