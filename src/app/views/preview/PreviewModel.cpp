@@ -83,7 +83,7 @@ SharedState PreviewModel::sample() {
 
 PreviewModel::PreviewModel(bool onboarded) : PreviewModel(sample(), onboarded) {}
 
-PreviewModel::PreviewModel(const SharedState& state, bool onboarded)
+PreviewModel::PreviewModel(const SharedState& state, bool onboarded, const HooksAdjustment& adjust)
     : calendar_(zone, "en_US"),
       clock_(local(12, 14, 10, 0), 50000, zone, "en_US"),
       store_(defaults_, clock_, systemLog_, SharedStore::applicationIdentifier()),
@@ -109,6 +109,8 @@ PreviewModel::PreviewModel(const SharedState& state, bool onboarded)
     hooks.webFilterStatus = [this] { return filterStatus_; };
     // The devices screens offer the folder chooser; a preview moves nothing.
     hooks.moveCloudFolder = [](const std::string&) { return false; };
+    if (adjust)
+        adjust(hooks, store_, clock_);
     model_ = std::make_unique<AppModel>(
         AppModelPorts{store_, clock_, *cloudDevice_, notifications_, loginItems_, watchdog_,
                       link_, enforcer_, catalog_, appInfo_, files_},

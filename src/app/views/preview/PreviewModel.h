@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,8 +36,10 @@ public:
 
     // A fresh installation when `onboarded` is false.
     explicit PreviewModel(bool onboarded = true);
-    // Starts from this state instead of the sample.
-    PreviewModel(const SharedState& state, bool onboarded);
+    // Starts from this state instead of the sample; `adjust` may change the model's
+    // hooks (a real web filter for a benchmark) over the preview's own store and clock.
+    using HooksAdjustment = std::function<void(AppModelHooks&, SharedStore&, ManualClock&)>;
+    PreviewModel(const SharedState& state, bool onboarded, const HooksAdjustment& adjust = {});
     ~PreviewModel();
     PreviewModel(const PreviewModel&) = delete;
     PreviewModel& operator=(const PreviewModel&) = delete;
