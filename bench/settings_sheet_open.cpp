@@ -6,44 +6,27 @@
 // offscreen.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDBusConnection>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
+#include "WidgetBench.h"
 #include "app/filtercontrol/WebFilter.h"
 #include "app/views/preview/PreviewModel.h"
 #include "app/views/settings/SettingsSheet.h"
 #include "platform/memory/MemoryFilterLink.h"
 #include "platform/qt/SystemdFilterManager.h"
-#include "ui/EmberFont.h"
 
 namespace {
 
 using namespace kestrova;
-
-void runFor(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::runFor;
 
 void SettingsSheetWithSlowDaemon(benchmark::State& run) {
-    if (!std::getenv("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "kestrova_bench_settings_sheet_open";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's own statics are gone before a static application.
-    static auto* application = new QApplication(argc, argv);
-    (void)application;
-    EmberFont::loadFonts();
+    bench::startWidgets();
 
     QTemporaryDir folder;
     const std::filesystem::path daemon = folder.filePath("kestrova-filter").toStdString();
@@ -61,12 +44,13 @@ void SettingsSheetWithSlowDaemon(benchmark::State& run) {
         options);
     MemoryFilterLink filterLink;
     std::optional<app::WebFilter> filter;
-    app::PreviewModel preview(app::PreviewModel::sample(), true,
-                              [&](app::AppModelHooks& hooks, SharedStore& store, ManualClock& clock) {
-                                  filter.emplace(manager, filterLink, store, clock);
-                                  hooks.webFilterStatus = [&] { return filter->status(); };
-                                  hooks.webFilter = &*filter;
-                              });
+    app::PreviewModel preview(
+        app::PreviewModel::sample(), true,
+        [&](app::AppModelHooks& hooks, SharedStore& store, ManualClock& clock) {
+            filter.emplace(manager, filterLink, store, clock);
+            hooks.webFilterStatus = [&] { return filter->status(); };
+            hooks.webFilter = &*filter;
+        });
     runFor(200);
 
     for (auto _ : run) {

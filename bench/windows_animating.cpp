@@ -7,12 +7,10 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <QToolButton>
 #include <cstdlib>
 
+#include "WidgetBench.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MenuRoute.h"
 #include "app/views/help/HelpWindow.h"
@@ -21,12 +19,12 @@
 #include "app/views/home/RootView.h"
 #include "app/views/preview/PreviewModel.h"
 #include "core/help/HelpRoute.h"
-#include "ui/EmberFont.h"
 #include "ui/ReduceMotion.h"
 
 namespace {
 
 using namespace kestrova;
+using bench::runFor;
 
 int secondsFrom(const char* name, int fallback) {
     const char* asked = std::getenv(name);
@@ -40,24 +38,8 @@ double cpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// The event loop for a while, asleep between events as the application's own is.
-void runFor(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void WindowsAnimating(benchmark::State& run) {
-    if (!std::getenv("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static int argc = 1;
-    static char name[] = "kestrova_bench_windows_animating";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's own statics are gone before a static application.
-    static auto* application = new QApplication(argc, argv);
-    (void)application;
-    EmberFont::loadFonts();
+    bench::startWidgets();
     ReduceMotion::instance().setOn(false);
 
     app::PreviewModel preview;
@@ -68,9 +50,7 @@ void WindowsAnimating(benchmark::State& run) {
     root->followMenu(menu);
     window.setContent(root);
     window.show();
-    app::HelpWindow::show(helpRoute, std::nullopt, [] {
-        return app::HelpWindow::buildFacts({});
-    });
+    app::HelpWindow::show(helpRoute, std::nullopt, [] { return app::HelpWindow::buildFacts({}); });
     runFor(500);
     root->home()->toolbar()->settingsButton()->click();
     const int seconds = secondsFrom("KESTROVA_ANIMATING_SECONDS", 30);
