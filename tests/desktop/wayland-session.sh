@@ -69,20 +69,25 @@ for id in org.kestrova.Alpha org.kestrova.Beta; do
 done
 unset DISPLAY WAYLAND_DISPLAY
 
-# Waits up to ten seconds for a condition.
+# Waits for a condition, up to 30 s of wall time however long each try takes: a
+# starting shell can be slow to answer on a busy machine.
 await() {
-  local tries=0
+  local deadline=$((SECONDS + 30))
   until "$@" >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    if ((tries > 200)); then
+    if ((SECONDS >= deadline)); then
       return 1
     fi
     sleep 0.05
   done
 }
 
+# A bus call that gives up after two seconds instead of D-Bus's 25.
+bus_call() {
+  dbus-send --session --print-reply --reply-timeout=2000 "$@"
+}
+
 has_owner() {
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+  bus_call --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q "boolean true"
 }
 
@@ -99,7 +104,7 @@ log="$home/compositor.log"
 case "$desktop" in
   gnome | gnome-first-login)
     export XDG_CURRENT_DESKTOP=GNOME
-    ready=(dbus-send --session --print-reply --dest=org.gnome.Shell /org/gnome/Shell
+    ready=(bus_call --dest=org.gnome.Shell /org/gnome/Shell
       org.gnome.Shell.Extensions.ListExtensions)
     if [[ "$desktop" == gnome ]]; then
       # In place before the shell starts: GNOME Shell reads new extensions only then.
@@ -132,7 +137,7 @@ if ! await "${ready[@]}" || ! await test -S "$XDG_RUNTIME_DIR/wayland-0"; then
 fi
 export WAYLAND_DISPLAY=wayland-0
 overview() {
-  dbus-send --session --print-reply --dest=org.gnome.Shell /org/gnome/Shell \
+  bus_call --dest=org.gnome.Shell /org/gnome/Shell \
     "org.freedesktop.DBus.Properties.$1" string:org.gnome.Shell string:OverviewActive "${@:2}"
 }
 overview_closed() {
@@ -147,6 +152,8 @@ if [[ "$desktop" == gnome* ]]; then
   }
 fi
 
+# Said so that a run stopped from outside shows whether the session or the program held it.
+echo "wayland-session.sh: the session is ready after ${SECONDS} s" >&2
 status=0
 "$@" || status=$?
 if ((status != 0)) && [[ -n "${KESTROVA_SHOW_COMPOSITOR_LOG:-}" ]]; then
