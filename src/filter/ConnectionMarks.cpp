@@ -34,6 +34,16 @@ bool ConnectionMarks::open(std::string& error) {
     const int on = 1;
     setsockopt(fd, SOL_NETLINK, NETLINK_NO_ENOBUFS, &on, sizeof on);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // A first request loads the kernel's conntrack link, which the queue and the log group
+    // need to say which conntrack entry each packet belongs to.
+    alignas(nlmsghdr) char buffer[64];
+    nlmsghdr* message = mnl_nlmsg_put_header(buffer);
+    message->nlmsg_type = (NFNL_SUBSYS_CTNETLINK << 8) | IPCTNL_MSG_CT_GET_STATS;
+    message->nlmsg_flags = NLM_F_REQUEST;
+    auto* header = static_cast<nfgenmsg*>(mnl_nlmsg_put_extra_header(message, sizeof(nfgenmsg)));
+    header->nfgen_family = AF_UNSPEC;
+    header->version = NFNETLINK_V0;
+    mnl_socket_sendto(socket_, message, message->nlmsg_len);
     return true;
 }
 
@@ -72,9 +82,14 @@ void ConnectionMarks::add(const FlowKey& key, std::uint32_t verdict) {
     mnl_attr_put_u16(message, CTA_PROTO_DST_PORT, htons(key.destinationPort));
     mnl_attr_nest_end(message, ports);
     mnl_attr_nest_end(message, tuple);
-    // Only the verdict bits change: the kernel keeps the bits outside the mask.
-    mnl_attr_put_u32(message, CTA_MARK, htonl(verdict));
-    mnl_attr_put_u32(message, CTA_MARK_MASK, htonl(VerdictMark::mask));
+    // Only the verdict bits change: the kernel keeps the bits outside the mask. An update
+    // cannot name the conntrack entry it was meant for (the kernel reads no id on it), so a
+    // confirmation clears one bit: on a newer connection with the same ports it changes
+    // nothing that lets a packet pass.
+    const bool confirmation = verdict == VerdictMark::allowed;
+    mnl_attr_put_u32(message, CTA_MARK, htonl(confirmation ? 0 : verdict));
+    mnl_attr_put_u32(message, CTA_MARK_MASK,
+                     htonl(confirmation ? VerdictMark::unacknowledged : VerdictMark::mask));
 
     if (pending_.size() + NLMSG_ALIGN(message->nlmsg_len) > maxPending) {
         std::string ignored;

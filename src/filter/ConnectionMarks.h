@@ -26,6 +26,8 @@ public:
     // Lets go of the refusals gathered so far.
     void discardAnswers();
     // A verdict sent with the others at the next flush(), in one message to the kernel.
+    // `allowed` only ends a confirmation: it clears the unacknowledged bit and nothing else,
+    // since the kernel finds the connection by its addresses and ports alone.
     void add(const FlowKey& key, std::uint32_t verdict);
     bool flush(std::string& error);
 

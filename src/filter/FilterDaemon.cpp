@@ -73,7 +73,8 @@ FilterFlow FilterDaemon::engineFlow(const FlowKey& key, const Flow& flow) const 
 }
 
 void FilterDaemon::handle(std::uint32_t id, std::uint32_t mark, std::optional<uid_t> uid,
-                          std::span<const std::uint8_t> bytes, Clock::time_point at) {
+                          std::span<const std::uint8_t> bytes, Clock::time_point at,
+                          const ConnectionEntry& connection) {
     now_ = at;
     const auto packet = parsePacket(bytes);
     if (!packet) {
@@ -82,10 +83,9 @@ void FilterDaemon::handle(std::uint32_t id, std::uint32_t mark, std::optional<ui
     }
     const FlowKey& key = packet->key;
     auto found = flows_.find(key);
-    if (found != flows_.end() && !sameConnection(found->second, *packet)) {
-        // A new connection on the ports of one decided a moment ago: judged anew.
-        const Entry old{now_, key, found->second.identifier};
-        retire(old);
+    if (found != flows_.end() && !sameConnection(found->second, *packet, connection)) {
+        // A new connection on the ports of an earlier one: judged anew.
+        supersede(key);
         found = flows_.end();
     }
     if (found == flows_.end()) {
@@ -93,7 +93,14 @@ void FilterDaemon::handle(std::uint32_t id, std::uint32_t mark, std::optional<ui
             ports_.accept(id, std::nullopt);  // nothing to read yet
             return;
         }
-        Flow& flow = open(key, uid);
+        Flow& flow = open(key, uid, connection.id);
+        if (!key.isUDP() && (connection.mark & VerdictMark::mask) == VerdictMark::confirming) {
+            // Allowed on bytes the server never acknowledged, then forgotten: what comes now
+            // may say something else, and its start is gone. Never let through unjudged.
+            hold(flow, id, mark);
+            reset(key, flow);
+            return;
+        }
         if (key.isUDP()) {
             hold(flow, id, mark);
             decide(key, flow, engine_.handleNewFlow(engineFlow(key, flow), ports_.now()));
@@ -165,7 +172,8 @@ void FilterDaemon::confirm(const FlowKey& key, Flow& flow, const Packet& packet,
     ports_.accept(id, std::nullopt);  // the connection stays to be confirmed
 }
 
-void FilterDaemon::handleInbound(std::span<const std::uint8_t> bytes, Clock::time_point at) {
+void FilterDaemon::handleInbound(std::span<const std::uint8_t> bytes, Clock::time_point at,
+                                 const ConnectionEntry& connection) {
     now_ = at;
     const auto packet = parsePacket(bytes);
     if (!packet || !packet->acknowledges) {
@@ -173,7 +181,8 @@ void FilterDaemon::handleInbound(std::span<const std::uint8_t> bytes, Clock::tim
     }
     const auto found = flows_.find(packet->key.reversed());
     if (found == flows_.end() || found->second.judged == 0 || !found->second.firstSequence ||
-        found->second.verdict != VerdictMark::allowed) {
+        found->second.verdict != VerdictMark::allowed ||
+        (connection.id && found->second.connection && *connection.id != *found->second.connection)) {
         return;
     }
     Flow& flow = found->second;
@@ -192,9 +201,14 @@ std::int64_t FilterDaemon::offsetOf(const Flow& flow, const Packet& packet) {
     return flow.firstSequence ? static_cast<std::int32_t>(sequence - *flow.firstSequence) : 0;
 }
 
-// Whether a segment belongs to the stream already seen under its key: a new connection's
-// numbers start anywhere, far from the few bytes a flow is read for.
-bool FilterDaemon::sameConnection(const Flow& flow, const Packet& packet) {
+// Whether a segment belongs to the connection already seen under its key. The kernel's
+// conntrack id says so; without it, a new connection's numbers start anywhere, mostly far
+// from the few bytes a flow is read for.
+bool FilterDaemon::sameConnection(const Flow& flow, const Packet& packet,
+                                  const ConnectionEntry& connection) {
+    if (connection.id && flow.connection) {
+        return *connection.id == *flow.connection;
+    }
     if (packet.key.isUDP() || !flow.verdict || !flow.firstSequence) {
         return true;
     }
@@ -206,11 +220,13 @@ bool FilterDaemon::sameConnection(const Flow& flow, const Packet& packet) {
            offset <= 2 * static_cast<std::int32_t>(maxFlowBytes);
 }
 
-FilterDaemon::Flow& FilterDaemon::open(const FlowKey& key, std::optional<uid_t> uid) {
+FilterDaemon::Flow& FilterDaemon::open(const FlowKey& key, std::optional<uid_t> uid,
+                                       std::optional<std::uint32_t> connection) {
     makeRoom();
     Flow flow;
     flow.identifier = nextIdentifier_++;
     flow.uid = uid;
+    flow.connection = connection;
     return flows_.emplace(key, std::move(flow)).first->second;
 }
 
@@ -456,7 +472,8 @@ FilterDaemon::Flow* FilterDaemon::lookup(const Entry& entry) {
     return &found->second;
 }
 
-// Forgets a flow; one still undecided is refused, never let through.
+// Forgets a flow; one still undecided, or allowed on bytes the server has not acknowledged,
+// is refused, never let through.
 void FilterDaemon::retire(const Entry& entry) {
     Flow* flow = lookup(entry);
     if (flow == nullptr) {
@@ -465,12 +482,26 @@ void FilterDaemon::retire(const Entry& entry) {
     if (flow->awaiting) {
         identified(flow->identifier, "");
     }
-    if (!flow->verdict) {
-        // Even while nothing is blocked: forgotten, its later bytes would read as a nameless
-        // stream that no later rules could refuse.
+    if (!flow->verdict || flow->judged > 0) {
+        // Even while nothing is blocked: forgotten, its later bytes (a retransmission of a
+        // first flight that died on the way) would read as a nameless stream.
         reset(entry.key, *flow);
     }
     flows_.erase(entry.key);
+}
+
+// The old connection is gone: nothing is written to the conntrack entry its ports now name,
+// which is the new one's. Packets of the old one still held are refused.
+void FilterDaemon::supersede(const FlowKey& key) {
+    const auto found = flows_.find(key);
+    Flow& flow = found->second;
+    if (flow.awaiting) {
+        identified(flow.identifier, "");
+    }
+    engine_.forget(flow.identifier);
+    dropBytes(flow);
+    release(flow, VerdictMark::blocked);
+    flows_.erase(found);
 }
 
 void FilterDaemon::expire(Clock::time_point at) {

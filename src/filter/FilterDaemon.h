@@ -78,12 +78,17 @@ public:
     // Whether the rules block anything at this moment.
     bool blocking(Date now) const;
 
+    // `connection`: the packet's conntrack entry, when the kernel names it. A packet of
+    // another entry than its flow's starts a new flow.
     void handle(std::uint32_t id, std::uint32_t mark, std::optional<uid_t> uid,
-                std::span<const std::uint8_t> bytes, Clock::time_point at);
+                std::span<const std::uint8_t> bytes, Clock::time_point at,
+                const ConnectionEntry& connection = {});
     // A copy of a packet from the server of a flow allowed but not yet confirmed (the packet
     // itself went on): once it acknowledges every byte the flow was judged on, the flow is
     // allowed for good.
-    void handleInbound(std::span<const std::uint8_t> bytes, Clock::time_point at);
+    // A copy from another conntrack entry than the flow's confirms nothing.
+    void handleInbound(std::span<const std::uint8_t> bytes, Clock::time_point at,
+                       const ConnectionEntry& connection = {});
     // The program behind a refused flow: reports it and lets its packets go.
     void identified(std::uint64_t flow, const std::string& app);
     // Resets flows undecided too long, reports refusals whose program stayed unknown, and
@@ -114,6 +119,7 @@ private:
         std::size_t judged = 0;
         std::vector<Held> held;
         std::optional<uid_t> uid;
+        std::optional<std::uint32_t> connection;  // its conntrack entry's id
     };
     struct Entry {
         Clock::time_point started;
@@ -125,8 +131,12 @@ private:
         std::vector<std::string> hosts;  // empty for a datagram flow
     };
 
-    Flow& open(const FlowKey& key, std::optional<uid_t> uid);
-    static bool sameConnection(const Flow& flow, const Packet& packet);
+    Flow& open(const FlowKey& key, std::optional<uid_t> uid,
+               std::optional<std::uint32_t> connection);
+    static bool sameConnection(const Flow& flow, const Packet& packet,
+                               const ConnectionEntry& connection);
+    // Forgets the flow of a connection whose conntrack entry another one has replaced.
+    void supersede(const FlowKey& key);
     // The position of the packet's first byte in the flow's stream.
     static std::int64_t offsetOf(const Flow& flow, const Packet& packet);
     void confirm(const FlowKey& key, Flow& flow, const Packet& packet, std::uint32_t id,

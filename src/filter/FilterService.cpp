@@ -206,14 +206,15 @@ int FilterService::run(std::string& error) {
     timerfd_settime(timer.get(), 0, &interval, nullptr);
 
     parts.daemon.applyRules(parts.store.load().value_or(FilterRules::empty()));
-    if (!openQueue(parts.queue, options_.queue, error) ||
+    // The conntrack link first: the queues and the log group name each packet's entry
+    // through it.
+    if (!parts.marks.open(error) || !openQueue(parts.queue, options_.queue, error) ||
         !openQueue(parts.datagrams,
                    static_cast<std::uint16_t>(FirewallRules::datagramQueue(options_.queue)),
                    error) ||
         !openQueue(parts.acknowledgements,
                    static_cast<std::uint16_t>(FirewallRules::acknowledgementGroup(options_.queue)),
                    error) ||
-        !parts.marks.open(error) ||
         // Nobody but root may reach a socket no user is configured for.
         !parts.link.listen(options_.socket, options_.uid.value_or(0), error)) {
         return 1;
@@ -250,13 +251,14 @@ int FilterService::run(std::string& error) {
                 parts.handling = &queue;
                 queue.receive([&parts](const QueuedPacket& packet) {
                     parts.daemon.handle(packet.id, packet.mark, packet.uid, packet.bytes,
-                                        FilterDaemon::Clock::now());
+                                        FilterDaemon::Clock::now(), packet.connection);
                 });
                 parts.handling = &parts.queue;
             } else if (fd == parts.acknowledgements.fd()) {
-                parts.acknowledgements.receive([&parts](std::span<const std::uint8_t> bytes) {
-                    parts.daemon.handleInbound(bytes, FilterDaemon::Clock::now());
-                });
+                parts.acknowledgements.receive(
+                    [&parts](std::span<const std::uint8_t> bytes, const ConnectionEntry& entry) {
+                        parts.daemon.handleInbound(bytes, FilterDaemon::Clock::now(), entry);
+                    });
                 std::string ignored;  // connections gone meanwhile
                 parts.marks.flush(ignored);
             } else if (fd == parts.rules.fd()) {

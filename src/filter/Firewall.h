@@ -8,12 +8,16 @@ namespace kestrova {
 
 // The packet-mark bits that carry a flow's verdict; every other bit belongs to someone else.
 namespace VerdictMark {
-constexpr std::uint32_t mask = 0x0C000000;
+constexpr std::uint32_t mask = 0x0E000000;
 constexpr std::uint32_t allowed = 0x04000000;
 constexpr std::uint32_t blocked = 0x08000000;
+// The one bit a confirmation clears, written by addresses and ports alone: cleared on a
+// connection that reused the ports meanwhile (its mark starts empty), it leaves that one
+// unjudged rather than allowed.
+constexpr std::uint32_t unacknowledged = 0x02000000;
 // Allowed on bytes the server has not acknowledged yet: its packets still go to the queue,
 // the server's too, until it does.
-constexpr std::uint32_t confirming = 0x0C000000;
+constexpr std::uint32_t confirming = allowed | unacknowledged;
 // `mark` with the verdict bits replaced.
 constexpr std::uint32_t apply(std::uint32_t mark, std::uint32_t verdict) {
     return (mark & ~mask) | verdict;

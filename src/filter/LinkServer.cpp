@@ -55,7 +55,7 @@ bool bindOwned(int socket, const std::filesystem::path& path, uid_t owner, std::
     const bool bound = bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                        chmod(inside().c_str(), 0600) == 0 &&
                        chown(inside().c_str(), owner, static_cast<gid_t>(-1)) == 0 &&
-                       ::listen(socket, 16) == 0 && rename(inside().c_str(), path.c_str()) == 0;
+                       ::listen(socket, LinkServer::backlog) == 0 && rename(inside().c_str(), path.c_str()) == 0;
     if (!bound) {
         error = path.string() + ": " + std::strerror(errno);
         unlink(inside().c_str());
@@ -109,7 +109,8 @@ bool LinkServer::listen(const std::filesystem::path& path, uid_t owner, std::str
 }
 
 void LinkServer::process() {
-    if (!listening_ && settings_.now() - acceptWindow_ >= std::chrono::seconds(1)) {
+    refill();
+    if (!listening_ && acceptCredit_ >= acceptInterval()) {
         listenFor(true);
     }
     std::array<epoll_event, 32> events{};
@@ -146,8 +147,8 @@ int LinkServer::timeout() const {
     }
     consider(refusals_.due());
     consider(drops_.due());
-    if (!listening_) {
-        consider(acceptWindow_ + std::chrono::seconds(1));
+    if (!listening_ && creditSince_) {
+        consider(*creditSince_ + (acceptInterval() - acceptCredit_));
     }
     if (!next) {
         return -1;
@@ -156,14 +157,18 @@ int LinkServer::timeout() const {
     return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, INT_MAX));
 }
 
+void LinkServer::refill() {
+    const auto now = settings_.now();
+    if (creditSince_) {
+        acceptCredit_ = std::min(acceptCredit_ + (now - *creditSince_), acceptInterval() * acceptBurst);
+    }
+    creditSince_ = now;
+}
+
 void LinkServer::acceptAll() {
     for (;;) {
-        const auto now = settings_.now();
-        if (now - acceptWindow_ >= std::chrono::seconds(1)) {
-            acceptWindow_ = now;
-            acceptedInWindow_ = 0;
-        }
-        if (acceptedInWindow_ >= maxAcceptsPerSecond) {
+        refill();
+        if (acceptCredit_ < acceptInterval()) {
             listenFor(false);
             return;
         }
@@ -171,7 +176,7 @@ void LinkServer::acceptAll() {
         if (fd < 0) {
             return;
         }
-        ++acceptedInWindow_;
+        acceptCredit_ -= acceptInterval();
         const auto peer = peerIdentity(fd);
         std::string reason = "its identity cannot be read";
         if (!peer || !admits(policy_, *peer, reason)) {

@@ -40,10 +40,14 @@ public:
     static Settings defaults();
 
     static constexpr std::size_t maxPeers = 16;
-    // Connections taken per second at most: the application needs a handful, and a peer
-    // that connects in a loop costs the daemon no more than these (the rest wait in the
-    // kernel's backlog, or are refused there once it is full).
+    // Connections taken per second at most, evenly: the application needs a handful, and a
+    // peer that connects in a loop costs the daemon no more than these. Past a burst the
+    // listener rests only until the next one is due (a millisecond), never a whole second,
+    // so a connection of the application waits behind a handful of others, not behind a
+    // second's worth: the kernel wakes connections waiting for room in the backlog in turn.
     static constexpr std::size_t maxAcceptsPerSecond = 1000;
+    static constexpr std::size_t acceptBurst = 32;
+    static constexpr int backlog = 64;
     // Unsent bytes per peer: room for the largest answer and the reports behind it.
     static constexpr std::size_t maxPending = FilterProtocol::maxFrameSize + (1 << 20);
 
@@ -105,9 +109,16 @@ private:
     int listener_ = -1;
     std::map<int, Peer> peers_;
     std::uint64_t admitted_ = 0;
-    Clock::time_point acceptWindow_{};  // start of the second whose accepts are counted
-    std::size_t acceptedInWindow_ = 0;
+    // Accepts allowed now, refilled at maxAcceptsPerSecond up to acceptBurst.
+    Clock::duration acceptCredit_ = acceptInterval() * acceptBurst;
+    std::optional<Clock::time_point> creditSince_;
     bool listening_ = true;
+
+    static constexpr Clock::duration acceptInterval() {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
+               maxAcceptsPerSecond;
+    }
+    void refill();
 };
 
 }  // namespace kestrova

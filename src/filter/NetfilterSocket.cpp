@@ -1,6 +1,8 @@
 #include "filter/NetfilterSocket.h"
 
+#include <arpa/inet.h>
 #include <libmnl/libmnl.h>
+#include <linux/netfilter/nfnetlink_conntrack.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -33,6 +35,31 @@ void NetfilterSocket::close() {
 
 int NetfilterSocket::fd() const {
     return socket_ == nullptr ? -1 : mnl_socket_get_fd(socket_);
+}
+
+namespace {
+
+int onConntrackAttribute(const nlattr* attribute, void* data) {
+    auto& entry = *static_cast<ConnectionEntry*>(data);
+    const auto type = mnl_attr_get_type(attribute);
+    if ((type == CTA_ID || type == CTA_MARK) &&
+        mnl_attr_validate(attribute, MNL_TYPE_U32) >= 0) {
+        const std::uint32_t value = ntohl(mnl_attr_get_u32(attribute));
+        if (type == CTA_ID) {
+            entry.id = value;
+        } else {
+            entry.mark = value;
+        }
+    }
+    return MNL_CB_OK;
+}
+
+}  // namespace
+
+ConnectionEntry connectionEntry(const nlattr* nested) {
+    ConnectionEntry entry;
+    mnl_attr_parse_nested(nested, onConntrackAttribute, &entry);
+    return entry;
 }
 
 }  // namespace kestrova

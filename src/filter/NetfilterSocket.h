@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "filter/Packet.h"
+
 struct mnl_socket;
+struct nlattr;
 
 namespace kestrova {
 
@@ -26,5 +29,8 @@ private:
     mnl_socket* socket_ = nullptr;
     std::uint32_t port_ = 0;
 };
+
+// The conntrack entry described by a queue's or log group's nested conntrack attribute.
+ConnectionEntry connectionEntry(const nlattr* nested);
 
 }  // namespace kestrova

@@ -30,6 +30,14 @@ struct FlowKeyHash {
     std::size_t operator()(const FlowKey& key) const;
 };
 
+// The conntrack entry a queued packet or a logged copy belongs to, as the kernel tells it.
+// A new entry on the same addresses and ports is another connection, whatever its
+// sequence numbers.
+struct ConnectionEntry {
+    std::optional<std::uint32_t> id;
+    std::uint32_t mark = 0;
+};
+
 // One outbound IP packet read far enough to place its payload in its flow.
 struct Packet {
     FlowKey key;

@@ -28,12 +28,20 @@ nlmsghdr* configMessage(char* buffer, std::uint16_t group, std::uint16_t flags) 
 }
 
 struct LogDelivery {
-    const std::function<void(std::span<const std::uint8_t>)>* handler;
+    const PacketLog::Handler* handler;
+};
+
+struct LogAttributes {
+    const nlattr* payload = nullptr;
+    const nlattr* connection = nullptr;
 };
 
 int onLogAttribute(const nlattr* attribute, void* data) {
+    auto& found = *static_cast<LogAttributes*>(data);
     if (mnl_attr_get_type(attribute) == NFULA_PAYLOAD) {
-        *static_cast<const nlattr**>(data) = attribute;
+        found.payload = attribute;
+    } else if (mnl_attr_get_type(attribute) == NFULA_CT) {
+        found.connection = attribute;
     }
     return MNL_CB_OK;
 }
@@ -42,12 +50,15 @@ int onLogMessage(const nlmsghdr* message, void* data) {
     if ((message->nlmsg_type & 0xFF) != NFULNL_MSG_PACKET) {
         return MNL_CB_OK;
     }
-    const nlattr* payload = nullptr;
-    mnl_attr_parse(message, sizeof(nfgenmsg), onLogAttribute, &payload);
-    if (payload != nullptr) {
+    LogAttributes found;
+    mnl_attr_parse(message, sizeof(nfgenmsg), onLogAttribute, &found);
+    if (found.payload != nullptr) {
+        const ConnectionEntry connection =
+            found.connection != nullptr ? connectionEntry(found.connection) : ConnectionEntry{};
         (*static_cast<LogDelivery*>(data)->handler)(
-            {static_cast<const std::uint8_t*>(mnl_attr_get_payload(payload)),
-             mnl_attr_get_payload_len(payload)});
+            {static_cast<const std::uint8_t*>(mnl_attr_get_payload(found.payload)),
+             mnl_attr_get_payload_len(found.payload)},
+            connection);
     }
     return MNL_CB_OK;
 }
@@ -88,6 +99,10 @@ bool PacketLog::configure(std::uint16_t group, std::string& error) {
     // 10 ms. A confirmation may wait that long (the flow's outgoing packets are still read
     // meanwhile), and the daemon wakes once for many connections, not for each packet.
     mnl_attr_put_u32(message, NFULA_CFG_TIMEOUT, htonl(1));
+    // Each copy names its conntrack entry: a copy from a connection since replaced on the
+    // same ports confirms nothing. The kernel may answer EAGAIN while it loads its conntrack
+    // link; the caller tries again.
+    mnl_attr_put_u16(message, NFULA_CFG_FLAGS, htons(NFULNL_CFG_F_CONNTRACK));
     if (mnl_socket_sendto(socket_.get(), message, message->nlmsg_len) < 0) {
         return failed("binding");
     }
@@ -100,7 +115,7 @@ bool PacketLog::configure(std::uint16_t group, std::string& error) {
     return true;
 }
 
-void PacketLog::receive(const std::function<void(std::span<const std::uint8_t>)>& handler) {
+void PacketLog::receive(const Handler& handler) {
     LogDelivery delivery{&handler};
     // A short turn: new connections' first packets wait in the queue meanwhile.
     for (int turn = 0; turn < 4; ++turn) {

@@ -19,9 +19,10 @@ public:
     void close();
     int fd() const;
 
-    // Hands the copies waiting now (each the start of an IP packet) to `handler`, a bounded
-    // number of reads' worth.
-    void receive(const std::function<void(std::span<const std::uint8_t>)>& handler);
+    using Handler = std::function<void(std::span<const std::uint8_t>, const ConnectionEntry&)>;
+    // Hands the copies waiting now (each the start of an IP packet, with its conntrack entry)
+    // to `handler`, a bounded number of reads' worth.
+    void receive(const Handler& handler);
 
 private:
     bool configure(std::uint16_t group, std::string& error);

@@ -46,6 +46,9 @@ int onQueueMessage(const nlmsghdr* message, void* data) {
             static_cast<const std::uint8_t*>(mnl_attr_get_payload(attributes[NFQA_PAYLOAD])),
             mnl_attr_get_payload_len(attributes[NFQA_PAYLOAD])};
     }
+    if (attributes[NFQA_CT] != nullptr) {
+        packet.connection = connectionEntry(attributes[NFQA_CT]);
+    }
     (*static_cast<QueueDelivery*>(data)->handler)(packet);
     return MNL_CB_OK;
 }
@@ -89,7 +92,7 @@ bool PacketQueue::configure(std::uint16_t number, std::string& error) {
     nfq_nlmsg_cfg_put_params(message, NFQNL_COPY_PACKET, 0xFFFF);
     nfq_nlmsg_cfg_put_qmaxlen(message, maxLength);
     // No fail-open: a packet the queue cannot take is dropped, and TCP sends it again.
-    const std::uint32_t flags = NFQA_CFG_F_GSO | NFQA_CFG_F_UID_GID;
+    const std::uint32_t flags = NFQA_CFG_F_GSO | NFQA_CFG_F_UID_GID | NFQA_CFG_F_CONNTRACK;
     mnl_attr_put_u32(message, NFQA_CFG_FLAGS, htonl(flags));
     mnl_attr_put_u32(message, NFQA_CFG_MASK, htonl(flags));
     if (!send(message)) {

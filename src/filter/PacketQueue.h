@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "filter/NetfilterSocket.h"
+#include "filter/Packet.h"
 
 namespace kestrova {
 
@@ -18,6 +19,7 @@ struct QueuedPacket {
     std::uint32_t mark = 0;
     std::optional<uid_t> uid;             // the sending socket's owner
     std::span<const std::uint8_t> bytes;  // the IP packet
+    ConnectionEntry connection;
 };
 
 // One netfilter queue, read without blocking. Packets the queue cannot hold are dropped

@@ -451,6 +451,88 @@ TEST_F(FilterDaemonTest, ALateAcknowledgementDoesNotAllowAFlowRefusedMeanwhile) 
                           {"10.213.77.2:80 40000", VerdictMark::blocked}}));
 }
 
+// A connection closed as soon as its server answered, and another on the same ports a few
+// milliseconds later: the kernel's conntrack entry tells them apart whatever their sequence
+// numbers, and the first one's late acknowledgement allows nothing of the second.
+TEST_F(FilterDaemonTest, AConnectionReusingThePortsIsJudgedAnew) {
+    block({"blocked.test"});
+    const Bytes allowedHead = test::text("GET / HTTP/1.1\r\nHost: allowed.test\r\n\r\n");
+    const Bytes blockedHead = test::text("GET / HTTP/1.1\r\nHost: blocked.test\r\n\r\n");
+    const auto end = static_cast<std::uint32_t>(1 + allowedHead.size());
+    struct Case {
+        const char* what;
+        const char* family;
+        std::uint32_t secondSequence;  // Linux moves it ~15.6k a millisecond
+        bool acknowledgedFirst;        // the first one's copy came before the second's bytes
+    };
+    const Case cases[] = {
+        {"0 ms, acknowledgement late", "10.213.77.2", 1, false},
+        {"2 ms, acknowledgement late", "10.213.77.2", 1 + 31'250, false},
+        {"5 ms, acknowledgement first", "fd77:213::2", 1 + 78'125, true},
+        {"5 ms, acknowledgement late", "fd77:213::2", 1 + 78'125, false},
+    };
+    std::uint32_t entry = 100;
+    std::uint16_t port = 41000;
+    for (const Case& c : cases) {
+        accepted.clear();
+        marked.clear();
+        Endpoints http;
+        http.destinationPort = 80;
+        http.sourcePort = ++port;
+        http.destination = c.family;
+        http.source = std::string(c.family).find(':') != std::string::npos ? "fd77:213::1"
+                                                                              : "10.213.77.1";
+        const Endpoints server{http.destination, 80, http.source, http.sourcePort};
+        const ConnectionEntry first{++entry, 0};
+        const ConnectionEntry second{++entry, 0};
+        daemon_.handle(1, otherBits, 1000, test::tcp(http, 1, allowedHead), start, first);
+        const Bytes copy = test::tcp(server, 7, {}, 0x10, end);
+        if (c.acknowledgedFirst) {
+            daemon_.handleInbound(copy, start, first);
+        }
+        daemon_.handle(2, otherBits, 1000, test::tcp(http, c.secondSequence, blockedHead), start,
+                       second);
+        answer();
+        if (!c.acknowledgedFirst) {
+            daemon_.handleInbound(copy, start, first);
+        }
+        EXPECT_EQ(accepted, (std::vector<Accepted>{{1, confirming}, {2, blocked}})) << c.what;
+        const auto allowedMarks = std::count_if(marked.begin(), marked.end(), [](const auto& m) {
+            return m.second == VerdictMark::allowed;
+        });
+        EXPECT_EQ(allowedMarks, c.acknowledgedFirst ? 1 : 0) << c.what;
+    }
+}
+
+// The flow table full of datagrams: a flow allowed on bytes the server never acknowledged
+// (they died on the way) is refused as it is forgotten, and its retransmission, whose
+// connection the kernel still marks as unconfirmed, is refused too.
+TEST_F(FilterDaemonTest, AFlowForgottenBeforeItsAcknowledgementIsRefused) {
+    block({"blocked.test"});
+    Endpoints http;
+    http.destinationPort = 80;
+    const ConnectionEntry entry{7, 0};
+    daemon_.handle(1, otherBits, 1000,
+                   test::tcp(http, 1, test::text("GET / HTTP/1.1\r\nHost: allowed.test\r\n\r\n")),
+                   start, entry);
+    Endpoints datagrams;
+    datagrams.destinationPort = 443;
+    for (std::uint32_t i = 0; i < FilterDaemon::maxFlows; ++i) {
+        datagrams.sourcePort = static_cast<std::uint16_t>(1024 + i % 60000);
+        datagrams.source = "10.213." + std::to_string(100 + i / 60000) + ".1";
+        send(100 + i, test::udp(datagrams, test::text("x")));
+    }
+    EXPECT_EQ(marked.front(), (std::pair<std::string, std::uint32_t>{"10.213.77.2:80 40000",
+                                                                     VerdictMark::blocked}));
+    accepted.clear();
+    daemon_.handle(2, otherBits, 1000,
+                   test::tcp(http, 1, test::text("GET / HTTP/1.1\r\nHost: blocked.test\r\n\r\n")),
+                   start, {7, VerdictMark::confirming | otherBits});
+    daemon_.handle(3, otherBits, 1000, test::tcp(http, 39, test::text("later bytes")), start,
+                   {7, VerdictMark::confirming});
+    EXPECT_EQ(accepted, (std::vector<Accepted>{{2, blocked}, {3, blocked}}));
+}
+
 // Forgotten, a keep-alive connection opened before a block would go on unjudged after it.
 TEST_F(FilterDaemonTest, AFlowUndecidedTooLongIsResetEvenWithNothingBlocked) {
     Endpoints http;

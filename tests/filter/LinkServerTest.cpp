@@ -305,18 +305,19 @@ TEST_F(LinkServerTest, AFloodOfRefusedPeersCostsTheLogALinePerInterval) {
     EXPECT_TRUE(logs[2].ends_with("is not the configured user (1 more not logged)")) << logs[2];
 }
 
-// A peer connecting in a loop gets no more of the daemon than the accepts of a second;
-// the next connection is taken once the second is over.
+// A peer connecting in a loop gets no more of the daemon than a burst, then one accept a
+// millisecond; the listener rests only until the next is due, so a connection of the
+// application waits behind a few others, never a whole second.
 TEST_F(LinkServerTest, ConnectionsAreTakenAtABoundedRate) {
     start({getuid() + 1, self});
-    for (std::size_t i = 0; i < LinkServer::maxAcceptsPerSecond; ++i) {
+    for (std::size_t i = 0; i < LinkServer::acceptBurst; ++i) {
         close(connectClient());
         clients.pop_back();
     }
-    EXPECT_EQ(server->timeout(), 1000) << "the listener rests until the second is over";
+    EXPECT_EQ(server->timeout(), 1) << "the listener rests until the next accept is due";
     server.reset();
     start({getuid(), self});
-    for (std::size_t i = 0; i < LinkServer::maxAcceptsPerSecond; ++i) {
+    for (std::size_t i = 0; i < LinkServer::acceptBurst; ++i) {
         close(connectClient());
         clients.pop_back();
     }
@@ -324,7 +325,7 @@ TEST_F(LinkServerTest, ConnectionsAreTakenAtABoundedRate) {
     write(waiting, *FilterProtocol::encode(Hello{}));
     pump();
     EXPECT_EQ(read(waiting), std::vector<std::string>{});
-    now += 1s;
+    now += 1ms;
     pump();
     EXPECT_EQ(read(waiting), std::vector<std::string>{FilterProtocol::payload(HelloReply{true})});
 }

@@ -218,7 +218,8 @@ check "another host over ipv6 passes" pass "$(fetch https allowed.test fd77:213:
 # --- tricks that must not carry a blocked host through, nor stop an allowed one; all at once
 for address in 10.213.77.2 fd77:213::2; do
     for trick in whole bytes1 bytes5 pause keepalive http-bytes1 urgent-first urgent-name \
-        http-big tls-8443 http-8080 proxy-connect; do
+        http-big tls-8443 http-8080 proxy-connect method33 method200 socks5 socks4a \
+        socks5-address connect-address; do
         for host in blocked.test allowed.test; do
             name="$trick $host $address"
             tried[$name]="$work/trick-${#tried[@]}"
@@ -231,6 +232,11 @@ wait_tricks() {
         for _ in $(seq 400); do [[ -s "${tried[$name]}" ]] && break; sleep 0.1; done
     done
 }
+for host in blocked.test allowed.test; do
+    name="socks4-address $host 10.213.77.2"
+    tried[$name]="$work/trick-${#tried[@]}"
+    tricks socks4-address "$host" 10.213.77.2 >"${tried[$name]}" 2>&1 &
+done
 check "udp 443 is dropped while hosts are blocked" silent "$(link udp 10.213.77.2)"
 check "udp 443 over ipv6 is dropped" silent "$(link udp fd77:213::2)"
 raw=$(tricks http-raw $'evil\x1b.blocked.test' 10.213.77.2)
@@ -263,7 +269,31 @@ check "low-ttl first flight over ipv6, then a blocked host" reset \
     "$(tricks low-ttl blocked.test fd79:213::2)"
 check "low-ttl first flight of an allowed host over ipv6 passes" answered \
     "$(tricks low-ttl allowed.test fd79:213::2)"
+# The first flight dies at the router while 17,000 datagrams crowd the flow table; the
+# retransmission names a blocked host.
+check "a first flight forgotten in a crowd of datagrams, then a blocked host" reset \
+    "$(tricks evict-flood blocked.test 10.213.79.2)"
+check "the same over ipv6" reset "$(tricks evict-flood blocked.test fd79:213::2)"
 wait_tricks
+# A connection reset as soon as its server answered, and another on the same ports 0, 2 or
+# 5 ms later asking for a blocked host: ten tries each, every one refused.
+declare -A reconnects=()
+for address in 10.213.77.2 fd77:213::2; do
+    for scheme in https http; do
+        for delay in 0 2 5; do
+            name="$scheme $address ${delay} ms"
+            reconnects[$name]="$work/reconnect-${#reconnects[@]}"
+            tricks reconnect 10 "$scheme" blocked.test "$address" "$delay" \
+                >"${reconnects[$name]}" 2>&1 &
+        done
+    done
+done
+for name in "${!reconnects[@]}"; do
+    for _ in $(seq 600); do [[ -s "${reconnects[$name]}" ]] && break; sleep 0.1; done
+    check "reconnect on the same ports, $name: refused 10 of 10" 10 "$(cat "${reconnects[$name]}")"
+done
+check "reconnect on the same ports to an allowed host: none refused" 0 \
+    "$(tricks reconnect 10 https allowed.test 10.213.77.2 0)"
 # Urgent data and heads past 64 KiB are refused whatever they name: browsers send neither.
 refused_anyway="urgent-first urgent-name http-big slow-head"
 for name in "${!tried[@]}"; do
@@ -365,6 +395,32 @@ wait_ms=$((published + 10500 - $(now_ms)))
 check "https passes after until" pass "$(fetch https blocked.test)"
 check "the same udp flow passes after until" echo "$(link udp 10.213.77.2 45443)"
 check "udp 443 passes after until" echo "$(link udp 10.213.77.2)"
+
+# --- other programs of the configured user connecting to the link in a loop: the
+# application still greets and publishes, every time
+cp "$python" "$work/another-program"
+flood_stop="$work/flood-stop"
+refusals_before=$(grep -c "refused a peer" "$work/daemon.log" || true)
+in_near "$work/another-program" "$here/tricks.py" link-flood "$socket" 120 "$flood_stop" &
+flooding=$!
+pids+=("$flooding")
+for _ in $(seq 200); do
+    (($(grep -c "refused a peer" "$work/daemon.log" || true) > refusals_before)) && break
+    sleep 0.05
+done
+flood_hellos="" flood_rules=""
+for version in $(seq 7 16); do
+    flood_hellos+="$(link hello) "
+    flood_rules+="$(link rules 600 "$version" other.test) "
+done
+touch "$flood_stop"
+wait "$flooding" || true
+check "another program flooding the link is refused" 1 \
+    "$(($(grep -c "refused a peer" "$work/daemon.log" || true) > refusals_before))"
+check "during a flood of other programs, the application is greeted 10 of 10" \
+    "$(printf 'true %.0s' $(seq 10))" "$flood_hellos"
+check "during a flood of other programs, the application's rules land 10 of 10" \
+    "$(printf 'true %.0s' $(seq 10))" "$flood_rules"
 
 # --- the application's side: the real control publishes its rules, hears the refusals on its
 # main thread, and after a restart that lost the stored rules links up and publishes again

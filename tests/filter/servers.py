@@ -1,5 +1,7 @@
 """The far side of the filter test: HTTPS on 443 and 8443, HTTP on 80 and 8080, a proxy's
-CONNECT on 3128 and a UDP echo on 443, on every address of the namespace it runs in. Each server answers with the host it was asked for."""
+CONNECT on 3128, a SOCKS 4 and 5 proxy on 1080 and a UDP echo on 443, on every address of the
+namespace it runs in. Each server answers with the host it was asked for; the proxies say yes
+to any request and answer the first bytes tunnelled through them with one byte."""
 import http.server
 import resource
 import selectors
@@ -23,14 +25,75 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def do_CONNECT(self):
-        # A proxy's answer: the tunnel would start here.
+        # A proxy's answer: the tunnel starts here.
         self.send_response(200, "Connection established")
         self.send_header("Content-Length", "0")
         self.end_headers()
+        self.wfile.flush()
         self.close_connection = True
+        tunnelled(self.connection)
 
     def log_message(self, *args):
         pass
+
+
+def tunnelled(sock):
+    try:
+        if sock.recv(65536):
+            sock.sendall(b"x")
+    except OSError:
+        pass
+
+
+def exactly(sock, count):
+    data = b""
+    while len(data) < count:
+        chunk = sock.recv(count - len(data))
+        if not chunk:
+            raise ConnectionResetError
+        data += chunk
+    return data
+
+
+def until_zero(sock):
+    data = b""
+    while not data.endswith(b"\x00"):
+        data += exactly(sock, 1)
+    return data
+
+
+class Socks(socketserver.BaseRequestHandler):
+    """SOCKS 5 (no authentication) and SOCKS 4 or 4a, CONNECT only: yes to every request."""
+
+    def handle(self):
+        sock = self.request
+        sock.settimeout(10)
+        try:
+            version = exactly(sock, 1)
+            if version == b"\x05":
+                exactly(sock, exactly(sock, 1)[0])
+                sock.sendall(b"\x05\x00")
+                kind = exactly(sock, 4)[3]
+                if kind == 3:
+                    exactly(sock, exactly(sock, 1)[0] + 2)
+                else:
+                    exactly(sock, (4 if kind == 1 else 16) + 2)
+                sock.sendall(b"\x05\x00\x00\x01" + bytes(6))
+            else:
+                request = exactly(sock, 7)
+                until_zero(sock)
+                if request[3:6] == b"\x00\x00\x00" and request[6] != 0:
+                    until_zero(sock)
+                sock.sendall(b"\x00\x5a" + bytes(6))
+            tunnelled(sock)
+        except OSError:
+            pass
+
+
+class SocksServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
+    address_family = socket.AF_INET6
+    daemon_threads = True
+    allow_reuse_address = True
 
 
 SINK = "10.213.77.6"  # connections to this address go to the sink, not to a thread each
@@ -117,6 +180,7 @@ def main(cert, key):
         secure.socket = context.wrap_socket(secure.socket, server_side=True,
                                             do_handshake_on_connect=False)
         servers.append(secure)
+    servers.append(SocksServer(("::", 1080), Socks))
     for target in [server.serve_forever for server in servers] + [udp_echo]:
         threading.Thread(target=target, daemon=True).start()
     print("ready", flush=True)

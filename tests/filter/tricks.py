@@ -18,6 +18,19 @@
     low-ttl          an HTTP head for allowed.test sent with a hop limit of 1 (it dies at the
                      router), then the same bytes rewritten to name HOST for TCP to send
                      again (sendfile keeps the file's pages, so the retransmission reads them)
+    method33, method200  an HTTP request head whose method is that many letters long
+    socks5           a SOCKS 5 request for HOST (by name) to the proxy on 1080
+    socks4a          a SOCKS 4a request for HOST (by name) to the proxy on 1080
+    socks5-address   a SOCKS 5 request for ADDRESS:443, then a ClientHello for HOST through it
+    socks4-address   a SOCKS 4 request for ADDRESS:443 (IPv4), then a ClientHello for HOST
+    connect-address  a proxy's "CONNECT ADDRESS:443" to port 3128, then a ClientHello for HOST
+    evict-flood      like low-ttl, but while the first flight is dying, 17,000 datagrams to
+                     ADDRESS:443 from as many ports, so the filter makes room in its table
+  tricks.py reconnect COUNT SCHEME HOST ADDRESS DELAY_MS
+                                    COUNT times: a connection asks (https or http) for
+                                    allowed.test and is reset as soon as the server answers;
+                                    DELAY_MS later another from the same port asks for HOST;
+                                    prints how many of those were refused
   tricks.py flood-split COUNT HOST ADDRESS
                                     COUNT ClientHellos, each in three writes, while three
                                     processes flood ADDRESS with UDP to 443; prints how many
@@ -32,9 +45,9 @@
                                     the rest on each; prints how many were answered
   tricks.py many COUNT HOST ADDRESS COUNT short HTTP connections to ADDRESS:80 from eight
                                     processes; prints how many were answered
-  tricks.py link-flood SOCKET SECONDS
+  tricks.py link-flood SOCKET SECONDS [STOP]
                                     six processes connecting to SOCKET and closing at once,
-                                    for SECONDS
+                                    for SECONDS or until the file STOP exists
   tricks.py udp-flood COUNT ADDRESS COUNT datagrams to ADDRESS:443 at full speed; prints how
                                     many echoes came back
 """
@@ -103,6 +116,126 @@ def low_ttl(host, address):
         return outcome(sock)
 
 
+def evict_flood(host, address):
+    """A first flight for allowed.test dies at the router; a crowd of datagrams makes the
+    filter forget flows; the retransmission then carries the head for HOST."""
+    first = http_head(b"allowed.test")
+    real = http_head(host.encode())
+    assert len(first) == len(real)
+    sock = connect(address, 80, timeout=15)
+    if family(address) == socket.AF_INET6:
+        hops = (socket.IPPROTO_IPV6, socket.IPV6_UNICAST_HOPS)
+    else:
+        hops = (socket.IPPROTO_IP, socket.IP_TTL)
+    with open("/proc/self/fd/%d" % os.memfd_create("head"), "r+b", buffering=0) as page:
+        page.write(first)
+        sock.setsockopt(*hops, 1)
+        os.sendfile(sock.fileno(), page.fileno(), 0, len(first))
+        datagram = socket.socket(family(address), socket.SOCK_DGRAM)
+        for port in range(20000, 37000):
+            datagram.close()
+            datagram = socket.socket(family(address), socket.SOCK_DGRAM)
+            datagram.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            try:
+                datagram.bind(("::" if family(address) == socket.AF_INET6 else "0.0.0.0", port))
+                datagram.sendto(b"ping", (address, 443))
+            except OSError:
+                pass
+        datagram.close()
+        page.seek(0)
+        page.write(real)
+        sock.setsockopt(*hops, 64)
+        return outcome(sock)
+
+
+def exactly(sock, count):
+    data = b""
+    while len(data) < count:
+        chunk = sock.recv(count - len(data))
+        if not chunk:
+            raise ConnectionResetError
+        data += chunk
+    return data
+
+
+def address_bytes(address):
+    return socket.inet_pton(family(address), address)
+
+
+def proxied(name, host, address):
+    """Through the proxies on the far side: "answered" once the proxy or the tunnel answers."""
+    port = 3128 if name == "connect-address" else 1080
+    sock = connect(address, port)
+    try:
+        if name in ("socks5", "socks5-address"):
+            sock.sendall(b"\x05\x01\x00")
+            exactly(sock, 2)
+            if name == "socks5":
+                target = b"\x03" + bytes([len(host)]) + host.encode()
+            else:
+                target = (b"\x01" if family(address) == socket.AF_INET else b"\x04") + \
+                    address_bytes(address)
+            sock.sendall(b"\x05\x01\x00" + target + struct.pack(">H", 443))
+            reply = sock.recv(100)
+        elif name in ("socks4a", "socks4-address"):
+            if name == "socks4a":
+                request = b"\x04\x01" + struct.pack(">H", 443) + b"\x00\x00\x00\x01user\x00" + \
+                    host.encode() + b"\x00"
+            else:
+                request = b"\x04\x01" + struct.pack(">H", 443) + address_bytes(address) + b"user\x00"
+            sock.sendall(request)
+            reply = sock.recv(100)
+        else:
+            authority = ("[%s]:443" if ":" in address else "%s:443") % address
+            sock.sendall(("CONNECT %s HTTP/1.1\r\nHost: %s\r\n\r\n" % (authority, authority)).encode())
+            reply = sock.recv(1000)
+        if not reply:
+            return "closed"
+        if name in ("socks5", "socks4a"):
+            return "answered"
+        sock.sendall(client_hello(host))
+    except (ConnectionResetError, BrokenPipeError):
+        return "reset"
+    return outcome(sock)
+
+
+def reconnect(count, scheme, host, address, delay_ms):
+    """The same four-tuple again, a few milliseconds after the server answered the first."""
+    refused = 0
+    for _ in range(count):
+        first = socket.socket(family(address), socket.SOCK_STREAM)
+        first.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        first.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        first.settimeout(5)
+        first.bind(("::" if ":" in address else "0.0.0.0", 0))
+        port = first.getsockname()[1]
+        first.connect((address, 443 if scheme == "https" else 80))
+        ask = client_hello if scheme == "https" else lambda name: http_head(name.encode())
+        first.sendall(ask("allowed.test"))
+        try:
+            first.recv(1)
+        except OSError:
+            pass
+        first.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        first.close()
+        time.sleep(delay_ms / 1000)
+        second = socket.socket(family(address), socket.SOCK_STREAM)
+        second.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        second.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        second.settimeout(5)
+        try:
+            second.bind(("::" if ":" in address else "0.0.0.0", port))
+            second.connect((address, 443 if scheme == "https" else 80))
+            second.sendall(ask(host))
+            result = outcome(second)
+        except (ConnectionResetError, BrokenPipeError):
+            result = "reset"
+        refused += result == "reset"
+        second.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        second.close()
+    print(refused)
+
+
 def write_urgent_inside(sock, head, at):
     sock.send(head[:at])
     time.sleep(0.05)
@@ -114,6 +247,18 @@ def write_urgent_inside(sock, head, at):
 def trick(name, host, address):
     if name == "low-ttl":
         return low_ttl(host, address)
+    if name == "evict-flood":
+        return evict_flood(host, address)
+    if name in ("socks5", "socks4a", "socks5-address", "socks4-address", "connect-address"):
+        return proxied(name, host, address)
+    if name in ("method33", "method200"):
+        sock = connect(address, 80)
+        method = b"A" * int(name[len("method"):])
+        try:
+            sock.sendall(method + b" / HTTP/1.1\r\nHost: " + host.encode() + b"\r\n\r\n")
+        except (ConnectionResetError, BrokenPipeError):
+            return "reset"
+        return outcome(sock)
     if name.startswith("http-") or name in ("urgent-name", "slow-head", "proxy-connect"):
         port = {"http-8080": 8080, "proxy-connect": 3128}.get(name, 80)
         head = http_head(host.encode("latin-1"))
@@ -368,9 +513,9 @@ def many(count, host, address, processes=8):
         print(sum(pool.starmap(short_connections, [(n, host, address) for n in shares])))
 
 
-def knock(path, seconds):
+def knock(path, seconds, stop=None):
     end = time.monotonic() + seconds
-    while time.monotonic() < end:
+    while time.monotonic() < end and not (stop and os.path.exists(stop)):
         sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         try:
             sock.connect(path)
@@ -379,9 +524,9 @@ def knock(path, seconds):
         sock.close()
 
 
-def link_flood(path, seconds, processes=6):
+def link_flood(path, seconds, stop=None, processes=6):
     """PROCESSES processes connecting to the link socket and closing, for SECONDS."""
-    knockers = [multiprocessing.Process(target=knock, args=(path, seconds))
+    knockers = [multiprocessing.Process(target=knock, args=(path, seconds, stop))
                 for _ in range(processes)]
     for each in knockers:
         each.start()
@@ -400,7 +545,9 @@ def main():
     elif verb == "many":
         many(int(rest[0]), rest[1], rest[2])
     elif verb == "link-flood":
-        link_flood(rest[0], float(rest[1]))
+        link_flood(rest[0], float(rest[1]), rest[2] if len(rest) > 2 else None)
+    elif verb == "reconnect":
+        reconnect(int(rest[0]), rest[1], rest[2], rest[3], float(rest[4]))
     elif verb == "flood-split":
         flood_split(int(rest[0]), rest[1], rest[2])
     else:

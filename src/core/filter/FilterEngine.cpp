@@ -106,7 +106,7 @@ FilterVerdict FilterEngine::judge(const FilterFlow& flow, Reading& reading,
     const bool tls = FlowRules::looksLikeTLS(head);
     // Only new bytes that can change the answer are worth reading the head again for.
     if (reading.read && (!grew || head.size() < reading.atLeast ||
-                         (!tls && !FlowRules::HTTP::changes(head, reading.parsed)))) {
+                         (!tls && !FlowRules::changes(head, reading.parsed)))) {
         return waiting(reading, head.size());
     }
     FlowRules::Parse parse = FlowRules::head(head.first(std::min(head.size(), bufferCap)));
@@ -121,7 +121,8 @@ FilterVerdict FilterEngine::judge(const FilterFlow& flow, Reading& reading,
         return waiting(reading, head.size());
     }
     forget(flow.identifier);
-    if (std::holds_alternative<FlowRules::Oversized>(parse)) {
+    if (std::holds_alternative<FlowRules::Oversized>(parse) ||
+        std::holds_alternative<FlowRules::Unreadable>(parse)) {
         return FilterVerdict::drop();
     }
     const auto* found = std::get_if<FlowRules::Found>(&parse);

@@ -278,10 +278,13 @@ Parse serverName(std::span<const std::uint8_t> bytes) {
 
 namespace HTTP {
 
-namespace {
+struct HeadReading {
+    Parse parse;
+    std::size_t end = 0;   // the first byte after the head, when it ended
+    bool connect = false;  // a proxy's CONNECT: a tunnel follows the head
+};
 
-// Longer than any method in use; a longer first word is not a request.
-constexpr std::size_t maxMethod = 32;
+namespace {
 
 // RFC 9110's token characters.
 bool isTokenChar(char c) {
@@ -361,9 +364,6 @@ bool mayBeRequest(std::string_view start) {
     while (method < start.size() && isTokenChar(start[method])) {
         ++method;
     }
-    if (method > maxMethod) {
-        return false;
-    }
     return method == start.size() || (method > 0 && isSpace(start[method]));
 }
 
@@ -377,8 +377,8 @@ std::optional<std::string_view> requestTarget(std::string_view line) {
     auto versionStart = std::find_if(std::make_reverse_iterator(last), line.rend(), isSpace).base();
     std::string_view method(first, methodEnd);
     std::string_view version(versionStart, last);
-    if (method.empty() || method.size() > maxMethod ||
-        !std::all_of(method.begin(), method.end(), isTokenChar) || versionStart <= methodEnd ||
+    if (method.empty() || !std::all_of(method.begin(), method.end(), isTokenChar) ||
+        versionStart <= methodEnd ||
         !startsWithCaseless(version, "HTTP/1.")) {
         return std::nullopt;
     }
@@ -459,19 +459,43 @@ std::optional<std::string_view> nextLine(std::string_view text, std::size_t& pos
     return line;
 }
 
-Parse hostWithin(std::string_view text) {
+// Whether a line that is no readable request still names an HTTP/1.x version after a
+// method: a lenient server may read it all the same.
+bool looksLikeRequest(std::string_view line) {
+    if (!mayBeRequest(line)) {
+        return false;
+    }
+    for (std::size_t at = 0; at + 7 <= line.size(); ++at) {
+        if (startsWithCaseless(line.substr(at), "HTTP/1.")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isConnect(std::string_view line) {
+    while (!line.empty() && isSpace(line.front())) {
+        line.remove_prefix(1);
+    }
+    return startsWithCaseless(line, "CONNECT") && line.size() > 7 && isSpace(line[7]);
+}
+
+HeadReading hostWithin(std::string_view text) {
     const std::size_t start = requestStart(text);
     std::size_t position = start;
     const auto requestLine = nextLine(text, position);
     if (!requestLine) {
         if (mayBeRequest(text.substr(start))) {
-            return NeedMore{text.size() + 1};
+            return {NeedMore{text.size() + 1}};
         }
-        return NotFound{};
+        return {NotFound{}};
     }
     const auto target = requestTarget(*requestLine);
     if (!target) {
-        return NotFound{};
+        if (looksLikeRequest(*requestLine)) {
+            return {Unreadable{}};
+        }
+        return {NotFound{}};
     }
     Names names;
     addTargetHost(*target, names);
@@ -481,7 +505,7 @@ Parse hostWithin(std::string_view text) {
     while (true) {
         const auto line = nextLine(text, position);
         if (!line) {
-            return NeedMore{text.size() + 1};
+            return {NeedMore{text.size() + 1}};
         }
         if (!line->empty() && (line->front() == ' ' || line->front() == '\t')) {
             unfolded.append(" ").append(*line);
@@ -494,16 +518,20 @@ Parse hostWithin(std::string_view text) {
         }
         unfolded = *line;
     }
-    return std::move(names).result();
+    return {std::move(names).result(), position, isConnect(*requestLine)};
+}
+
+HeadReading read(std::span<const std::uint8_t> bytes) {
+    // Every byte is one ISO Latin 1 character, so the bytes are the text.
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()),
+                          std::min(bytes.size(), maxHeadBytes));
+    return hostWithin(text);
 }
 
 }  // namespace
 
 Parse host(std::span<const std::uint8_t> bytes) {
-    // Every byte is one ISO Latin 1 character, so the bytes are the text.
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()),
-                          std::min(bytes.size(), maxHeadBytes));
-    Parse parse = hostWithin(text);
+    Parse parse = read(bytes).parse;
     if (auto* more = std::get_if<NeedMore>(&parse)) {
         if (bytes.size() >= maxHeadBytes) {
             return Oversized{};
@@ -523,6 +551,9 @@ bool changes(std::span<const std::uint8_t> bytes, std::size_t from) {
     if (requestLineEnd == std::string_view::npos) {
         return true;
     }
+    if (isConnect(before.substr(requestStart(before), requestLineEnd))) {
+        return true;  // a tunnel's first flight may follow the head: short, read each time
+    }
     // Only an empty line can end the head: an LF after an LF, with at most a CR between.
     for (std::size_t lf = text.find('\n', std::max(from, requestLineEnd + 1));
          lf != std::string_view::npos; lf = text.find('\n', lf + 1)) {
@@ -535,16 +566,186 @@ bool changes(std::span<const std::uint8_t> bytes, std::size_t from) {
 
 }  // namespace HTTP
 
+namespace {
+
+// A name that is an address, not a host: digits and dots, or anything with a colon.
+bool isAddress(std::string_view name) {
+    return name.empty() || name.find(':') != std::string_view::npos || name.front() == '[' ||
+           isNumericOrDots(name);
+}
+
+// What a proxy's request asks for: a host name, or a bare address whose tunnel starts at
+// `tunnel` (the proxy's reply comes back before the client sends it).
+struct Opening {
+    Parse parse;
+    std::optional<std::size_t> tunnel;
+};
+
+// The bytes [from, to) of a request's name, as a host or a bare address.
+Opening named(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t to,
+              std::size_t end) {
+    std::string name = loweredName(bytes.subspan(from, to - from));
+    if (isAddress(name)) {
+        return {NotFound{}, end};
+    }
+    return {Found{std::move(name), {}}, std::nullopt};
+}
+
+// SOCKS 5: a greeting with its methods, then a user name and password when that method is
+// taken, then the request (CONNECT only) with an IPv4 address, a name or an IPv6 address.
+Opening socks5(std::span<const std::uint8_t> b) {
+    const std::size_t size = b.size();
+    if (size < 2) {
+        return {NeedMore{2}};
+    }
+    if (b[1] == 0) {
+        return {NotFound{}};
+    }
+    std::size_t p = 2 + b[1];
+    if (size <= p) {
+        return {NeedMore{p + 1}};
+    }
+    if (b[p] == 1) {  // username and password (version 1 of that exchange)
+        if (size < p + 2) {
+            return {NeedMore{p + 2}};
+        }
+        const std::size_t passwordLength = p + 2 + b[p + 1];
+        if (size <= passwordLength) {
+            return {NeedMore{passwordLength + 1}};
+        }
+        p = passwordLength + 1 + b[passwordLength];
+    }
+    if (size < p + 5) {
+        return {NeedMore{p + 5}};
+    }
+    if (b[p] != 5 || b[p + 1] != 1) {
+        return {NotFound{}};
+    }
+    switch (b[p + 3]) {
+        case 1:
+        case 4: {
+            const std::size_t end = p + 4 + (b[p + 3] == 1 ? 4 : 16) + 2;
+            return size < end ? Opening{NeedMore{end}} : Opening{NotFound{}, end};
+        }
+        case 3: {
+            const std::size_t nameEnd = p + 5 + b[p + 4];
+            if (size < nameEnd + 2) {
+                return {NeedMore{nameEnd + 2}};
+            }
+            return named(b, p + 5, nameEnd, nameEnd + 2);
+        }
+        default:
+            return {NotFound{}};
+    }
+}
+
+// SOCKS 4 and 4a: command, port, address, a user id ended by a zero byte, and for 4a (an
+// address 0.0.0.x, x not 0) a host name ended the same way.
+Opening socks4(std::span<const std::uint8_t> b) {
+    if (b.size() < 8) {
+        return {NeedMore{8}};
+    }
+    if (b[1] != 1) {
+        return {NotFound{}};
+    }
+    const auto zero = [&b](std::size_t from) -> std::optional<std::size_t> {
+        const auto found = std::find(b.begin() + static_cast<std::ptrdiff_t>(from), b.end(), 0);
+        if (found == b.end()) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(found - b.begin());
+    };
+    const auto userEnd = zero(8);
+    if (!userEnd) {
+        return {NeedMore{b.size() + 1}};
+    }
+    const bool named4a = b[4] == 0 && b[5] == 0 && b[6] == 0 && b[7] != 0;
+    if (!named4a) {
+        return {NotFound{}, *userEnd + 1};
+    }
+    const auto nameEnd = zero(*userEnd + 1);
+    if (!nameEnd) {
+        return {NeedMore{b.size() + 1}};
+    }
+    return named(b, *userEnd + 1, *nameEnd, *nameEnd + 1);
+}
+
+// Proxies inside proxies are read this deep at most.
+constexpr int maxTunnels = 3;
+
+Parse headWithin(std::span<const std::uint8_t> bytes, int depth);
+
+// The first flight a proxy tunnels from `start`; `fallback` when it names nothing.
+Parse tunnelled(std::span<const std::uint8_t> bytes, std::size_t start, Parse fallback,
+                int depth) {
+    if (depth >= maxTunnels) {
+        return fallback;
+    }
+    if (bytes.size() <= start) {
+        return NeedMore{start + 1};
+    }
+    Parse inner = headWithin(bytes.subspan(start), depth + 1);
+    if (auto* more = std::get_if<NeedMore>(&inner)) {
+        more->atLeast += start;
+        return inner;
+    }
+    return std::holds_alternative<NotFound>(inner) ? fallback : inner;
+}
+
+Parse headWithin(std::span<const std::uint8_t> bytes, int depth) {
+    if (bytes.empty()) {
+        return NeedMore{1};
+    }
+    if (looksLikeTLS(bytes)) {
+        return TLS::serverName(bytes);
+    }
+    if (SOCKS::looksLikeSOCKS(bytes)) {
+        Opening opening = bytes[0] == 5 ? socks5(bytes) : socks4(bytes);
+        if (opening.tunnel) {
+            return tunnelled(bytes, *opening.tunnel, std::move(opening.parse), depth);
+        }
+        return opening.parse;
+    }
+    HTTP::HeadReading reading = HTTP::read(bytes);
+    const auto* found = std::get_if<Found>(&reading.parse);
+    if (found != nullptr && reading.connect) {
+        const auto names = found->names();
+        if (std::all_of(names.begin(), names.end(), isAddress)) {
+            return tunnelled(bytes, reading.end, std::move(reading.parse), depth);
+        }
+    }
+    return reading.parse;
+}
+
+}  // namespace
+
+namespace SOCKS {
+bool looksLikeSOCKS(std::span<const std::uint8_t> bytes) {
+    return !bytes.empty() && (bytes[0] == 4 || bytes[0] == 5);
+}
+}  // namespace SOCKS
+
 bool looksLikeTLS(std::span<const std::uint8_t> bytes) {
     // The record types a ClientHello may come behind: change_cipher_spec, alert, handshake.
     return !bytes.empty() && bytes[0] >= 20 && bytes[0] <= 22;
 }
 
 Parse head(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) {
-        return NeedMore{1};
+    const auto within = bytes.first(std::min(bytes.size(), maxHeadBytes));
+    Parse parse = headWithin(within, 0);
+    if (auto* more = std::get_if<NeedMore>(&parse)) {
+        if (bytes.size() >= maxHeadBytes || more->atLeast > maxHeadBytes) {
+            return Oversized{};
+        }
     }
-    return looksLikeTLS(bytes) ? TLS::serverName(bytes) : HTTP::host(bytes);
+    return parse;
+}
+
+bool changes(std::span<const std::uint8_t> bytes, std::size_t from) {
+    if (looksLikeTLS(bytes) || SOCKS::looksLikeSOCKS(bytes)) {
+        return true;
+    }
+    return HTTP::changes(bytes, from);
 }
 
 std::optional<std::string> match(std::string_view host, const std::vector<std::string>& hosts) {

@@ -53,7 +53,12 @@ struct NotFound {
 struct Oversized {
     friend bool operator==(const Oversized&, const Oversized&) = default;
 };
-using Parse = std::variant<Found, NeedMore, NotFound, Oversized>;
+// An HTTP/1.x request line that cannot be read (its version is there, its shape is not): a
+// server may still take it, so the flow is refused.
+struct Unreadable {
+    friend bool operator==(const Unreadable&, const Unreadable&) = default;
+};
+using Parse = std::variant<Found, NeedMore, NotFound, Oversized, Unreadable>;
 
 namespace TLS {
 // Every host_name of the ClientHello's server_name extension. The handshake message may
@@ -68,8 +73,9 @@ namespace HTTP {
 // target's host (absolute or authority form) and each Host header's value, without its port
 // (a bracketed IPv6 literal is kept whole; otherwise the host ends at the first colon) and
 // trimmed of any white space. Accepts bare LF line ends, leading empty lines,
-// any method token and any run of white space between the request line's words, and folded
-// header lines.
+// any method token of any length and any run of white space between the request line's
+// words, and folded header lines. A request is known by its line's shape: a token, a target
+// and an HTTP/1.x version.
 Parse host(std::span<const std::uint8_t> bytes);
 
 // Whether `bytes` can answer otherwise than bytes.first(from), which gave NeedMore. False
@@ -78,12 +84,22 @@ Parse host(std::span<const std::uint8_t> bytes);
 bool changes(std::span<const std::uint8_t> bytes, std::size_t from);
 }  // namespace HTTP
 
+namespace SOCKS {
+// Whether a flow's first bytes are read as a SOCKS 4 or 5 client's opening.
+bool looksLikeSOCKS(std::span<const std::uint8_t> bytes);
+}  // namespace SOCKS
+
 // Whether a flow's first bytes are read as TLS records rather than as an HTTP request.
 bool looksLikeTLS(std::span<const std::uint8_t> bytes);
 // The hosts a flow's first bytes name whatever its port, read by their content: a TLS
-// ClientHello when they start as a TLS record, an HTTP request head (a CONNECT's authority
-// included) otherwise. Anything else is NotFound as soon as its first bytes show it.
+// ClientHello when they start as a TLS record, a cleartext SOCKS 4a or 5 request's host
+// name, an HTTP request head (a CONNECT's authority included) otherwise. A proxy asked for
+// a bare address (SOCKS 4 or 5, or CONNECT) is judged by the first flight it tunnels, which
+// follows the request in the same stream. Anything else is NotFound as soon as its first
+// bytes show it.
 Parse head(std::span<const std::uint8_t> bytes);
+// Whether `bytes` can answer otherwise than bytes.first(from), which gave NeedMore.
+bool changes(std::span<const std::uint8_t> bytes, std::size_t from);
 
 // The first entry of `hosts` that `host` falls under: equal to it or a subdomain of it,
 // after lower-casing and removing one leading "www." and one trailing dot.

@@ -1,7 +1,10 @@
 #include "platform/linux/FilterSocket.h"
 
+#include <fcntl.h>
+
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -71,7 +74,7 @@ bool admits(int socket, const DaemonPeer& expected, std::string& why) {
 }
 
 int open(const std::filesystem::path& path, const DaemonPeer& expected, bool nonBlocking,
-         std::string& error, bool& gone) {
+         std::string& error, bool& gone, std::chrono::milliseconds wait) {
     gone = false;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -80,13 +83,30 @@ int open(const std::filesystem::path& path, const DaemonPeer& expected, bool non
         return -1;
     }
     std::strcpy(address.sun_path, path.c_str());
-    const int fd =
-        socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error = std::strerror(errno);
         return -1;
     }
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    // A connect that finds the service's backlog full waits its turn for room, up to `wait`,
+    // rather than fail: other processes connecting in a loop must not keep the application
+    // out. The kernel wakes those waiting one at a time, in order.
+    const auto waitUs = std::chrono::duration_cast<std::chrono::microseconds>(wait).count();
+    const timeval limit{static_cast<time_t>(waitUs / 1'000'000),
+                        static_cast<suseconds_t>(std::max<long long>(waitUs % 1'000'000, 1))};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    int connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    while (connected != 0 && errno == EINTR) {
+        connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    const int connectError = errno;
+    const timeval none{};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+    if (nonBlocking) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    if (connected != 0) {
+        errno = connectError;
         gone = errno == ENOENT || errno == ECONNREFUSED;
         error = path.string() + ": " + std::strerror(errno);
         close(fd);
@@ -110,7 +130,8 @@ FilterResult<std::string> exchange(const std::filesystem::path& path, const Daem
     }
     std::string error;
     bool gone = false;
-    const int fd = open(path, expected, true, error, gone);
+    const int fd = open(path, expected, true, error, gone,
+                        std::chrono::milliseconds(std::max(remainingMs(deadline), 1)));
     if (fd < 0) {
         return FilterError{gone ? FilterError::Kind::gone : FilterError::Kind::failed, error};
     }

@@ -30,9 +30,10 @@ inline const std::filesystem::path installedDaemon = InstalledPaths::daemon;
 bool admits(int socket, const DaemonPeer& expected, std::string& why);
 
 // A connected, checked socket (close-on-exec; non-blocking when asked), or -1 with `error`
-// set; `gone` when nobody listens at the path.
+// set; `gone` when nobody listens at the path. A full backlog is waited on up to `wait`.
 int open(const std::filesystem::path& path, const DaemonPeer& expected, bool nonBlocking,
-         std::string& error, bool& gone);
+         std::string& error, bool& gone,
+         std::chrono::milliseconds wait = std::chrono::milliseconds(2000));
 
 // Sends one payload and gives the first payload that answers, all within `timeout`. An
 // absent or silent service is `gone`.

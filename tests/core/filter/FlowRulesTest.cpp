@@ -25,6 +25,9 @@ std::string describe(const Parse& parse) {
     if (std::holds_alternative<Oversized>(parse)) {
         return "oversized";
     }
+    if (std::holds_alternative<FlowRules::Unreadable>(parse)) {
+        return "unreadable";
+    }
     return std::holds_alternative<NeedMore>(parse) ? "needMore" : "notFound";
 }
 
@@ -215,7 +218,7 @@ TEST(FlowRules, HttpHost) {
         {"SSH-2.0-OpenSSH_9.2\r\n", "notFound"},
         {"GET / HTTP/2\r\n\r\n", "notFound"},
         {"GET  / HTTP/1.1\r\n\r\n", "notFound"},
-        {"GET / HTTP/1.1 x\r\n\r\n", "notFound"},
+        {"GET / HTTP/1.1 x\r\n\r\n", "unreadable"},
         {"GET / HTTP/1.1\r\nHost: a.example\r\n", "needMore"},
         {"GET / HTTP/1.1\r\n\r\n", "notFound"},
         {"GET / HTTP/1.0\r\nHOST:  Www.Example.COM:8080 \r\n\r\n", "found www.example.com"},
@@ -242,6 +245,7 @@ TEST(FlowRules, HttpHostsAsServersReadThem) {
         pad += "X-Pad-" + std::to_string(i) + ": " + std::string(1000, 'p') + "\r\n";
     }
     const std::string longMethod(33, 'M');
+    const std::string longerMethod(200, 'A');
     const std::string unended = "GET / HTTP/1.1\r\nX: " + std::string(FlowRules::maxHeadBytes, 'x');
     struct Case {
         const char* what;
@@ -275,8 +279,14 @@ TEST(FlowRules, HttpHostsAsServersReadThem) {
          "found blocked.test"},
         {"unknown method", "BREW / HTTP/1.1\r\nHost: blocked.test\r\n\r\n", "found blocked.test"},
         {"method of 33 characters", longMethod + " / HTTP/1.1\r\nHost: b.test\r\n\r\n",
-         "notFound"},
-        {"method of 33 characters, unended", longMethod, "notFound"},
+         "found b.test"},
+        {"method of 200 characters", longerMethod + " / HTTP/1.1\r\nHost: b.test\r\n\r\n",
+         "found b.test"},
+        {"method of 33 characters, unended", longMethod, "needMore"},
+        {"a version inside the target", "GET / HTTP/1.1 HTTP/1.1\r\nHost: b.test\r\n\r\n",
+         "found b.test"},
+        {"a version, then another word", "GET / HTTP/1.1 x\r\nHost: b.test\r\n\r\n",
+         "unreadable"},
         {"folded Host value", "GET / HTTP/1.1\r\nHost:\r\n blocked.test\r\nX: y\r\n\r\n",
          "found blocked.test"},
         {"Host line folded under another", "GET / HTTP/1.1\r\nX: y\r\n\tHost: blocked.test\r\n\r\n",
@@ -328,6 +338,74 @@ TEST(FlowRules, HeadIsReadByItsContentNotItsPort) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(describe(FlowRules::head(bytes(c.bytes))), c.expected) << c.what;
+    }
+}
+
+// A cleartext proxy names the host in its request; one asked for a bare address carries
+// the first flight it tunnels right after the request, judged as a direct one is.
+TEST(FlowRules, ProxyRequestsGiveTheHostTheyAskFor) {
+    const auto hello = fixture("chromium.bin");  // www.blocked.example.com
+    const std::string tls(hello.begin(), hello.end());
+    const std::string get = "GET / HTTP/1.1\r\nHost: blocked.test\r\n\r\n";
+    const std::string greeting("\x05\x02\x00\x02", 4);
+    const std::string login("\x01\x01u\x02pw", 6);
+    const auto socks5Name = [](const std::string& name) {
+        return std::string("\x05\x01\x00\x03", 4) + static_cast<char>(name.size()) + name +
+               std::string("\x01\xBB", 2);
+    };
+    const std::string socks5V4("\x05\x01\x00\x01\x0A\xD5\x4D\x02\x01\xBB", 10);
+    const std::string socks5V6 = std::string("\x05\x01\x00\x04", 4) + std::string(15, '\0') +
+                                 std::string("\x01\x01\xBB", 3);
+    const std::string socks4("\x04\x01\x01\xBB\x0A\xD5\x4D\x02user\0", 13);
+    const std::string socks4a = std::string("\x04\x01\x01\xBB\x00\x00\x00\x01\0", 9) +
+                                "Blocked.Test" + std::string(1, '\0');
+    const std::string connect = "CONNECT 10.213.77.2:443 HTTP/1.1\r\nHost: 10.213.77.2:443\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"SOCKS 5 greeting alone", greeting, "needMore"},
+        {"SOCKS 5 with a name", greeting + socks5Name("Blocked.Test"), "found blocked.test"},
+        {"SOCKS 5 with a name, cut", greeting + socks5Name("blocked.test").substr(0, 9),
+         "needMore"},
+        {"SOCKS 5 after a login", greeting + login + socks5Name("blocked.test"),
+         "found blocked.test"},
+        {"SOCKS 5 to an IPv4 address, nothing tunnelled yet", greeting + socks5V4, "needMore"},
+        {"SOCKS 5 to an IPv4 address, a ClientHello", greeting + socks5V4 + tls,
+         "found www.blocked.example.com"},
+        {"SOCKS 5 to an IPv4 address, half a ClientHello",
+         greeting + socks5V4 + tls.substr(0, 300), "needMore"},
+        {"SOCKS 5 to an IPv6 address, a request", greeting + socks5V6 + get,
+         "found blocked.test"},
+        {"SOCKS 5 with an address written as a name, a request",
+         greeting + socks5Name("10.213.77.2") + get, "found blocked.test"},
+        {"SOCKS 5 to an address, something else", greeting + socks5V4 + "SSH-2.0-x\r\n",
+         "notFound"},
+        {"SOCKS 5 asked to bind", greeting + std::string("\x05\x02\x00\x03\x01x\x00\x50", 8),
+         "notFound"},
+        {"SOCKS 4a with a name", socks4a, "found blocked.test"},
+        {"SOCKS 4a, name unended", socks4a.substr(0, 12), "needMore"},
+        {"SOCKS 4 to an address, a ClientHello", socks4 + tls, "found www.blocked.example.com"},
+        {"SOCKS 4 to an address, nothing yet", socks4, "needMore"},
+        {"CONNECT to an address, a ClientHello", connect + tls, "found www.blocked.example.com"},
+        {"CONNECT to an address, nothing yet", connect, "needMore"},
+        {"CONNECT to an address, a request", connect + get, "found blocked.test"},
+        {"CONNECT to an address through SOCKS 5", greeting + socks5V4 + connect + tls,
+         "found www.blocked.example.com"},
+        {"CONNECT to an address, something else", connect + "SSH-2.0-x\r\n",
+         "found 10.213.77.2"},
+        {"CONNECT naming a host, then anything", "CONNECT a.test:443 HTTP/1.1\r\n\r\n" + get,
+         "found a.test"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe(FlowRules::head(bytes(c.bytes))), c.expected) << c.what;
+    }
+    // Fed a piece at a time, the tunnelled flight is read as it grows.
+    const std::string whole = connect + tls;
+    for (std::size_t size = connect.size(); size < whole.size(); size += 97) {
+        EXPECT_TRUE(FlowRules::changes(bytes(whole.substr(0, size + 97)), size)) << size;
     }
 }
 
