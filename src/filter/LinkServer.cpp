@@ -160,7 +160,7 @@ int LinkServer::timeout() const {
 void LinkServer::refill() {
     const auto now = settings_.now();
     if (creditSince_) {
-        acceptCredit_ = std::min(acceptCredit_ + (now - *creditSince_), acceptInterval() * acceptBurst);
+        acceptCredit_ = std::min(acceptCredit_ + (now - *creditSince_), fullCredit());
     }
     creditSince_ = now;
 }

@@ -110,13 +110,16 @@ private:
     std::map<int, Peer> peers_;
     std::uint64_t admitted_ = 0;
     // Accepts allowed now, refilled at maxAcceptsPerSecond up to acceptBurst.
-    Clock::duration acceptCredit_ = acceptInterval() * acceptBurst;
+    Clock::duration acceptCredit_ = fullCredit();
     std::optional<Clock::time_point> creditSince_;
     bool listening_ = true;
 
     static constexpr Clock::duration acceptInterval() {
         return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
-               maxAcceptsPerSecond;
+               static_cast<Clock::rep>(maxAcceptsPerSecond);
+    }
+    static constexpr Clock::duration fullCredit() {
+        return acceptInterval() * static_cast<Clock::rep>(acceptBurst);
     }
     void refill();
 };

@@ -36,7 +36,8 @@ struct FilterVerdict {
     enum class Kind {
         allow,
         // Refuse the flow (a TCP flow is reset). Also the verdict, without a report, for a
-        // ClientHello or HTTP head that does not end within the bytes the filter reads.
+        // ClientHello or HTTP head that does not end within the bytes the filter reads, and
+        // for an HTTP request line that cannot be read.
         drop,
         // Hold the flow: pass `passBytes` of its outbound bytes, gather up to `peekBytes`
         // outbound bytes in all, and call handleOutboundData again with what arrived.

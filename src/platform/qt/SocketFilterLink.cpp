@@ -30,7 +30,10 @@ void SocketFilterLink::connect() {
     }
     std::string error;
     bool gone = false;
-    const int fd = FilterSocket::open(socket_, daemon_, true, error, gone);
+    // On the main thread: a service whose backlog others keep full is waited on briefly
+    // (it takes a connection a millisecond), then tried again after the reconnect delay.
+    const int fd = FilterSocket::open(socket_, daemon_, true, error, gone,
+                                      std::chrono::milliseconds(500));
     if (fd < 0) {
         problem("web filter link: " + error);
         dropped();
