@@ -577,6 +577,9 @@ bool isAddress(std::string_view name) {
 // What a proxy's request asks for: a host name, or a bare address whose tunnel starts at
 // `tunnel` (the proxy's reply comes back before the client sends it).
 struct Opening {
+    Opening(Parse what, std::optional<std::size_t> at = std::nullopt)
+        : parse(std::move(what)), tunnel(at) {}
+
     Parse parse;
     std::optional<std::size_t> tunnel;
 };
