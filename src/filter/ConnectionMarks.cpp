@@ -20,6 +20,9 @@ ConnectionMarks::~ConnectionMarks() {
     if (socket_ != nullptr) {
         mnl_socket_close(socket_);
     }
+    if (query_ != nullptr) {
+        mnl_socket_close(query_);
+    }
 }
 
 bool ConnectionMarks::open(std::string& error) {
@@ -44,6 +47,16 @@ bool ConnectionMarks::open(std::string& error) {
     header->nfgen_family = AF_UNSPEC;
     header->version = NFNETLINK_V0;
     mnl_socket_sendto(socket_, message, message->nlmsg_len);
+    // Questions go on a socket of their own, so their answers never mix with the refusals
+    // the other one gathers; the kernel answers at once, or not within a tenth of a second.
+    query_ = mnl_socket_open(NETLINK_NETFILTER);
+    if (query_ != nullptr && mnl_socket_bind(query_, 0, MNL_SOCKET_AUTOPID) == 0) {
+        const timeval limit{0, 100'000};
+        setsockopt(mnl_socket_get_fd(query_), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    } else if (query_ != nullptr) {
+        mnl_socket_close(query_);
+        query_ = nullptr;
+    }
     return true;
 }
 
@@ -52,20 +65,17 @@ bool ConnectionMarks::setVerdict(const FlowKey& key, std::uint32_t verdict, std:
     return flush(error);
 }
 
-void ConnectionMarks::add(const FlowKey& key, std::uint32_t verdict) {
-    alignas(nlmsghdr) char buffer[512];
+namespace {
+
+nlmsghdr* putRequest(char* buffer, std::uint16_t type, const FlowKey& key, std::uint32_t sequence) {
     nlmsghdr* message = mnl_nlmsg_put_header(buffer);
-    message->nlmsg_type = (NFNL_SUBSYS_CTNETLINK << 8) | IPCTNL_MSG_CT_NEW;
-    // No NLM_F_CREATE: only an existing connection is changed. The kernel changes it
-    // before the send returns; no acknowledgement is asked for, to spare the packet thread
-    // a read per verdict.
+    message->nlmsg_type = static_cast<std::uint16_t>((NFNL_SUBSYS_CTNETLINK << 8) | type);
     message->nlmsg_flags = NLM_F_REQUEST;
-    message->nlmsg_seq = ++sequence_;
+    message->nlmsg_seq = sequence;
     auto* header = static_cast<nfgenmsg*>(mnl_nlmsg_put_extra_header(message, sizeof(nfgenmsg)));
     header->nfgen_family = key.family == 4 ? AF_INET : AF_INET6;
     header->version = NFNETLINK_V0;
     header->res_id = 0;
-
     nlattr* tuple = mnl_attr_nest_start(message, CTA_TUPLE_ORIG);
     nlattr* addresses = mnl_attr_nest_start(message, CTA_TUPLE_IP);
     if (key.family == 4) {
@@ -82,6 +92,51 @@ void ConnectionMarks::add(const FlowKey& key, std::uint32_t verdict) {
     mnl_attr_put_u16(message, CTA_PROTO_DST_PORT, htons(key.destinationPort));
     mnl_attr_nest_end(message, ports);
     mnl_attr_nest_end(message, tuple);
+    return message;
+}
+
+int onEntryAttribute(const nlattr* attribute, void* data) {
+    if (mnl_attr_get_type(attribute) == CTA_MARK &&
+        mnl_attr_validate(attribute, MNL_TYPE_U32) >= 0) {
+        *static_cast<std::optional<std::uint32_t>*>(data) = ntohl(mnl_attr_get_u32(attribute));
+    }
+    return MNL_CB_OK;
+}
+
+int onEntry(const nlmsghdr* message, void* data) {
+    auto& mark = *static_cast<std::optional<std::uint32_t>*>(data);
+    mark = 0;  // an entry without a mark attribute has none
+    mnl_attr_parse(message, sizeof(nfgenmsg), onEntryAttribute, data);
+    return MNL_CB_OK;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> ConnectionMarks::markOf(const FlowKey& key) {
+    if (query_ == nullptr) {
+        return std::nullopt;
+    }
+    alignas(nlmsghdr) char buffer[MNL_SOCKET_BUFFER_SIZE];
+    const std::uint32_t sequence = ++sequence_;
+    nlmsghdr* message = putRequest(buffer, IPCTNL_MSG_CT_GET, key, sequence);
+    if (mnl_socket_sendto(query_, message, message->nlmsg_len) < 0) {
+        return std::nullopt;
+    }
+    std::optional<std::uint32_t> mark;
+    const ssize_t n = mnl_socket_recvfrom(query_, buffer, sizeof buffer);
+    if (n <= 0 || mnl_cb_run(buffer, static_cast<std::size_t>(n), sequence,
+                             mnl_socket_get_portid(query_), onEntry, &mark) < 0) {
+        return std::nullopt;
+    }
+    return mark;
+}
+
+void ConnectionMarks::add(const FlowKey& key, std::uint32_t verdict) {
+    alignas(nlmsghdr) char buffer[512];
+    // No NLM_F_CREATE: only an existing connection is changed. The kernel changes it
+    // before the send returns; no acknowledgement is asked for, to spare the packet thread
+    // a read per verdict.
+    nlmsghdr* message = putRequest(buffer, IPCTNL_MSG_CT_NEW, key, ++sequence_);
     // Only the verdict bits change: the kernel keeps the bits outside the mask. An update
     // cannot name the conntrack entry it was meant for (the kernel reads no id on it), so a
     // confirmation clears one bit: on a newer connection with the same ports it changes

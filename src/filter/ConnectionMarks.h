@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,13 @@ public:
     // since the kernel finds the connection by its addresses and ports alone.
     void add(const FlowKey& key, std::uint32_t verdict);
     bool flush(std::string& error);
+    // The mark of the conntrack entry that the key names now; none when there is none or
+    // the kernel does not answer.
+    std::optional<std::uint32_t> markOf(const FlowKey& key);
 
 private:
     mnl_socket* socket_ = nullptr;
+    mnl_socket* query_ = nullptr;
     std::uint32_t port_ = 0;
     std::uint32_t sequence_ = 0;
     static constexpr std::size_t maxPending = 32 << 10;

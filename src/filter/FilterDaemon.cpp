@@ -205,9 +205,16 @@ std::int64_t FilterDaemon::offsetOf(const Flow& flow, const Packet& packet) {
 // conntrack id says so; without it, a new connection's numbers start anywhere, mostly far
 // from the few bytes a flow is read for.
 bool FilterDaemon::sameConnection(const Flow& flow, const Packet& packet,
-                                  const ConnectionEntry& connection) {
+                                  const ConnectionEntry& connection) const {
     if (connection.id && flow.connection) {
         return *connection.id == *flow.connection;
+    }
+    if (!packet.key.isUDP() && flow.verdict && !flow.awaiting && ports_.connectionMark) {
+        // A decided flow's verdict went with its packets into its conntrack entry; a new
+        // entry on the same ports (its SYN cleared the mark) has none yet.
+        if (const auto mark = ports_.connectionMark(packet.key)) {
+            return (*mark & VerdictMark::mask) != 0;
+        }
     }
     if (packet.key.isUDP() || !flow.verdict || !flow.firstSequence) {
         return true;

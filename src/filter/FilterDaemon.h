@@ -46,6 +46,9 @@ public:
         std::function<void(const std::string&)> log;
         // Gives a live connection a new verdict (the firewall acts on it from its next packet).
         std::function<void(const FlowKey&, std::uint32_t verdict)> markConnection;
+        // The mark of the conntrack entry a key names now (none: unknown). Asked only where
+        // the kernel does not name each packet's entry, for packets of decided flows.
+        std::function<std::optional<std::uint32_t>(const FlowKey&)> connectionMark = {};
     };
 
     // An undecided flow held this long is reset.
@@ -133,8 +136,8 @@ private:
 
     Flow& open(const FlowKey& key, std::optional<uid_t> uid,
                std::optional<std::uint32_t> connection);
-    static bool sameConnection(const Flow& flow, const Packet& packet,
-                               const ConnectionEntry& connection);
+    bool sameConnection(const Flow& flow, const Packet& packet,
+                        const ConnectionEntry& connection) const;
     // Forgets the flow of a connection whose conntrack entry another one has replaced.
     void supersede(const FlowKey& key);
     // The position of the packet's first byte in the flow's stream.

@@ -130,6 +130,12 @@ struct FilterService::Parts {
                   }
                   std::string error;
                   marks.setVerdict(key, verdict, error);  // a connection gone meanwhile
+              },
+              [this](const FlowKey& key) -> std::optional<std::uint32_t> {
+                  if (!queue.namesConnections()) {
+                      return marks.markOf(key);
+                  }
+                  return std::nullopt;
               }}),
           link(
               PeerPolicy{options.uid, options.application},

@@ -74,6 +74,22 @@ int PacketLog::fd() const {
 }
 
 bool PacketLog::open(std::uint16_t group, std::string& error) {
+    // Copies name their conntrack entry where the kernel can say it; some kernels are built
+    // without that, and the log group works without it.
+    connections_ = true;
+    if (openSocket(group, error)) {
+        return true;
+    }
+    if (errno != EOPNOTSUPP) {
+        return false;
+    }
+    close();
+    connections_ = false;
+    error.clear();
+    return openSocket(group, error);
+}
+
+bool PacketLog::openSocket(std::uint16_t group, std::string& error) {
     buffer_.resize(logBufferSize);
     // Room for the copies of a burst of new connections.
     if (!socket_.open(4 << 20, error) || !configure(group, error)) {
@@ -85,8 +101,10 @@ bool PacketLog::open(std::uint16_t group, std::string& error) {
 
 bool PacketLog::configure(std::uint16_t group, std::string& error) {
     const auto failed = [&error, group](const char* what) {
+        const int cause = errno;
         error =
-            std::string(what) + " log group " + std::to_string(group) + ": " + std::strerror(errno);
+            std::string(what) + " log group " + std::to_string(group) + ": " + std::strerror(cause);
+        errno = cause;  // the caller tells a missing feature from a failure by it
         return false;
     };
     nlmsghdr* message = configMessage(buffer_.data(), group, NLM_F_ACK);
@@ -102,7 +120,9 @@ bool PacketLog::configure(std::uint16_t group, std::string& error) {
     // Each copy names its conntrack entry: a copy from a connection since replaced on the
     // same ports confirms nothing. The kernel may answer EAGAIN while it loads its conntrack
     // link; the caller tries again.
-    mnl_attr_put_u16(message, NFULA_CFG_FLAGS, htons(NFULNL_CFG_F_CONNTRACK));
+    if (connections_) {
+        mnl_attr_put_u16(message, NFULA_CFG_FLAGS, htons(NFULNL_CFG_F_CONNTRACK));
+    }
     if (mnl_socket_sendto(socket_.get(), message, message->nlmsg_len) < 0) {
         return failed("binding");
     }

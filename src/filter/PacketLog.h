@@ -25,10 +25,12 @@ public:
     void receive(const Handler& handler);
 
 private:
+    bool openSocket(std::uint16_t group, std::string& error);
     bool configure(std::uint16_t group, std::string& error);
 
     NetfilterSocket socket_;
     std::vector<char> buffer_;
+    bool connections_ = true;  // each copy names its conntrack entry
 };
 
 }  // namespace kestrova

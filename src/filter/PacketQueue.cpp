@@ -64,6 +64,22 @@ int PacketQueue::fd() const {
 }
 
 bool PacketQueue::open(std::uint16_t number, std::string& error) {
+    // Each packet names its conntrack entry where the kernel can say it; some kernels are
+    // built without that, and the queue works without it.
+    connections_ = true;
+    if (openSocket(number, error)) {
+        return true;
+    }
+    if (errno != EOPNOTSUPP) {
+        return false;
+    }
+    close();
+    connections_ = false;
+    error.clear();
+    return openSocket(number, error);
+}
+
+bool PacketQueue::openSocket(std::uint16_t number, std::string& error) {
     number_ = number;
     buffer_.resize(queueBufferSize);
     // A burst of new connections must not overflow the socket and stall the queue.
@@ -92,7 +108,8 @@ bool PacketQueue::configure(std::uint16_t number, std::string& error) {
     nfq_nlmsg_cfg_put_params(message, NFQNL_COPY_PACKET, 0xFFFF);
     nfq_nlmsg_cfg_put_qmaxlen(message, maxLength);
     // No fail-open: a packet the queue cannot take is dropped, and TCP sends it again.
-    const std::uint32_t flags = NFQA_CFG_F_GSO | NFQA_CFG_F_UID_GID | NFQA_CFG_F_CONNTRACK;
+    const std::uint32_t flags =
+        NFQA_CFG_F_GSO | NFQA_CFG_F_UID_GID | (connections_ ? NFQA_CFG_F_CONNTRACK : 0u);
     mnl_attr_put_u32(message, NFQA_CFG_FLAGS, htonl(flags));
     mnl_attr_put_u32(message, NFQA_CFG_MASK, htonl(flags));
     if (!send(message)) {

@@ -36,6 +36,8 @@ public:
     bool open(std::uint16_t number, std::string& error);
     void close();
     int fd() const;
+    // Whether each packet comes with its conntrack entry.
+    bool namesConnections() const { return connections_; }
 
     // Hands packets waiting now to `handler`, a bounded number of reads' worth (the socket
     // stays readable when more wait); false when the socket failed.
@@ -44,10 +46,12 @@ public:
     void accept(std::uint32_t id, std::optional<std::uint32_t> mark);
 
 private:
+    bool openSocket(std::uint16_t number, std::string& error);
     bool configure(std::uint16_t number, std::string& error);
 
     NetfilterSocket socket_;
     std::uint16_t number_ = 0;
+    bool connections_ = true;  // each packet names its conntrack entry
     std::vector<char> buffer_;
 };
 
