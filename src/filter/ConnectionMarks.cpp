@@ -116,7 +116,7 @@ std::optional<std::uint32_t> ConnectionMarks::markOf(const FlowKey& key) {
     if (query_ == nullptr) {
         return std::nullopt;
     }
-    alignas(nlmsghdr) char buffer[MNL_SOCKET_BUFFER_SIZE];
+    alignas(nlmsghdr) char buffer[8192];
     const std::uint32_t sequence = ++sequence_;
     nlmsghdr* message = putRequest(buffer, IPCTNL_MSG_CT_GET, key, sequence);
     if (mnl_socket_sendto(query_, message, message->nlmsg_len) < 0) {
