@@ -181,7 +181,8 @@ TEST(WebFilter, ActivationFailuresEndInAStatusALineAndForTheSeriousOnesAReport) 
         {"installer refused", refused, 0.2,
          WebFilterStatus::notInstalled(
              "The system refused to run the installer (“Not authorized.”), so nothing was "
-             "installed."),
+             "installed.",
+             WebFilterStatus::Cause::refused),
          "web filter: the installer was not allowed to run: Not authorized.",
          "the extension would not activate"},
         // Nobody could ask for the password, which is not a refusal.
