@@ -9,6 +9,11 @@ set(KESTROVA_INSTALLED_HELPER ${CMAKE_INSTALL_FULL_LIBEXECDIR}/kestrova/kestrova
 set(KESTROVA_INSTALLED_UNIT_TEMPLATE ${CMAKE_INSTALL_FULL_DATADIR}/kestrova/kestrova-filter.service)
 # polkitd reads actions from its own data folder only; an installation elsewhere needs a link.
 set(KESTROVA_INSTALLED_POLICY ${CMAKE_INSTALL_FULL_DATADIR}/polkit-1/actions/org.kestrova.filter.policy)
+# The application's data (the packed Chromium add-on) as the programs reach it, so that an
+# installation at any prefix finds its own.
+file(RELATIVE_PATH KESTROVA_DATA_FROM_PROGRAMS ${CMAKE_INSTALL_FULL_BINDIR}
+  ${CMAKE_INSTALL_FULL_DATADIR}/kestrova)
+set(KESTROVA_INSTALLED_CHROMIUM_ADDON ${CMAKE_INSTALL_FULL_DATADIR}/kestrova/kestrova-chromium.crx)
 set(KESTROVA_FILTER_SETTINGS ${CMAKE_INSTALL_FULL_SYSCONFDIR}/default/kestrova-filter)
 
 set(KESTROVA_INSTALLED_FILES ${CMAKE_BINARY_DIR}/installed)

@@ -63,4 +63,19 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${package_fil
 install(FILES ${package_files}/copyright ${package_files}/changelog.Debian.gz
   DESTINATION ${doc_folder})
 
+# A manual page for each program, with the paths and names this build installs.
+set(manual_pages "")
+foreach(page kestrova.1 kestrova-widget.1 kestrova-browser-host.1 kestrova-filter.8)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/man/${page} ${package_files}/man/${page} @ONLY)
+  string(REGEX REPLACE "^.*\\.([0-9])$" "\\1" section ${page})
+  add_custom_command(
+    OUTPUT ${package_files}/man/${page}.gz
+    COMMAND gzip -9nc ${package_files}/man/${page} > ${package_files}/man/${page}.gz
+    DEPENDS ${package_files}/man/${page}
+    VERBATIM)
+  list(APPEND manual_pages ${package_files}/man/${page}.gz)
+  install(FILES ${package_files}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+add_custom_target(kestrova_manual_pages ALL DEPENDS ${manual_pages})
+
 include(CPack)

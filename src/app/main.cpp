@@ -10,6 +10,7 @@
 #include "app/shell/Application.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/TerminationWatch.h"
+#include "core/BuildSettings.h"
 #include "core/intents/AnchorFocusFilter.h"
 #include "core/intents/StatusSpeech.h"
 #include "core/store/SharedStore.h"
@@ -168,7 +169,9 @@ int main(int argc, char** argv) {
     HeapPolicy::keepFreedMemory();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrova"));
-    QApplication::setDesktopFileName(QStringLiteral("kestrova"));
+    QApplication::setDesktopFileName(
+        QString::fromUtf8(BuildSettings::bundleIdentifier().data(),
+                          static_cast<qsizetype>(BuildSettings::bundleIdentifier().size())));
     // Closing the last window never quits; only the quit guard or the session does.
     QApplication::setQuitOnLastWindowClosed(false);
     // Before anything slow: a session ending while we start still ends us.

@@ -28,6 +28,9 @@ struct FilterError {
         refused,    // the user or the system's policy refused the authorisation
         dismissed,  // the user closed the password prompt: nothing was done
         gone,       // the service is not running or its socket is not there
+        noServiceManager,  // no system bus, or no systemd on it: there is nobody to ask
+        noPrompt,          // no polkit, or no agent to put its password prompt up
+        timedOut,          // asked, and no answer came in time
     };
     Kind kind = Kind::failed;
     std::string message;

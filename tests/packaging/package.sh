@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks the Debian package scripts/package makes: its files at the prefix's paths, the
-# paths its files name, its dependencies, lintian's verdict, and an installation followed by
+# Checks the Debian package scripts/package makes: its files at the prefix's paths (only
+# programs where programs go, a manual page for each), the paths its files name, the icons
+# its desktop entries name, its dependencies, lintian's verdict (no error, no warning), and an installation followed by
 # a removal that leaves nothing behind, the filter service the helper set up included.
 #   package.sh PACKAGE-TREE     (the tree scripts/package packs: build/release)
 # The installation happens in a mount namespace of its own, over overlays of /usr, /etc and
@@ -29,11 +30,14 @@ if [[ -z "${KESTROVA_PACKAGE_NAMESPACE:-}" ]]; then
 
   listing="$(dpkg-deb -c "$deb" | awk '{print $6}')"
   for path in usr/bin/kestrova usr/bin/kestrova-widget usr/bin/kestrova-browser-host \
-      usr/bin/kestrova-chromium.crx usr/sbin/kestrova-filter \
+      usr/share/kestrova/kestrova-chromium.crx usr/sbin/kestrova-filter \
       usr/libexec/kestrova/kestrova-filter-setup usr/share/kestrova/kestrova-filter.service \
       usr/share/polkit-1/actions/org.kestrova.filter.policy \
-      usr/share/applications/kestrova.desktop usr/share/applications/kestrova-widget.desktop \
+      usr/share/applications/org.kestrova.Kestrova.desktop \
+      usr/share/applications/kestrova-widget.desktop \
       usr/share/icons/hicolor/512x512/apps/org.kestrova.Kestrova.png \
+      usr/share/man/man1/kestrova.1.gz usr/share/man/man1/kestrova-widget.1.gz \
+      usr/share/man/man1/kestrova-browser-host.1.gz usr/share/man/man8/kestrova-filter.8.gz \
       usr/share/doc/kestrova/copyright usr/share/doc/kestrova/changelog.Debian.gz; do
     grep -qx "\./$path" <<<"$listing" || fail "the package lacks /$path"
   done
@@ -56,14 +60,45 @@ if [[ -z "${KESTROVA_PACKAGE_NAMESPACE:-}" ]]; then
     fail "the helper names another daemon"
   strings "$work/usr/bin/kestrova" | grep -x /usr/bin/kestrova >/dev/null ||
     fail "the application does not know its installed place"
+  grep -q '^Documentation=man:kestrova-filter(8)$' \
+    "$work/usr/share/kestrova/kestrova-filter.service" || fail "the unit names no manual page"
+
+  # Where programs go, only programs: each is an executable the machine can run, with a
+  # manual page of its own.
+  for program in "$work"/usr/bin/* "$work"/usr/sbin/*; do
+    name="$(basename "$program")"
+    [[ -x "$program" && "$(head -c 4 "$program")" == $'\x7fELF' ]] ||
+      fail "/usr/${program#"$work"/usr/} is not a program"
+    compgen -G "$work/usr/share/man/man[18]/$name.[18].gz" >/dev/null ||
+      fail "$name has no manual page"
+  done
+  for page in "$work"/usr/share/man/man*/*.gz; do
+    problems="$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+      man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)" || fail "man cannot read $page"
+    [[ -z "$problems" ]] || fail "$(basename "$page") has faults: $problems"
+  done
+
+  # Each desktop entry's icon is one the package puts in the icon theme, in every size a
+  # panel or a menu asks for.
+  for entry in "$work"/usr/share/applications/*.desktop; do
+    icon="$(sed -n 's/^Icon=//p' "$entry")"
+    [[ -n "$icon" ]] || fail "$(basename "$entry") names no icon"
+    for size in 16 22 24 32 48 64 128 256 512; do
+      [[ -s "$work/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png" ]] ||
+        fail "$(basename "$entry") names the icon $icon, which has no ${size}x$size picture"
+    done
+  done
+  # One application id: the entry the notifications name is the installed one.
+  grep -qx 'Exec=kestrova' "$work/usr/share/applications/org.kestrova.Kestrova.desktop" ||
+    fail "the entry named by the application's id does not start kestrova"
   echo "ok: files, dependencies and paths"
 
   if command -v lintian >/dev/null; then
-    # Errors fail; warnings are shown.
+    # Errors and warnings fail; notes are shown.
     verdict="$(lintian --allow-root "$deb" 2>&1 || true)"
     [[ -n "$verdict" ]] && echo "$verdict"
-    ! grep -q '^E: ' <<<"$verdict" || fail "lintian reports errors"
-    echo "ok: lintian reports no error"
+    ! grep -q '^[EW]: ' <<<"$verdict" || fail "lintian reports errors or warnings"
+    echo "ok: lintian reports no error and no warning"
   else
     echo "lintian is missing (scripts/install-test-deps installs it)"
     lintian_missing=1

@@ -136,15 +136,20 @@ TEST(NativeHostManifests, HostProgramBesideThisProgramComesFirst) {
     EXPECT_EQ(M::hostProgram(bin, build), bin / "kestrova-browser-host");
 }
 
-TEST(NativeHostManifests, PackedAddOnBesideThisProgramComesFirst) {
+TEST(NativeHostManifests, PackedAddOnOfThisInstallationComesFirst) {
     test::TemporaryFolder folder;
     const auto bin = folder.path() / "bin";
     const auto build = folder.path() / "build/kestrova-chromium.crx";
+    const auto data = folder.path() / "share/kestrova/kestrova-chromium.crx";
+    std::filesystem::create_directories(bin);
     EXPECT_EQ(M::addOnPackage(bin, build), std::nullopt);
     ASSERT_FALSE(writeFileAtomically(build, "x"));
     EXPECT_EQ(M::addOnPackage(bin, build), build);
+    // Data beside the programs is not where an installation keeps it.
     ASSERT_FALSE(writeFileAtomically(bin / "kestrova-chromium.crx", "x"));
-    EXPECT_EQ(M::addOnPackage(bin, build), bin / "kestrova-chromium.crx");
+    EXPECT_EQ(M::addOnPackage(bin, build), build);
+    ASSERT_FALSE(writeFileAtomically(data, "x"));
+    EXPECT_EQ(M::addOnPackage(bin, build), data);
 }
 
 }  // namespace nativehostmanifeststest

@@ -285,7 +285,11 @@ std::vector<BrowserAccess> Browsers::access() {
     resolve(running);
     std::vector<BrowserAccess> result;
     for (const RunningApplication& app : running) {
-        if (!app.bundleIdentifier) {
+        // A browser runs as many processes: it is one browser, listed once.
+        if (!app.bundleIdentifier ||
+            std::any_of(result.begin(), result.end(), [&](const BrowserAccess& listed) {
+                return listed.appId == *app.bundleIdentifier;
+            })) {
             continue;
         }
         auto entry = known().find(*app.bundleIdentifier);

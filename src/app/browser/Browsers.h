@@ -95,7 +95,7 @@ public:
     // was sent: no add-on connected, or a redirect of this tab still waits for its answer.
     bool redirect(const std::string& appId, BrowserKind kind, const BrowserTab& tab,
                   const std::string& host, const std::string& url);
-    // Every running known browser (no deduplication), ordered by name.
+    // Every running known browser, once however many processes it runs, ordered by name.
     std::vector<BrowserAccess> access();
     // Forgets the refusals of the running known browsers and shows the guidance.
     void requestAccess();

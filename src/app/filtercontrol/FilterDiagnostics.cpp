@@ -9,8 +9,12 @@ std::string flag(bool value) {
 }
 
 void addVersions(std::vector<std::string>& lines,
-                 const std::optional<std::vector<FilterServiceVersion>>& versions) {
-    if (!versions) {
+                 const std::optional<std::vector<FilterServiceVersion>>& versions,
+                 const std::optional<std::string>& noServiceManager) {
+    if (!versions && noServiceManager) {
+        lines.push_back("  NOBODY TO ASK — there is no system bus, or no systemd on it: " +
+                        *noServiceManager);
+    } else if (!versions) {
         lines.emplace_back(
             "  NO ANSWER — systemd was asked and did not reply (the service is stuck; a restart "
             "clears it)");
@@ -67,7 +71,7 @@ std::string diagnosticsReport(const DiagnosticsFacts& facts) {
     lines.push_back("service unit: " + facts.extensionIdentifier);
     lines.emplace_back();
     lines.emplace_back("What systemd says about the service:");
-    addVersions(lines, facts.versions);
+    addVersions(lines, facts.versions, facts.noServiceManager);
     lines.emplace_back();
     lines.emplace_back("What the service says about the filter:");
     addConfiguration(lines, facts.configuration);

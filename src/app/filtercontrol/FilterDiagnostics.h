@@ -35,6 +35,8 @@ struct DiagnosticsFacts {
     std::optional<std::string> attempted;
     std::string extensionIdentifier;
     std::optional<std::vector<FilterServiceVersion>> versions;  // none: no answer
+    // With no versions: there was nobody to ask (no system bus, or no systemd), and why.
+    std::optional<std::string> noServiceManager;
     ConfigurationReport configuration;
     std::string entitlement;
     std::string readAt;

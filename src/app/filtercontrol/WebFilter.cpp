@@ -15,10 +15,7 @@ namespace {
 
 using Kind = WebFilterStatus::Kind;
 
-const char* const unansweredMessage =
-    "The system did not answer when it was asked about the filter service. That is not a "
-    "refusal — the service that answers is stuck. Install again below; if it still will not "
-    "turn on, restart the computer and install again.";
+const char* const unansweredMessage = WebFilterTexts::unanswered;
 
 template <typename T>
 const FilterError* failure(const FilterResult<T>& result) {
@@ -174,9 +171,17 @@ void WebFilter::activate(const Status& before, std::function<void()> done) {
         if (error && error->kind == FilterError::Kind::refused) {
             // The system would not run the installer: nothing was installed, so nothing
             // here is the filter's permission.
-            notInstalled(before, "The system refused to run the installer (“" + error->message +
-                                     "”), so nothing was installed.");
+            notInstalled(before,
+                         "The system refused to run the installer (“" + error->message +
+                             "”), so nothing was installed.",
+                         Status::Cause::refused);
             log("web filter: the installer was not allowed to run: " + error->message);
+            logDiagnostics("the extension would not activate", done);
+            return;
+        }
+        if (error && error->kind == FilterError::Kind::noPrompt) {
+            notInstalled(before, WebFilterTexts::noPrompt, Status::Cause::noPrompt);
+            log("web filter: no password prompt can be shown in this session: " + error->message);
             logDiagnostics("the extension would not activate", done);
             return;
         }
@@ -187,21 +192,39 @@ void WebFilter::activate(const Status& before, std::function<void()> done) {
 
 // The installer never ran: the status goes back to what it was, and where nothing had been
 // installed it says why nothing is.
-void WebFilter::notInstalled(const Status& before, const std::string& why) {
+void WebFilter::notInstalled(const Status& before, const std::string& why, Status::Cause cause) {
     const bool nothingThere = before.kind == Kind::notInstalled || before.kind == Kind::failed ||
                               before.kind == Kind::notInApplications;
     if (nothingThere) {
         defaults().set(wantedKey, false);
-        apply(begin(), Status::notInstalled(why));
+        apply(begin(), Status::notInstalled(why, cause));
     } else {
         apply(begin(), before);
     }
+}
+
+bool WebFilter::systemFailure(const FilterError& error, std::uint64_t generation,
+                              std::function<void()> done) {
+    if (error.kind == FilterError::Kind::noServiceManager) {
+        apply(generation, Status::failed(WebFilterTexts::noServiceManager));
+        log("web filter: there is no service manager to ask: " + error.message);
+    } else if (error.kind == FilterError::Kind::timedOut) {
+        apply(generation, Status::failed(WebFilterTexts::unanswered));
+        log("web filter: systemd did not answer in time: " + error.message);
+    } else {
+        return false;
+    }
+    logDiagnostics("the extension would not activate", std::move(done));
+    return true;
 }
 
 void WebFilter::activated(FilterResult<FilterActivation> result, std::function<void()> done) {
     // The system's answer is news of its own: it outranks any question asked before it.
     const auto generation = begin();
     if (const auto* error = failure(result)) {
+        if (systemFailure(*error, generation, done)) {
+            return;
+        }
         apply(generation, Status::failed(error->message));
         log("web filter: " + error->message);
         logDiagnostics("the extension would not activate", done);
@@ -224,7 +247,16 @@ void WebFilter::enableFilter(std::function<void()> done) {
     const double since = clock_.uptime();
     manager_.switchOn(alive(this, [this, generation, since, done](FilterResult<std::monostate> on) {
         if (const auto* error = failure(on)) {
-            refused(generation, since, error->message, done);
+            if (error->kind == FilterError::Kind::noServiceManager ||
+                error->kind == FilterError::Kind::timedOut) {
+                systemFailure(*error, generation, done);
+            } else {
+                // systemd's own prompt could not be put up: no question was asked.
+                refused(generation, since,
+                        error->kind == FilterError::Kind::noPrompt ? WebFilterTexts::noPromptHere
+                                                                   : error->message,
+                        done);
+            }
             return;
         }
         ensureRules(generation, done);
@@ -288,16 +320,15 @@ void WebFilter::queryVersions(std::function<void(Versions)> done) {
         this, settings_.extensionQuerySeconds,
         [this](std::function<void(Versions)> answer) {
             manager_.properties([answer](FilterResult<std::vector<FilterServiceVersion>> result) {
-                if (const auto* error = failure(result)) {
-                    answer(error->kind == FilterError::Kind::notFound
-                               ? Versions(std::vector<FilterServiceVersion>{})
-                               : Versions());
+                const auto* error = failure(result);
+                if (error && error->kind == FilterError::Kind::notFound) {
+                    answer(std::vector<FilterServiceVersion>{});
                     return;
                 }
-                answer(std::get<std::vector<FilterServiceVersion>>(std::move(result)));
+                answer(std::move(result));
             });
         },
-        Versions(), std::move(done));
+        Versions(FilterError{FilterError::Kind::timedOut, "no answer in time"}), std::move(done));
 }
 
 void WebFilter::queryConfiguration(std::function<void(ConfigurationReport)> done) {
@@ -340,15 +371,20 @@ void WebFilter::refresh(std::function<void(std::optional<std::string>)> done) {
     if (generation >= applied_) {
         setQueryWentUnanswered(false);
     }
-    queryVersions(alive(this, [this, generation, respond](Versions versions) {
-        if (!versions) {
-            if (apply(generation, Status::failed(unansweredMessage))) {
-                setQueryWentUnanswered(true);
+    queryVersions(alive(this, [this, generation, respond](Versions answer) {
+        if (const auto* error = failure(answer)) {
+            // Nobody to ask is an answer, and a lasting one; anything else is a question
+            // that went unanswered.
+            const bool nobody = error->kind == FilterError::Kind::noServiceManager;
+            if (apply(generation, Status::failed(nobody ? WebFilterTexts::noServiceManager
+                                                        : unansweredMessage))) {
+                setQueryWentUnanswered(!nobody);
                 link_.disconnect();
             }
             respond(std::nullopt);
             return;
         }
+        const auto* versions = &std::get<std::vector<FilterServiceVersion>>(answer);
         const auto enabled = std::find_if(versions->begin(), versions->end(),
                                           [](const auto& version) { return version.isEnabled; });
         if (enabled != versions->end()) {
@@ -517,8 +553,8 @@ void WebFilter::perform(GuidanceAction action) {
 }
 
 void WebFilter::diagnostics(std::function<void(std::string)> done) {
-    queryVersions(alive(this, [this, done](Versions versions) {
-        queryConfiguration(alive(this, [this, done, versions](ConfigurationReport configuration) {
+    queryVersions(alive(this, [this, done](Versions answer) {
+        queryConfiguration(alive(this, [this, done, answer](ConfigurationReport configuration) {
             DiagnosticsFacts facts;
             facts.status = status_;
             facts.wanted = wanted();
@@ -529,7 +565,13 @@ void WebFilter::diagnostics(std::function<void(std::string)> done) {
             facts.installed = stored(installedKey);
             facts.attempted = stored(attemptedKey);
             facts.extensionIdentifier = manager_.serviceIdentifier();
-            facts.versions = versions;
+            if (const auto* error = failure(answer)) {
+                if (error->kind == FilterError::Kind::noServiceManager) {
+                    facts.noServiceManager = error->message;
+                }
+            } else {
+                facts.versions = std::get<std::vector<FilterServiceVersion>>(answer);
+            }
             facts.configuration = configuration;
             facts.entitlement = manager_.permission();
             facts.readAt = DiagnosticLog::timestamp(clock_.now(), clock_.timeZoneIdentifier(),

@@ -86,7 +86,9 @@ signals:
     void pushAgainChanged();
 
 private:
-    using Versions = std::optional<std::vector<FilterServiceVersion>>;
+    // The versions systemd knows, or why there are none to show: timedOut when it did not
+    // answer in time, noServiceManager when there is nobody to ask.
+    using Versions = FilterResult<std::vector<FilterServiceVersion>>;
 
     std::uint64_t begin() { return ++generation_; }
     // Sets the status when no newer result is shown; says whether it did.
@@ -99,7 +101,11 @@ private:
 
     // `before`: the status to go back to when the user closes the password prompt.
     void activate(const Status& before, std::function<void()> done);
-    void notInstalled(const Status& before, const std::string& why);
+    void notInstalled(const Status& before, const std::string& why,
+                      Status::Cause cause = Status::Cause::none);
+    // A failure of the system's own (no service manager, no answer): its text and line.
+    bool systemFailure(const FilterError& error, std::uint64_t generation,
+                       std::function<void()> done);
     void activated(FilterResult<FilterActivation> result, std::function<void()> done);
     void refused(std::uint64_t generation, double since, const std::string& message,
                  std::function<void()> done);

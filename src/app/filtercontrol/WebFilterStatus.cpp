@@ -118,6 +118,20 @@ Guidance WebFilterStatus::guidance() const {
                      step("Open it again, then install the filter from Settings > Web.")},
                     std::nullopt};
         case StatusKind::notInstalled:
+            // When the system could not ask, or said no, that is the news: nothing here may
+            // promise a prompt above it.
+            if (cause == Cause::noPrompt) {
+                return {message,
+                        {checkAgent(), step("Come back and install the web filter.")},
+                        std::nullopt};
+            }
+            if (cause == Cause::refused) {
+                return {message,
+                        {},
+                        "polkit, which decides who may install a system service on this "
+                        "computer, said no. Ask whoever looks after it, or install from a "
+                        "session where it asks for your password."};
+            }
             return {
                 "Installing asks you for one thing: your password, so the system can set up "
                 "the filter service and let it filter. It is yours to give, and Settings > "

@@ -199,7 +199,9 @@ std::string FilterEngine::droppedLine(const FilterReport& report) {
         return text.size() > longest ? printable(text.substr(0, longest)) + "..."
                                      : printable(text);
     };
-    return "dropped " + shown(report.host) + " for " + shown(report.app);
+    // The asking process may be gone before it is read: the line says so rather than trail off.
+    const std::string app = report.app.empty() ? "an unknown program" : shown(report.app);
+    return "dropped " + shown(report.host) + " for " + app;
 }
 
 std::string FilterEngine::printable(std::string_view text) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/linux/AtomicFile.h"
+#include "platform/linux/InstalledPaths.h"
 
 namespace kestrova::NativeHostManifests {
 
@@ -118,7 +119,8 @@ std::optional<std::filesystem::path> hostProgram(const std::filesystem::path& pr
 
 std::optional<std::filesystem::path> addOnPackage(const std::filesystem::path& programFolder,
                                                   const std::filesystem::path& fallback) {
-    return besideOrBuilt(programFolder, "kestrova-chromium.crx", fallback);
+    return besideOrBuilt((programFolder / InstalledPaths::dataFromPrograms).lexically_normal(),
+                         "kestrova-chromium.crx", fallback);
 }
 
 std::filesystem::path homeFolder() {

@@ -57,7 +57,8 @@ Outcome installAddOn(const std::vector<Placement>& placements, const std::filesy
 std::optional<std::filesystem::path> hostProgram(const std::filesystem::path& programFolder,
                                                  const std::filesystem::path& fallback);
 
-// The packed Chromium add-on, found the same way as the host program.
+// The packed Chromium add-on: in the data folder of the installation this program is in
+// (share/kestrova beside its bin), else `fallback`, the build tree's.
 std::optional<std::filesystem::path> addOnPackage(const std::filesystem::path& programFolder,
                                                   const std::filesystem::path& fallback);
 

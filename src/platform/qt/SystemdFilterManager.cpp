@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTimer>
 #include <QVariantMap>
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -29,9 +31,25 @@ FilterError dbusError(const QDBusMessage& reply) {
     const QString name = reply.errorName();
     const std::string message =
         (reply.errorMessage().isEmpty() ? name : reply.errorMessage()).toStdString();
-    if (name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied") ||
-        name == QLatin1String("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired")) {
+    const auto named = [&name](std::initializer_list<const char*> names) {
+        return std::any_of(names.begin(), names.end(),
+                           [&name](const char* one) { return name == QLatin1String(one); });
+    };
+    if (named({"org.freedesktop.DBus.Error.AccessDenied"})) {
         return {FilterError::Kind::refused, message};
+    }
+    // polkit wanted to ask, and no agent of this session could put the question up.
+    if (named({"org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"})) {
+        return {FilterError::Kind::noPrompt, message};
+    }
+    if (named({"org.freedesktop.DBus.Error.Disconnected", "org.freedesktop.DBus.Error.NoServer",
+               "org.freedesktop.DBus.Error.ServiceUnknown",
+               "org.freedesktop.DBus.Error.NameHasNoOwner"})) {
+        return {FilterError::Kind::noServiceManager, message};
+    }
+    if (named({"org.freedesktop.DBus.Error.NoReply", "org.freedesktop.DBus.Error.Timeout",
+               "org.freedesktop.DBus.Error.TimedOut"})) {
+        return {FilterError::Kind::timedOut, message};
     }
     if (name == QLatin1String("org.freedesktop.systemd1.NoSuchUnit")) {
         return {FilterError::Kind::notFound, message};
@@ -87,6 +105,14 @@ QDBusMessage SystemdFilterManager::managerCall(const QString& method) const {
 
 void SystemdFilterManager::call(const QDBusMessage& message,
                                 std::function<void(const QDBusMessage& reply)> done) {
+    if (!bus_.isConnected()) {
+        // No system bus: said as an answer, after the call has returned.
+        QTimer::singleShot(0, this, [message, done = std::move(done)] {
+            done(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NoServer"),
+                                          QStringLiteral("There is no system bus to ask.")));
+        });
+        return;
+    }
     QDBusMessage asking = message;
     // Starting a system service may need the user's password: systemd asks through polkit.
     asking.setInteractiveAuthorizationAllowed(true);
@@ -308,6 +334,15 @@ void SystemdFilterManager::deactivate(Completion<FilterActivation> done) {
 
 void SystemdFilterManager::runHelper(const QString& verb, std::function<void()> onNeedsApproval,
                                      Completion<FilterActivation> done) {
+    // Without a system bus neither polkit nor systemd can be reached: pkexec would only say
+    // it could not get an authority.
+    if (!bus_.isConnected()) {
+        QTimer::singleShot(0, this, [done = std::move(done)] {
+            done(
+                FilterError{FilterError::Kind::noServiceManager, "There is no system bus to ask."});
+        });
+        return;
+    }
     auto* process = new QProcess(this);
     auto finished = std::make_shared<bool>(false);
     auto authorized = std::make_shared<bool>(false);
@@ -355,11 +390,16 @@ void SystemdFilterManager::runHelper(const QString& verb, std::function<void()> 
                     FilterError{FilterError::Kind::dismissed, "The password prompt was closed."});
             } else if (status == QProcess::NormalExit && code == 127) {
                 // pkexec's first line says why ("Error executing command as another user:
-                // Not authorized"); a line about the incident being reported follows.
+                // Not authorized"); a line about the incident being reported follows. Without
+                // polkit it cannot get an authority, and without an agent (none in the
+                // session, and no terminal for its own) it cannot ask: neither is a refusal.
                 QString why = said.section(QLatin1Char('\n'), 0, 0).trimmed();
+                const bool cannotAsk = why.startsWith(QLatin1String("Error getting authority")) ||
+                                       why.contains(QLatin1String("authentication agent"));
                 why = why.section(QStringLiteral("as another user: "), -1);
-                finish(FilterError{FilterError::Kind::refused,
-                                   why.isEmpty() ? "Not authorized." : why.toStdString()});
+                finish(FilterError{
+                    cannotAsk ? FilterError::Kind::noPrompt : FilterError::Kind::refused,
+                    why.isEmpty() ? "Not authorized." : why.toStdString()});
             } else {
                 finish(FilterError{
                     FilterError::Kind::failed,

@@ -208,8 +208,10 @@ TEST(Browsers, OneSnapshotPerRunningKnownBrowser) {
 
 TEST(Browsers, AccessSaysWhichAddOnsAnswer) {
     BrowserFixture f;
+    // A browser's many processes make one row.
     f.workspace.setRunning({app("firefox", 200, "firefox"), app("chromium", 100, "Chromium"),
-                            app("chromium", 101, "Chromium"), app("vivaldi-stable", 400, "Vivaldi"),
+                            app("chromium", 101, "Chromium"), app("chromium", 102, "Chromium"),
+                            app("vivaldi-stable", 400, "Vivaldi"),
                             app("org.mozilla.firefox", 500, "Firefox"), app("brave-browser", 600),
                             app("code", 700, "Code")});
     const BrowserConnection vivaldi = f.connect(400);
@@ -219,7 +221,6 @@ TEST(Browsers, AccessSaysWhichAddOnsAnswer) {
     f.connect(500, Family::firefox);
     f.link.close(vivaldi);
     EXPECT_EQ(f.browsers.access(), (std::vector<BrowserAccess>{
-                                       {"chromium", "Chromium", Status::allowed},
                                        {"chromium", "Chromium", Status::allowed},
                                        {"org.mozilla.firefox", "Firefox", Status::notAsked},
                                        {"vivaldi-stable", "Vivaldi", Status::denied},

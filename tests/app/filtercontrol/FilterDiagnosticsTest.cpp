@@ -80,6 +80,13 @@ TEST(FilterDiagnostics, UnansweredQuestionsStillEndWithTheEntitlementAndTheTime)
         "  org.example.filter.setup (policy installed)\n\n"
         "Read at 12/14/2026, 8:14:19 AM"))
         << report;
+    // Nobody to ask is not a service that is stuck.
+    silent.noServiceManager = "There is no system bus to ask.";
+    EXPECT_NE(diagnosticsReport(silent).find(
+                  "What systemd says about the service:\n"
+                  "  NOBODY TO ASK — there is no system bus, or no systemd on it: There is no "
+                  "system bus to ask.\n\n"),
+              std::string::npos);
 
     auto empty = facts();
     empty.versions = std::vector<FilterServiceVersion>{};

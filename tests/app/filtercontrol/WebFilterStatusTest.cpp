@@ -98,6 +98,26 @@ TEST(WebFilterStatus, EveryStatusHasItsLabelLeadStepsActionsAndCaution) {
          {},
          {},
          "The password prompt was closed, so nothing was installed."},
+        // Where nobody could ask, or the system said no, that leads: no prompt is promised.
+        {WebFilterStatus::notInstalled(
+             "No password prompt can be shown in this session, so nothing was installed.",
+             WebFilterStatus::Cause::noPrompt),
+         "Not installed",
+         "No password prompt can be shown in this session, so nothing was installed.",
+         {"Make sure your desktop's password prompt (its polkit agent) is running.",
+          "Come back and install the web filter."},
+         {std::nullopt, std::nullopt},
+         std::nullopt},
+        {WebFilterStatus::notInstalled(
+             "The system refused to run the installer (“Not authorized”), so nothing was "
+             "installed.",
+             WebFilterStatus::Cause::refused),
+         "Not installed",
+         "The system refused to run the installer (“Not authorized”), so nothing was installed.",
+         {},
+         {},
+         "polkit, which decides who may install a system service on this computer, said no. Ask "
+         "whoever looks after it, or install from a session where it asks for your password."},
         // The prompt is open: no step offers anything that would put up a second one.
         {WebFilterStatus::of(Kind::awaitingApproval), "Waiting for your password",
          "Waiting for your password. Nothing is filtered until this is done.",

@@ -62,6 +62,14 @@ TEST(WebFilter, RefreshMapsWhatTheSystemSaysToAStatusAndTheLink) {
          false,
          std::nullopt,
          true},
+        // No system bus, or no systemd on it: an answer, and not one a restart mends.
+        {"nobody to ask",
+         FilterError{FilterError::Kind::noServiceManager, "There is no system bus to ask."},
+         {},
+         WebFilterStatus::failed(WebFilterTexts::noServiceManager),
+         false,
+         std::nullopt,
+         false},
         {"disabled",
          Versions{{false, false, "1.0"}},
          {},
@@ -152,6 +160,8 @@ TEST(WebFilter, InstallAsksForThePasswordThenSwitchesOnWithEmptyRules) {
 TEST(WebFilter, ActivationFailuresEndInAStatusALineAndForTheSeriousOnesAReport) {
     const FilterError broken{FilterError::Kind::failed, "The unit file could not be written."};
     const FilterError refused{FilterError::Kind::refused, "Not authorized."};
+    const FilterError noAgent{FilterError::Kind::noPrompt, "No authentication agent found."};
+    const FilterError noBus{FilterError::Kind::noServiceManager, "There is no system bus to ask."};
     struct Case {
         const char* name;
         FilterResult<FilterActivation> outcome;
@@ -171,8 +181,20 @@ TEST(WebFilter, ActivationFailuresEndInAStatusALineAndForTheSeriousOnesAReport) 
         {"installer refused", refused, 0.2,
          WebFilterStatus::notInstalled(
              "The system refused to run the installer (“Not authorized.”), so nothing was "
-             "installed."),
+             "installed.",
+             WebFilterStatus::Cause::refused),
          "web filter: the installer was not allowed to run: Not authorized.",
+         "the extension would not activate"},
+        // Nobody could ask for the password, which is not a refusal.
+        {"no password prompt", noAgent, 0,
+         WebFilterStatus::notInstalled(
+             "No password prompt can be shown in this session, so nothing was installed.",
+             WebFilterStatus::Cause::noPrompt),
+         "web filter: no password prompt can be shown in this session: No authentication agent "
+         "found.",
+         "the extension would not activate"},
+        {"no service manager", noBus, 0, WebFilterStatus::failed(WebFilterTexts::noServiceManager),
+         "web filter: there is no service manager to ask: There is no system bus to ask.",
          "the extension would not activate"},
     };
     for (const auto& testCase : cases) {
@@ -240,6 +262,35 @@ TEST(WebFilter, SwitchingOnTellsARefusalTheSystemGaveItselfFromOneTheUserGave) {
         EXPECT_EQ(f.filter.status(), WebFilterStatus::filterDenied("Access denied", seconds >= 1.5))
             << seconds;
         EXPECT_FALSE(f.link.connected());
+    }
+}
+
+// Each cause of a switch-on that did not happen has its own words.
+TEST(WebFilter, SwitchingOnThatNobodyCouldAskOrAnswerSaysWhy) {
+    struct Case {
+        FilterError error;
+        WebFilterStatus status;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{FilterError::Kind::noPrompt, "Interactive authentication required."},
+         WebFilterStatus::filterDenied("No password prompt can be shown in this session", false),
+         "web filter: not allowed to filter: No password prompt can be shown in this session "
+         "(the system refused without asking)"},
+        {{FilterError::Kind::noServiceManager, "There is no system bus to ask."},
+         WebFilterStatus::failed(WebFilterTexts::noServiceManager),
+         "web filter: there is no service manager to ask: There is no system bus to ask."},
+        {{FilterError::Kind::timedOut, "Did not receive a reply."},
+         WebFilterStatus::failed(WebFilterTexts::unanswered),
+         "web filter: systemd did not answer in time: Did not receive a reply."},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.line);
+        FilterFixture f;
+        f.filter.enableFilter();
+        f.manager.answerSwitchOn(testCase.error);
+        EXPECT_EQ(f.filter.status(), testCase.status);
+        EXPECT_TRUE(f.logged(testCase.line));
     }
 }
 

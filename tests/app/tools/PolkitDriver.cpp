@@ -1,12 +1,14 @@
 // The application's control of the web filter as installed: the real WebFilter over the real
 // systemd backend (the system bus, pkexec, the set-up helper, the service's socket), for the
 // polkit test, which runs it as an ordinary user. Starts as the application does at launch,
-// then installs. Prints each status, each log line and each refused connection reported to
-// it (the lines of PrintedLines.h).
+// then installs. Prints each status with what Settings > Web shows for it (the web card's
+// status row, and the first line of the text under the card), each log line and each
+// refused connection reported to it (the lines of PrintedLines.h).
 //   kestrova_polkit_driver install|remove-after APPLICATION DAEMON HELPER
-// "install" ends once installing has settled. "remove-after" publishes "blocked.test" once the
-// filter is on, and removes the filter again when its standard input ends; it ends once
-// that has settled. APPLICATION is where this program stands as the installed application.
+// "install" ends once the installation has ended: on, or its failure reported. "remove-after"
+// publishes "blocked.test" once the filter is on, and removes the filter again when its standard
+// input ends; it ends once that has settled. APPLICATION is where this program stands as the
+// installed application.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -20,6 +22,7 @@
 
 #include "PrintedLines.h"
 #include "app/filtercontrol/WebFilter.h"
+#include "app/views/settings/SettingsRows.h"
 #include "core/store/SharedStore.h"
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/memory/MemoryDefaultsStore.h"
@@ -37,10 +40,20 @@ bool settled(Kind kind) {
 
 void printStatus(const app::WebFilterStatus& status) {
     std::printf("status: %s\n", status.label().c_str());
-    if (const auto caution = status.guidance().caution) {
-        std::printf("caution: %s\n", caution->c_str());
+    std::printf("card: %s: %s\n", std::string(app::SettingsRows::filterTitle).c_str(),
+                app::SettingsRows::filterCard(status).value.c_str());
+    const auto guidance = status.guidance();
+    std::printf("lead: %s\n", guidance.lead.c_str());
+    if (guidance.caution) {
+        std::printf("caution: %s\n", guidance.caution->c_str());
     }
     std::fflush(stdout);
+}
+
+// The installation has ended: the filter is on, or its failure has been reported.
+bool installEnded(std::string_view line) {
+    return line == "web filter on" || line.starts_with("  Read at ") ||
+           line == "web filter: the password prompt was closed; nothing was installed";
 }
 
 // Calls `ended` once standard input reaches its end.
@@ -73,9 +86,14 @@ int main(int argc, char** argv) {
     LinuxSystemClock clock;
     // The user asks to install once the launch check has said what systemd holds.
     std::function<void()> launched;
-    PrintedLog log([&launched](std::string_view line) {
+    bool installing = false;
+    PrintedLog log([&](std::string_view line) {
         if (line.starts_with("web filter: systemd says") && launched) {
             QTimer::singleShot(0, std::exchange(launched, nullptr));
+        }
+        if (installing && !removes && installEnded(line)) {
+            installing = false;
+            QTimer::singleShot(0, &application, &QCoreApplication::quit);
         }
     });
     SharedStore store(defaults, clock, log, std::string("org.kestrova.Kestrova"));
@@ -92,7 +110,10 @@ int main(int argc, char** argv) {
         if (!settled(status.kind)) {
             return;
         }
-        if (removing || !removes || status.kind != Kind::on) {
+        if (!removes) {
+            return;  // the installation's end is told by the log
+        }
+        if (removing || status.kind != Kind::on) {
             QTimer::singleShot(200, &application, &QCoreApplication::quit);
             return;
         }
@@ -105,7 +126,10 @@ int main(int argc, char** argv) {
         });
     }
     filter.setOnBlocked(printBlocked);
-    launched = [&filter] { filter.install(); };
+    launched = [&filter, &installing] {
+        installing = true;
+        filter.install();
+    };
     filter.start();
     QTimer::singleShot(90000, &application, [&] {
         std::printf("timed out\n");

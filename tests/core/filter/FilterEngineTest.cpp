@@ -236,7 +236,7 @@ TEST(FilterEngine, LogLinesHoldOnlyPrintableText) {
         const char* line;
     };
     const Case cases[] = {
-        {{"a.example.org", ""}, "dropped a.example.org for "},
+        {{"a.example.org", ""}, "dropped a.example.org for an unknown program"},
         {{forged, "app"}, "dropped x\\x0afilter\\x20stopped:\\x2015 for app"},
         {{"a.test", "evil\r\ndropped b.test for app"},
          "dropped a.test for evil\\x0d\\x0adropped\\x20b.test\\x20for\\x20app"},

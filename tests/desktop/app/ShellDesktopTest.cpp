@@ -251,7 +251,12 @@ TEST_F(ShellDesktop, TheTrayMenuShowsEachTargetAndOpensTheWindow) {
     EXPECT_EQ(labels.find("Nothing in Kestrova yet"), std::string::npos) << labels;
     EXPECT_TRUE(labels.ends_with("-\nOpen Kestrova\n")) << labels;
 
-    // The figure stands still, so the icon is not drawn again.
+    // The menu is built from the state when it opens, the icon on the tray's own tick: the
+    // tick that says Chess is open has drawn its figure, and the same refresh set both.
+    ASSERT_TRUE(test::eventually(
+        [&] { return tray("tooltip") == "Kestrova, something is open\n"; }, 20s))
+        << tray("tooltip");
+    // The figure stands still, so the icon is not drawn again over the next ticks.
     const auto icon = tray("icon");
     std::this_thread::sleep_for(2500ms);
     EXPECT_EQ(tray("icon"), icon);

@@ -6,7 +6,7 @@ if ! command -v desktop-file-validate >/dev/null; then
   echo "desktop-file-validate is missing (scripts/install-test-deps installs it)" >&2
   exit 77
 fi
-entry="$1/kestrova.desktop"
+entry="$1/org.kestrova.Kestrova.desktop"
 desktop-file-validate "$entry"
 grep -qx 'Actions=whats-open;open-kestrova;' "$entry"
 grep -qx 'Exec=kestrova status' "$entry"

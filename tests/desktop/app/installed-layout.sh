@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what a desktop needs to find the
-# application: the programs, the packed Chromium add-on beside them, its desktop entry
+# application: the programs, the packed Chromium add-on in its data folder, its desktop entry
 # (valid) and its icon in the hicolor sizes.
 #   installed-layout.sh BUILD_DIR
 set -euo pipefail
@@ -10,9 +10,9 @@ cmake --install "$1" --prefix "$prefix" >/dev/null
 for program in kestrova kestrova-widget kestrova-browser-host; do
   test -x "$prefix/bin/$program" || { echo "missing bin/$program" >&2; exit 1; }
 done
-head -c 4 "$prefix/bin/kestrova-chromium.crx" 2>/dev/null | grep -q Cr24 ||
-  { echo "missing the packed add-on bin/kestrova-chromium.crx" >&2; exit 1; }
-entry="$prefix/share/applications/kestrova.desktop"
+head -c 4 "$prefix/share/kestrova/kestrova-chromium.crx" 2>/dev/null | grep -q Cr24 ||
+  { echo "missing the packed add-on share/kestrova/kestrova-chromium.crx" >&2; exit 1; }
+entry="$prefix/share/applications/org.kestrova.Kestrova.desktop"
 test -f "$entry" || { echo "missing the desktop entry" >&2; exit 1; }
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$entry"

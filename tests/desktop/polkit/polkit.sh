@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installing and removing the web filter as an ordinary user meets it: the package installed,
 # a system bus with the real polkitd, the real pkexec and set-up helper, and the real daemon
-# started from the unit the helper installed. Two runs, each with a test-only polkit rule:
+# started from the unit the helper installed. Runs with a test-only polkit rule each:
 #   1. a rule that grants the set-up action to the user without a password: the filter
 #      turns on and takes the rules; the user's connection to the blocked host is refused
 #      and the refusal reaches the application, one to another host is not; then it is
 #      removed again, leaving no unit and no block behind;
-#   2. a rule that refuses it: nothing is installed and the status stays "Not installed".
+#   2. a rule that refuses it: nothing is installed and Settings > Web says it was refused;
+#   3. a rule that wants the user's password, in a session with no password prompt (no
+#      polkit agent, no terminal): nothing is installed and Settings > Web says no prompt
+#      could be shown, not that anything was refused;
+#   4. no system bus at all: Settings > Web says there is no service manager to ask.
 #   polkit.sh DRIVER PACKAGE-TREE FAKE-SYSTEMD
 # DRIVER (kestrova_polkit_driver) is the application's control of the filter; it stands at
 # the installed application's place and runs as the user nobody. No systemd manager runs
@@ -117,8 +121,9 @@ chown nobody:nogroup "$home"
 user=(setpriv --reuid=nobody --regid=nogroup --clear-groups
   env HOME="$home" LSAN_OPTIONS="suppressions=$here/../qt-dbus-tray.supp")
 control=(/usr/bin/kestrova /usr/sbin/kestrova-filter /usr/libexec/kestrova/kestrova-filter-setup)
-run() {  # run VERB: the driver's output in $out
-  out="$("${user[@]}" /usr/bin/kestrova "$1" "${control[@]}" 2>&1)" || fail "the driver failed:
+run() {  # run VERB [VARIABLE=VALUE...]: the driver's output in $out, with no terminal
+  out="$(setsid --wait "${user[@]}" "${@:2}" /usr/bin/kestrova "$1" "${control[@]}" \
+    </dev/null 2>&1)" || fail "the driver failed:
 $out"
   echo "$out"
 }
@@ -202,11 +207,43 @@ expect "status: Not installed"
 wait_for "the firewall rules outlived the removal" not filtering
 expect_fetch https blocked.test pass
 
+# Each way installing can end without a filter says its own cause on the web card: the
+# status row, then the text under the card.
+nothing_installed() {  # nothing_installed CAUSE
+  [[ ! -e /etc/systemd/system/kestrova-filter.service ]] || fail "$1: a unit was installed"
+  ! filtering || fail "$1: firewall rules were installed"
+}
+
 echo "--- a rule that refuses it"
 with_rule NO
 run install
-expect "status: Not installed"
-grep -q "^caution: The system refused to run the installer .*so nothing was installed\.$" <<<"$out" ||
-  fail "the status does not say that nothing was installed"
-[[ ! -e /etc/systemd/system/kestrova-filter.service ]] || fail "a unit was installed"
-echo "ok: installed, on, refusing and removed through polkit and pkexec; refused, nothing installed"
+expect "card: Web filter: Not installed"
+expect "lead: The system refused to run the installer (“Not authorized”), so nothing was installed."
+expect "log: web filter: the installer was not allowed to run: Not authorized"
+nothing_installed "refused"
+echo "ok: refused, nothing installed, and the card says it was refused"
+
+echo "--- a rule that asks for the password, with no password prompt in the session"
+with_rule AUTH_ADMIN
+run install
+expect "card: Web filter: Not installed"
+expect "lead: No password prompt can be shown in this session, so nothing was installed."
+said_here() { grep -q "^$1" <<<"$out"; }
+said_here "log: web filter: no password prompt can be shown in this session: Error creating textual authentication agent" ||
+  fail "the log does not say that no prompt could be shown"
+! grep -q "refused" <<<"$(grep -E '^(card|lead|caution):' <<<"$out")" ||
+  fail "the card calls a missing prompt a refusal"
+nothing_installed "no prompt"
+echo "ok: no password prompt, nothing installed, and the card says so"
+
+echo "--- no system bus"
+run install DBUS_SYSTEM_BUS_ADDRESS="unix:path=$scratch/no-bus"
+expect "card: Web filter: Failed"
+expect "lead: This system has no service manager Kestrova can ask. The web filter is a systemd service, and neither systemd nor the system bus it answers on is here, so websites are held only in the browsers with Kestrova's add-on."
+expect "log: web filter: there is no service manager to ask: There is no system bus to ask."
+expect "log:   NOBODY TO ASK — there is no system bus, or no systemd on it: There is no system bus to ask."
+! grep -qE "stuck|did not answer|refused" <<<"$(grep -E '^(card|lead|caution|log):' <<<"$out")" ||
+  fail "no system bus is told as a stuck or refusing service"
+nothing_installed "no bus"
+echo "ok: no system bus, and the card says there is no service manager to ask"
+echo "ok: installed, on, refusing and removed through polkit and pkexec; refused, unasked and unreachable each say why"

@@ -4,6 +4,7 @@
 #   tray_menu.py labels          one line per menu label of the last registered item
 #   tray_menu.py click LABEL     sends "clicked" to the item with that label
 #   tray_menu.py icon            a digest of the item's icon pixmaps
+#   tray_menu.py tooltip         the item's tooltip title
 import hashlib
 import sys
 
@@ -47,6 +48,9 @@ elif command == "click":
             menu.Event(ident, "clicked", dbus.String(""), dbus.UInt32(0))
             sys.exit(0)
     sys.exit(4)
+elif command == "tooltip":
+    _, _, title, _ = props.Get("org.kde.StatusNotifierItem", "ToolTip")
+    print(title)
 elif command == "icon":
     pixmaps = props.Get("org.kde.StatusNotifierItem", "IconPixmap")
     digest = hashlib.sha1()

@@ -313,9 +313,38 @@ TEST_F(SystemdBackend, APolkitRefusalIsARefusalAndASilentSystemdRunsOutOfTime) {
     clock.start();
     const auto result = await<Versions>([&](auto done) { backend.properties(done); });
     ASSERT_TRUE(result && std::holds_alternative<FilterError>(*result));
-    EXPECT_EQ(std::get<FilterError>(*result).kind, FilterError::Kind::failed);
+    EXPECT_EQ(std::get<FilterError>(*result).kind, FilterError::Kind::timedOut);
     EXPECT_GE(clock.elapsed(), 350);
     EXPECT_LT(clock.elapsed(), 5000);
+}
+
+// No systemd on the bus, or no bus at all: nobody to ask, which no wait mends.
+TEST_F(SystemdBackend, WithNoServiceManagerThereIsNobodyToAsk) {
+    auto settings = options;
+    settings.pkexec = "/bin/sh";
+    settings.helper = folder.path() / "helper";
+    writeScript(settings.helper, "echo authorized; exit 0");
+    const QDBusConnection nowhere = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=") + QString::fromStdString((folder.path() / "no-bus").string()),
+        QStringLiteral("kestrova-no-bus"));
+    ASSERT_FALSE(nowhere.isConnected());
+    SystemdFilterManager withoutSystemd(QDBusConnection::sessionBus(), settings);
+    SystemdFilterManager withoutBus(nowhere, settings);
+    for (SystemdFilterManager* backend : {&withoutSystemd, &withoutBus}) {
+        const auto versions = await<Versions>([&](auto done) { backend->properties(done); });
+        ASSERT_TRUE(versions && std::holds_alternative<FilterError>(*versions));
+        EXPECT_EQ(std::get<FilterError>(*versions).kind, FilterError::Kind::noServiceManager);
+        const auto on = await<std::monostate>([&](auto done) { backend->switchOn(done); });
+        ASSERT_TRUE(on && std::holds_alternative<FilterError>(*on));
+        EXPECT_EQ(std::get<FilterError>(*on).kind, FilterError::Kind::noServiceManager);
+    }
+    // The installer is not even tried without a bus: pkexec could reach nobody.
+    const auto installed =
+        await<FilterActivation>([&](auto done) { withoutBus.activate([] {}, done); });
+    EXPECT_EQ(installed,
+              (FilterResult<FilterActivation>{FilterError{FilterError::Kind::noServiceManager,
+                                                          "There is no system bus to ask."}}));
+    QDBusConnection::disconnectFromBus(QStringLiteral("kestrova-no-bus"));
 }
 
 TEST_F(SystemdBackend, TheHelperRunsThroughPkexecAndItsEndIsTheActivationsOutcome) {
@@ -334,6 +363,23 @@ TEST_F(SystemdBackend, TheHelperRunsThroughPkexecAndItsEndIsTheActivationsOutcom
          "printf 'Error executing command as another user: Not authorized\\n\\nThis incident "
          "has been reported.\\n' >&2; exit 127",
          false, FilterError{FilterError::Kind::refused, "Not authorized"}},
+        // With no agent in the session pkexec tries a terminal of its own, and has none.
+        {"no password prompt",
+         "printf 'Error creating textual authentication agent: Error opening current "
+         "controlling terminal for the process (`/dev/tty'\\''): No such device or address\n' "
+         ">&2; exit 127",
+         false,
+         FilterError{FilterError::Kind::noPrompt,
+                     "Error creating textual authentication agent: Error opening current "
+                     "controlling terminal for the process (`/dev/tty'): No such device or "
+                     "address"}},
+        {"no polkit",
+         "printf 'Error getting authority: Error initializing authority: Could not connect: "
+         "No such file or directory\n' >&2; exit 127",
+         false,
+         FilterError{FilterError::Kind::noPrompt,
+                     "Error getting authority: Error initializing authority: Could not connect: "
+                     "No such file or directory"}},
         {"helper failed", "echo authorized; echo 'systemd would not start it.' >&2; exit 1", false,
          FilterError{FilterError::Kind::failed, "systemd would not start it."}},
         {"password typed late", "sleep 0.6; echo authorized; exit 0", true,

@@ -24,7 +24,7 @@ QString text(std::string_view words) {
 
 }  // namespace
 
-AddWebsiteSheet::AddWebsiteSheet(OnAdd onAdd, QWidget* parent)
+AddWebsiteSheet::AddWebsiteSheet(OnAdd onAdd, std::string browsers, QWidget* parent)
     : SheetFrame(text(AddWebsiteText::title), AddWebsiteText::width, AddWebsiteText::height,
                  [] {
                      auto* content = new QWidget;
@@ -60,7 +60,7 @@ AddWebsiteSheet::AddWebsiteSheet(OnAdd onAdd, QWidget* parent)
     column->addWidget(card);
 
     column->addSpacing(8);
-    footnote_ = new Footnote(QString::fromStdString(AddWebsiteText::footnote()));
+    footnote_ = new Footnote(QString::fromStdString(AddWebsiteText::footnote(browsers)));
     column->addWidget(footnote_);
 
     message_ = sheetLabel({}, EmberFont::plain("Onest-Regular", 12), Ember::ember(), true);

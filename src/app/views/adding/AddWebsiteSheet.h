@@ -23,7 +23,8 @@ class AddWebsiteSheet : public SheetFrame {
 public:
     using OnAdd = std::function<std::optional<std::string>(const std::string& text)>;
 
-    explicit AddWebsiteSheet(OnAdd onAdd, QWidget* parent = nullptr);
+    // `browsers`: what holds a site in the browsers found here (BrowserReach).
+    explicit AddWebsiteSheet(OnAdd onAdd, std::string browsers = {}, QWidget* parent = nullptr);
 
     // The "Add" button's and Return's action.
     void add();

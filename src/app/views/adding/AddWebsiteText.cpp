@@ -4,11 +4,11 @@
 
 namespace kestrova::app::AddWebsiteText {
 
-std::string footnote() {
+std::string footnote(const std::string& browsers) {
     const std::string host(exampleHost);
     return "The host and its subdomains: " + host + " also covers m." + host +
-           ". Paste a full address if you like; only the host is kept. Works in Chromium, "
-           "Chrome, Brave, Edge, Vivaldi, Opera and Firefox.";
+           ". Paste a full address if you like; only the host is kept." +
+           (browsers.empty() ? "" : " " + browsers);
 }
 
 bool canAdd(std::string_view text) {

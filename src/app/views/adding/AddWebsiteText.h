@@ -18,8 +18,8 @@ inline constexpr std::string_view addTitle = "Add";
 // Adding to the Anchor's list with text that names no website.
 inline constexpr std::string_view notAWebsite = "That does not look like a website.";
 
-// What the host covers and which browsers enforce it.
-std::string footnote();
+// What the host covers, and `browsers`: what holds it in the browsers found here.
+std::string footnote(const std::string& browsers);
 
 // "Add" is enabled only while the text names a host with a dot in it; the field
 // never shows the normalised host.

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/browser/BrowserReach.h"
 #include "app/catalogue/AppCatalog.h"
 #include "app/model/AppModel.h"
 #include "app/views/adding/AddAppSheet.h"
@@ -33,13 +34,13 @@ QDialog* addAppSheet(AppModel& model, HomeView& home) {
         &home);
 }
 
-QDialog* addWebsiteSheet(HomeView& home) {
+QDialog* addWebsiteSheet(AppModel& model, HomeView& home) {
     QPointer<HomeView> owner(&home);
     return new AddWebsiteSheet(
         [owner](const std::string& text) -> std::optional<std::string> {
             return owner ? owner->addWebsite(text) : std::nullopt;
         },
-        &home);
+        BrowserReach::sentence(model.catalog().installed()), &home);
 }
 
 QDialog* companionSheet(HomeView& home) {
@@ -67,7 +68,7 @@ QDialog* webFilterOfferSheet(AppModel& model, HomeView& home) {
 QDialog* makeHomeSheet(HomeView::Sheet sheet, AppModel& model, HomeView& home) {
     switch (sheet) {
         case HomeView::Sheet::addApplication: return addAppSheet(model, home);
-        case HomeView::Sheet::addWebsite: return addWebsiteSheet(home);
+        case HomeView::Sheet::addWebsite: return addWebsiteSheet(model, home);
         case HomeView::Sheet::pending: return new PendingSheet(model, &home);
         case HomeView::Sheet::settings: return new SettingsSheet(model, &home);
         case HomeView::Sheet::companion: return companionSheet(home);

@@ -1,5 +1,7 @@
 #include <QLineEdit>
 
+#include "app/browser/BrowserReach.h"
+#include "app/catalogue/AppCatalog.h"
 #include "app/views/adding/AddWebsiteSheet.h"
 #include "app/views/adding/AddWebsiteText.h"
 #include "app/views/adding/CompanionSheet.h"
@@ -35,12 +37,15 @@ std::vector<ScreenPreview> addWebsitePreviews() {
     const QSize sheet(AddWebsiteText::width, AddWebsiteText::height);
     return {
         {"add-website", {sheet},
-         [](PreviewModel&) { return new AddWebsiteSheet([](const std::string&) { return std::nullopt; }); }},
+         [](PreviewModel& preview) {
+             return new AddWebsiteSheet([](const std::string&) { return std::nullopt; },
+                                        BrowserReach::sentence(preview.model().catalog().installed()));
+         }},
         {"add-website-refused", {sheet},
          [](PreviewModel& preview) {
-             auto* made = new AddWebsiteSheet([&preview](const std::string& text) {
-                 return preview.model().addHost(text).message;
-             });
+             auto* made = new AddWebsiteSheet(
+                 [&preview](const std::string& text) { return preview.model().addHost(text).message; },
+                 BrowserReach::sentence(preview.model().catalog().installed()));
              made->field()->setText(QStringLiteral("https://www.news.example.com/today"));
              made->add();
              return made;

@@ -9,11 +9,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/browser/BrowserReach.h"
 #include "app/browser/Browsers.h"
+#include "app/catalogue/AppCatalog.h"
 #include "app/filtercontrol/WebFilter.h"
 #include "app/views/settings/SettingsControls.h"
-#include "app/views/webfilter/FilterDirections.h"
 #include "app/views/sheetkit/ModelCalendar.h"
+#include "app/views/webfilter/FilterDirections.h"
 #include "ui/CardAction.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
@@ -365,7 +367,8 @@ void SettingsCards::buildWeb() {
     copy_ = new CardAction(qtext(Rows::copyTitle), QStringLiteral("doc.on.doc"), std::nullopt,
                            Ember::muted(), [this] { copyDiagnostics(); });
     card->addWidget(copy_);
-    explanation_ = new Footnote(qtext(Rows::filterExplanation));
+    explanation_ = new Footnote(QString::fromStdString(
+        Rows::filterExplanation(BrowserReach::sentence(model_.catalog().installed()))));
     addFootnote(explanation_);
     const WebFilterStatus status = filter_ ? filter_->status() : model_.webFilterStatus();
     directions_ = new FilterDirections(status.guidance(), 11.5, [this](GuidanceAction action) {

@@ -151,6 +151,17 @@ FilterCard filterCard(const WebFilterStatus& status) {
     return card;
 }
 
+std::string filterExplanation(const std::string& browsers) {
+    return "The web filter is a small system service that sees every connection this computer "
+           "opens and refuses the ones to a blocked site, whatever opened it. Those get the "
+           "floating card rather than the shield page.\n\n"
+           "Without it a site is held only in the browsers that run Kestrova's add-on, by "
+           "reading the address bar. " +
+           browsers +
+           " Anything else goes through \u2014 a browser without the add-on, a site installed "
+           "as a web app, or an app that loads a page on its own.";
+}
+
 // --- Browsers ----------------------------------------------------------------------------
 
 std::vector<BrowserRow> browserRows(const std::vector<BrowserAccess>& access) {

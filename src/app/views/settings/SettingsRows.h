@@ -99,14 +99,8 @@ inline constexpr std::string_view copyTitle = "Copy diagnostics";
 inline constexpr std::string_view copiedTitle = "Copied";
 inline constexpr std::string_view copyReason = "asked for from Settings > Web";
 inline constexpr double copiedSeconds = 2;
-inline constexpr std::string_view filterExplanation =
-    "The web filter is a small system service that sees every connection this computer opens "
-    "and refuses the ones to a blocked site, whatever opened it. Those get the floating card "
-    "rather than the shield page.\n\n"
-    "Without it a site is held only in the browsers Kestrova recognises, by reading the address "
-    "bar through its add-on: Chromium, Chrome, Brave, Edge, Vivaldi, Opera and Firefox. Anything "
-    "off that list goes through \u2014 a browser Kestrova has not met, a site installed as a web "
-    "app, or an app that loads a page on its own.";
+// `browsers`: what holds a site in the browsers found here (BrowserReach).
+std::string filterExplanation(const std::string& browsers);
 inline constexpr std::string_view removeQuestion = "Remove the web filter?";
 inline constexpr std::string_view removeMessage =
     "Sites stay enforced in the browsers with Kestrova's add-on through the tab reader. Sites "

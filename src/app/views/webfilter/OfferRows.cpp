@@ -21,19 +21,19 @@ std::vector<Button> buttons(StatusKind kind) {
 
 }  // namespace
 
-Offer of(const std::string& host, const WebFilterStatus& status) {
+Offer of(const std::string& host, const WebFilterStatus& status, const BrowserReach::Found& found) {
     const StatusKind kind = status.kind;
     Offer offer;
     offer.eyebrow = "One thing to allow";
     offer.headline =
-        kind == StatusKind::on ? "The web filter is on." : "Held in Chrome and Firefox.";
+        kind == StatusKind::on ? "The web filter is on." : BrowserReach::headline(found);
     if (kind != StatusKind::on) {
         // The host as given, first, with no quotation marks.
         offer.paragraphs = {
             host +
-                " is held in every browser Kestrova knows — Chromium, Chrome, Brave, Edge, "
-                "Vivaldi, Opera and Firefox. It reads the address bar and sends a blocked tab "
-                "to the shield page, so each browser needs Kestrova's add-on.",
+                " is held in the browsers that run Kestrova's add-on, which reads the address "
+                "bar and sends a blocked tab to the shield page. " +
+                BrowserReach::sentence(found),
             "It cannot see anything off that list: a browser Kestrova has not met, a site "
             "installed as a web app, or an app that loads a page on its own. The web filter "
             "closes all of them at once — a small system service that refuses the connection "

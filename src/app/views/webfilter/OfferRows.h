@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/browser/BrowserReach.h"
 #include "app/filtercontrol/WebFilterStatus.h"
 
 namespace kestrova::app {
@@ -55,7 +56,9 @@ inline constexpr const char* footnoteText =
 // The directions' base text size on this sheet.
 inline constexpr double directionsSize = 12.5;
 
-Offer of(const std::string& host, const WebFilterStatus& status);
+// `found`: the browsers found here, which decide where the site is said to be held.
+Offer of(const std::string& host, const WebFilterStatus& status,
+         const BrowserReach::Found& found = {});
 
 }  // namespace OfferRows
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/catalogue/AppCatalog.h"
 #include "app/filtercontrol/WebFilter.h"
 #include "app/model/AppModel.h"
 #include "app/views/webfilter/FilterDirections.h"
@@ -79,7 +80,8 @@ WebFilterOfferSheet::WebFilterOfferSheet(std::string host, WebFilter& filter, Ap
       host_(std::move(host)),
       filter_(&filter),
       model_(&model),
-      offer_(OfferRows::of(host_, filter.status())) {
+      found_(BrowserReach::found(model.catalog().installed())),
+      offer_(OfferRows::of(host_, filter.status(), found_)) {
     setObjectName(QStringLiteral("webFilterOffer"));
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -98,7 +100,7 @@ WebFilterOfferSheet::WebFilterOfferSheet(std::string host, WebFilter& filter, Ap
     connect(&filter, &WebFilter::statusChanged, this, [this] { follow(); });
     // However the sheet goes, the status at that moment decides whether the offer counts.
     connect(this, &QDialog::finished, this, [this] {
-        if (filter_ && model_ && OfferRows::of(host_, filter_->status()).recordsOffer) {
+        if (filter_ && model_ && OfferRows::of(host_, filter_->status(), found_).recordsOffer) {
             model_->noteWebFilterOffered();
         }
     });
@@ -151,7 +153,7 @@ void WebFilterOfferSheet::follow() {
     if (!filter_) {
         return;
     }
-    const OfferRows::Offer next = OfferRows::of(host_, filter_->status());
+    const OfferRows::Offer next = OfferRows::of(host_, filter_->status(), found_);
     const bool buttonsMoved = next.buttons != offer_.buttons || buttons_.empty();
     offer_ = next;
 

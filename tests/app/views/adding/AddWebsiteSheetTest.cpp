@@ -40,10 +40,9 @@ TEST(AddWebsiteText, AddIsEnabledOnlyForTextNamingAHostWithADot) {
     for (const auto& c : cases) {
         EXPECT_EQ(AddWebsiteText::canAdd(c.text), c.enabled) << c.text;
     }
-    EXPECT_EQ(AddWebsiteText::footnote(),
+    EXPECT_EQ(AddWebsiteText::footnote("Works in Chromium."),
               "The host and its subdomains: example.com also covers m.example.com. Paste a full "
-              "address if you like; only the host is kept. Works in Chromium, Chrome, Brave, Edge, "
-              "Vivaldi, Opera and Firefox.");
+              "address if you like; only the host is kept. Works in Chromium.");
 }
 
 TEST(CompanionOffer, TextsByWhatWasAddedAndHowMany) {

@@ -13,7 +13,7 @@ using Role = OfferRows::Button::Role;
 using Button = OfferRows::Button;
 
 TEST(OfferRows, EachStatusHasItsHeadlineStatusButtonsAndFootnote) {
-    const std::string held = "Held in Chrome and Firefox.";
+    const std::string held = "Held only where Kestrova's add-on runs.";
     const Button install{Role::install, "Install the web filter", true, Colour::ember, true};
     const Button notNow{Role::notNow, "Not now", false, Colour::muted, false};
     const Button done{Role::done, "Done", false, std::nullopt, true};
@@ -97,7 +97,9 @@ TEST(OfferRows, EachStatusHasItsHeadlineStatusButtonsAndFootnote) {
 TEST(OfferRows, TheHostOpensTheFirstParagraphAsGiven) {
     const auto offer = OfferRows::of("Videos.Example.com", WebFilterStatus{});
     ASSERT_EQ(offer.paragraphs.size(), 2u);
-    EXPECT_EQ(offer.paragraphs[0].rfind("Videos.Example.com is held in every browser", 0), 0u);
+    EXPECT_EQ(offer.paragraphs[0].rfind(
+                  "Videos.Example.com is held in the browsers that run Kestrova's add-on", 0),
+              0u);
     EXPECT_EQ(offer.paragraphs[0].find('"'), std::string::npos);
     EXPECT_EQ(offer.paragraphs[1].rfind("It cannot see anything off that list: ", 0), 0u);
     EXPECT_EQ(*offer.footnote,
