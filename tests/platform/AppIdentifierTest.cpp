@@ -155,8 +155,8 @@ TEST(AppIdentifier, IdentifiesProcesses) {
         std::vector<std::string> arguments = {};
     };
     const std::vector<Case> cases{
-        {"the scope wins", 10, (bin / "editor-bin").string(),
-         "0::/app.slice/app-gnome-org.gnome.Maps-1.scope\n", {launched}, AppIdentity{"org.gnome.Maps", Source::scope}},
+        {"the scope wins", 10, "/opt/tool/tool", "0::/app.slice/app-gnome-org.gnome.Maps-1.scope\n",
+         {launched, "GIO_LAUNCHED_DESKTOP_FILE_PID=10"}, AppIdentity{"org.gnome.Maps", Source::scope}},
         {"launched from an entry", 11, "/opt/tool/tool", "0::/\n",
          {launched, "GIO_LAUNCHED_DESKTOP_FILE_PID=11"},
          AppIdentity{"org.example.Tool", Source::launchedDesktopFile}},

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <set>
 
 #include "../../platform/TestSupport.h"
@@ -249,6 +250,24 @@ public:
     void setDock(std::uint32_t window) {
         set(window, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, display_.atom("_NET_WM_WINDOW_TYPE_DOCK"));
     }
+    std::optional<std::uint32_t> pid(std::uint32_t window) {
+        auto* connection = display_.connection();
+        auto* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, display_.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+            nullptr);
+        std::optional<std::uint32_t> value;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+            value = *static_cast<std::uint32_t*>(xcb_get_property_value(reply));
+        std::free(reply);
+        return value;
+    }
+    void restorePid(std::uint32_t window, std::optional<std::uint32_t> value) {
+        if (value)
+            set(window, "_NET_WM_PID", XCB_ATOM_CARDINAL, *value);
+        else
+            xcb_delete_property(display_.connection(), window, display_.atom("_NET_WM_PID"));
+        xcb_flush(display_.connection());
+    }
     std::uint32_t checkWindow() {
         const auto check = display_.windows(display_.root(), "_NET_SUPPORTING_WM_CHECK");
         return check.empty() ? 0 : check.front();
@@ -314,6 +333,8 @@ TEST_F(Quitting, WhatItsUserWritesNeitherHidesNorSparesAnApplication) {
         }
     }
     std::ofstream(chroot / ".flatpak-info") << "[Application]\nname=" << allowed << "\n";
+    // A root of one's own needs user namespaces, which some containers refuse.
+    const bool namespaces = test::exitedCleanly(test::runTogether({{"/usr/bin/unshare", "-Urm", "/bin/true"}})[0]);
     const std::vector<std::string> sandbox{
         "/usr/bin/unshare", "-Urm", "/bin/sh", "-c",
         "for dir in usr tmp etc" + binds + "; do mount --rbind /$dir " + chroot.string() +
@@ -326,6 +347,7 @@ TEST_F(Quitting, WhatItsUserWritesNeitherHidesNorSparesAnApplication) {
     Properties properties(display);
     const std::uint32_t check = properties.checkWindow();
     ASSERT_NE(check, 0U);
+    const auto managerPid = properties.pid(check);
     struct Case {
         const char* name;
         std::function<void()> prepare;
@@ -362,13 +384,17 @@ TEST_F(Quitting, WhatItsUserWritesNeitherHidesNorSparesAnApplication) {
         {"a .flatpak-info naming an allowed application", none, program, untouched, {}, sandbox},
     };
     const auto restore = [&] {
-        properties.setPid(check, static_cast<pid_t>(std::atoi(std::getenv("KESTROVA_TEST_WM_PID"))));
+        properties.restorePid(check, managerPid);
         properties.set(display.root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, check);
         for (const auto& entry : fs::directory_iterator(user))
             fs::remove(entry.path());
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.wrapper.empty() && !namespaces) {
+            std::cerr << "skipped \"" << c.name << "\": this machine refuses user namespaces\n";
+            continue;
+        }
         systemLog.clear();
         shield.cards.clear();
         c.prepare();
