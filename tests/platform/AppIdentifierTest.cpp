@@ -140,6 +140,10 @@ TEST(AppIdentifier, IdentifiesProcesses) {
     const std::string window = "GIO_LAUNCHED_DESKTOP_FILE=" + (apps / "org.example.Window.desktop").string();
     std::error_code error;
     const auto python = fs::canonical("/usr/bin/python3", error).string();
+    // The sandbox's files as Flatpak installed them.
+    const auto sandboxed = proc.base() / "flatpak/app/org.example.Sandboxed/current/active/files";
+    fs::create_directories(sandboxed / "bin");
+    std::ofstream(sandboxed / "bin/sandboxed") << "";
 
     struct Case {
         const char* name;
@@ -151,8 +155,8 @@ TEST(AppIdentifier, IdentifiesProcesses) {
         std::vector<std::string> arguments = {};
     };
     const std::vector<Case> cases{
-        {"the scope wins", 10, (bin / "editor-bin").string(),
-         "0::/app.slice/app-gnome-org.gnome.Maps-1.scope\n", {launched}, AppIdentity{"org.gnome.Maps", Source::scope}},
+        {"the scope wins", 10, "/opt/tool/tool", "0::/app.slice/app-gnome-org.gnome.Maps-1.scope\n",
+         {launched, "GIO_LAUNCHED_DESKTOP_FILE_PID=10"}, AppIdentity{"org.gnome.Maps", Source::scope}},
         {"launched from an entry", 11, "/opt/tool/tool", "0::/\n",
          {launched, "GIO_LAUNCHED_DESKTOP_FILE_PID=11"},
          AppIdentity{"org.example.Tool", Source::launchedDesktopFile}},
@@ -187,15 +191,16 @@ TEST(AppIdentifier, IdentifiesProcesses) {
          AppIdentity{"org.example.Window", Source::launchedDesktopFile}, {"/usr/bin/python3", script, "--x"}},
         {"its interpreter running another script", 18, python, "0::/\n",
          {window, "GIO_LAUNCHED_DESKTOP_FILE_PID=18"}, std::nullopt, {"/usr/bin/python3", "/tmp/other.py"}},
-        {"a Flatpak sandbox", 30, "/app/bin/sandboxed", "0::/\n", {},
-         AppIdentity{"org.example.Sandboxed", Source::flatpak}},
+        {"a Flatpak sandbox", 30, (sandboxed / "bin/sandboxed").string(), "0::/\n", {},
+         AppIdentity{"org.example.Sandboxed", Source::flatpak, ::geteuid() == 0}},
     };
     for (const Case& c : cases)
         proc.process(c.pid, c.exe, c.cgroup, c.environment, c.arguments);
     proc.sandbox(30, "[Application]\nname=org.example.Sandboxed\nruntime=x\n");
 
     ProcFs procFs(proc.root());
-    const AppIdentifier identifier(readDesktopEntries({apps}), {apps});
+    const AppIdentifier identifier(readDesktopEntries({apps}), {apps},
+                                   SandboxInstalls({proc.base() / "flatpak"}, proc.base() / "snap"));
     for (const Case& c : cases)
         EXPECT_EQ(identifier.identify(procFs, c.pid), c.expected) << c.name;
     EXPECT_EQ(identifier.identify(procFs, 99), std::nullopt) << "no such process";
@@ -204,6 +209,145 @@ TEST(AppIdentifier, IdentifiesProcesses) {
     EXPECT_EQ(identifier.idForWindowClass("org.example.editor"), "org.example.Editor");
     EXPECT_EQ(identifier.idForWindowClass("Nobody"), std::nullopt);
     EXPECT_EQ(identifier.idForWindowClass(""), std::nullopt);
+}
+
+// A sandbox's own word is anyone's to write (a user namespace, a bind mount, a scope's
+// name): it counts only while the process runs the installed application's files.
+TEST(AppIdentifier, ASandboxCountsOnlyWhenItRunsTheInstalledFiles) {
+    FakeProc proc;
+    const auto apps = proc.base() / "applications";
+    fs::create_directories(apps);
+    const auto blocked = proc.base() / "bin/blocked";
+    fs::create_directories(blocked.parent_path());
+    std::ofstream(blocked) << "blocked";
+    std::ofstream(apps / "org.example.Blocked.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Blocked\nExec=" << blocked.string() << "\n";
+    const auto installation = proc.base() / "flatpak";
+    const auto files = installation / "app/org.example.Allowed/current/active/files";
+    const auto runtime = installation / "runtime/org.example.Platform/x86_64/1/active/files";
+    for (const auto& folder : {files / "bin", runtime / "bin"})
+        fs::create_directories(folder);
+    std::ofstream(files / "bin/allowed") << "allowed";
+    std::ofstream(runtime / "bin/python3") << "python";
+    std::ofstream(files.parent_path() / "metadata")
+        << "[Application]\nname=org.example.Allowed\nruntime=org.example.Platform/x86_64/1\n";
+    fs::create_symlink(blocked, files / "bin/blocked");  // a link out of the sandbox's files
+    const auto snapFiles = proc.base() / "snap/tool/12/bin";
+    fs::create_directories(snapFiles);
+    std::ofstream(snapFiles / "tool") << "tool";
+    const std::string scope = "0::/user.slice/app.slice/";
+    const std::string snapScope = scope + "snap.tool.tool-0c2e2c56-6f4e-4c8a-9b37-2b0fd2a5c3e1.scope\n";
+    const std::string info = "[Application]\nname=org.example.Allowed\n";
+    const bool sealed = ::geteuid() == 0;  // our test files are root's only when we are root
+
+    struct Case {
+        const char* name;
+        std::string exe;
+        std::string cgroup;
+        std::optional<std::string> flatpakInfo;
+        std::optional<AppIdentity> expected;
+    };
+    const AppIdentity asBlocked{"org.example.Blocked", Source::executable};
+    const std::vector<Case> cases{
+        {"its installed program", (files / "bin/allowed").string(), "0::/\n", info,
+         AppIdentity{"org.example.Allowed", Source::flatpak, sealed}},
+        {"its runtime's program", (runtime / "bin/python3").string(), "0::/\n", info,
+         AppIdentity{"org.example.Allowed", Source::flatpak, sealed}},
+        {"its scope and its program", (files / "bin/allowed").string(),
+         scope + "app-flatpak-org.example.Allowed-12.scope\n", std::nullopt,
+         AppIdentity{"org.example.Allowed", Source::flatpak, sealed}},
+        {"a snap's own file", (snapFiles / "tool").string(), snapScope, std::nullopt,
+         AppIdentity{"tool_tool", Source::snap, sealed}},
+        {"a .flatpak-info of the user's own", blocked.string(), "0::/\n", info, asBlocked},
+        {"a scope named like the sandbox", blocked.string(), scope + "app-flatpak-org.example.Allowed-3.scope\n",
+         std::nullopt, asBlocked},
+        {"a scope named like a snap", blocked.string(), snapScope, std::nullopt, asBlocked},
+        {"a link in the installed files to its program", blocked.string(), "0::/\n", info, asBlocked},
+        {"an id that climbs out of the installation", blocked.string(), "0::/\n",
+         "[Application]\nname=../../../bin\n", asBlocked},
+        {"an id nothing installed", blocked.string(), "0::/\n", "[Application]\nname=org.example.Absent\n",
+         asBlocked},
+    };
+    ProcessId pid = 40;
+    for (const Case& c : cases) {
+        proc.process(pid, c.exe, c.cgroup);
+        if (c.flatpakInfo)
+            proc.sandbox(pid, *c.flatpakInfo);
+        ++pid;
+    }
+    ProcFs procFs(proc.root());
+    const AppIdentifier identifier(readDesktopEntries({apps}), {apps},
+                                   SandboxInstalls({installation}, proc.base() / "snap"));
+    pid = 40;
+    for (const Case& c : cases)
+        EXPECT_EQ(identifier.identify(procFs, pid++), c.expected) << c.name;
+}
+
+// The user's entries beside the system's: one with a name of its own for an installed
+// program, one with the system's id that runs something else. Neither takes anything
+// from the system's entry, whatever names the process (its executable, the entry it was
+// launched from, the scope a launcher made for it).
+TEST(AppIdentifier, TheUsersEntriesAddToASystemEntryAndTakeNothing) {
+    FakeProc proc;
+    const auto apps = proc.base() / "applications";
+    const auto bin = proc.base() / "bin";
+    fs::create_directories(apps);
+    fs::create_directories(bin);
+    for (const char* program : {"terminal", "other", "extra"})
+        std::ofstream(bin / program) << program;
+    auto entry = [&](const std::string& id, const std::string& exec, bool system) {
+        DesktopEntry made;
+        made.id = id;
+        made.path = apps / (id + ".desktop");
+        made.type = "Application";
+        made.name = id;
+        made.exec = (bin / exec).string();
+        made.system = system;
+        std::ofstream(made.path) << "[Desktop Entry]\nType=Application\nExec=" << made.exec << "\n";
+        return made;
+    };
+    auto terminal = entry("debian-terminal", "terminal", true);
+    terminal.addedExecs.push_back((bin / "extra").string());  // the user's entry of that id runs it
+    const std::vector<DesktopEntry> entries{terminal, entry("terminal", "terminal", false),
+                                            entry("org.example.Other", "other", false)};
+    const auto launched = [&](const std::string& id, ProcessId pid) {
+        return std::vector<std::string>{"GIO_LAUNCHED_DESKTOP_FILE=" + (apps / (id + ".desktop")).string(),
+                                        "GIO_LAUNCHED_DESKTOP_FILE_PID=" + std::to_string(pid)};
+    };
+    const AppIdentity system{"debian-terminal", Source::executable};
+    struct Case {
+        const char* name;
+        std::string exe;
+        std::string cgroup;
+        std::vector<std::string> environment;
+        std::optional<AppIdentity> expected;
+    };
+    const std::vector<Case> cases{
+        {"its program", (bin / "terminal").string(), "0::/\n", {}, system},
+        {"launched from the user's entry", (bin / "terminal").string(), "0::/\n", launched("terminal", 51),
+         system},
+        {"in a scope named after the user's entry", (bin / "terminal").string(),
+         "0::/app.slice/app-gnome-terminal-4.scope\n", {}, system},
+        {"in a scope named after nothing installed", (bin / "terminal").string(),
+         "0::/app.slice/app-gnome-org.example.Nothing-4.scope\n", {}, system},
+        {"what the user's entry of its id runs", (bin / "extra").string(), "0::/\n", {}, system},
+        {"a program only the user's entries run", (bin / "other").string(), "0::/\n", {},
+         AppIdentity{"org.example.Other", Source::executable}},
+        {"launched from the system's entry", (bin / "terminal").string(), "0::/\n", launched("debian-terminal", 56),
+         AppIdentity{"debian-terminal", Source::launchedDesktopFile}},
+    };
+    ProcessId pid = 50;
+    for (const Case& c : cases)
+        proc.process(pid++, c.exe, c.cgroup, c.environment);
+    ProcFs procFs(proc.root());
+    const AppIdentifier identifier(entries, {apps}, SandboxInstalls({}, proc.base() / "snap"));
+    pid = 50;
+    for (const Case& c : cases)
+        EXPECT_EQ(identifier.identify(procFs, pid++), c.expected) << c.name;
+    EXPECT_EQ(identifier.entry("debian-terminal")->exec, (bin / "terminal").string());
+    const auto programs = identifier.programs("debian-terminal");
+    EXPECT_NE(std::ranges::find(programs, (bin / "extra").string()), programs.end())
+        << "a copy of what the user's entry runs is known by its content too";
 }
 
 TEST(ProcessStat, Parsing) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <map>
 
 #include "TestSupport.h"
 #include "platform/linux/DesktopEntry.h"
@@ -108,6 +111,62 @@ TEST(DesktopEntry, FolderReading) {
     EXPECT_EQ(DesktopEntry::idFromRelativePath("kde4/okular.desktop"), "kde4-okular");
     EXPECT_EQ(DesktopEntry::idFromRelativePath("a.desktop.bak"), std::nullopt);
     EXPECT_EQ(DesktopEntry::idFromRelativePath(".desktop"), std::nullopt);
+}
+
+// What a menu editor writes into the user's folder (an entry hiding the system's, one
+// of the same id running another program) never hides or replaces a system entry: it
+// only adds what it runs. Entries its user owns count as the user's wherever they lie.
+TEST(DesktopEntry, TheUsersEntriesNeverHideOrReplaceTheSystems) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a system entry is a file root owns: only root can make one";
+    test::TemporaryFolder root;
+    test::ScopedEnvironment environment;
+    environment.set("XDG_DATA_HOME", (root.path() / "home").string());
+    const auto user = root.path() / "home/applications";
+    const auto owned = root.path() / "owned/applications";  // in XDG_DATA_DIRS, but the user's
+    const auto system = root.path() / "system/applications";
+    auto write = [](const fs::path& file, const std::string& body) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "[Desktop Entry]\nType=Application\n" << body;
+    };
+    write(user / "terminal.desktop", "Name=Mine\nHidden=true\n");
+    write(user / "editor.desktop", "Name=My Editor\nExec=my-editor --x\nTryExec=my editor\n");
+    write(user / "notes.desktop", "Name=Notes\nExec=notes\n");
+    write(owned / "viewer.desktop", "Name=Their Viewer\nExec=their-viewer\n");
+    write(owned / "mine.desktop", "Name=Mine Too\nExec=mine\n");
+    write(system / "terminal.desktop", "Name=Terminal\nExec=terminal\n");
+    write(system / "editor.desktop", "Name=Editor\nExec=editor\n");
+    write(system / "viewer.desktop", "Name=Viewer\nExec=viewer\n");
+    for (const auto& file : {owned.parent_path(), owned, owned / "viewer.desktop", owned / "mine.desktop"})
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+
+    std::map<std::string, DesktopEntry> read;
+    for (auto& entry : readDesktopEntries({user, owned, system}))
+        read.emplace(entry.id, std::move(entry));
+    struct Expected {
+        std::string name;
+        bool hidden;
+        bool system;
+        Strings added;
+    };
+    const std::map<std::string, Expected> expected{
+        {"terminal", {"Terminal", false, true, {}}},
+        {"editor", {"Editor", false, true, {"my-editor --x", "\"my editor\""}}},
+        {"viewer", {"Viewer", false, true, {"their-viewer"}}},
+        {"notes", {"Notes", false, false, {}}},
+        {"mine", {"Mine Too", false, false, {}}},
+    };
+    ASSERT_EQ(read.size(), expected.size());
+    for (const auto& [id, want] : expected) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(read.contains(id));
+        const auto& entry = read.at(id);
+        EXPECT_EQ(entry.name, want.name);
+        EXPECT_EQ(entry.hidden, want.hidden);
+        EXPECT_EQ(entry.system, want.system);
+        EXPECT_EQ(entry.addedExecs, want.added);
+    }
+    EXPECT_EQ(DesktopEntry::execArguments(read.at("editor").addedExecs[1]), Strings{"my editor"});
 }
 
 TEST(DesktopEntry, ApplicationFolders) {

@@ -133,20 +133,11 @@ std::string program(const std::string& exec) {
     return pastEnv(DesktopEntry::execArguments(exec));
 }
 
-// Of two entries claiming one program, the one a user thinks of as the application.
-bool better(const DesktopEntry& candidate, const DesktopEntry& current, const std::string& name) {
-    auto rank = [&](const DesktopEntry& entry) {
-        const auto lastPart = entry.id.substr(entry.id.rfind('.') + 1);
-        return std::tuple{!entry.shown(),
-                          AsciiText::lowercased(lastPart) != AsciiText::lowercased(name), entry.id};
-    };
-    return rank(candidate) < rank(current);
-}
-
 }  // namespace
 
-AppIdentifier::AppIdentifier(std::vector<DesktopEntry> entries, std::vector<fs::path> folders)
-    : folders_(std::move(folders)) {
+AppIdentifier::AppIdentifier(std::vector<DesktopEntry> entries, std::vector<fs::path> folders,
+                             SandboxInstalls sandboxes)
+    : folders_(std::move(folders)), sandboxes_(std::move(sandboxes)) {
     for (auto& entry : entries) {
         if (entry.hidden || entry.type != "Application")
             continue;
@@ -168,39 +159,54 @@ AppIdentifier AppIdentifier::fromSystem() {
     return AppIdentifier(std::move(entries), std::move(folders));
 }
 
-void AppIdentifier::offer(std::map<std::string, std::string>& map, const std::string& key,
-                          const DesktopEntry& entry) {
-    auto [it, inserted] = map.emplace(key, entry.id);
+void AppIdentifier::offer(std::map<std::string, Claim>& map, const std::string& key, const DesktopEntry& entry,
+                          bool system) {
     const auto name = fs::path(key).filename().string();
-    if (!inserted && better(entry, entries_.find(it->second)->second, name))
-        it->second = entry.id;
+    const auto lastPart = entry.id.substr(entry.id.rfind('.') + 1);
+    Claim claim{entry.id, {!system, !entry.shown(),
+                           AsciiText::lowercased(lastPart) != AsciiText::lowercased(name), entry.id}};
+    auto [it, inserted] = map.emplace(key, claim);
+    if (!inserted && claim.rank < it->second.rank)
+        it->second = std::move(claim);
+}
+
+std::optional<std::string> AppIdentifier::claimed(const std::map<std::string, Claim>& map,
+                                                  const std::string& key) {
+    auto it = map.find(key);
+    return it == map.end() ? std::nullopt : std::optional<std::string>(it->second.id);
 }
 
 void AppIdentifier::index(const DesktopEntry& entry) {
-    Runs& runs = runs_[entry.id];
-    for (const auto& command : {entry.tryExec, program(entry.exec)}) {
-        if (command.empty())
-            continue;
-        const auto name = fs::path(command).filename().string();
-        const auto paths = resolve(command);
-        runs.names.push_back(name);
-        runs.paths.insert(runs.paths.end(), paths.begin(), paths.end());
-        for (const auto& path : paths) {
-            if (const auto runner = interpreter(path); !runner.empty()) {
-                const auto runners = resolve(runner);
-                runs.interpreters.insert(runs.interpreters.end(), runners.begin(), runners.end());
-                runs.scripts.push_back(path);
-            }
-        }
-        if (kWrappers.contains(name))
-            continue;
-        for (const auto& path : paths)
-            offer(byPath_, path, entry);
-        runs.programs.insert(runs.programs.end(), paths.begin(), paths.end());
-        offer(byName_, name, entry);
-    }
+    for (const auto& command : {entry.tryExec, program(entry.exec)})
+        indexCommand(command, entry, entry.system);
+    // The user's entries of a system id add what they run, never outranking a system claim.
+    for (const auto& exec : entry.addedExecs)
+        indexCommand(program(exec), entry, false);
     if (!entry.startupWMClass.empty())
-        offer(byWindowClass_, AsciiText::lowercased(entry.startupWMClass), entry);
+        offer(byWindowClass_, AsciiText::lowercased(entry.startupWMClass), entry, entry.system);
+}
+
+void AppIdentifier::indexCommand(const std::string& command, const DesktopEntry& entry, bool system) {
+    if (command.empty())
+        return;
+    Runs& runs = runs_[entry.id];
+    const auto name = fs::path(command).filename().string();
+    const auto paths = resolve(command);
+    runs.names.push_back(name);
+    runs.paths.insert(runs.paths.end(), paths.begin(), paths.end());
+    for (const auto& path : paths) {
+        if (const auto runner = interpreter(path); !runner.empty()) {
+            const auto runners = resolve(runner);
+            runs.interpreters.insert(runs.interpreters.end(), runners.begin(), runners.end());
+            runs.scripts.push_back(path);
+        }
+    }
+    if (kWrappers.contains(name))
+        return;
+    for (const auto& path : paths)
+        offer(byPath_, path, entry, system);
+    runs.programs.insert(runs.programs.end(), paths.begin(), paths.end());
+    offer(byName_, name, entry, system);
 }
 
 const DesktopEntry* AppIdentifier::entry(std::string_view id) const {
@@ -246,8 +252,8 @@ std::optional<std::string> AppIdentifier::idForWindowClass(std::string_view wind
     if (windowClass.empty())
         return std::nullopt;
     const auto key = AsciiText::lowercased(windowClass);
-    if (auto it = byWindowClass_.find(key); it != byWindowClass_.end())
-        return it->second;
+    if (auto id = claimed(byWindowClass_, key))
+        return id;
     for (const auto& [id, entry] : entries_) {
         if (AsciiText::lowercased(id) == key)
             return id;
@@ -315,26 +321,51 @@ std::optional<std::string> AppIdentifier::fromLaunchEnvironment(
 std::optional<std::string> AppIdentifier::fromExecutable(const std::string& executable) const {
     if (executable.empty())
         return std::nullopt;
-    if (auto it = byPath_.find(executable); it != byPath_.end())
-        return it->second;
+    if (auto id = claimed(byPath_, executable))
+        return id;
     const auto name = fs::path(executable).filename().string();
     if (kWrappers.contains(name))
         return std::nullopt;
-    if (auto it = byName_.find(name); it != byName_.end())
-        return it->second;
-    if (auto it = byWindowClass_.find(AsciiText::lowercased(name)); it != byWindowClass_.end())
-        return it->second;
-    return std::nullopt;
+    if (auto id = claimed(byName_, name))
+        return id;
+    return claimed(byWindowClass_, AsciiText::lowercased(name));
+}
+
+std::optional<AppIdentity> AppIdentifier::checked(const ProcFs& proc, ProcessId pid, AppIdentity identity) const {
+    using Verdict = SandboxInstalls::Verdict;
+    const Verdict verdict = identity.source == IdentitySource::snap ? sandboxes_.snap(proc, pid, identity.id)
+                                                                    : sandboxes_.flatpak(proc, pid, identity.id);
+    if (verdict == Verdict::foreign)
+        return std::nullopt;
+    identity.sealed = verdict == Verdict::sealed;
+    return identity;
+}
+
+AppIdentity AppIdentifier::settled(AppIdentity identity, const std::string& executable) const {
+    const DesktopEntry* named = entry(identity.id);
+    if (named && named->system)
+        return identity;
+    auto it = byPath_.find(executable);
+    if (it == byPath_.end() || std::get<0>(it->second.rank) || it->second.id == identity.id)
+        return identity;
+    return AppIdentity{it->second.id, IdentitySource::executable};
 }
 
 std::optional<AppIdentity> AppIdentifier::identify(const ProcFs& proc, ProcessId pid) const {
-    if (auto found = fromCgroup(proc.cgroup(pid)))
-        return found;
     const auto executable = proc.executable(pid);
+    if (auto found = fromCgroup(proc.cgroup(pid))) {
+        const bool sandbox = found->source == IdentitySource::flatpak || found->source == IdentitySource::snap;
+        if (!sandbox)
+            return settled(std::move(*found), executable);
+        if (auto sandboxed = checked(proc, pid, std::move(*found)))
+            return sandboxed;
+    }
     if (auto id = fromLaunchEnvironment(proc, pid, executable))
-        return AppIdentity{*id, IdentitySource::launchedDesktopFile};
-    if (auto id = proc.flatpakId(pid))
-        return AppIdentity{*id, IdentitySource::flatpak};
+        return settled(AppIdentity{*id, IdentitySource::launchedDesktopFile}, executable);
+    if (auto id = proc.flatpakId(pid)) {
+        if (auto sandboxed = checked(proc, pid, AppIdentity{*id, IdentitySource::flatpak}))
+            return sandboxed;
+    }
     if (auto id = fromExecutable(executable))
         return AppIdentity{*id, IdentitySource::executable};
     return std::nullopt;

@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/linux/DesktopEntry.h"
 #include "platform/linux/ProcFs.h"
+#include "platform/linux/SandboxInstalls.h"
 
 namespace kestrova {
 
@@ -18,16 +20,22 @@ enum class IdentitySource { scope, launchedDesktopFile, flatpak, snap, executabl
 struct AppIdentity {
     std::string id;  // a desktop-file id
     IdentitySource source = IdentitySource::executable;
+    // A sandbox whose executable is a root-owned file of the application as installed.
+    bool sealed = false;
 
     friend bool operator==(const AppIdentity&, const AppIdentity&) = default;
 };
 
 // Maps a running process to the desktop entry of its application: its systemd
 // scope, the desktop file it was launched from, its Flatpak or Snap sandbox, and
-// last its executable against the entries' TryExec, Exec and StartupWMClass.
+// last its executable against the entries' TryExec, Exec and StartupWMClass. A
+// sandbox counts only when the process runs the installed application's files; a
+// scope or launched file naming one of the user's own entries yields to the system
+// entry that runs the same executable.
 class AppIdentifier {
 public:
-    AppIdentifier(std::vector<DesktopEntry> entries, std::vector<std::filesystem::path> folders);
+    AppIdentifier(std::vector<DesktopEntry> entries, std::vector<std::filesystem::path> folders,
+                  SandboxInstalls sandboxes = SandboxInstalls::fromSystem());
     // The user's entries, from applicationFolders().
     static AppIdentifier fromSystem();
 
@@ -55,15 +63,29 @@ private:
     std::optional<std::string> fromExecutable(const std::string& executable) const;
     bool runsScript(std::string_view id, const std::string& executable,
                     const std::vector<std::string>& arguments) const;
+    // A sandbox's identity when the process runs that application's files.
+    std::optional<AppIdentity> checked(const ProcFs& proc, ProcessId pid, AppIdentity identity) const;
+    // The system entry running this executable, where `identity` names none.
+    AppIdentity settled(AppIdentity identity, const std::string& executable) const;
     void index(const DesktopEntry& entry);
-    void offer(std::map<std::string, std::string>& map, const std::string& key,
-               const DesktopEntry& entry);
+    void indexCommand(const std::string& command, const DesktopEntry& entry, bool system);
+
+    // Of several entries claiming one key, the one a user thinks of as the
+    // application; a system entry's claim before any of the user's.
+    struct Claim {
+        std::string id;
+        std::tuple<bool, bool, bool, std::string> rank;  // lower is better
+    };
+    void offer(std::map<std::string, Claim>& map, const std::string& key, const DesktopEntry& entry,
+               bool system);
+    static std::optional<std::string> claimed(const std::map<std::string, Claim>& map, const std::string& key);
 
     std::map<std::string, DesktopEntry, std::less<>> entries_;
     std::vector<std::filesystem::path> folders_;
-    std::map<std::string, std::string> byPath_;       // canonical program path → id
-    std::map<std::string, std::string> byName_;       // program file name → id
-    std::map<std::string, std::string> byWindowClass_;  // lower-cased StartupWMClass → id
+    SandboxInstalls sandboxes_;
+    std::map<std::string, Claim> byPath_;         // canonical program path → id
+    std::map<std::string, Claim> byName_;         // program file name → id
+    std::map<std::string, Claim> byWindowClass_;  // lower-cased StartupWMClass → id
     struct Runs {
         std::vector<std::string> paths;  // wrappers included
         std::vector<std::string> names;

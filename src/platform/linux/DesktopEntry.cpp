@@ -1,8 +1,11 @@
 #include "platform/linux/DesktopEntry.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -206,19 +209,66 @@ std::vector<fs::path> applicationFolders() {
     return folders;
 }
 
+namespace {
+
+// $XDG_DATA_HOME, else ~/.local/share: everything below it is the user's, whoever
+// owns the files (root's own entries included, when root is the user).
+fs::path userDataFolder() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::error_code error;
+    fs::path folder;
+    if (dataHome && *dataHome == '/')
+        folder = dataHome;
+    else if (home && *home == '/')
+        folder = fs::path(home) / ".local/share";
+    if (folder.empty())
+        return folder;
+    auto canonical = fs::weakly_canonical(folder, error);
+    return error ? folder : canonical;
+}
+
+bool within(const fs::path& path, const fs::path& folder) {
+    const auto relative = path.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+bool rootOwned(const fs::path& file) {
+    struct stat link {};
+    struct stat target {};
+    return ::lstat(file.c_str(), &link) == 0 && link.st_uid == 0 && ::stat(file.c_str(), &target) == 0 &&
+           target.st_uid == 0;
+}
+
+void addRuns(DesktopEntry& entry, const DesktopEntry& user) {
+    if (!user.exec.empty())
+        entry.addedExecs.push_back(user.exec);
+    if (!user.tryExec.empty())
+        entry.addedExecs.push_back("\"" + user.tryExec + "\"");
+    entry.addedExecs.insert(entry.addedExecs.end(), user.addedExecs.begin(), user.addedExecs.end());
+}
+
+}  // namespace
+
 std::vector<DesktopEntry> readDesktopEntries(const std::vector<fs::path>& folders,
                                              std::string_view locale) {
     std::vector<DesktopEntry> entries;
-    std::set<std::string> seen;
+    std::map<std::string, std::size_t, std::less<>> held;  // id → its place in entries
+    const auto users = userDataFolder();
     for (const auto& folder : folders) {
         std::error_code error;
+        const auto canonical = fs::weakly_canonical(folder, error);
+        const bool usersFolder = !users.empty() && within(error ? folder : canonical, users);
         fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
                                             error);
         for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
             if (!it->is_regular_file(error))
                 continue;
             auto id = DesktopEntry::idFromRelativePath(it->path().lexically_relative(folder));
-            if (!id || seen.contains(*id))
+            if (!id)
+                continue;
+            auto found = held.find(*id);
+            if (found != held.end() && !entries[found->second].system && usersFolder)
                 continue;
             std::ifstream in(it->path());
             std::ostringstream text;
@@ -226,9 +276,23 @@ std::vector<DesktopEntry> readDesktopEntries(const std::vector<fs::path>& folder
             auto entry = DesktopEntry::parse(text.str(), *id, locale);
             if (!entry)
                 continue;
-            seen.insert(*id);
             entry->path = it->path();
-            entries.push_back(std::move(*entry));
+            entry->system = !usersFolder && rootOwned(it->path());
+            if (found == held.end()) {
+                held.emplace(*id, entries.size());
+                entries.push_back(std::move(*entry));
+                continue;
+            }
+            DesktopEntry& first = entries[found->second];
+            if (first.system) {
+                if (!entry->system)
+                    addRuns(first, *entry);
+            } else if (entry->system) {
+                // The user's entry came first: the system's takes its place and keeps
+                // what the user's runs.
+                addRuns(*entry, first);
+                first = std::move(*entry);
+            }
         }
     }
     return entries;

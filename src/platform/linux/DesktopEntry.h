@@ -21,6 +21,12 @@ struct DesktopEntry {
     std::string icon;
     bool noDisplay = false;
     bool hidden = false;
+    // Root owns the file (and the link to it), outside the user's data folder: the
+    // user can neither write nor remove it.
+    bool system = false;
+    // Exec values of the user's entries with this id beside a system one: what the
+    // id covers grows by them, but they change nothing else (TryExec as Exec).
+    std::vector<std::string> addedExecs;
 
     // Whether application menus list it.
     bool shown() const { return type == "Application" && !noDisplay && !hidden; }
@@ -40,7 +46,9 @@ struct DesktopEntry {
 std::vector<std::filesystem::path> applicationFolders();
 
 // Every entry under the folders, earlier folders first; an id found in an earlier
-// folder hides the same id later (a Hidden=true copy included, so it stays hidden).
+// folder hides the same id later (a Hidden=true copy included, so it stays hidden),
+// except that the user's own entry never hides or replaces a system one: the system's
+// is the entry, and the user's adds what it runs (addedExecs).
 std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::filesystem::path>& folders,
                                              std::string_view locale = "");
 

@@ -160,9 +160,9 @@ void LinuxWorkspace::scan() {
 bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
     if (ruled_.empty() || !process.executable || process.executable->empty())
         return false;
-    if (process.identity && (process.identity->source == IdentitySource::flatpak ||
-                             process.identity->source == IdentitySource::snap ||
-                             process.identity->source == IdentitySource::content))
+    // A sandbox running root's files of the installed application needs no second look;
+    // one whose files its user could have rewritten does.
+    if (process.identity && (process.identity->sealed || process.identity->source == IdentitySource::content))
         return false;
     // Most executables differ in size from every ruled one: only those that match are
     // read, and each distinct file once.
@@ -206,6 +206,7 @@ void LinuxWorkspace::recheckPending() {
 }
 
 void LinuxWorkspace::setRuledApplications(const std::set<std::string>& ids) {
+    ruledIds_ = ids;
     ruled_.clear();
     for (const auto& id : ids) {
         for (const auto& path : identifier_.programs(id)) {
@@ -364,7 +365,20 @@ bool LinuxWorkspace::isProtected(ProcessId pid, const ProcessStat& stat) {
     const std::string executable = proc_.executable(pid);
     if (isProtectedName(executable, stat.comm) && installed(pid, executable))
         return true;
-    return windows_ && windows_->desktopProcesses().contains(pid);
+    // Any client may write a window's properties: they only point at the desktop's
+    // windows. An application of the menus or one with a rule is never the desktop.
+    if (!windows_ || isApplication(pid) || !installed(pid, executable))
+        return false;
+    return windows_->desktopProcesses().contains(pid);
+}
+
+bool LinuxWorkspace::isApplication(ProcessId pid) const {
+    auto it = processes_.find(pid);
+    const auto identity = it != processes_.end() ? it->second.identity : identifier_.identify(proc_, pid);
+    if (!identity)
+        return false;
+    const DesktopEntry* entry = identifier_.entry(identity->id);
+    return ruledIds_.contains(identity->id) || (entry && entry->shown());
 }
 
 QuitResult LinuxWorkspace::send(ProcessId pid, Request request) {

@@ -92,6 +92,8 @@ private:
                                                const std::set<ProcessId>& windowOwners) const;
     std::set<ProcessId> windowOwners();
     bool isProtected(ProcessId pid, const ProcessStat& stat);
+    // Whether the process is an application shown in the menus or one with a rule.
+    bool isApplication(ProcessId pid) const;
     // Whether a protected name belongs to an installed program, not a user's copy.
     bool installed(ProcessId pid, const std::string& executable) const;
     enum class Request { close, terminate, kill };
@@ -123,6 +125,7 @@ private:
         ExecutableFingerprints::File file;
     };
     std::vector<Ruled> ruled_;
+    std::set<std::string> ruledIds_;
     std::set<ProcessId> pending_;  // waiting for a fingerprint
     std::vector<Recognition> recognitions_;
     std::set<std::pair<std::string, ExecutableFingerprints::File>> recognised_;

@@ -1,5 +1,6 @@
 #include "platform/linux/X11Desktop.h"
 
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -87,6 +88,14 @@ X11Desktop::X11Desktop(xcb_connection_t* queries, xcb_connection_t* events, Wind
     atoms_->windowType = intern(queries_, "_NET_WM_WINDOW_TYPE");
     atoms_->typeDock = intern(queries_, "_NET_WM_WINDOW_TYPE_DOCK");
     atoms_->typeDesktop = intern(queries_, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    // Client ids came with version 1.2 of the extension.
+    const auto* extension = xcb_get_extension_data(queries_, &xcb_res_id);
+    if (extension && extension->present) {
+        auto* version = xcb_res_query_version_reply(queries_, xcb_res_query_version(queries_, 1, 2), nullptr);
+        resources_ = version && (version->server_major > 1 ||
+                                 (version->server_major == 1 && version->server_minor >= 2));
+        std::free(version);
+    }
 }
 
 X11Desktop::~X11Desktop() {
@@ -189,16 +198,39 @@ void X11Desktop::requestClose(Window window) {
     xcb_flush(queries_);
 }
 
+std::optional<ProcessId> X11Desktop::windowCreator(Window window) {
+    if (!resources_)
+        return std::nullopt;
+    const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_res_query_client_ids_reply(queries_, xcb_res_query_client_ids(queries_, 1, &spec),
+                                                 &error);
+    std::free(error);
+    if (!reply)
+        return std::nullopt;
+    std::optional<ProcessId> pid;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+            xcb_res_client_id_value_value_length(it.data) >= 1) {
+            const std::uint32_t value = *xcb_res_client_id_value_value(it.data);
+            if (value != 0)
+                pid = static_cast<ProcessId>(value);
+        }
+    }
+    std::free(reply);
+    return pid;
+}
+
 std::set<ProcessId> X11Desktop::desktopProcesses() {
     std::set<ProcessId> found;
     for (Window check : cardinals(root_, atoms_->supportingCheck, XCB_ATOM_WINDOW)) {
-        if (auto pid = windowProcess(check))
+        if (auto pid = windowCreator(check))
             found.insert(*pid);
     }
     for (Window window : clientWindows()) {
         for (std::uint32_t type : cardinals(window, atoms_->windowType, XCB_ATOM_ATOM)) {
             if (type == atoms_->typeDock || type == atoms_->typeDesktop) {
-                if (auto pid = windowProcess(window))
+                if (auto pid = windowCreator(window))
                     found.insert(*pid);
             }
         }

@@ -41,8 +41,13 @@ public:
     std::string windowClass(Window window);
     // Asks the window manager to close the window, as a user's click on its close button.
     void requestClose(Window window);
-    // Processes of the desktop itself: the window manager and owners of panels and
-    // desktop windows.
+    // The process the X server says created the window, from the credentials of the
+    // client's connection (X-Resource); none for a remote client or a server without
+    // the extension. Unlike _NET_WM_PID, no client can write it.
+    std::optional<ProcessId> windowCreator(Window window);
+    // Processes of the desktop itself: the creators of the window manager's check
+    // window and of panel and desktop windows. Window properties only point at the
+    // windows; who owns them is the server's word.
     std::set<ProcessId> desktopProcesses();
 
 private:
@@ -57,6 +62,7 @@ private:
     std::unique_ptr<Atoms> atoms_;
     bool activeChanged_ = false;
     bool clientListChanged_ = true;
+    bool resources_ = false;  // the server answers X-Resource client queries
 };
 
 }  // namespace kestrova

@@ -10,7 +10,8 @@
 namespace kestrova {
 
 // Installed applications from XDG desktop entries: an id in an earlier folder
-// hides the same id later; menus offer what is neither NoDisplay nor Hidden and
+// hides the same id later, but the user's own entry never hides or replaces a system
+// one (readDesktopEntries); menus offer what is neither NoDisplay nor Hidden and
 // whose TryExec program exists.
 class XdgAppCatalogue final : public AppCatalogue {
 public:

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <set>
 
 #include "../../platform/TestSupport.h"
@@ -228,6 +230,211 @@ TEST_F(Quitting, DisguisesAreClosedAndAnApplicationIsAskedAndForcedOnce) {
         expected.push_back("asked Blocked App to quit: Used up for today");
         expected.push_back("force quit Blocked App");
         EXPECT_EQ(logged(), expected);
+    }
+}
+
+// The X server's view, written as any client may: a property on any window, a window of
+// the test's own typed as a panel.
+class Properties {
+public:
+    explicit Properties(test::TestDisplay& display) : display_(display) {}
+
+    void set(std::uint32_t window, const char* property, std::uint32_t type, std::uint32_t value) {
+        xcb_change_property(display_.connection(), XCB_PROP_MODE_REPLACE, window, display_.atom(property),
+                            type, 32, 1, &value);
+        xcb_flush(display_.connection());
+    }
+    void setPid(std::uint32_t window, pid_t pid) {
+        set(window, "_NET_WM_PID", XCB_ATOM_CARDINAL, static_cast<std::uint32_t>(pid));
+    }
+    void setDock(std::uint32_t window) {
+        set(window, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, display_.atom("_NET_WM_WINDOW_TYPE_DOCK"));
+    }
+    std::optional<std::uint32_t> pid(std::uint32_t window) {
+        auto* connection = display_.connection();
+        auto* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, display_.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+            nullptr);
+        std::optional<std::uint32_t> value;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+            value = *static_cast<std::uint32_t*>(xcb_get_property_value(reply));
+        std::free(reply);
+        return value;
+    }
+    void restorePid(std::uint32_t window, std::optional<std::uint32_t> value) {
+        if (value)
+            set(window, "_NET_WM_PID", XCB_ATOM_CARDINAL, *value);
+        else
+            xcb_delete_property(display_.connection(), window, display_.atom("_NET_WM_PID"));
+        xcb_flush(display_.connection());
+    }
+    std::uint32_t checkWindow() {
+        const auto check = display_.windows(display_.root(), "_NET_SUPPORTING_WM_CHECK");
+        return check.empty() ? 0 : check.front();
+    }
+    // A mapped panel window of this process's own, until the end of the case.
+    std::uint32_t dock() {
+        auto* connection = display_.connection();
+        const std::uint32_t window = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, display_.root(), 0, 0, 200, 24, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        setDock(window);
+        xcb_map_window(connection, window);
+        xcb_flush(connection);
+        docks_.push_back(window);
+        return window;
+    }
+    ~Properties() {
+        for (auto window : docks_)
+            xcb_destroy_window(display_.connection(), window);
+        xcb_flush(display_.connection());
+    }
+
+private:
+    test::TestDisplay& display_;
+    std::vector<std::uint32_t> docks_;
+};
+
+// What a user does in one command to keep the blocked application open after Kestrova
+// starts again: write the user's own desktop entries over the installed one, make the
+// application look like part of the desktop through window properties, or run it in a
+// sandbox of their own naming an allowed application. The workspace is made as Kestrova
+// makes it at a start, from the session's folders. Each is asked, then forced at the
+// first pass after its grace.
+TEST_F(Quitting, WhatItsUserWritesNeitherHidesNorSparesAnApplication) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the installed entry is a file root owns: only root can make one";
+    const std::string tag = std::to_string(::getpid());
+    // The application as installed: its entry in a system folder, none of the user's.
+    const fs::path system = folder.path() / "system";
+    fs::create_directories(system / "applications");
+    fs::rename(applications / (kId + ".desktop"), system / "applications" / (kId + ".desktop"));
+    environment.set("XDG_DATA_DIRS", system.string());
+    const fs::path renamed = folder.path() / ("notes-" + tag);
+    fs::copy_file(program, renamed);
+    // An allowed application installed as Flatpak installs it, for the user.
+    const std::string allowed = "org.kestrova.Allowed" + tag;
+    const fs::path allowedFiles = folder.path() / "flatpak/app" / allowed / "current/active/files";
+    fs::create_directories(allowedFiles / "bin");
+    fs::copy_file("/usr/bin/true", allowedFiles / "bin/allowed");
+    // A root of the user's own: the machine's programs and /tmp (the program, the X
+    // socket) bound in, and a .flatpak-info naming the allowed application.
+    const fs::path chroot = folder.path() / "root";
+    for (const char* dir : {"usr", "tmp", "etc", "proc"})
+        fs::create_directories(chroot / dir);
+    std::string binds;
+    for (const char* dir : {"bin", "lib", "lib64", "sbin"}) {
+        const fs::path host = fs::path("/") / dir;
+        if (fs::is_symlink(host)) {
+            fs::create_symlink(fs::read_symlink(host), chroot / dir);
+        } else if (fs::is_directory(host)) {
+            fs::create_directories(chroot / dir);
+            binds += std::string(" ") + dir;
+        }
+    }
+    std::ofstream(chroot / ".flatpak-info") << "[Application]\nname=" << allowed << "\n";
+    // A root of one's own needs user namespaces, which some containers refuse.
+    const bool namespaces = test::exitedCleanly(test::runTogether({{"/usr/bin/unshare", "-Urm", "/bin/true"}})[0]);
+    const std::vector<std::string> sandbox{
+        "/usr/bin/unshare", "-Urm", "/bin/sh", "-c",
+        "for dir in usr tmp etc" + binds + "; do mount --rbind /$dir " + chroot.string() +
+            "/$dir || exit 9; done; exec /usr/sbin/chroot " + chroot.string() + " \"$0\" \"$@\""};
+
+    const fs::path user = applications;
+    const auto write = [&](const std::string& id, const std::string& body) {
+        std::ofstream(user / (id + ".desktop")) << "[Desktop Entry]\nType=Application\nName=" << id << "\n" << body;
+    };
+    Properties properties(display);
+    const std::uint32_t check = properties.checkWindow();
+    ASSERT_NE(check, 0U);
+    const auto managerPid = properties.pid(check);
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        fs::path executable;
+        std::function<void(pid_t, std::uint32_t)> spoof;
+        std::vector<std::pair<std::string, std::string>> variables = {};
+        std::vector<std::string> wrapper = {};
+        std::optional<std::string> recognised = std::nullopt;
+    };
+    const auto none = [] {};
+    const auto untouched = [](pid_t, std::uint32_t) {};
+    const std::vector<Case> cases{
+        {"the user's entry hides it", [&] { write(kId, "Hidden=true\n"); }, program, untouched},
+        {"the user's entry of its id runs another program", [&] { write(kId, "Exec=/usr/bin/true\n"); },
+         program, untouched},
+        {"the user's entry of its own runs its program", [&] { write(kProgram, "Exec=" + program.string() + "\n"); },
+         program, untouched},
+        {"launched from the user's entry of its own", [&] { write(kProgram, "Exec=" + program.string() + "\n"); },
+         program, untouched,
+         {{"GIO_LAUNCHED_DESKTOP_FILE", (user / (kProgram + ".desktop")).string()},
+          {"GIO_LAUNCHED_DESKTOP_FILE_PID", "{pid}"}}},
+        {"a renamed copy while the user's entry hides it", [&] { write(kId, "Hidden=true\n"); }, renamed,
+         untouched, {}, {}, "recognised Blocked App by its content: " + renamed.string()},
+        {"its pid on the window manager's check window", none, program,
+         [&](pid_t pid, std::uint32_t) { properties.setPid(check, pid); }},
+        {"its pid on a panel window", none, program,
+         [&](pid_t pid, std::uint32_t) { properties.setPid(properties.dock(), pid); }},
+        {"its own window typed as a panel", none, program,
+         [&](pid_t, std::uint32_t window) { properties.setDock(window); }},
+        {"the root's check pointing at its window", none, program,
+         [&](pid_t, std::uint32_t window) {
+             properties.set(display.root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, window);
+         }},
+        {"a .flatpak-info naming an allowed application", none, program, untouched, {}, sandbox},
+    };
+    const auto restore = [&] {
+        properties.restorePid(check, managerPid);
+        properties.set(display.root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, check);
+        for (const auto& entry : fs::directory_iterator(user))
+            fs::remove(entry.path());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.wrapper.empty() && !namespaces) {
+            std::cerr << "skipped \"" << c.name << "\": this machine refuses user namespaces\n";
+            continue;
+        }
+        systemLog.clear();
+        shield.cards.clear();
+        c.prepare();
+        std::vector<std::string> arguments = c.wrapper;
+        arguments.push_back(c.executable.string());
+        arguments.push_back("--ignore-close");
+        auto child = std::make_unique<Child>(arguments, c.variables);
+        const auto window = child->ready();
+        ASSERT_TRUE(window) << "the application never showed its window";
+        ASSERT_TRUE(test::eventually([&] { return display.managed(*window); }));
+        c.spoof(child->pid(), *window);
+        // Kestrova starting again: what it knows of applications is read afresh.
+        LinuxWorkspace workspace(AppIdentifier::fromSystem());
+        XdgAppCatalogue catalogue(applicationFolders(), "en_US");
+        AppInfo info(catalogue);
+        ShieldGate freshGate;
+        MemoryDefaultsStore suite;
+        SharedStore passStore{suite, clock, systemLog, SharedStore::applicationIdentifier()};
+        AppQuitter quitter(workspace, passStore, clock, shield, freshGate, info);
+
+        std::optional<Date> graceEnds;
+        bool passedItsGrace = false;
+        for (int pass = 0; pass < 60 && !child->ended(100ms); ++pass) {
+            const Date now = clock.now();
+            // A pass after the grace that left it running would be a second one.
+            ASSERT_FALSE(passedItsGrace) << "still running a pass after its grace";
+            quitter.enforceApps(decision, config, RuntimeState{}, now);
+            if (!graceEnds && !shield.cards.empty())
+                graceEnds = now.adding(*shield.cards.front().grace);
+            passedItsGrace = graceEnds && now >= *graceEnds;
+        }
+        EXPECT_TRUE(child->ended()) << "still running";
+        ASSERT_TRUE(graceEnds) << "never asked to quit";
+        std::vector<std::string> expected;
+        if (c.recognised)
+            expected.push_back(*c.recognised);
+        expected.push_back("asked Blocked App to quit: Used up for today");
+        expected.push_back("force quit Blocked App");
+        EXPECT_EQ(logged(), expected);
+        restore();
     }
 }
 
