@@ -15,15 +15,15 @@ namespace kestrova {
 
 namespace {
 
-const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString chooserService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString chooserPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString chooserInterface = QStringLiteral("org.freedesktop.portal.FileChooser");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 
 // Only the probe is bounded: the chooser itself stays up as long as its user likes.
-constexpr int probeTimeoutMs = 3000;
+constexpr int chooserProbeTimeoutMs = 3000;
 // Choosing folders came with the chooser's third version.
-constexpr uint folderVersion = 3;
+constexpr uint chooserFolderVersion = 3;
 
 }  // namespace
 
@@ -101,7 +101,7 @@ QString expectedHandle(const QDBusConnection& bus, const QString& token) {
     QString sender = bus.baseService();
     sender.remove(0, sender.startsWith(QLatin1Char(':')) ? 1 : 0);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    return portalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+    return chooserPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
 }
 
 QString nextToken() {
@@ -118,10 +118,10 @@ PortalFileChooser::PortalFileChooser(QDBusConnection bus, Question question, Ans
 
 PortalFileChooser::~PortalFileChooser() {
     if (!finished_ && !handle_.isEmpty()) {
-        bus_.disconnect(portalName, handle_, requestInterface, QStringLiteral("Response"), this,
+        bus_.disconnect(chooserService, handle_, requestInterface, QStringLiteral("Response"), this,
                         SLOT(onResponse(uint, QVariantMap)));
         // Gone before its answer: the chooser goes too.
-        bus_.asyncCall(QDBusMessage::createMethodCall(portalName, handle_, requestInterface,
+        bus_.asyncCall(QDBusMessage::createMethodCall(chooserService, handle_, requestInterface,
                                                       QStringLiteral("Close")));
     }
 }
@@ -131,10 +131,10 @@ void PortalFileChooser::start() {
         finish(Outcome::unavailable);
         return;
     }
-    QDBusMessage get = QDBusMessage::createMethodCall(portalName, portalPath, BusNames::properties,
+    QDBusMessage get = QDBusMessage::createMethodCall(chooserService, chooserPath, BusNames::properties,
                                                       QStringLiteral("Get"));
     get.setArguments({chooserInterface, QStringLiteral("version")});
-    whenAnswered(bus_.asyncCall(get, probeTimeoutMs), this, [this](const QDBusMessage& reply) {
+    whenAnswered(bus_.asyncCall(get, chooserProbeTimeoutMs), this, [this](const QDBusMessage& reply) {
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             finish(Outcome::unavailable);
             return;
@@ -142,7 +142,7 @@ void PortalFileChooser::start() {
         const QVariant version = qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant();
         bool number = false;
         const uint value = version.toUInt(&number);
-        if (!number || (question_.mode == Mode::folder && value < folderVersion)) {
+        if (!number || (question_.mode == Mode::folder && value < chooserFolderVersion)) {
             finish(Outcome::unavailable);
             return;
         }
@@ -178,7 +178,7 @@ void PortalFileChooser::ask() {
             break;
     }
     listen(expectedHandle(bus_, token));
-    QDBusMessage call = QDBusMessage::createMethodCall(portalName, portalPath, chooserInterface, method);
+    QDBusMessage call = QDBusMessage::createMethodCall(chooserService, chooserPath, chooserInterface, method);
     call.setArguments({question_.parentWindow, question_.title, options});
     // The call returns once the chooser is up, which may wait on the desktop: no time limit.
     whenAnswered(bus_.asyncCall(call, -1), this, [this](const QDBusMessage& reply) {
@@ -198,11 +198,11 @@ void PortalFileChooser::ask() {
 
 void PortalFileChooser::listen(const QString& handle) {
     if (!handle_.isEmpty()) {
-        bus_.disconnect(portalName, handle_, requestInterface, QStringLiteral("Response"), this,
+        bus_.disconnect(chooserService, handle_, requestInterface, QStringLiteral("Response"), this,
                         SLOT(onResponse(uint, QVariantMap)));
     }
     handle_ = handle;
-    bus_.connect(portalName, handle_, requestInterface, QStringLiteral("Response"), this,
+    bus_.connect(chooserService, handle_, requestInterface, QStringLiteral("Response"), this,
                  SLOT(onResponse(uint, QVariantMap)));
 }
 
@@ -225,7 +225,7 @@ void PortalFileChooser::finish(Outcome outcome, const QString& path) {
     }
     finished_ = true;
     if (!handle_.isEmpty()) {
-        bus_.disconnect(portalName, handle_, requestInterface, QStringLiteral("Response"), this,
+        bus_.disconnect(chooserService, handle_, requestInterface, QStringLiteral("Response"), this,
                         SLOT(onResponse(uint, QVariantMap)));
     }
     if (answer_) {
