@@ -1,52 +1,207 @@
 #include "ui/FilePicker.h"
 
+#include <QAbstractItemView>
+#include <QDBusConnection>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "platform/qt/PortalFileChooser.h"
+#include "ui/Ember.h"
+#include "ui/EmberFont.h"
+#include "ui/SheetQueue.h"
 
 namespace kestrova::FilePicker {
 
 namespace {
 
-QFileDialog* present(QFileDialog* dialog, QWidget* parent, Chosen chosen) {
-    dialog->setWindowModality(Qt::WindowModal);
-    QObject::connect(dialog, &QFileDialog::finished, dialog, &QObject::deleteLater);
-    // The parent as the context: a choice made as the parent dies reaches no one.
-    QObject::connect(dialog, &QFileDialog::fileSelected, parent,
-                     [chosen = std::move(chosen)](const QString& path) {
-                         if (!path.isEmpty()) {
-                             chosen(path);
-                         }
-                     });
+using Mode = PortalFileChooser::Mode;
+
+// The object that stands for an open picker among its parent's children.
+const QString pickName = QStringLiteral("kestrova-file-pick");
+
+struct Ask {
+    Mode mode = Mode::openFile;
+    QString title;
+    QString nameFilter;
+    QString proposedName;
+    Chosen chosen;
+};
+
+// "JSON (*.json)" as the portal takes it: a name and its patterns.
+std::pair<QString, QStringList> splitFilter(const QString& nameFilter) {
+    static const QRegularExpression shape(QStringLiteral(R"(^\s*(.*?)\s*\(([^)]*)\)\s*$)"));
+    const auto match = shape.match(nameFilter);
+    if (!match.hasMatch()) {
+        return {nameFilter, nameFilter.split(QLatin1Char(' '), Qt::SkipEmptyParts)};
+    }
+    return {match.captured(1), match.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts)};
+}
+
+// The portal places its chooser over this window; only X11 windows can be named so.
+QString portalParent(QWidget* parent) {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        return {};
+    }
+    return QStringLiteral("x11:") + QString::number(quint64(parent->window()->winId()), 16);
+}
+
+void done(QObject* pick) {
+    pick->setObjectName(QString());
+    pick->deleteLater();
+}
+
+void askReplace(QWidget* parent, const QString& path, const Chosen& chosen) {
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, QString(),
+        QStringLiteral("\u201C%1\u201D already exists. Do you want to replace it?")
+            .arg(QFileInfo(path).fileName()),
+        QMessageBox::NoButton, parent);
+    auto* replace = box->addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Cancel);
+    QObject::connect(replace, &QAbstractButton::clicked, parent, [chosen, path] { chosen(path); });
+    SheetQueue::alert(box);
+}
+
+// After the picker has closed and its own handlers have returned, so whatever the
+// choice brings up stands over the parent, not over the picker on its way out.
+void deliver(QWidget* parent, const Ask& ask, const QString& path, bool confirmReplace) {
+    QMetaObject::invokeMethod(
+        parent,
+        [parent, ask, path, confirmReplace] {
+            if (!parent->window()->isVisible()) {
+                return;  // its sheet closed meanwhile: nobody is there to answer
+            }
+            if (confirmReplace && QFileInfo::exists(path)) {
+                askReplace(parent, path, ask.chosen);
+                return;
+            }
+            ask.chosen(path);
+        },
+        Qt::QueuedConnection);
+}
+
+// Qt's dialog, with every question it would ask in a loop of its own asked by the
+// kit's alert instead, and no context menus (they run their own loop too).
+class PickerDialog final : public QFileDialog {
+public:
+    PickerDialog(QWidget* parent, const Ask& ask) : QFileDialog(parent, ask.title), mode_(ask.mode) {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setOption(QFileDialog::DontConfirmOverwrite);
+        // Renaming, deleting and new folders answer failures in loops of their own.
+        setOption(QFileDialog::ReadOnly);
+        switch (ask.mode) {
+            case Mode::saveFile:
+                setAcceptMode(QFileDialog::AcceptSave);
+                setNameFilter(ask.nameFilter);
+                setDefaultSuffix(QFileInfo(ask.proposedName).suffix());
+                selectFile(ask.proposedName);
+                break;
+            case Mode::openFile:
+                setAcceptMode(QFileDialog::AcceptOpen);
+                setFileMode(QFileDialog::ExistingFile);
+                setNameFilter(ask.nameFilter);
+                break;
+            case Mode::folder:
+                setFileMode(QFileDialog::Directory);
+                setOption(QFileDialog::ShowDirsOnly);
+                break;
+        }
+        setPalette(Ember::darkPalette());
+        setFont(EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::regular)));
+        for (auto* view : findChildren<QAbstractItemView*>()) {
+            view->setContextMenuPolicy(Qt::NoContextMenu);
+        }
+        setWindowModality(Qt::WindowModal);
+    }
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (mode_ != Mode::saveFile && !files.isEmpty() && !QFileInfo::exists(files.constFirst())) {
+            notFound(files.constFirst());
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    void notFound(const QString& path) {
+        auto* box = new QMessageBox(
+            QMessageBox::Warning, windowTitle(),
+            QStringLiteral("\u201C%1\u201D was not found. Check the name and try again.")
+                .arg(QFileInfo(path).fileName()),
+            QMessageBox::Ok, this);
+        SheetQueue::alert(box);
+    }
+
+    Mode mode_;
+};
+
+void openDialog(QWidget* parent, QObject* pick, const Ask& ask) {
+    auto* dialog = new PickerDialog(parent, ask);
+    QObject::connect(dialog, &QDialog::finished, parent, [parent, pick, dialog, ask](int result) {
+        const QStringList files = dialog->selectedFiles();
+        dialog->deleteLater();
+        done(pick);
+        if (result == QDialog::Accepted && !files.isEmpty() && !files.constFirst().isEmpty()) {
+            deliver(parent, ask, files.constFirst(), ask.mode == Mode::saveFile);
+        }
+    });
+    // Gone with its parent before it closed: no picker stands for it any more.
+    QObject::connect(dialog, &QObject::destroyed, pick, [pick] { done(pick); });
     dialog->open();
-    return dialog;
+}
+
+void pick(QWidget* parent, Ask ask) {
+    if (isOpen(parent)) {
+        return;
+    }
+    auto* pick = new QObject(parent);
+    pick->setObjectName(pickName);
+    const auto [filterName, patterns] = splitFilter(ask.nameFilter);
+    auto* portal = new PortalFileChooser(
+        QDBusConnection::sessionBus(),
+        {ask.mode, portalParent(parent), ask.title, filterName, patterns, ask.proposedName},
+        [parent, pick, ask](PortalFileChooser::Outcome outcome, const QString& path) {
+            switch (outcome) {
+                case PortalFileChooser::Outcome::chosen:
+                    done(pick);
+                    deliver(parent, ask, path, false);  // the desktop's chooser asked itself
+                    return;
+                case PortalFileChooser::Outcome::cancelled:
+                    done(pick);
+                    return;
+                case PortalFileChooser::Outcome::unavailable:
+                    openDialog(parent, pick, ask);
+                    return;
+            }
+        },
+        pick);
+    portal->start();
 }
 
 }  // namespace
 
-QFileDialog* saveFile(QWidget* parent, const QString& title, const QString& nameFilter,
-                      const QString& proposedName, Chosen chosen) {
-    auto* dialog = new QFileDialog(parent, title);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setNameFilter(nameFilter);
-    dialog->setDefaultSuffix(QFileInfo(proposedName).suffix());
-    dialog->selectFile(proposedName);
-    return present(dialog, parent, std::move(chosen));
+void saveFile(QWidget* parent, const QString& title, const QString& nameFilter,
+              const QString& proposedName, Chosen chosen) {
+    pick(parent, {Mode::saveFile, title, nameFilter, proposedName, std::move(chosen)});
 }
 
-QFileDialog* openFile(QWidget* parent, const QString& title, const QString& nameFilter,
-                      Chosen chosen) {
-    auto* dialog = new QFileDialog(parent, title);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(nameFilter);
-    return present(dialog, parent, std::move(chosen));
+void openFile(QWidget* parent, const QString& title, const QString& nameFilter, Chosen chosen) {
+    pick(parent, {Mode::openFile, title, nameFilter, {}, std::move(chosen)});
 }
 
-QFileDialog* folder(QWidget* parent, const QString& title, Chosen chosen) {
-    auto* dialog = new QFileDialog(parent, title);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    return present(dialog, parent, std::move(chosen));
+void folder(QWidget* parent, const QString& title, Chosen chosen) {
+    pick(parent, {Mode::folder, title, {}, {}, std::move(chosen)});
+}
+
+bool isOpen(const QWidget* parent) {
+    return parent->findChild<QObject*>(pickName, Qt::FindDirectChildrenOnly) != nullptr;
 }
 
 }  // namespace kestrova::FilePicker

@@ -57,7 +57,7 @@ int SheetQueue::waiting(QWidget* window) {
         return 0;
     }
     return int(std::count_if(queue->waiting_.begin(), queue->waiting_.end(),
-                             [](const QPointer<QDialog>& sheet) { return !sheet.isNull(); }));
+                             [](const QPointer<QObject>& sheet) { return !sheet.isNull(); }));
 }
 
 void SheetQueue::present(QDialog* sheet) {
@@ -92,7 +92,7 @@ void SheetQueue::alert(QMessageBox* box) {
 
 void SheetQueue::wait(QDialog* sheet, QDialog* up) {
     const bool known = std::any_of(waiting_.begin(), waiting_.end(),
-                                   [sheet](const QPointer<QDialog>& s) { return s == sheet; });
+                                   [sheet](const QPointer<QObject>& s) { return s == sheet; });
     if (!known) {
         waiting_.emplace_back(sheet);
     }
@@ -122,7 +122,7 @@ bool SheetQueue::eventFilter(QObject* watched, QEvent* event) {
 
 void SheetQueue::advance() {
     if (watched_) {
-        if (watched_->isVisible()) {
+        if (auto* up = qobject_cast<QWidget*>(watched_.data()); up != nullptr && up->isVisible()) {
             return;  // shown again before its turn ended
         }
         watched_->removeEventFilter(this);
@@ -130,13 +130,14 @@ void SheetQueue::advance() {
     }
     watched_ = nullptr;
     while (!waiting_.empty()) {
-        QPointer<QDialog> next = waiting_.front();
+        QPointer<QObject> held = waiting_.front();
         waiting_.pop_front();
-        if (!next) {
+        auto* next = qobject_cast<QDialog*>(held.data());
+        if (next == nullptr) {
             continue;
         }
         if (QDialog* up = modalOver(window_, next)) {
-            waiting_.push_front(next);  // something else came up first: keep its place
+            waiting_.push_front(held);  // something else came up first: keep its place
             watch(up);
             return;
         }

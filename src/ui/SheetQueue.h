@@ -42,8 +42,10 @@ private:
     void advance();
 
     QWidget* window_;
-    std::deque<QPointer<QDialog>> waiting_;
-    QPointer<QDialog> watched_;
+    // Held as plain objects: a dialog on its way out is no longer a dialog, and these are
+    // compared and read while it goes (at quit, sheets go while others wait).
+    std::deque<QPointer<QObject>> waiting_;
+    QPointer<QObject> watched_;
 };
 
 }  // namespace kestrova

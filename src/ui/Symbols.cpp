@@ -61,6 +61,7 @@ constexpr std::array entries{
     Entry{"square.and.arrow.up", "share.svg"},
     Entry{"square.grid.2x2", "layout-grid.svg"},
     Entry{"square.grid.2x2.fill", "layout-grid.svg"},
+    Entry{"textformat", "a-large-small.svg"},
     Entry{"wrench.and.screwdriver", "wrench.svg"},
     Entry{"xmark", "x.svg"},
     Entry{"xmark.circle.fill", "circle-x.svg"},

@@ -127,20 +127,22 @@ void WidgetWindow::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+// A popup, not exec(): nothing here runs an event loop of its own.
 void WidgetWindow::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    QActionGroup sizes(&menu);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto* sizes = new QActionGroup(menu);
     const auto addSize = [&](const QString& title, WidgetFamily family) {
-        QAction* action = menu.addAction(title, this, [this, family] { setFamily(family); });
+        QAction* action = menu->addAction(title, this, [this, family] { setFamily(family); });
         action->setCheckable(true);
         action->setChecked(placement_.family == family);
-        sizes.addAction(action);
+        sizes->addAction(action);
     };
     addSize(QStringLiteral("Small"), WidgetFamily::small);
     addSize(QStringLiteral("Medium"), WidgetFamily::medium);
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("Remove from Desktop"), this, [this] { onRemove_(); });
-    menu.exec(event->globalPos());
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Remove from Desktop"), this, [this] { onRemove_(); });
+    menu->popup(event->globalPos());
 }
 
 void WidgetWindow::resizeEvent(QResizeEvent* event) {

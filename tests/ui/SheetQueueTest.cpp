@@ -99,6 +99,29 @@ TEST(SheetQueue, AnAlertClosesWithItsSheet) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }));
 }
 
+// A window that goes (the program quitting) with a sheet up and another waiting takes
+// both with it, cleanly: the queue reads nothing of a dialog on its way out.
+TEST(SheetQueue, AWindowGoesCleanlyWithASheetWaiting) {
+    auto* window = new QWidget;
+    auto* content = new QWidget(window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* settings = new SheetFrame(QStringLiteral("Settings"), nullptr, content);
+    QPointer<SheetFrame> week = new SheetFrame(QStringLiteral("Week"), nullptr, content);
+    SheetQueue::present(settings);
+    SheetQueue::present(week);
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Saved"),
+                                                QStringLiteral("Saved"), QMessageBox::Ok, window);
+    SheetQueue::alert(box);
+    ASSERT_TRUE(settings->isVisible());
+    ASSERT_EQ(SheetQueue::waiting(window), 1);
+    delete window;
+    EXPECT_TRUE(week.isNull());
+    EXPECT_TRUE(box.isNull());
+    // What the sheets' going left queued finds no one.
+    QCoreApplication::sendPostedEvents();
+}
+
 }  // namespace sheetqueuetest
 }  // namespace
 }  // namespace kestrova

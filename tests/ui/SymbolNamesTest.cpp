@@ -19,11 +19,13 @@ QString sourceRoot() {
 }
 
 // The names in the source: the words in quotes inside a call to Symbols::paint or
-// Symbols::image, and those on a line that speaks of a symbol (the tables of names
-// the screens pass on).
+// Symbols::image, those on a line that speaks of a symbol (the tables of names the
+// screens pass on), and the first word of a braced value returned (a banner's symbol,
+// its text and tone, chosen as the program runs).
 std::set<std::string> namesInSource() {
     static const QRegularExpression call(QStringLiteral(R"re(Symbols::(?:paint|image)\(([^;]*);)re"));
     static const QRegularExpression line(QStringLiteral(R"re([^\n]*(?:[Ss]ymbol|systemImage)[^\n]*)re"));
+    static const QRegularExpression returned(QStringLiteral(R"re(return\s*\{\s*"[^"]*")re"));
     static const QRegularExpression word(QStringLiteral(R"re("([a-z][a-z0-9]*(?:\.[a-z0-9]+)*)")re"));
     std::set<std::string> names;
     QDirIterator files(sourceRoot(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
@@ -39,7 +41,7 @@ std::set<std::string> namesInSource() {
             continue;
         }
         const QString text = QString::fromUtf8(file.readAll());
-        for (const QRegularExpression* pattern : {&call, &line}) {
+        for (const QRegularExpression* pattern : {&call, &line, &returned}) {
             for (auto found = pattern->globalMatch(text); found.hasNext();) {
                 const QString piece = found.next().captured(0);
                 for (auto quoted = word.globalMatch(piece); quoted.hasNext();) {
@@ -56,6 +58,7 @@ TEST(SymbolNames, EveryNameTheSourceAsksForIsInTheTable) {
     // The scan found the program's symbols, not nothing.
     EXPECT_GT(names.size(), 15u);
     EXPECT_TRUE(names.count("circle"));
+    EXPECT_TRUE(names.count("textformat"));  // a banner's, returned with its text
     for (const std::string& name : names) {
         EXPECT_FALSE(Symbols::fileFor(name).empty()) << '"' << name << "\" is not in the table";
     }

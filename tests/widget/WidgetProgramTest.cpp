@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <fstream>
@@ -213,6 +216,69 @@ TEST(StatusWidgetView, DrawsEveryEntryAtBothSizesAndCountsDownOnlyWhileOpen) {
     EXPECT_EQ(view.summaryText(),
               QStringLiteral("Kestrova · Nothing managed · Open Kestrova to add apps."));
     EXPECT_EQ(WidgetPlacement::read(defaults).family, WidgetFamily::medium);
+}
+
+// The widget's menu pops up and the program goes on (no loop of its own waits for it);
+// each of its items does its work.
+TEST(StatusWidgetMenu, PopsUpWithoutWaitingAndEachItemActs) {
+    WidgetFonts::registerFonts();
+    ManualClock clock(at(10, 0), 0, newYork);
+    MemoryDefaultsStore defaults;
+    bool removed = false;
+    WidgetWindow window(clock, defaults, [&removed] { removed = true; });
+    window.view().setEntry(StatusProvider::placeholder(at(10, 0)));
+    window.show();
+    const auto openMenu = [&window]() -> QMenu* {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                window.mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(&window, &event);  // returns: the menu does not wait
+        QMenu* shown = nullptr;
+        pumpUntil([&] {
+            for (QMenu* menu : window.findChildren<QMenu*>()) {
+                if (menu->isVisible()) {
+                    shown = menu;
+                }
+            }
+            return shown != nullptr;
+        });
+        return shown;
+    };
+    const auto item = [](QMenu* menu, const QString& text) -> QAction* {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                return action;
+            }
+        }
+        return nullptr;
+    };
+    const struct {
+        QString text;
+        WidgetFamily family;
+    } sizes[] = {{QStringLiteral("Small"), WidgetFamily::small},
+                 {QStringLiteral("Medium"), WidgetFamily::medium}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.text.toStdString());
+        QMenu* menu = openMenu();
+        ASSERT_NE(menu, nullptr);
+        QAction* action = item(menu, size.text);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        menu->close();
+        EXPECT_EQ(WidgetPlacement::read(defaults).family, size.family);
+        EXPECT_EQ(window.width(), sizeOf(size.family).width);
+    }
+    QMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* remove = item(menu, QStringLiteral("Remove from Desktop"));
+    ASSERT_NE(remove, nullptr);
+    remove->trigger();
+    EXPECT_TRUE(removed);
+    menu->close();
+    // A closed menu goes: the menus do not pile up under the window.
+    EXPECT_TRUE(pumpUntil([&window] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window.findChildren<QMenu*>().isEmpty();
+    }));
 }
 
 // At the default top-right place and after each change of size the window stays whole on

@@ -7,7 +7,15 @@ desktop test session, with the desktop's animations on:
   over the window, the confirmation over Settings and modal to it, the week sheet after;
   a blocked application launched while they are up is still forced out on time;
 - a file picker whose sheet is closed under it (Done pressed while the picker is up)
-  goes with its sheet, and the program lives on.
+  goes with its sheet, and the program lives on;
+- "Download my setup" over a file that exists: the picker closes before "Replace it?" is
+  asked; Cancel keeps the file, Replace writes it, and the sheet's Done while the question
+  is up closes both; a place that cannot be written, and each malformed setup file
+  restored, end in their alert, read through the accessibility bus;
+- with a desktop portal on the bus, the pickers are the portal's: a pick saves and restores
+  through it, and a sheet closed under its picker closes the portal's request;
+- the session ending with a sheet waiting its turn ends the program cleanly (exit 0: the
+  sanitized build aborts on any report, so a clean exit says there was none).
 
     tests/desktop/session.sh /usr/bin/python3 tests/desktop/app/sheets.py \
         --program build/test/src/app/kestrova --test-window build/test/tests/kestrova_test_window
@@ -27,6 +35,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../journey"))
 
 try:
+    import dbus
     import accessible
     from journey import Failure, own_copy, wait_for
 except (ImportError, ValueError) as missing:
@@ -38,6 +47,34 @@ APP_NAME = "Sheets Blocked"
 # Asked to quit, then forced after its grace (2 s for an application just launched);
 # the margin covers the sanitized build on a busy machine, not a hang.
 FORCED_WITHIN = 20
+
+PORTAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../portal_file_chooser.py")
+UNREADABLE = ("This is not a Kestrova setup file, or it has been edited into something "
+              "Kestrova cannot read.")
+
+
+def setup_file(**fields):
+    """A setup file as Kestrova writes one, with `fields` in place of its own."""
+    setup = {"exportedAt": "2026-12-13T18:18:03Z", "loosenDelayHours": 24, "platform": "mac",
+             "targets": [], "version": 1}
+    setup.update(fields)
+    return json.dumps(setup)
+
+
+# Each malformed setup file restored, and the text of the alert it ends in.
+MALFORMED = (
+    ("not an object", "[1, 2]", UNREADABLE),
+    ("nested 20,000 deep", "[" * 20000 + "]" * 20000, UNREADABLE),
+    ("odd targets", setup_file(targets=5), UNREADABLE),
+    ("odd rules", setup_file(targets=[{"identifier": "org.example.odd", "kind": "app",
+                                       "rule": {"windows": "soon", "dailyBudgetMinutes": 30}}]),
+     UNREADABLE),
+    ("odd config", setup_file(loosenDelayHours="a day"), UNREADABLE),
+    ("1,500 targets",
+     setup_file(targets=[{"identifier": f"org.example.app{n}", "kind": "app"} for n in range(1500)]),
+     "That file lists 1500 apps. Kestrova has never written one with more than 500, so this "
+     "is not a setup it made."),
+)
 
 
 def blocked_now_state():
@@ -101,13 +138,20 @@ class Run:
         shutil.rmtree(self.home, ignore_errors=True)
 
     def start_kestrova(self):
-        self.kestrova = self.start([self.args.program, "open"])
+        self.stderr = open(os.path.join(self.home, "kestrova.stderr"), "w+")
+        self.kestrova = self.start([self.args.program, "open"], stderr=self.stderr)
         self.ui = accessible.Application("kestrova", self.kestrova.pid)
         self.ui.find("push button", "Settings")
 
     def alive(self):
         if self.kestrova.poll() is not None:
-            raise Failure(f"kestrova ended with {self.kestrova.returncode}")
+            raise Failure(f"kestrova ended with {self.kestrova.returncode}:\n{self.said()}")
+
+    def said(self):
+        """The end of what Kestrova wrote to its error output (a sanitizer's report)."""
+        self.stderr.flush()
+        self.stderr.seek(0)
+        return "".join(self.stderr.readlines()[-60:])
 
     def dialogs(self):
         return [node for node in self.ui.windows() if accessible.role(node) in ("dialog", "alert")]
@@ -169,6 +213,143 @@ class Run:
             wait_for(f"the sheet and its picker ({picker_title}) to close", lambda: not self.dialogs())
             self.alive()
 
+    # --- The Qt picker, where no portal runs -------------------------------------------
+
+    def pick(self, settings, button, title, path, action):
+        """The picker `button` opens: a path typed into its name field, then `action`; the
+        picker has closed before anything it brings is looked for."""
+        ui = self.ui
+        accessible.press(ui.find("push button", button, within=settings))
+        dialog = ui.find("dialog", title)
+        accessible.fill(ui.find("text", "File name:", within=dialog), path)
+        accessible.press(ui.find("push button", action, within=dialog))
+        wait_for(f"the picker ({title}) to close", lambda: not ui.exists("text", "File name:"))
+
+    def question(self):
+        return self.ui.find("alert", contains="already exists. Do you want to replace it?")
+
+    def download_over_a_file(self):
+        ui = self.ui
+        existing = os.path.join(self.home, "existing-setup.json")
+        with open(existing, "w") as kept:
+            kept.write("kept")
+        settings = self.open_settings()
+        # The question comes after the picker closed: Cancel keeps the file.
+        self.pick(settings, "Download my setup", "Download my setup", existing, "Save")
+        accessible.press(ui.find("push button", "Cancel", within=self.question()))
+        wait_for("the question to close", lambda: not ui.exists("alert"))
+        self.alive()
+        with open(existing) as kept:
+            if kept.read() != "kept":
+                raise Failure("Cancel replaced the file")
+        # Replace writes the setup there.
+        self.pick(settings, "Download my setup", "Download my setup", existing, "Save")
+        accessible.press(ui.find("push button", "Replace", within=self.question()))
+        wait_for("the setup written over the file", lambda: "targets" in open(existing).read())
+        # The sheet's Done while the question is up closes both, and writes nothing.
+        with open(existing, "w") as kept:
+            kept.write("kept")
+        self.pick(settings, "Download my setup", "Download my setup", existing, "Save")
+        self.question()
+        accessible.press(ui.find("push button", "Done", within=settings))
+        wait_for("the sheet and its question to close", lambda: not self.dialogs())
+        self.alive()
+        with open(existing) as kept:
+            if kept.read() != "kept":
+                raise Failure("the question closed with its sheet replaced the file")
+
+    def alert_says(self, title, text=None):
+        """The alert `title` is up (saying `text`, where given): read, then closed with OK."""
+        ui = self.ui
+        alert = ui.find("alert", title)
+        if text is not None:
+            ui.find("label", text, within=alert)
+        accessible.press(ui.find("push button", "OK", within=alert))
+        wait_for(f"the alert {title} to close", lambda: not ui.exists("alert", title))
+
+    def picks_that_end_in_an_alert(self):
+        settings = self.open_settings()
+        self.pick(settings, "Download my setup", "Download my setup",
+                  "/proc/kestrova-setup.json", "Save")
+        self.alert_says("Download my setup")
+        for what, contents, text in MALFORMED:
+            print(f"restoring a file: {what}")
+            path = os.path.join(self.home, "malformed.json")
+            with open(path, "w") as malformed:
+                malformed.write(contents)
+            self.pick(settings, "Restore from a file", "Restore from a file", path, "Open")
+            self.alert_says("Restore from a file", text)
+            self.alive()
+        accessible.press(self.ui.find("push button", "Done", within=settings))
+        wait_for("the sheet to close", lambda: not self.dialogs())
+
+    # --- The desktop portal's pickers ----------------------------------------------------
+
+    def portal_question(self, method, title):
+        questions = wait_for(f"the portal asked to {method}", lambda: [
+            q for q in json.loads(str(self.chooser.Questions()))
+            if q["method"] == method and q["title"] == title])
+        return questions[0]
+
+    def pickers_of_the_desktop_portal(self):
+        ui = self.ui
+        portal = self.start(["/usr/bin/python3", PORTAL])
+        try:
+            bus = dbus.SessionBus()
+            wait_for("the portal on the bus",
+                     lambda: bus.name_has_owner("org.freedesktop.portal.Desktop"))
+            self.chooser = dbus.Interface(
+                bus.get_object("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop"),
+                "org.kestrova.test.ChooserControl")
+            settings = self.open_settings()
+            # Saving: the portal is asked over the window with the proposed name.
+            accessible.press(ui.find("push button", "Download my setup", within=settings))
+            asked = self.portal_question("SaveFile", "Download my setup")
+            if not asked["name"].endswith(".json") or not asked["parent"].startswith("x11:"):
+                raise Failure(f"the portal was asked {asked}")
+            if ui.exists("text", "File name:"):
+                raise Failure("Qt's picker came up beside the portal's")
+            saved = os.path.join(self.home, "through-the-portal.json")
+            self.chooser.Answer(asked["handle"], saved)
+            wait_for("the setup saved through the portal",
+                     lambda: os.path.exists(saved) and "targets" in open(saved).read())
+            # Restoring: a malformed file picked there ends in its alert.
+            path = os.path.join(self.home, "portal-malformed.json")
+            with open(path, "w") as malformed:
+                malformed.write("[1, 2]")
+            accessible.press(ui.find("push button", "Restore from a file", within=settings))
+            asked = self.portal_question("OpenFile", "Restore from a file")
+            self.chooser.Answer(asked["handle"], path)
+            self.alert_says("Restore from a file", UNREADABLE)
+            # The sheet closed under the portal's picker closes it.
+            accessible.press(ui.find("push button", "Restore from a file", within=settings))
+            asked = self.portal_question("OpenFile", "Restore from a file")
+            accessible.press(ui.find("push button", "Done", within=settings))
+            wait_for("the portal's picker closed with its sheet",
+                     lambda: asked["handle"] in json.loads(str(self.chooser.Closed())))
+            wait_for("the sheet to close", lambda: not self.dialogs())
+            self.alive()
+        finally:
+            portal.terminate()
+            portal.wait(10)
+
+    def session_ends_with_a_sheet_waiting(self):
+        ui = self.ui
+        week = ui.find(name="Visualize windows")
+        self.open_settings()
+        accessible.press(week)  # waits its turn behind Settings
+        names = [node.get_name() for node in self.sheets()]
+        if len(names) != 1:
+            raise Failure(f"sheets side by side over the window: {names}")
+        self.alive()
+        self.kestrova.terminate()
+        try:
+            code = self.kestrova.wait(60)
+        except subprocess.TimeoutExpired:
+            raise Failure("kestrova still runs 60 s after the session ended")
+        if code != 0:
+            raise Failure(f"kestrova ended with {code} with a sheet waiting:\n{self.said()}")
+
 
 def main():
     parser = argparse.ArgumentParser()
@@ -184,7 +365,9 @@ def main():
              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
              "string:org.a11y.Bus"], capture_output=True, text=True).stdout)
         run.start_kestrova()
-        for case in (run.three_sheets_and_a_blocked_launch, run.picker_closed_under_its_sheet):
+        for case in (run.three_sheets_and_a_blocked_launch, run.picker_closed_under_its_sheet,
+                     run.download_over_a_file, run.picks_that_end_in_an_alert,
+                     run.pickers_of_the_desktop_portal, run.session_ends_with_a_sheet_waiting):
             print(f"--- {case.__name__}")
             case()
     except (Failure, accessible.NotFound) as failure:

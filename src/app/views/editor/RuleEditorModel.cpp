@@ -471,15 +471,20 @@ void RuleEditorModel::save() {
     results.push_back(
         backend_.propose(keepsWaitingRule ? *found->rule : rule, nickname, targetID_));
 
-    std::string text;
+    // One sentence per distinct outcome: a tier and a rule landing together say it once.
+    std::vector<std::string> lines;
     for (const ProposalResult& result : results) {
         if (result.kind() == ProposalResult::Case::unchanged) {
             continue;
         }
-        if (!text.empty()) {
-            text += "\n\n";
+        std::string line = result.message(calendar_);
+        if (std::find(lines.begin(), lines.end(), line) == lines.end()) {
+            lines.push_back(std::move(line));
         }
-        text += result.message(calendar_);
+    }
+    std::string text;
+    for (const std::string& line : lines) {
+        text += (text.empty() ? "" : "\n\n") + line;
     }
     saved = text.empty() ? ProposalResult::unchanged().message(calendar_) : text;
 }

@@ -5,6 +5,7 @@
 #include "app/views/editor/RuleEditorModel.h"
 #include "core/model/AppUtility.h"
 #include "core/policy/TimeFormat.h"
+#include "ui/Symbols.h"
 
 namespace kestrova::app {
 namespace {
@@ -426,6 +427,7 @@ TEST_F(RuleEditorModelTest, TheBannerPredictsEachKindOfEdit) {
         const auto effect = e.effect();
         EXPECT_EQ(effect.kind, c.expected);
         const auto banner = e.effectBanner();
+        EXPECT_FALSE(Symbols::fileFor(banner.symbol).empty()) << banner.symbol << " is not drawn";
         if (c.expected == Case::loosening) {
             EXPECT_EQ(effect.at, backend.now_.adding(c.hoursAhead * hour));
             EXPECT_EQ(banner.text, "This loosens your rules. It takes effect " + at(c.hoursAhead) +
@@ -488,6 +490,9 @@ TEST_F(RuleEditorModelTest, SaveCallsTheModelAndReportsItsAnswers) {
     const Date landing = Date::fromSeconds(1'797'346'800);
     const std::string loosens = "This loosens your rules, so it takes effect " +
                                 TimeFormat::dateAndTime(landing, editorCalendar()) + ".";
+    const Date landingLater = Date::fromSeconds(1'797'346'800 + 86'400);
+    const std::string loosensLater = "This loosens your rules, so it takes effect " +
+                                     TimeFormat::dateAndTime(landingLater, editorCalendar()) + ".";
     auto propose = [](Rule r, std::string name = "") {
         return EditorCall{"propose", std::move(r), std::move(name), std::nullopt, {}};
     };
@@ -515,7 +520,42 @@ TEST_F(RuleEditorModelTest, SaveCallsTheModelAndReportsItsAnswers) {
          ProposalResult::appliedNow(),
          ProposalResult::appliedNow(),
          {setUtility(Utility::hazard), propose(workdayRule(30))},
-         "Applied immediately.\n\nApplied immediately."},
+         "Applied immediately."},
+        // One sentence per distinct outcome: both landing at one moment say it once,
+        // at two moments twice.
+        {"looser and towards essential, landing together",
+         workdayRule(60),
+         Utility::idle,
+         {},
+         workdayRule(90),
+         Utility::essential,
+         "",
+         ProposalResult::scheduled(landing),
+         ProposalResult::scheduled(landing),
+         {setUtility(Utility::essential), propose(workdayRule(90))},
+         loosens},
+        {"looser and towards essential, landing apart",
+         workdayRule(60),
+         Utility::idle,
+         {},
+         workdayRule(90),
+         Utility::essential,
+         "",
+         ProposalResult::scheduled(landing),
+         ProposalResult::scheduled(landingLater),
+         {setUtility(Utility::essential), propose(workdayRule(90))},
+         loosens + "\n\n" + loosensLater},
+        {"towards hazard now, looser later",
+         workdayRule(60),
+         std::nullopt,
+         {},
+         workdayRule(90),
+         Utility::hazard,
+         "",
+         ProposalResult::appliedNow(),
+         ProposalResult::scheduled(landing),
+         {setUtility(Utility::hazard), propose(workdayRule(90))},
+         "Applied immediately.\n\n" + loosens},
         {"nickname only",
          workdayRule(60),
          std::nullopt,

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+
+namespace kestrova {
+
+// One question to the desktop's own file chooser through the XDG desktop portal. Every
+// call is asynchronous: the program goes on while the chooser is up. Where no portal
+// answers, or it offers no chooser of the kind asked, the answer is `unavailable` and the
+// caller shows a chooser of its own. Destroyed while the chooser is up, it closes it.
+class PortalFileChooser final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Mode { saveFile, openFile, folder };
+    enum class Outcome { chosen, cancelled, unavailable };
+
+    struct Question {
+        Mode mode = Mode::openFile;
+        QString parentWindow;  // "x11:<hex id>", or empty
+        QString title;
+        QString filterName;     // e.g. "JSON"
+        QStringList patterns;   // e.g. "*.json"
+        QString proposedName;   // saving only
+    };
+    using Answer = std::function<void(Outcome outcome, const QString& path)>;
+
+    PortalFileChooser(QDBusConnection bus, Question question, Answer answer,
+                      QObject* parent = nullptr);
+    ~PortalFileChooser() override;
+
+    // Asks the portal; the answer comes once, later, unless this goes first.
+    void start();
+
+private slots:
+    void onResponse(uint response, const QVariantMap& results);
+
+private:
+    void ask();
+    void listen(const QString& handle);
+    void finish(Outcome outcome, const QString& path = {});
+
+    QDBusConnection bus_;
+    Question question_;
+    Answer answer_;
+    QString handle_;  // the request's object while the chooser is up
+    bool finished_ = false;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,205 @@
+// The kit's own picker, where no desktop portal answers: it never runs a loop of its
+// own, and whatever a pick brings stands over the picker's parent once the picker closed.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+#include "ui/FilePicker.h"
+#include "ui/SheetFrame.h"
+#include "ui/SheetQueue.h"
+
+namespace kestrova {
+namespace {
+namespace filepickertest {
+
+const QString json = QStringLiteral("JSON (*.json)");
+
+bool portalRuns() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() != nullptr &&
+           bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop"));
+}
+
+QFileDialog* shownPicker(QWidget& parent) {
+    QFileDialog* shown = nullptr;
+    QTest::qWaitFor([&] {
+        for (auto* dialog : parent.findChildren<QFileDialog*>()) {
+            if (dialog->isVisible()) {
+                shown = dialog;
+            }
+        }
+        return shown != nullptr;
+    });
+    return shown;
+}
+
+QMessageBox* shownBox(QWidget& within) {
+    QMessageBox* shown = nullptr;
+    QTest::qWaitFor([&] {
+        for (auto* box : within.findChildren<QMessageBox*>()) {
+            if (box->isVisible()) {
+                shown = box;
+            }
+        }
+        return shown != nullptr;
+    });
+    return shown;
+}
+
+QAbstractButton* button(QMessageBox& box, const QString& text) {
+    for (QAbstractButton* candidate : box.buttons()) {
+        if (candidate->text() == text) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+class FilePickerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (portalRuns()) {
+            GTEST_SKIP() << "a desktop portal answers here; the walk on the real program covers it";
+        }
+        ASSERT_TRUE(folder.isValid());
+        window.resize(600, 400);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        sheet = new SheetFrame(QStringLiteral("Settings"), nullptr, &window);
+        SheetQueue::present(sheet);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return sheet->isVisible(); }));
+    }
+
+    QString existing() {
+        const QString path = folder.filePath(QStringLiteral("existing.json"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+        return path;
+    }
+
+    QTemporaryDir folder;
+    QWidget window;
+    QPointer<SheetFrame> sheet;
+    std::optional<QString> chosen;
+};
+
+// Saving over a file that exists: the picker closes first, then the question stands over
+// the picker's parent; each answer, or the parent closing under it, decides the pick.
+TEST_F(FilePickerTest, SavingOverAFileAsksOnceThePickerHasClosed) {
+    const QString path = existing();
+    const struct {
+        const char* name;
+        const char* answer;  // a button of the question, or none: the sheet closes
+        bool picked;
+    } cases[] = {{"replace", "Replace", true}, {"cancel", "Cancel", false}, {"sheet closes", nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        chosen.reset();
+        if (!sheet) {
+            sheet = new SheetFrame(QStringLiteral("Settings"), nullptr, &window);
+            SheetQueue::present(sheet);
+            ASSERT_TRUE(QTest::qWaitFor([this] { return sheet->isVisible(); }));
+        }
+        FilePicker::saveFile(sheet, QStringLiteral("Download my setup"), json,
+                             QStringLiteral("setup.json"),
+                             [this](const QString& picked) { chosen = picked; });
+        QPointer<QFileDialog> picker = shownPicker(*sheet);
+        ASSERT_NE(picker, nullptr);
+        picker->selectFile(path);
+        picker->accept();
+        EXPECT_FALSE(picker && picker->isVisible());
+        QPointer<QMessageBox> question = shownBox(*sheet);
+        ASSERT_NE(question, nullptr);
+        EXPECT_TRUE(question->text().contains(QStringLiteral("already exists")));
+        EXPECT_EQ(question->parentWidget(), sheet.data());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return picker.isNull(); }));
+        if (c.answer != nullptr) {
+            QAbstractButton* answer = button(*question, QString::fromLatin1(c.answer));
+            ASSERT_NE(answer, nullptr);
+            answer->click();
+        } else {
+            sheet->dismiss();
+            sheet->deleteLater();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return question.isNull(); }));
+        EXPECT_EQ(chosen.has_value(), c.picked);
+        if (c.picked) {
+            EXPECT_EQ(*chosen, path);
+        }
+        EXPECT_FALSE(sheet && FilePicker::isOpen(sheet));
+    }
+}
+
+// An alert the pick raises stays up: it stands over the sheet, not over the picker going.
+TEST_F(FilePickerTest, AnAlertRaisedByThePickStaysUp) {
+    const QString path = existing();
+    QPointer<QMessageBox> alert;
+    FilePicker::openFile(sheet, QStringLiteral("Restore from a file"), json,
+                         [this, &alert](const QString&) {
+                             alert = new QMessageBox(QMessageBox::NoIcon,
+                                                     QStringLiteral("Restore from a file"),
+                                                     QStringLiteral("Not a setup."),
+                                                     QMessageBox::Ok, sheet);
+                             SheetQueue::alert(alert);
+                         });
+    QPointer<QFileDialog> picker = shownPicker(*sheet);
+    ASSERT_NE(picker, nullptr);
+    picker->selectFile(path);
+    picker->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.isNull() && alert && alert->isVisible(); }));
+    // Still up once everything the pick left behind has run.
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(SheetQueue::front(&window), alert.data());
+}
+
+// A name that is not there is told over the picker, which stays open; nothing is picked.
+TEST_F(FilePickerTest, ANameNotFoundIsToldOverThePicker) {
+    FilePicker::openFile(sheet, QStringLiteral("Restore from a file"), json,
+                         [this](const QString& picked) { chosen = picked; });
+    QPointer<QFileDialog> picker = shownPicker(*sheet);
+    ASSERT_NE(picker, nullptr);
+    picker->selectFile(folder.filePath(QStringLiteral("nowhere.json")));
+    picker->accept();
+    QPointer<QMessageBox> told = shownBox(*picker);
+    ASSERT_NE(told, nullptr);
+    EXPECT_TRUE(told->text().contains(QStringLiteral("nowhere.json")));
+    EXPECT_TRUE(picker->isVisible());
+    told->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told.isNull() || !told->isVisible(); }));
+    EXPECT_TRUE(picker->isVisible());
+    picker->reject();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picker.isNull(); }));
+    EXPECT_FALSE(chosen);
+}
+
+// One picker at a time over a parent; a picker goes with its parent, and picks nothing.
+TEST_F(FilePickerTest, OnePickerAtATimeAndItGoesWithItsParent) {
+    const auto ask = [this] {
+        FilePicker::openFile(sheet, QStringLiteral("Restore from a file"), json,
+                             [this](const QString& picked) { chosen = picked; });
+    };
+    ask();
+    ASSERT_NE(shownPicker(*sheet), nullptr);
+    ask();
+    EXPECT_EQ(sheet->findChildren<QFileDialog*>().size(), 1);
+    EXPECT_TRUE(FilePicker::isOpen(sheet));
+    delete sheet.data();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(chosen);
+}
+
+}  // namespace filepickertest
+}  // namespace
+}  // namespace kestrova
