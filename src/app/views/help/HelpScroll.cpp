@@ -1,4 +1,5 @@
 #include "app/views/help/HelpScroll.h"
+#include "ui/OverlayScrollBar.h"
 
 #include <QScrollArea>
 
@@ -10,6 +11,7 @@ QScrollArea* makeHelpScroll() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    new OverlayScrollBar(*scroll);
     return scroll;
 }
 

@@ -42,6 +42,7 @@ QScrollArea* sheetScroll(QVBoxLayout*& column) {
     scroll->setWidget(inner);
     // setWidget turns the column's background on; the wall is the background here.
     inner->setAutoFillBackground(false);
+    new OverlayScrollBar(*scroll);
     return scroll;
 }
 
@@ -50,6 +51,7 @@ QScrollArea* sheetScroll(QVBoxLayout*& column) {
 #include <QPushButton>
 
 #include "ui/Ember.h"
+#include "ui/OverlayScrollBar.h"
 #include "ui/Symbols.h"
 
 namespace kestrova::app {

@@ -24,7 +24,7 @@ std::vector<Button> buttons(StatusKind kind) {
 Offer of(const std::string& host, const WebFilterStatus& status) {
     const StatusKind kind = status.kind;
     Offer offer;
-    offer.eyebrow = "One thing to allow";
+    offer.eyebrow = "Your password, once";
     offer.headline =
         kind == StatusKind::on ? "The web filter is on." : "Held in Chrome and Firefox.";
     if (kind != StatusKind::on) {
