@@ -28,7 +28,7 @@ QString styleSheet() {
 
 void apply() {
     EmberFont::loadFonts();
-    if (qobject_cast<EmberStyle*>(QApplication::style()) == nullptr) {
+    if (dynamic_cast<EmberStyle*>(QApplication::style()) == nullptr) {
         QApplication::setStyle(new EmberStyle);  // the application owns it
     }
     const QPalette palette = Ember::darkPalette();

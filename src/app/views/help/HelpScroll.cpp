@@ -1,7 +1,8 @@
 #include "app/views/help/HelpScroll.h"
-#include "ui/OverlayScrollBar.h"
 
 #include <QScrollArea>
+
+#include "ui/OverlayScrollBar.h"
 
 namespace kestrova::app {
 

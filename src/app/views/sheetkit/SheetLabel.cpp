@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include "ui/OverlayScrollBar.h"
+
 namespace kestrova::app {
 
 QLabel* sheetLabel(const QString& text, const EmberFont::TextStyle& style, const QColor& color,
@@ -51,7 +53,6 @@ QScrollArea* sheetScroll(QVBoxLayout*& column) {
 #include <QPushButton>
 
 #include "ui/Ember.h"
-#include "ui/OverlayScrollBar.h"
 #include "ui/Symbols.h"
 
 namespace kestrova::app {
