@@ -13,6 +13,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QToolTip>
+#include <algorithm>
 #include <memory>
 
 #include "../../ui/TestSupport.h"
@@ -202,6 +203,42 @@ TEST_F(Look, EveryScreenThatScrollsHasTheThinBar) {
         }
     }
     EXPECT_GT(scrolling, 5);
+}
+
+// The week sheet and the day editor let the ember glow lie behind their content: along the
+// scroll area's top edge, beside the cards, the ground above and below is one gradient,
+// not the glow cut off by a solid ground.
+TEST(GlowBehindSheets, TheWeekAndItsDayShowTheGlowThroughTheirScrollAreas) {
+    for (const char* name : {"week-sheet", "week-sheet-day"}) {
+        SCOPED_TRACE(name);
+        const auto previews = screenPreviews();
+        const auto found = std::find_if(previews.begin(), previews.end(),
+                                        [&](const ScreenPreview& one) { return one.name == name; });
+        ASSERT_NE(found, previews.end());
+        PreviewModel previewModel(found->state ? found->state() : PreviewModel::sample(),
+                                  found->onboarded);
+        std::unique_ptr<QWidget> screen(found->make(previewModel));
+        const QImage picture =
+            test::render(*screen, found->sizes.front(), QStringLiteral("look-glow-%1").arg(QLatin1String(name)));
+        QAbstractScrollArea* area = nullptr;
+        for (QAbstractScrollArea* one : screen->findChildren<QAbstractScrollArea*>()) {
+            if (one->isVisibleTo(screen.get())) {
+                area = one;
+            }
+        }
+        ASSERT_NE(area, nullptr);
+        const QRect box(area->mapTo(screen.get(), QPoint(0, 0)), area->size());
+        int largest = 0;
+        // The right margin, clear of the cards and of the thin bar.
+        for (int x = box.right() - 18; x <= box.right() - 12; ++x) {
+            const QRgb above = picture.pixel(x, box.top() - 2);
+            const QRgb below = picture.pixel(x, box.top() + 2);
+            largest = std::max({largest, std::abs(qRed(above) - qRed(below)),
+                                std::abs(qGreen(above) - qGreen(below)),
+                                std::abs(qBlue(above) - qBlue(below))});
+        }
+        EXPECT_LE(largest, 8);
+    }
 }
 
 }  // namespace looktest
