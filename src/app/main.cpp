@@ -22,6 +22,7 @@
 #include "platform/linux/TerminalDetach.h"
 #include "platform/qt/FreedesktopNotificationCenter.h"
 #include "ui/EmberFont.h"
+#include "ui/EmberLook.h"
 
 namespace {
 
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
     auto fonts = std::async(std::launch::async, [] { EmberFont::loadFonts(); });
     app::Application kestrova;
     fonts.wait();
+    EmberLook::apply();
     instance.setHandler(
         [&kestrova](const QStringList& forwarded) { return kestrova.handleForwarded(forwarded); });
     QObject::connect(&termination, &app::TerminationWatch::terminated, &kestrova,

@@ -157,9 +157,9 @@ void AddChoicePopover::Row::paintEvent(QPaintEvent*) {
         shape.addRoundedRect(wash, highlightRadius, highlightRadius);
         painter.fillPath(shape, translucentWhite(shown_));
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(Ember::amber(), 1, Qt::DotLine));
-        painter.drawRoundedRect(wash.adjusted(0.5, 0.5, -0.5, -0.5), highlightRadius,
+    if (showsFocusRing()) {
+        painter.setPen(QPen(Ember::amber(), 1.5));
+        painter.drawRoundedRect(wash.adjusted(0.75, 0.75, -0.75, -0.75), highlightRadius,
                                 highlightRadius);
     }
 
@@ -218,6 +218,12 @@ void AddChoicePopover::Row::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
+void AddChoicePopover::Row::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 void AddChoicePopover::Row::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
@@ -240,7 +246,6 @@ AddChoicePopover::AddChoicePopover(const QString& applicationCaption, const QStr
     setFixedWidth(popoverWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, int(verticalPadding), 0, int(verticalPadding));
     column->setSpacing(0);
     column->setSizeConstraint(QLayout::SetFixedSize);
     for (AddChoice choice : AddChoices::allCases) {
@@ -258,13 +263,53 @@ AddChoicePopover::AddChoicePopover(const QString& applicationCaption, const QStr
             }
         });
     }
+    pointAt(ArrowEdge::top, popoverWidth / 2.0);
+}
+
+void AddChoicePopover::pointAt(ArrowEdge edge, double x) {
+    arrowEdge_ = edge;
+    const double room = cornerRadius + arrowWidth / 2;
+    arrowX_ = std::clamp(x, room, popoverWidth - room);
+    const bool top = edge == ArrowEdge::top;
+    layout()->setContentsMargins(0, int(verticalPadding + (top ? arrowHeight : 0)), 0,
+                                 int(verticalPadding + (top ? 0 : arrowHeight)));
+    adjustSize();
+    setMask(QRegion(outline().toFillPolygon().toPolygon()));
+    update();
+}
+
+QPointF AddChoicePopover::arrowTip() const {
+    return {arrowX_, arrowEdge_ == ArrowEdge::top ? 0.0 : double(height())};
+}
+
+QPainterPath AddChoicePopover::outline() const {
+    const bool top = arrowEdge_ == ArrowEdge::top;
+    const QRectF body = QRectF(rect()).adjusted(0, top ? arrowHeight : 0, 0, top ? 0 : -arrowHeight);
+    QPainterPath shape;
+    shape.addRoundedRect(body, cornerRadius, cornerRadius);
+    const QPointF tip = arrowTip();
+    const double base = top ? body.top() + 1 : body.bottom() - 1;
+    QPainterPath arrow;
+    arrow.moveTo(tip);
+    arrow.lineTo(arrowX_ - arrowWidth / 2, base);
+    arrow.lineTo(arrowX_ + arrowWidth / 2, base);
+    arrow.closeSubpath();
+    return shape.united(arrow);
+}
+
+void AddChoicePopover::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    setMask(QRegion(outline().toFillPolygon().toPolygon()));
 }
 
 void AddChoicePopover::popUp(QWidget* button) {
     adjustSize();
-    // Centred under the button and kept whole on its screen.
-    move(placement(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()), size(),
-                   screenArea(*button)));
+    // Centred under the button and kept whole on its screen; the arrow points at it.
+    const QRect under(button->mapToGlobal(QPoint(0, 0)), button->size());
+    const QPoint at = placement(under, size(), screenArea(*button));
+    pointAt(at.y() < under.top() ? ArrowEdge::bottom : ArrowEdge::top,
+            under.center().x() + 1 - at.x());
+    move(at);
     show();
     raise();
     activateWindow();
@@ -282,10 +327,11 @@ QRectF AddChoicePopover::dividerRect() const {
 
 void AddChoicePopover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Ember::ground());
-    painter.fillRect(rect(), Ember::cardFill());
-    painter.setPen(QPen(Ember::cardBorder(), 1));
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = outline();
+    painter.fillPath(shape, Ember::ground());
+    painter.fillPath(shape, Ember::cardFill());
+    painter.strokePath(shape, QPen(Ember::cardBorder(), 1.5));
     painter.fillRect(dividerRect(), Ember::cardBorder());
 }
 

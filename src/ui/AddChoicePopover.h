@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPainterPath>
 #include <QRectF>
 #include <QString>
 #include <QVariantAnimation>
@@ -21,6 +22,11 @@ public:
     static constexpr int popoverWidth = 268;
     static constexpr double verticalPadding = 6;
     static constexpr double dividerInset = 14;
+    // The arrow pointing at the button, and the rounded body it stands on.
+    static constexpr double arrowHeight = 8;
+    static constexpr double arrowWidth = 18;
+    static constexpr double cornerRadius = 12;
+    enum class ArrowEdge { top, bottom };
 
     // One row: its tile, title, caption cut after two lines, and a chevron. Its
     // highlight follows the pointer and the press.
@@ -51,6 +57,9 @@ public:
         double shownHighlight() const { return shown_; }
         QVariantAnimation& highlightAnimation() { return animation_; }
         bool hovering() const { return hovering_; }
+        // The focus ring shows only once the keyboard has moved the focus, never for
+        // the focus a row takes when the popover opens or is clicked.
+        bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
 
         QRectF tileRect() const;
         QRectF textRect() const;
@@ -64,6 +73,7 @@ public:
         void enterEvent(QEnterEvent* event) override;
         void leaveEvent(QEvent* event) override;
         void keyPressEvent(QKeyEvent* event) override;
+        void focusInEvent(QFocusEvent* event) override;
 
     private:
         double textWidth() const;
@@ -74,6 +84,7 @@ public:
         AddChoice choice_;
         QString caption_;
         bool hovering_ = false;
+        bool keyboardFocus_ = false;
         double shown_ = 0;
         QVariantAnimation animation_;
     };
@@ -87,12 +98,22 @@ public:
 
     Row* row(AddChoice choice) const;
     QRectF dividerRect() const;
+    ArrowEdge arrowEdge() const { return arrowEdge_; }
+    // The arrow's tip, in the popover's coordinates.
+    QPointF arrowTip() const;
+    // The rounded body and its arrow: what is drawn, and all that takes clicks.
+    QPainterPath outline() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void pointAt(ArrowEdge edge, double x);
+
+    ArrowEdge arrowEdge_ = ArrowEdge::top;
+    double arrowX_ = popoverWidth / 2.0;
     std::vector<Row*> rows_;
     std::function<void(AddChoice)> onPick_;
 };

@@ -1,5 +1,6 @@
 #include "ui/EmberAlert.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 #include "ui/Ember.h"
@@ -11,6 +12,9 @@ QString styleSheet() {
     return QStringLiteral(
                "QMessageBox { background: %1; }"
                "QMessageBox QLabel { color: %2; }"
+               // Long confirmations read as a paragraph, not a narrow column.
+               "QMessageBox QLabel#qt_msgbox_label, QMessageBox QLabel#qt_msgbox_informativelabel"
+               " { min-width: 380px; }"
                "QMessageBox QPushButton { color: %2; background: %3; border: 1px solid %4;"
                " border-radius: 8px; padding: 5px 14px; min-width: 64px; }"
                "QMessageBox QPushButton:default { background: %5; border-color: %5; }"
@@ -28,6 +32,11 @@ void dress(QMessageBox& box) {
     box.setFont(EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::regular)));
     box.setStyleSheet(styleSheet());
     box.setTextFormat(Qt::PlainText);
+    // Text buttons only: no stock picture beside the message nor on a button.
+    box.setIcon(QMessageBox::NoIcon);
+    for (QAbstractButton* button : box.buttons()) {
+        button->setIcon({});
+    }
 }
 
 }  // namespace kestrova::EmberAlert

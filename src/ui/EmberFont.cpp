@@ -21,6 +21,7 @@ constexpr std::array faceTable{
          "BricolageGrotesque-SemiBold.ttf"},
     Face{"BricolageGrotesque72pt-Bold", "Bricolage Grotesque", 700, false,
          "BricolageGrotesque-Bold.ttf"},
+    Face{"GeistMono-Regular", "Geist Mono", 400, false, "GeistMono-Regular.ttf"},
     Face{"GeistMono-Medium", "Geist Mono", 500, false, "GeistMono-Medium.ttf"},
 };
 

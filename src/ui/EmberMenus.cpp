@@ -8,20 +8,27 @@
 
 namespace kestrova::EmberMenus {
 
+QString menuStyleSheet() {
+    return QStringLiteral(
+               "QMenu { background: %1; color: %2; border: 1px solid %3; padding: 4px; }"
+               "QMenu::item { padding: 5px 24px 5px 12px; border-radius: 6px; }"
+               "QMenu::item:selected { background: %4; color: %2; }"
+               "QMenu::item:disabled { color: %5; }"
+               "QMenu::separator { height: 1px; background: %3; margin: 4px 8px; }")
+        .arg(Ember::ground().name(), Ember::cream().name(), Ember::styleColor(Ember::cardBorder()),
+             Ember::ember().name(), Ember::faint().name());
+}
+
 void dress(QMenuBar& bar) {
     bar.setPalette(Ember::darkPalette());
     bar.setFont(EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::regular)));
     bar.setStyleSheet(
         QStringLiteral("QMenuBar { background: %1; color: %2; border-bottom: 1px solid %3; }"
                        "QMenuBar::item { background: transparent; padding: 4px 10px; }"
-                       "QMenuBar::item:selected { background: %4; border-radius: 6px; }"
-                       "QMenu { background: %1; color: %2; border: 1px solid %3; padding: 4px; }"
-                       "QMenu::item { padding: 5px 24px 5px 12px; border-radius: 6px; }"
-                       "QMenu::item:selected { background: %5; color: %2; }"
-                       "QMenu::item:disabled { color: %6; }"
-                       "QMenu::separator { height: 1px; background: %3; margin: 4px 8px; }")
+                       "QMenuBar::item:selected { background: %4; border-radius: 6px; }")
             .arg(Ember::ground().name(), Ember::cream().name(), Ember::styleColor(Ember::cardBorder()),
-                 Ember::styleColor(Ember::cardFill()), Ember::ember().name(), Ember::faint().name()));
+                 Ember::styleColor(Ember::cardFill())) +
+        menuStyleSheet());
 }
 
 void closePopups(const QWidget& window) {

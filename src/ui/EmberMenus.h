@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QMenuBar;
 class QWidget;
 
@@ -10,6 +12,9 @@ namespace kestrova {
 namespace EmberMenus {
 
 void dress(QMenuBar& bar);
+
+// The kit's menus, every one: the menu bar's, the context menus and the widget's.
+QString menuStyleSheet();
 
 // Closes the pop-ups (menus, the add choice) opened from `window`: a minimised or
 // hidden window leaves none drawn on screen with nothing under them.

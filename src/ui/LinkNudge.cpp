@@ -1,5 +1,6 @@
 #include "ui/LinkNudge.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +10,7 @@
 #include "core/kit/LinkTraffic.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
+#include "ui/FocusRing.h"
 #include "ui/Symbols.h"
 #include "ui/TextBlock.h"
 #include "ui/TintedCard.h"
@@ -59,16 +61,27 @@ protected:
         painter.setFont(font());
         painter.setPen(color_);
         painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text());
-        if (hasFocus()) {
-            painter.setPen(QPen(Ember::amber(), 1, Qt::DotLine));
-            painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+        if (ring_.shows(*this)) {
+            QPainterPath capsule;
+            capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+            painter.setOpacity(1);
+            FocusRing::paint(painter, capsule);
         }
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        ring_.follow(*event);
+        QAbstractButton::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        ring_.follow(*event);
+        QAbstractButton::focusOutEvent(event);
     }
 
 private:
     QColor color_;
     std::optional<QColor> fill_;
     double padding_;
+    FocusRing ring_;
 };
 
 }  // namespace

@@ -12,8 +12,8 @@ namespace kestrova::Symbols {
 
 namespace {
 
-// The bundled icons are outlines only: a symbol's filled variant maps to the
-// same outline as its plain one.
+// The bundled icons are outlines: a symbol's filled variant maps to the same outline
+// as its plain one, except where a mark must read as filled (a ticked disc).
 constexpr std::array entries{
     Entry{"anchor", "anchor.svg"},
     Entry{"app", "app-window.svg"},
@@ -29,7 +29,7 @@ constexpr std::array entries{
     Entry{"calendar", "calendar.svg"},
     Entry{"checkmark", "check.svg"},
     Entry{"checkmark.circle", "circle-check.svg"},
-    Entry{"checkmark.circle.fill", "circle-check.svg"},
+    Entry{"checkmark.circle.fill", "circle-filled.svg", "check-cut.svg"},
     Entry{"chevron.left", "chevron-left.svg"},
     Entry{"chevron.right", "chevron-right.svg"},
     Entry{"circle", "circle.svg"},
@@ -101,13 +101,22 @@ std::span<const Entry> table() {
     return entries;
 }
 
-std::string_view fileFor(std::string_view name) {
+namespace {
+
+const Entry* entryFor(std::string_view name) {
     for (const Entry& entry : entries) {
         if (entry.name == name) {
-            return entry.file;
+            return &entry;
         }
     }
-    return {};
+    return nullptr;
+}
+
+}  // namespace
+
+std::string_view fileFor(std::string_view name) {
+    const Entry* entry = entryFor(name);
+    return entry != nullptr ? entry->file : std::string_view();
 }
 
 double strokeWidth(Weight weight) {
@@ -139,7 +148,7 @@ bool paint(QPainter& painter, const QRectF& rect, std::string_view name, const Q
     static QHash<QString, QImage> drawn;
     const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     const QString key = QStringLiteral("%1|%2x%3|%4|%5|%6")
-                            .arg(QString::fromUtf8(file.data(), qsizetype(file.size())))
+                            .arg(QString::fromUtf8(name.data(), qsizetype(name.size())))
                             .arg(rect.width())
                             .arg(rect.height())
                             .arg(color.name(QColor::HexArgb))
@@ -159,6 +168,11 @@ bool paint(QPainter& painter, const QRectF& rect, std::string_view name, const Q
         QPainter imagePainter(&image);
         imagePainter.setRenderHint(QPainter::Antialiasing);
         renderer.render(&imagePainter, QRectF(QPointF(0, 0), rect.size()));
+        if (const std::string_view cut = entryFor(name)->cutout; !cut.empty()) {
+            QSvgRenderer hole(tinted(source(cut), Qt::black, weight));
+            imagePainter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            hole.render(&imagePainter, QRectF(QPointF(0, 0), rect.size()));
+        }
         imagePainter.end();
         if (drawn.size() >= 512) {
             drawn.clear();

@@ -17,6 +17,8 @@ enum class Weight { regular, medium, semibold, bold };
 struct Entry {
     std::string_view name;
     std::string_view file;
+    // Drawn out of the symbol after it, leaving a hole: a filled disc's tick.
+    std::string_view cutout = {};
 };
 
 std::span<const Entry> table();

@@ -13,6 +13,7 @@
 #include "platform/linux/StoreWidgetCenter.h"
 #include "platform/linux/SyslogSystemLog.h"
 #include "platform/linux/WidgetAutostart.h"
+#include "ui/EmberLook.h"
 #include "widget/StatusWidgetHost.h"
 #include "widget/StatusWidgetView.h"
 #include "widget/WidgetFonts.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     widget::WidgetFonts::registerFonts();
+    EmberLook::apply();
 
     LinuxSystemClock clock;
     SyslogSystemLog systemLog;

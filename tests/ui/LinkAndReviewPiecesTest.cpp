@@ -332,7 +332,7 @@ TEST(KitAddChoicePopoverWidget, FixedWidthTwoLineCaptionsAndTheWholeRowPicks) {
         EXPECT_EQ(website->text(), QStringLiteral("Website"));
         EXPECT_EQ(website->accessibleName(), QStringLiteral("Website"));
         EXPECT_EQ(website->accessibleDescription(), c.website);
-        EXPECT_EQ(application->y(), 6);
+        EXPECT_EQ(application->y(), 6 + 8);  // below the arrow
         EXPECT_EQ(popover.height() - website->geometry().bottom() - 1, 6);
         EXPECT_EQ(popover.dividerRect(), QRectF(14, application->geometry().bottom() + 1, 240, 1));
         const QStringList lines = website->captionLines();
@@ -443,8 +443,19 @@ TEST(KitAddChoicePopoverWidget, OpensUnderItsButtonAndAnswersTheKeyboard) {
                   .manhattanLength(),
               4);
     EXPECT_EQ(QApplication::focusWidget(), popover.row(AddChoice::application));
+    // Rounded, with its arrow's tip on the button's centre; nothing outside the shape.
+    EXPECT_EQ(popover.arrowEdge(), AddChoicePopover::ArrowEdge::top);
+    EXPECT_LE(std::abs(popover.mapToGlobal(popover.arrowTip().toPoint()).x() - under.x()), 2);
+    const QRegion shape = popover.mask();
+    EXPECT_TRUE(shape.contains(popover.arrowTip().toPoint() + QPoint(0, 3)));
+    EXPECT_FALSE(shape.contains(QPoint(1, 9)));
+    EXPECT_FALSE(shape.contains(QPoint(popover.width() - 2, popover.height() - 2)));
+    EXPECT_FALSE(shape.contains(QPoint(3, 3)));
+    // No ring for the focus it opens with; one once the keyboard moves it.
+    EXPECT_FALSE(popover.row(AddChoice::application)->showsFocusRing());
     QTest::keyClick(popover.row(AddChoice::application), Qt::Key_Down);
     EXPECT_EQ(QApplication::focusWidget(), popover.row(AddChoice::website));
+    EXPECT_TRUE(popover.row(AddChoice::website)->showsFocusRing());
     QTest::keyClick(popover.row(AddChoice::website), Qt::Key_Down);  // stays on the last
     EXPECT_EQ(QApplication::focusWidget(), popover.row(AddChoice::website));
     QTest::keyClick(popover.row(AddChoice::website), Qt::Key_Return);

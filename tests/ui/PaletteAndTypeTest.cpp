@@ -10,6 +10,7 @@
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/Eyebrow.h"
+#include "ui/TabularLine.h"
 
 namespace kestrova {
 namespace {
@@ -121,6 +122,34 @@ TEST(EmberType, EveryFaceDrawsWithItsBundledFont) {
         EXPECT_EQ(runs[0].rawFont().styleName(), styleOfWeight.at(face.weight));
         EXPECT_NEAR(runs[0].rawFont().pixelSize(), 20, 1e-6);
     }
+}
+
+// The body face's own digits differ in width; a tabular line gives each the widest's, so
+// times of the same shape take the same width, and other characters keep their own.
+TEST(EmberType, ATabularLineGivesEveryDigitTheSameWidth) {
+    ASSERT_TRUE(EmberFont::isAvailable("Onest-Regular") || EmberFont::loadFonts() > 0);
+    const QFont body = EmberFont::font(EmberFont::emberBody(13, BodyWeight::regular));
+    const QFontMetricsF metrics(body);
+    ASSERT_NE(metrics.horizontalAdvance(QStringLiteral("1")),
+              metrics.horizontalAdvance(QStringLiteral("8")))
+        << "the face's digits are proportional, or this shows nothing";
+    const auto width = [&](const char* text) {
+        return TabularLine(QString::fromUtf8(text), body, Qt::white).textWidth();
+    };
+    const struct {
+        const char* one;
+        const char* other;
+    } sameShape[] = {
+        {"11:11\u202fPM \u00b7 Weekdays", "10:08\u202fPM \u00b7 Weekdays"},
+        {"1:00", "8:45"},
+        {"111", "888"},
+    };
+    for (const auto& c : sameShape) {
+        EXPECT_DOUBLE_EQ(width(c.one), width(c.other)) << c.one;
+    }
+    EXPECT_DOUBLE_EQ(width("Weekdays"), metrics.horizontalAdvance(QStringLiteral("Weekdays")));
+    EXPECT_EQ(TabularLine(QStringLiteral("1"), body, Qt::white).font().family(),
+              QStringLiteral("Onest"));
 }
 
 TEST(EmberType, AnUnknownFaceFallsBackToTheDefaultFaceAtTheSameSize) {

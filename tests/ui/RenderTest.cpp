@@ -163,6 +163,28 @@ TEST(KitRender, SymbolsDrawTintedAndUnknownNamesDrawNothing) {
     EXPECT_EQ(Symbols::fileFor("globe"), "globe.svg");
 }
 
+// A ticked mark reads as a filled disc with its tick cut through, an unticked one as a
+// ring: they differ by shape, not only by colour.
+TEST(KitRender, ATickedMarkIsAFilledDiscAndAnUntickedOneARing) {
+    const auto alphaAt = [](const QImage& image, double x, double y) {
+        return QColor::fromRgba(image.pixel(int(x * 4), int(y * 4))).alpha();
+    };
+    const QImage ticked = Symbols::image("checkmark.circle.fill", 24, Ember::amber(),
+                                         Symbols::Weight::semibold, 4);
+    const QImage ring = Symbols::image("circle", 24, Ember::amber(), Symbols::Weight::semibold, 4);
+    const QImage outline =
+        Symbols::image("checkmark.circle", 24, Ember::amber(), Symbols::Weight::semibold, 4);
+    // Inside the disc, off the tick: filled when ticked, empty in the ring and the outline.
+    for (const QPointF at : {QPointF(12, 5), QPointF(6, 8), QPointF(16, 17)}) {
+        EXPECT_EQ(alphaAt(ticked, at.x(), at.y()), 255) << at.x() << "," << at.y();
+        EXPECT_EQ(alphaAt(ring, at.x(), at.y()), 0) << at.x() << "," << at.y();
+        EXPECT_EQ(alphaAt(outline, at.x(), at.y()), 0) << at.x() << "," << at.y();
+    }
+    // On the tick's stroke the disc is cut through.
+    EXPECT_EQ(alphaAt(ticked, 10.5, 14.5), 0);
+    EXPECT_EQ(alphaAt(ticked, 13.5, 11.5), 0);
+}
+
 TEST(KitRender, GalleryShowsEveryEntry) {
     std::unique_ptr<QWidget> page(Gallery::makePage());
     const QSize size = page->sizeHint();

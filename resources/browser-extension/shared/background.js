@@ -78,6 +78,18 @@ function webHost(address) {
   return host === "" ? null : host;
 }
 
+// The blocked host a shield page of this add-on shows, or null.
+function shownHost(address) {
+  if (!address.startsWith(shieldPage + "?")) {
+    return null;
+  }
+  try {
+    return new URL(address).searchParams.get("h");
+  } catch (error) {
+    return null;
+  }
+}
+
 function addressOf(tab) {
   return tab.pendingUrl || tab.url || "";
 }
@@ -155,9 +167,10 @@ async function redirect(order) {
   }
   // Kestrova read this tab a moment ago: only a tab that still shows the blocked host is
   // sent away, so a tab that moved on keeps what the user typed; one already on its way to
-  // the shield page is left to arrive.
-  if ((tab.pendingUrl || "").startsWith(shieldPage) ||
-      (webHost(tab.url || "") !== order.host && webHost(tab.pendingUrl || "") !== order.host)) {
+  // the shield page is left to arrive. A shield page of that host is brought up to date.
+  const refreshing = !tab.pendingUrl && shownHost(tab.url || "") === order.host;
+  if (!refreshing && ((tab.pendingUrl || "").startsWith(shieldPage) ||
+      (webHost(tab.url || "") !== order.host && webHost(tab.pendingUrl || "") !== order.host))) {
     answer(order.id, false, "moved");
     return;
   }

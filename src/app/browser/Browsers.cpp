@@ -326,6 +326,29 @@ std::string Browsers::shieldPage(const BrowserTab& tab) const {
     return found == connections_.end() || !found->second.appId ? std::string() : found->second.shield;
 }
 
+// A tab already on the shield page shows what holds now: when the rule or the state
+// behind it changed, its page is sent again with the new words. A host no longer blocked
+// leaves the page as it is; the user moves on from it.
+void Browsers::refreshShield(const BrowserSnapshot& snapshot, const BrowserTab& tab,
+                             const Decision& decision, const Config& config,
+                             const RuntimeState& runtime, Date now, const Calendar& calendar) {
+    const std::string page = shieldPage(tab);
+    const std::optional<std::string> host = ShieldPage::shownHost(page, tab.url);
+    if (!host) {
+        return;
+    }
+    const auto shield = TabShields::shield("https://" + *host + "/", decision, config, runtime, now,
+                                           context_.clock.now(), calendar);
+    if (!shield) {
+        return;
+    }
+    const std::string address =
+        ShieldPage::url(page, shield->title, shield->subtitle, shield->glass, shield->host);
+    if (address != tab.url) {
+        redirect(snapshot.appId, snapshot.kind, tab, shield->host, address);
+    }
+}
+
 // Only a focused window is in front: with none, the browser's front window is one the
 // add-on does not read (its developer tools), or the focus has just left it.
 std::optional<std::string> Browsers::frontAddress(const std::string& appId, BrowserKind browserKind) {
@@ -352,10 +375,11 @@ void Browsers::enforceBrowser(const Decision& decision, const Config& config, co
             }
             auto shield = TabShields::shield(tab.url, decision, config, runtime, now, context_.clock.now(), *calendar);
             if (!shield) {
+                refreshShield(snapshot, tab, decision, config, runtime, now, *calendar);
                 continue;
             }
-            const std::string address =
-                ShieldPage::url(shieldPage(tab), shield->title, shield->subtitle, shield->glass);
+            const std::string address = ShieldPage::url(shieldPage(tab), shield->title, shield->subtitle,
+                                                        shield->glass, shield->host);
             if (redirect(snapshot.appId, snapshot.kind, tab, shield->host, address)) {
                 context_.store.log("blocked " + shield->host + " in " + name(snapshot.appId));
             }

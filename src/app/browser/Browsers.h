@@ -12,6 +12,7 @@
 #include "app/enforcer/PassSteps.h"
 #include "core/browser/TabProtocol.h"
 #include "core/store/SharedStore.h"
+#include "foundation/Calendar.h"
 #include "ports/BrowserLink.h"
 #include "ports/SystemClock.h"
 #include "ports/Workspace.h"
@@ -112,6 +113,10 @@ public:
     static constexpr double answerSeconds = 2.0;
 
 private:
+    void refreshShield(const BrowserSnapshot& snapshot, const BrowserTab& tab,
+                       const Decision& decision, const Config& config, const RuntimeState& runtime,
+                       Date now, const Calendar& calendar);
+
     struct Connection {
         std::vector<ProcessId> ancestors;
         std::optional<std::string> appId;

@@ -1,5 +1,7 @@
 #include "app/browser/ShieldPage.h"
 
+#include <algorithm>
+
 #include "core/browser/WebAddress.h"
 
 namespace kestrova::app::ShieldPage {
@@ -20,7 +22,7 @@ bool isExtensionPage(const std::string& page) {
 }  // namespace
 
 std::string url(const std::string& page, const std::string& title, const std::string& subtitle,
-                const HourglassState& glass) {
+                const HourglassState& glass, const std::string& host) {
     if (!isExtensionPage(page)) {
         return "about:blank";
     }
@@ -29,7 +31,26 @@ std::string url(const std::string& page, const std::string& title, const std::st
     if (glass.dropsGrain) {
         address += "&d=1";
     }
+    if (!host.empty()) {
+        address += "&h=" + WebAddress::queryEncoded(host);
+    }
     return address;
+}
+
+std::optional<std::string> shownHost(const std::string& page, const std::string& address) {
+    if (!isExtensionPage(page) || !address.starts_with(page + "?")) {
+        return std::nullopt;
+    }
+    const std::size_t at = address.rfind("&h=");
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string host = address.substr(at + 3);
+    // A host as the page was given one: the encoding leaves these characters alone.
+    const bool plain = !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    });
+    return plain ? std::optional(host) : std::nullopt;
 }
 
 std::string key(const HourglassState& glass) {

@@ -115,7 +115,7 @@ Guidance WebFilterStatus::guidance() const {
             return {"The filter service lets in only the installed copy of Kestrova.",
                     {step("Quit Kestrova."),
                      step("Start the installed Kestrova from your applications menu."),
-                     step("Open it again, then install the filter from Settings > Web.")},
+                     step("There, install the filter from Settings > Web.")},
                     std::nullopt};
         case StatusKind::notInstalled:
             // When the system could not ask, or said no, that is the news: nothing here may

@@ -151,7 +151,7 @@ Blocks targets() {
              "an app."},
         }),
         note("Rules are per device. A target here is an application id or a host, and the "
-             "phone's is an opaque Screen Time token, so your rules and lists stay on each "
+             "phone's is an opaque token of its own, so your rules and lists stay on each "
              "device; only the name of something newly added crosses, with its first rule, when "
              "you allow it. Settings > Download my setup moves this computer's setup to another "
              "computer whole.",
@@ -222,12 +222,12 @@ Blocks devices(const HelpFacts& facts) {
             {"The names of what you add",
              "If you let it (Settings > Devices, Always, Ask or Never), adding something on this "
              "computer tells the other devices its name, and each blocks what it can find: an "
-             "iPhone blocks the site at once and is offered the app in Apple's picker. What "
+             "iPhone blocks the site at once and is offered the app in the phone's picker. What "
              "comes the other way lands on this computer as the app if this computer has it, and "
              "the site either way. A first rule follows the name."},
             {"Not the rest of your rules, nor your list",
              "Beyond a new item's first rule, no rule crosses. This computer names an app with "
-             "an application id, which means nothing on a phone, and Screen Time names one with "
+             "an application id, which means nothing on a phone, and the phone names one with "
              "a token, which means nothing off the phone that minted it. So each device keeps "
              "its own list \u2014 see Moving a setup across below."},
             {"Not your tags",
@@ -346,7 +346,7 @@ Blocks stuck() {
         section("The one escape"),
         prose("Kestrova blocks by quitting apps and redirecting tabs, so it has to keep running: "
               "Quit is refused while anything is blocked. Killing it (kill, a task manager) ends "
-              "enforcement, the way turning off Screen Time access does on the phone, and that "
+              "enforcement, the way turning off the phone's own limits does there, and that "
               "is said openly here rather than hidden. Logging out and shutting down are always "
               "allowed.",
               2),
@@ -377,7 +377,7 @@ Blocks about(const HelpFacts& facts) {
              "All of it is read to decide one thing \u2014 whether to block. What was blocked is "
              "noted in the activity log on this computer; none of it is sent anywhere."},
             {"Rules are per device",
-             "The phone knows an app as an opaque Screen Time token; this computer knows it as "
+             "The phone knows an app as an opaque token of its own; this computer knows it as "
              "an application id. Neither means anything to the other, so the two are set up "
              "separately."},
         }),

@@ -30,8 +30,7 @@ constexpr const char* settings =
     "Settings is also where Kestrova itself is switched off, so blocking it locks the escape "
     "hatch.";
 constexpr const char* systemSettings =
-    "System Settings is also where Kestrova is switched off, so blocking it locks the escape "
-    "hatch.";
+    "Kestrova is switched off from its own menu only, while nothing is blocked.";
 constexpr const char* authenticator =
     "Blocking an authenticator means you cannot sign in to anything that asks for a code.";
 constexpr const char* onePassword = "1Password holds the passwords you need to sign in anywhere.";

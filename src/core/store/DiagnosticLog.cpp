@@ -53,6 +53,11 @@ std::string processTag(const std::optional<std::string>& bundleIdentifier,
     if (identifier.ends_with(bundlePrefix)) {
         return "app";
     }
+    // The application keeps its stored identifier, but its lines name the platform it runs on.
+    if (identifier.size() == bundlePrefix.size() + 4 && identifier.starts_with(bundlePrefix) &&
+        identifier.ends_with(".mac")) {
+        return "linux";
+    }
     std::size_t end = identifier.size();
     while (end > 0) {
         const std::size_t dot = identifier.rfind('.', end - 1);

@@ -12,7 +12,8 @@ namespace kestrova::DiagnosticLog {
 inline constexpr std::string_view key = "kestrova.log.v1";
 inline constexpr std::size_t capacity = 300;
 
-// "app" for the prefix itself, else the identifier's last non-empty dot-separated
+// "app" for the prefix itself, "linux" for the application's own identifier (the prefix
+// and ".mac"), else the identifier's last non-empty dot-separated
 // component, else "?".
 std::string processTag(const std::optional<std::string>& bundleIdentifier,
                        std::string_view bundlePrefix);

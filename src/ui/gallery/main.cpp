@@ -6,8 +6,7 @@
 #include <QCommandLineParser>
 #include <QImage>
 
-#include "ui/Ember.h"
-#include "ui/EmberFont.h"
+#include "ui/EmberLook.h"
 #include "ui/EmberWall.h"
 #include "ui/ReduceMotion.h"
 #include "ui/gallery/Gallery.h"
@@ -24,8 +23,7 @@ int main(int argc, char** argv) {
     parser.addOption(grab);
     parser.process(app);
 
-    kestrova::EmberFont::loadFonts();
-    QApplication::setPalette(kestrova::Ember::darkPalette());
+    kestrova::EmberLook::apply();
     if (parser.isSet(reduceMotion)) {
         kestrova::ReduceMotion::instance().setOn(true);
     }

@@ -158,6 +158,38 @@ TEST(EnforceBrowser, EveryWindowOnABlockedHostGoesToTheShieldPage) {
     EXPECT_TRUE(f.logged().empty());
 }
 
+// A tab left on the shield page says what holds now: a tighter rule is sent to it with
+// the new words (no new block is logged); the same state leaves it alone.
+TEST(EnforceBrowser, AnOpenShieldPageFollowsTheRuleItSpeaksOf) {
+    BrowserFixture f;
+    f.clock.setNow(now);
+    f.workspace.setRunning({testing::app("chromium", 100)});
+    const BrowserConnection chromium = f.connect(100);
+    const std::string page = BrowserFixture::shieldOf(TabProtocol::Family::chromium);
+    Config config = siteConfig();
+    const Decision decision = siteDecision();
+    const auto shown = [&](const Config& with) {
+        const auto shield =
+            *TabShields::shield("https://video.example/", decision, with, RuntimeState{}, now, now, calendar);
+        return ShieldPage::url(page, shield.title, shield.subtitle, shield.glass, shield.host);
+    };
+    const std::string before = shown(config);
+    EXPECT_EQ(ShieldPage::shownHost(page, before), "video.example");
+    f.push(chromium, {{11, before}});
+    f.browsers.enforceBrowser(decision, config, RuntimeState{}, now);
+    EXPECT_TRUE(f.redirects().empty());
+
+    config.targets[0].rule = fixtures::rule({}, 15);
+    f.browsers.enforceBrowser(decision, config, RuntimeState{}, now);
+    const auto sent = f.redirects();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].tab, 11);
+    EXPECT_EQ(sent[0].host, "video.example");
+    EXPECT_EQ(sent[0].url, shown(config));
+    EXPECT_NE(sent[0].url, before);
+    EXPECT_TRUE(f.logged().empty());
+}
+
 TEST(EnforceBrowser, ABlockedTabInEveryProfileGoesToThatProfilesShieldPage) {
     BrowserFixture f;
     f.clock.setNow(now);

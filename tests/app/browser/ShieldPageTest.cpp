@@ -40,6 +40,29 @@ TEST(ShieldPage, AddressCarriesTheTextsEncodedAndTheKey) {
               "moz-extension://1-2-3/shield.html?t=a&s=b&k=done&d=1");
 }
 
+// The page names the host it shields, so that a later pass can tell what it speaks of;
+// only this add-on's own page with a plain host counts.
+TEST(ShieldPage, TheAddressNamesItsHostAndOnlyOwnPagesAreRead) {
+    const std::string page = "chrome-extension://abcdef/shield.html";
+    const std::string address = ShieldPage::url(page, "a", "b", HourglassState::usedUp(), "video.example");
+    EXPECT_EQ(address, page + "?t=a&s=b&k=spent&h=video.example");
+    struct Case {
+        std::string address;
+        std::optional<std::string> host;
+    };
+    const Case cases[] = {
+        {address, "video.example"},
+        {page + "?t=a&s=b&k=spent", std::nullopt},
+        {"chrome-extension://other/shield.html?t=a&s=b&k=spent&h=video.example", std::nullopt},
+        {"https://video.example/?h=video.example", std::nullopt},
+        {page + "?t=a&s=b&k=spent&h=", std::nullopt},
+        {page + "?t=a&s=b&k=spent&h=Evil%2F..", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShieldPage::shownHost(page, c.address), c.host) << c.address;
+    }
+}
+
 TEST(ShieldPage, OnlyAnExtensionsShieldPageIsUsed) {
     for (const char* page : {"", "about:blank", "javascript:alert(1)", "https://evil.example/shield.html",
                              "file:///tmp/shield.html", "chrome-extension://abc/other.html",

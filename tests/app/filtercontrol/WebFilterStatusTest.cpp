@@ -73,7 +73,7 @@ TEST(WebFilterStatus, EveryStatusHasItsLabelLeadStepsActionsAndCaution) {
          "Needs an installed copy",
          "The filter service lets in only the installed copy of Kestrova.",
          {"Quit Kestrova.", "Start the installed Kestrova from your applications menu.",
-          "Open it again, then install the filter from Settings > Web."},
+          "There, install the filter from Settings > Web."},
          {std::nullopt, std::nullopt, std::nullopt},
          std::nullopt},
         {WebFilterStatus::of(Kind::notInstalled),

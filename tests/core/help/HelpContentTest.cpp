@@ -352,7 +352,7 @@ TEST(HelpPages, WhatsNewLeadAndListFollowTheRunningVersion) {
 // brand, or repeats the old claims about what leaves the machine.
 TEST(HelpPages, NoPageUsesTheOtherPlatformsWordsOrTheOldClaims) {
     const char* banned[] = {
-        "Mac", "iCloud", "macOS", "System Settings", "Apple Account", "Safari", "Arc,", "Dia \u2014",
+        "Mac", "iCloud", "macOS", "System Settings", "Apple", "Screen Time", "Safari", "Arc,", "Dia \u2014",
         "launchd", "Finder", "Dock", "menu bar", "Shortcut", "Option-Command", "Group Containers",
         "bundle identifier", "TestFlight", "App Store", "Twitter", "YouTube", "youtube",
         "Nothing is uploaded and nothing syncs", "nothing syncs between them",

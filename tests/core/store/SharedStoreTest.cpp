@@ -402,7 +402,7 @@ TEST_P(SharedStoreTest, LineHoldsTheWallClockTheTagAndTheCleanedMessage) {
     std::vector<MemorySystemLog::Line> expectedSystem;
     for (const auto& c : cases) {
         store_.log(c.message);
-        expected.push_back("12/14/2026, 12:41:45\u202fPM [mac] " + c.stored);
+        expected.push_back("12/14/2026, 12:41:45\u202fPM [linux] " + c.stored);
         expectedSystem.push_back({LogLevel::info, c.stored});
     }
     EXPECT_EQ(logLines(), expected);
@@ -417,7 +417,7 @@ TEST_P(SharedStoreTest, EachProcessCarriesItsOwnTag) {
     anonymous.log("from nowhere");
     const auto lines = logLines();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(lines[0].ends_with(" [mac] from the application")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(" [linux] from the application")) << lines[0];
     EXPECT_TRUE(lines[1].ends_with(" [widgets] from the widget")) << lines[1];
     EXPECT_TRUE(lines[2].ends_with(" [?] from nowhere")) << lines[2];
 }
@@ -538,7 +538,7 @@ TEST(ProcessTagTest, NamesTheProcessByItsIdentifiersLastPart) {
     };
     const std::string prefix(BuildSettings::bundlePrefix());
     const std::vector<TagCase> cases{
-        {prefix + ".mac", "mac"},
+        {prefix + ".mac", "linux"},
         {prefix + ".mac.widgets", "widgets"},
         {prefix, "app"},
         {"com.other." + prefix, "app"},

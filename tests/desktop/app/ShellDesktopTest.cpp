@@ -41,6 +41,7 @@ using namespace std::chrono_literals;
 using test::Child;
 
 const std::string kProgram = KESTROVA_APP_PROGRAM;
+const std::string kScreens = KESTROVA_SCREENS_PROGRAM;
 constexpr auto npos = std::string::npos;
 const std::string kTrayMenu = KESTROVA_TRAY_MENU;
 const std::string kTraySuppressions = KESTROVA_TRAY_SUPPRESSIONS;
@@ -317,6 +318,121 @@ TEST_F(ShellDesktop, TheMainWindowOpensOnTheHomeOverASampleState) {
     EXPECT_GE(picture.height(), 580);
     QDir(test::renderDirectory()).mkpath(QStringLiteral("desktop"));
     EXPECT_TRUE(picture.save(QDir(test::renderDirectory()).filePath(QStringLiteral("desktop/main-window.png"))));
+    EXPECT_TRUE(running->running());
+}
+
+// The share of 8 × 8 blocks whose mean colours differ by at most `tolerance` in every
+// channel: text that differs by a glyph or a glow a frame further on moves few blocks, a
+// different palette, face or scroll bar moves many.
+double alikeShare(const QImage& one, const QImage& other, int tolerance) {
+    const QImage a = one.convertToFormat(QImage::Format_RGB32);
+    const QImage b = other.convertToFormat(QImage::Format_RGB32);
+    constexpr int block = 8;
+    int alike = 0;
+    int blocks = 0;
+    for (int top = 0; top + block <= a.height(); top += block) {
+        for (int left = 0; left + block <= a.width(); left += block) {
+            int sums[2][3] = {};
+            for (int y = top; y < top + block; ++y) {
+                for (int x = left; x < left + block; ++x) {
+                    const QRgb pa = a.pixel(x, y);
+                    const QRgb pb = b.pixel(x, y);
+                    sums[0][0] += qRed(pa), sums[0][1] += qGreen(pa), sums[0][2] += qBlue(pa);
+                    sums[1][0] += qRed(pb), sums[1][1] += qGreen(pb), sums[1][2] += qBlue(pb);
+                }
+            }
+            bool near = true;
+            for (int channel = 0; channel < 3; ++channel)
+                near = near && std::abs(sums[0][channel] - sums[1][channel]) <= tolerance * block * block;
+            alike += near ? 1 : 0;
+            ++blocks;
+        }
+    }
+    return blocks == 0 ? 0 : double(alike) / blocks;
+}
+
+// The height of the in-window menu bar: the rows down to its bottom border, the first
+// row across the whole width in one colour other than the ground.
+int menuBarHeight(const QImage& window) {
+    const QImage picture = window.convertToFormat(QImage::Format_RGB32);
+    for (int y = 8; y < std::min(80, picture.height()); ++y) {
+        const QRgb first = picture.pixel(picture.width() / 2, y);
+        int same = 0;
+        for (int x = 0; x < picture.width(); ++x)
+            same += picture.pixel(x, y) == first ? 1 : 0;
+        if (same >= picture.width() * 98 / 100 && first != Ember::ground().rgb())
+            return y + 1;
+    }
+    return -1;
+}
+
+// The real program against kestrova-screens' picture of the same screen over the same
+// state at the same moment and size: alike, so a render shows what a user sees. The clock
+// is set back to the previews' own moment for the program; the tolerance: 95 % of 8 × 8
+// blocks within 12 of each other in every channel's mean.
+TEST_F(ShellDesktop, TheRealWindowLooksLikeItsRender) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "no Qt application on the session's X server";
+    const std::string faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+    if (!std::filesystem::exists(faketime))
+        GTEST_SKIP() << faketime << " is missing (faketime: scripts/install-test-deps)";
+    {
+        SqliteDefaultsStore defaults(home /
+                                     (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
+        LinuxSystemClock clock;
+        MemorySystemLog log;
+        SharedStore store(defaults, clock, log, SharedStore::applicationIdentifier());
+        store.save(app::PreviewModel::sample());
+        ASSERT_TRUE(defaults.set(app::AppModel::onboardedKey, true));
+    }
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    auto running = start({}, {{"LD_PRELOAD", faketime},
+                              {"FAKETIME", "@2026-12-14 10:00:00"},
+                              {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+                              {"TZ", "America/New_York"},
+                              {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}});
+    std::uint32_t window = 0;
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            for (const std::uint32_t client : display.windows(display.root(), "_NET_CLIENT_LIST")) {
+                if (std::find(before.begin(), before.end(), client) == before.end())
+                    window = client;
+            }
+            return window != 0;
+        },
+        20s));
+    QImage real;
+    int bar = -1;
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            real = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
+            bar = menuBarHeight(real);
+            return test::pixelsOtherThan(real, Ember::ground().rgb()) > 20000 && bar > 0;
+        },
+        20s)) << "menu bar " << bar;
+    const QSize size(real.width(), real.height() - bar);
+    const QString folder = QDir(test::renderDirectory()).filePath(QStringLiteral("desktop"));
+    QDir().mkpath(folder);
+    const QString rendered = QDir(folder).filePath(QStringLiteral("main-window-render.png"));
+    Child screens({kScreens, "main-window-rules", "--size",
+                   std::to_string(size.width()) + "x" + std::to_string(size.height()), "--grab",
+                   rendered.toStdString()},
+                  {{"QT_QPA_PLATFORM", "offscreen"}, {"TZ", "America/New_York"}});
+    const auto status = screens.ended(60s);
+    ASSERT_TRUE(status);
+    const QImage render(rendered);
+    ASSERT_EQ(render.size(), size);
+    // Alike once the program has drawn its home whole; the share seen last is reported.
+    double share = 0;
+    const bool alike = test::eventually(
+        [&] {
+            real = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
+            share = alikeShare(real.copy(0, bar, size.width(), size.height()), render, 12);
+            return share >= 0.95;
+        },
+        20s);
+    real.save(QDir(folder).filePath(QStringLiteral("main-window-real.png")));
+    EXPECT_TRUE(alike) << "only " << share * 100 << " % of the blocks alike";
     EXPECT_TRUE(running->running());
 }
 

@@ -16,6 +16,7 @@
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
 #include "ui/EmberGlass.h"
+#include "ui/OverlayScrollBar.h"
 #include "ui/Symbols.h"
 
 namespace kestrova::app {
@@ -68,6 +69,7 @@ AddAppSheet::AddAppSheet(Load load, Pick onPick, QWidget* parent)
     list_->setMouseTracking(true);
     list_->setAutoFillBackground(false);
     list_->viewport()->setAutoFillBackground(false);
+    new OverlayScrollBar(*list_);
     list_->setAccessibleName(QStringLiteral("Apps"));
     list_->installEventFilter(this);
     stack->addWidget(list_, 1);

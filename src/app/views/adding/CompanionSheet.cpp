@@ -15,7 +15,6 @@
 #include "ui/EmberCard.h"
 #include "ui/Footnote.h"
 #include "ui/KindTile.h"
-#include "ui/OverlayScrollBar.h"
 #include "ui/ProminentButton.h"
 
 namespace kestrova::app {
@@ -73,7 +72,6 @@ CompanionSheet::CompanionSheet(Target added, std::vector<CompanionItem> items, O
 
     QVBoxLayout* list = nullptr;
     QScrollArea* scroll = sheetScroll(list);
-    new OverlayScrollBar(*scroll);
     auto* card = new EmberCard;
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(0, 0, 0, 0);

@@ -31,6 +31,7 @@
 #include "ui/EmberGlass.h"
 #include "ui/Eyebrow.h"
 #include "ui/Footnote.h"
+#include "ui/OverlayScrollBar.h"
 #include "ui/QtText.h"
 #include "ui/SectionLabel.h"
 #include "ui/SheetQueue.h"
@@ -99,6 +100,7 @@ AnchorPane::AnchorPane(AppModel& model, std::function<void(AddChoice)> onChooseA
     outer->addWidget(centred(column, columnWidth, content));
     outer->addStretch(1);
     scroll_->setWidget(content);
+    new OverlayScrollBar(*scroll_);
     // The window's wall shows through.
     for (QWidget* clear : {static_cast<QWidget*>(scroll_), scroll_->viewport(), content}) {
         clear->setAutoFillBackground(false);
@@ -122,6 +124,7 @@ QWidget* AnchorPane::buildGuide() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    new OverlayScrollBar(*scroll);
     auto* inner = new FlowPage;
     auto* page = new QVBoxLayout(inner);
     page->setContentsMargins(40, 40, 40, 40);

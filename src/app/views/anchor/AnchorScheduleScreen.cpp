@@ -16,6 +16,7 @@
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
 #include "ui/SheetFrame.h"
+#include "ui/TabularLine.h"
 
 namespace kestrova::app {
 
@@ -38,9 +39,10 @@ QWidget* scheduleRow(const AnchorScheduleRows::Row& row, QWidget* parent) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(2);
-    // Digits of equal width come from the mono face: Qt 6.4 has no tabular figures.
-    column->addWidget(text(QString::fromStdString(row.dropLine), EmberFont::emberNumerals(13),
-                           Ember::cream(), box));
+    column->addWidget(new TabularLine(
+        QString::fromStdString(row.dropLine),
+        EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::regular)), Ember::cream(),
+        box));
     column->addWidget(text(QString::fromStdString(row.liftLine),
                            EmberFont::emberBody(11.5, EmberFont::BodyWeight::regular),
                            Ember::muted(), box));

@@ -16,6 +16,7 @@
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
+#include "ui/OverlayScrollBar.h"
 #include "ui/ProminentButton.h"
 #include "ui/QtText.h"
 #include "ui/SheetFrame.h"
@@ -83,6 +84,7 @@ AnchorScheduleSheet::AnchorScheduleSheet(AppModel& model, QWidget* parent)
     holderLayout->addWidget(card);
     holderLayout->addStretch(1);
     scroll->setWidget(holder);
+    new OverlayScrollBar(*scroll);
     // The sheet's wall shows through the scroll area.
     for (QWidget* clear : {static_cast<QWidget*>(scroll), scroll->viewport(), holder}) {
         clear->setAutoFillBackground(false);

@@ -102,7 +102,7 @@ inline constexpr std::string_view chooseFolderTitle = "Choose a sync folder…";
 inline constexpr std::string_view crossesFootnote =
     "Ask puts a card in the sidebar, on the half it is about. Names cross, with the hours given "
     "to them, and whether a name is anchored, so a phone that takes what this computer adds "
-    "blocks the site at once and is offered the app in Apple's picker.";
+    "blocks the site at once and is offered the app in the phone's picker.";
 // Joining writes more than the one record once additions and the Anchor cross, and
 // leaving takes the additions away too.
 inline constexpr std::string_view joinFootnote =

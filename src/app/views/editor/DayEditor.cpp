@@ -18,6 +18,7 @@
 #include "ui/EmberFont.h"
 #include "ui/Footnote.h"
 #include "ui/HeightMotion.h"
+#include "ui/OverlayScrollBar.h"
 #include "ui/ProminentButton.h"
 #include "ui/QtText.h"
 #include "ui/SectionLabel.h"
@@ -172,6 +173,9 @@ DayEditor::DayEditor(WeekBinding week, int weekday, Calendar calendar, std::func
     column->addLayout(noteSlot_);
     column->addStretch(1);
     scroll->setWidget(body);
+    // setWidget turns the body's ground on; the glow shows through here.
+    body->setAutoFillBackground(false);
+    new OverlayScrollBar(*scroll);
     outer->addWidget(scroll, 1);
 
     model_.load();

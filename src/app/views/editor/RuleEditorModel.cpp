@@ -35,19 +35,30 @@ RuleEditorModel::RuleEditorModel(RuleEditorBackend& backend, Uuid targetID, Cale
 // --- Loading ---------------------------------------------------------------------------
 
 void RuleEditorModel::load() {
-    if (loaded) {
-        return;
-    }
     const auto found = target();
     if (!found) {
         return;
     }
-    loaded = true;
-    nickname = found->nickname;
     const Rule rule =
         pendingRule().value_or(found->rule.value_or(Rule{{}, defaultBudget, std::nullopt}));
-    tier = pendingTier().value_or(storedTier(*found));
-    takeRule(rule);
+    const Utility baseTier = pendingTier().value_or(storedTier(*found));
+    if (!loaded) {
+        loaded = true;
+        nickname = found->nickname;
+        tier = baseTier;
+        takeRule(rule);
+    } else {
+        // What the draft started from changed under it (a waiting change cancelled or
+        // landed, a save from elsewhere): a draft the user has not touched follows it.
+        if (!rule.isEquivalent(shownRule_) && draft().isEquivalent(shownRule_)) {
+            takeRule(rule);
+        }
+        if (baseTier != shownTier_ && tier == shownTier_) {
+            tier = baseTier;
+        }
+    }
+    shownRule_ = rule;
+    shownTier_ = baseTier;
 }
 
 void RuleEditorModel::seedBudgets(const Rule& rule) {

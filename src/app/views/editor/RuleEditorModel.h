@@ -62,7 +62,9 @@ public:
     const Calendar& calendar() const { return calendar_; }
 
     // --- Loading and wholesale edits -------------------------------------------------
-    // Fills the state from the target once; does nothing while the target is missing.
+    // Fills the state from the target the first time; later, a draft still equal to what
+    // it was filled from follows the stored or waiting rule when that changes. Does
+    // nothing while the target is missing.
     void load();
     void seedBudgets(const Rule& rule);
     void adopt(const Rule& rule);
@@ -150,6 +152,9 @@ private:
     RuleEditorBackend& backend_;
     Uuid targetID_;
     Calendar calendar_;
+    // The rule and tier the draft last stood on: the waiting ones, else the stored ones.
+    Rule shownRule_{{}, defaultBudget, std::nullopt};
+    Utility shownTier_ = Utility::useful;
 };
 
 }  // namespace kestrova::app

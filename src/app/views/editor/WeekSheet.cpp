@@ -11,6 +11,7 @@
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
 #include "ui/Footnote.h"
+#include "ui/OverlayScrollBar.h"
 #include "ui/QtText.h"
 #include "ui/SectionLabel.h"
 #include "ui/WeekGrid.h"
@@ -76,6 +77,9 @@ WeekSheet::WeekSheet(WeekBinding week, int today, Calendar calendar, QWidget* pa
     column->addWidget(card(words_, QMargins(12, 11, 12, 11)));
     column->addStretch(1);
     scroll->setWidget(body);
+    // setWidget turns the body's ground on; the glow shows through here.
+    body->setAutoFillBackground(false);
+    new OverlayScrollBar(*scroll);
     weekPage_ = scroll;
     pages_->addWidget(weekPage_);
     refreshWeek();

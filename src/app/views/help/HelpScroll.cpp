@@ -2,6 +2,8 @@
 
 #include <QScrollArea>
 
+#include "ui/OverlayScrollBar.h"
+
 namespace kestrova::app {
 
 QScrollArea* makeHelpScroll() {
@@ -10,6 +12,7 @@ QScrollArea* makeHelpScroll() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    new OverlayScrollBar(*scroll);
     return scroll;
 }
 

@@ -27,9 +27,11 @@ HeldRow::HeldRow(const HeldListRows::Row& row, AppLookup lookup, Actions actions
     line->setContentsMargins(12, 7, 12, 7);
     line->setSpacing(10);
     line->addWidget(tile_, 0, Qt::AlignVCenter);
-    line->addWidget(name_, 1, Qt::AlignVCenter);
+    // The badge follows the name; the flexible space comes after both.
+    line->addWidget(name_, 0, Qt::AlignVCenter);
     line->addWidget(badge_, 0, Qt::AlignVCenter);
     line->addSpacing(6);
+    line->addStretch(1);
     line->addWidget(remove_, 0, Qt::AlignVCenter);
 
     remove_->setAutoRaise(true);

@@ -14,6 +14,7 @@
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
+#include "ui/FocusRing.h"
 #include "ui/StatusChip.h"
 
 namespace kestrova::app {
@@ -93,7 +94,7 @@ QPainterPath RulesRow::cardClip() const {
 }
 
 void RulesRow::paintEvent(QPaintEvent*) {
-    if (!row_.selected && !hasFocus()) {
+    if (!row_.selected && !ring_.shows(*this)) {
         return;
     }
     QPainter painter(this);
@@ -102,11 +103,8 @@ void RulesRow::paintEvent(QPaintEvent*) {
     if (row_.selected) {
         painter.fillPath(clip, QColor(255, 255, 255, int(std::lround(0.06 * 255))));
     }
-    if (hasFocus()) {
-        painter.setClipPath(clip);
-        painter.setPen(QPen(Ember::amber(), 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(clip);
+    if (ring_.shows(*this)) {
+        FocusRing::paint(painter, clip);
     }
 }
 
@@ -121,11 +119,13 @@ void RulesRow::keyPressEvent(QKeyEvent* event) {
 }
 
 void RulesRow::focusInEvent(QFocusEvent* event) {
+    ring_.follow(*event);
     QWidget::focusInEvent(event);
     update();
 }
 
 void RulesRow::focusOutEvent(QFocusEvent* event) {
+    ring_.follow(*event);
     QWidget::focusOutEvent(event);
     update();
 }

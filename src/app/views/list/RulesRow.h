@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/views/list/RulesListRows.h"
+#include "ui/FocusRing.h"
 #include "ui/KindTile.h"
 
 namespace kestrova {
@@ -36,6 +37,7 @@ public:
     OneLine* pending() const { return pending_; }
     QWidget* heldMark() const { return held_; }
     StatusChip* chip() const { return chip_; }
+    bool showsFocusRing() const { return ring_.shows(*this); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,6 +59,7 @@ private:
     QWidget* held_;
     OneLine* pending_;
     StatusChip* chip_;
+    FocusRing ring_;
 };
 
 }  // namespace kestrova::app

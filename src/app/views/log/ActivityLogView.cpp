@@ -10,6 +10,7 @@
 #include "app/views/log/ActivityLogText.h"
 #include "app/views/sheetkit/SheetLabel.h"
 #include "ui/Ember.h"
+#include "ui/OverlayScrollBar.h"
 
 namespace kestrova::app {
 
@@ -56,13 +57,13 @@ ActivityLogView::ActivityLogView(DefaultsStore& suite, const QString& backTitle,
     lines_->setReadOnly(true);
     lines_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     lines_->setFrameShape(QFrame::NoFrame);
-    lines_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     lines_->setFont(EmberFont::font(EmberFont::plain("GeistMono-Regular", 11)));
     QPalette palette = lines_->palette();
     palette.setColor(QPalette::Text, Ember::muted());
     palette.setColor(QPalette::Base, Qt::transparent);
     lines_->setPalette(palette);
     lines_->viewport()->setAutoFillBackground(false);
+    new OverlayScrollBar(*lines_);
     column->addWidget(lines_, 1);
 
     empty_ = sheetLabel(qs(ActivityLogText::emptyText),

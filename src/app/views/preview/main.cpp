@@ -12,7 +12,7 @@
 #include "app/views/preview/PreviewModel.h"
 #include "app/views/preview/ScreenPreviews.h"
 #include "ui/Ember.h"
-#include "ui/EmberFont.h"
+#include "ui/EmberLook.h"
 
 namespace {
 
@@ -72,8 +72,7 @@ int main(int argc, char** argv) {
         size = *asked;
     }
 
-    EmberFont::loadFonts();
-    QApplication::setPalette(Ember::darkPalette());
+    EmberLook::apply();  // the program's own look, nothing more
     PreviewModel model(found->state ? found->state() : PreviewModel::sample(), found->onboarded);
     std::unique_ptr<QWidget> screen(found->make(model));
     if (size.isValid()) {

@@ -14,6 +14,7 @@
 #include "app/views/settings/SettingsPages.h"
 #include "app/views/settings/SetupFileWriter.h"
 #include "ui/FilePicker.h"
+#include "ui/OverlayScrollBar.h"
 #include "ui/SheetQueue.h"
 
 namespace kestrova::app {
@@ -69,6 +70,7 @@ SettingsSheet::SettingsSheet(AppModel& model, QWidget* parent, Panels panels)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
+    new OverlayScrollBar(*scroll_);
     cards_->setAutoFillBackground(false);
     pages_->addWidget(scroll_);
 }

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include "ui/OverlayScrollBar.h"
+
 namespace kestrova::app {
 
 QLabel* sheetLabel(const QString& text, const EmberFont::TextStyle& style, const QColor& color,
@@ -42,6 +44,7 @@ QScrollArea* sheetScroll(QVBoxLayout*& column) {
     scroll->setWidget(inner);
     // setWidget turns the column's background on; the wall is the background here.
     inner->setAutoFillBackground(false);
+    new OverlayScrollBar(*scroll);
     return scroll;
 }
 

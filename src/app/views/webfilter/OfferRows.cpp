@@ -24,7 +24,7 @@ std::vector<Button> buttons(StatusKind kind) {
 Offer of(const std::string& host, const WebFilterStatus& status, const BrowserReach::Found& found) {
     const StatusKind kind = status.kind;
     Offer offer;
-    offer.eyebrow = "One thing to allow";
+    offer.eyebrow = "Your password, once";
     offer.headline =
         kind == StatusKind::on ? "The web filter is on." : BrowserReach::headline(found);
     if (kind != StatusKind::on) {

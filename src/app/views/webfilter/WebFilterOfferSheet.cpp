@@ -16,6 +16,7 @@
 #include "ui/EmberGlass.h"
 #include "ui/Eyebrow.h"
 #include "ui/Footnote.h"
+#include "ui/OverlayScrollBar.h"
 
 namespace kestrova::app {
 
@@ -91,6 +92,7 @@ WebFilterOfferSheet::WebFilterOfferSheet(std::string host, WebFilter& filter, Ap
     scroll->viewport()->setAutoFillBackground(false);
     QWidget* column = buildColumn();
     scroll->setWidget(column);
+    new OverlayScrollBar(*scroll);
     // setWidget turns the column's background on; the wall is the background here.
     column->setAutoFillBackground(false);
     auto* outer = new QVBoxLayout(content());

@@ -176,6 +176,8 @@ TEST(DevicesRows, TheFootnotesSayWhatReallyCrosses) {
                            "anchored"),
               std::string::npos);
     EXPECT_EQ(crosses.find("never"), std::string::npos);
+    EXPECT_NE(crosses.find("offered the app in the phone's picker."), std::string::npos);
+    EXPECT_EQ(crosses.find("Apple"), std::string::npos);
     const std::string join(DevicesRows::joinFootnote);
     EXPECT_NE(join.find("what else crosses is set under What crosses"), std::string::npos);
     EXPECT_NE(join.find("Leaving deletes this computer's record and the additions it wrote."),

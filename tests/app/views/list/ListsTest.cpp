@@ -111,6 +111,23 @@ TEST_F(ListsTest, ClickSelectsAndTheSelectionSurvivesTicksAndReloads) {
     EXPECT_EQ(rules().row(uuid(2)), nullptr);
 }
 
+// A clicked row shows its selection, not a focus ring; the keyboard's Tab brings one.
+TEST_F(ListsTest, AClickedRowShowsNoFocusRingATabbedOneDoes) {
+    makeHome(sample(6));
+    RulesRow* first = rules().row(rules().order().front());
+    ASSERT_NE(first, nullptr);
+    root->activateWindow();
+    QTest::mouseClick(first, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(first->showsFocusRing());
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key_Tab);
+    auto* next = dynamic_cast<RulesRow*>(QApplication::focusWidget());
+    ASSERT_NE(next, nullptr) << "Tab goes on to a row";
+    EXPECT_TRUE(next->showsFocusRing());
+}
+
 // Two hundred rows are made once; a tick that moves every open target to another
 // group keeps every row widget and updates its texts in place.
 TEST_F(ListsTest, TwoHundredRowsSurviveATick) {
@@ -221,6 +238,22 @@ TEST_F(ListsTest, HoldingListIsReadOnlyButItsMenusWork) {
     EXPECT_EQ(model->state().config.targets[1].kind, TargetKind::host("chat.example"));
     EXPECT_EQ(home().selection(), model->state().config.targets[1].id);
     EXPECT_EQ(home().half(), Half::rules);
+}
+
+// The "has a rule" badge sits right after the name, wherever the row ends.
+TEST_F(ListsTest, TheRuledBadgeFollowsTheHeldName) {
+    SharedState state = sample(1);
+    state.config.anchor.kinds = {TargetKind::macApp("app1")};
+    makeHome(state, "anchor");
+    ASSERT_EQ(held().rows().size(), 1u);
+    HeldRow* row = held().rows()[0];
+    ASSERT_FALSE(row->badge()->isHidden());
+    const auto* name = row->findChild<OneLine*>();
+    ASSERT_NE(name, nullptr);
+    const int gap = row->badge()->geometry().left() - name->geometry().right() - 1;
+    EXPECT_GE(gap, 0);
+    EXPECT_LE(gap, 10);
+    EXPECT_GT(row->width() - row->badge()->geometry().right(), 100) << "the row is wide";
 }
 
 TEST_F(ListsTest, AddButtonOffersTheAnchorsChoice) {

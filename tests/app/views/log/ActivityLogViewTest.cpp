@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFontInfo>
 #include <QLabel>
 #include <QTextBlock>
 #include <QPlainTextEdit>
@@ -80,6 +81,10 @@ TEST_F(ActivityLogViewTest, AFullLogIsOneTextLineByLine) {
     EXPECT_EQ(view.lines()->document()->blockCount(), int(DiagnosticLog::capacity));
     EXPECT_EQ(view.lines()->document()->firstBlock().text(), QStringLiteral("line 299"));
     EXPECT_EQ(view.lines()->document()->lastBlock().text(), QStringLiteral("line 0"));
+    // The lines draw in the bundled monospaced face, not a fallback.
+    const QFontInfo drawn(view.lines()->font());
+    EXPECT_EQ(drawn.family(), QStringLiteral("Geist Mono"));
+    EXPECT_EQ(drawn.styleName(), QStringLiteral("Regular"));
 }
 
 }  // namespace activitylogviewtest

@@ -84,7 +84,7 @@ TEST(OfferRows, EachStatusHasItsHeadlineStatusButtonsAndFootnote) {
     for (const auto& c : cases) {
         const OfferRows::Offer offer = OfferRows::of("example.com", c.status);
         const std::string name = c.status.label();
-        EXPECT_EQ(offer.eyebrow, "One thing to allow") << name;
+        EXPECT_EQ(offer.eyebrow, "Your password, once") << name;
         EXPECT_EQ(offer.headline, c.headline) << name;
         EXPECT_EQ(offer.paragraphs.size(), c.paragraphs ? 2u : 0u) << name;
         EXPECT_EQ(offer.status, c.line) << name;

@@ -1,0 +1,106 @@
+#include "ui/EmberStyle.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include "ui/Ember.h"
+
+namespace kestrova {
+
+namespace {
+
+bool isPictureOfStockDialog(QStyle::StandardPixmap icon) {
+    switch (icon) {
+        case QStyle::SP_MessageBoxInformation:
+        case QStyle::SP_MessageBoxWarning:
+        case QStyle::SP_MessageBoxCritical:
+        case QStyle::SP_MessageBoxQuestion:
+        case QStyle::SP_DialogOkButton:
+        case QStyle::SP_DialogCancelButton:
+        case QStyle::SP_DialogHelpButton:
+        case QStyle::SP_DialogOpenButton:
+        case QStyle::SP_DialogSaveButton:
+        case QStyle::SP_DialogCloseButton:
+        case QStyle::SP_DialogApplyButton:
+        case QStyle::SP_DialogResetButton:
+        case QStyle::SP_DialogDiscardButton:
+        case QStyle::SP_DialogYesButton:
+        case QStyle::SP_DialogNoButton:
+        case QStyle::SP_DialogYesToAllButton:
+        case QStyle::SP_DialogNoToAllButton:
+        case QStyle::SP_DialogSaveAllButton:
+        case QStyle::SP_DialogAbortButton:
+        case QStyle::SP_DialogRetryButton:
+        case QStyle::SP_DialogIgnoreButton:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A flat button under the pointer or held: a soft rounded wash, never a bevel.
+void paintToolPanel(const QStyleOption& option, QPainter& painter) {
+    const bool down = option.state & (QStyle::State_Sunken | QStyle::State_On);
+    const bool hovered = (option.state & QStyle::State_MouseOver) &&
+                         (option.state & QStyle::State_Enabled);
+    if (!down && !hovered) {
+        return;
+    }
+    QColor wash = Ember::cream();
+    wash.setAlphaF(down ? 0.14F : 0.08F);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(shape, wash);
+    painter.restore();
+}
+
+}  // namespace
+
+EmberStyle::EmberStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+void EmberStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                               QPainter* painter, const QWidget* widget) const {
+    switch (element) {
+        case PE_FrameFocusRect:
+            return;  // the kit's widgets show focus themselves
+        case PE_PanelButtonTool:
+            if (option != nullptr && painter != nullptr) {
+                paintToolPanel(*option, *painter);
+            }
+            return;
+        default:
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+}
+
+int EmberStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                          QStyleHintReturn* returnData) const {
+    switch (hint) {
+        case SH_DialogButtonBox_ButtonsHaveIcons:
+            return 0;
+        default:
+            return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+}
+
+QIcon EmberStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
+                               const QWidget* widget) const {
+    if (isPictureOfStockDialog(icon)) {
+        return {};
+    }
+    return QProxyStyle::standardIcon(icon, option, widget);
+}
+
+QPixmap EmberStyle::standardPixmap(StandardPixmap icon, const QStyleOption* option,
+                                   const QWidget* widget) const {
+    if (isPictureOfStockDialog(icon)) {
+        return {};
+    }
+    return QProxyStyle::standardPixmap(icon, option, widget);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,246 @@
+// The program's one start-up of its look, on the real widgets: a row's context menu, a
+// tooltip, alerts with text buttons only, and the kit's thin scroll bar in every screen that
+// scrolls. The look is taken for each test and the stock one given back after it.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTest>
+#include <QToolTip>
+#include <algorithm>
+#include <memory>
+
+#include "../../ui/TestSupport.h"
+#include "../model/ModelFixture.h"
+#include "app/views/home/HomeView.h"
+#include "app/views/home/RootView.h"
+#include "app/views/list/RulesList.h"
+#include "app/views/preview/PreviewModel.h"
+#include "app/views/preview/ScreenPreviews.h"
+#include "ui/Ember.h"
+#include "ui/EmberAlert.h"
+#include "ui/EmberLook.h"
+#include "ui/OverlayScrollBar.h"
+
+namespace kestrova::app {
+namespace {
+namespace looktest {
+
+using testing::app;
+using testing::rule;
+using testing::uuid;
+
+// The stock look before, given back after: the other suites in this process draw on it.
+class StockLookAfter {
+public:
+    StockLookAfter()
+        : palette_(QApplication::palette()),
+          font_(QApplication::font()),
+          tipPalette_(QToolTip::palette()),
+          tipFont_(QToolTip::font()),
+          style_(QApplication::style()->name()) {}
+    ~StockLookAfter() {
+        qApp->setStyleSheet(QString());
+        QApplication::setStyle(QStyleFactory::create(style_));
+        QApplication::setPalette(palette_);
+        QApplication::setFont(font_);
+        QToolTip::setPalette(tipPalette_);
+        QToolTip::setFont(tipFont_);
+    }
+
+private:
+    QPalette palette_;
+    QFont font_;
+    QPalette tipPalette_;
+    QFont tipFont_;
+    QString style_;
+};
+
+double luma(const QImage& image) {
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            sum += qGray(image.pixel(x, y));
+        }
+    }
+    return sum / std::max(1, image.width() * image.height());
+}
+
+class Look : public testing::ModelTest {
+protected:
+    Look() { EmberLook::apply(); }
+
+    StockLookAfter stock;
+};
+
+// A sidebar row's menu: the kit's ground and cream text, the body face, whatever the
+// desktop's own menus look like.
+TEST_F(Look, ARowsContextMenuIsDark) {
+    SharedState state;
+    state.config.targets = {app(1, rule(60)), app(2)};
+    defaults.set(AppModel::onboardedKey, true);
+    make(state);
+    RootView root(*model, notifications);
+    root.resize(1000, 700);
+    root.show();
+    QApplication::processEvents();
+    std::unique_ptr<QMenu> menu(root.home()->rulesList()->makeMenu(uuid(1)));
+    ASSERT_NE(menu, nullptr);
+    menu->popup(root.mapToGlobal(QPoint(200, 200)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+    EXPECT_EQ(menu->palette().color(QPalette::Window), Ember::ground());
+    EXPECT_EQ(menu->palette().color(QPalette::WindowText), Ember::cream());
+    EXPECT_EQ(menu->font().family(), QStringLiteral("Onest"));
+    const QImage picture = menu->grab().toImage();
+    picture.save(QDir(test::renderDirectory()).filePath(QStringLiteral("look-context-menu.png")));
+    EXPECT_LT(luma(picture), 80);
+}
+
+TEST_F(Look, TooltipsAreDark) {
+    QWidget owner;
+    owner.resize(200, 100);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), Ember::ground());
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText), Ember::cream());
+    QToolTip::showText(owner.mapToGlobal(QPoint(20, 20)), QStringLiteral("Settings"), &owner);
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QTipLabel") && widget->isVisible()) {
+                tip = widget;
+            }
+        }
+        return tip != nullptr;
+    }));
+    const QImage picture = tip->grab().toImage();
+    picture.save(QDir(test::renderDirectory()).filePath(QStringLiteral("look-tooltip.png")));
+    EXPECT_LT(luma(picture), 90);
+    EXPECT_EQ(tip->font().family(), QStringLiteral("Onest"));
+    QToolTip::hideText();
+}
+
+// Alerts carry text buttons only: no stock picture beside the message or on a button,
+// whether made as the screens make them or as a stock warning with standard buttons.
+TEST_F(Look, AlertsHaveTextButtonsOnly) {
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    struct Case {
+        const char* name;
+        bool dressed;
+    };
+    for (const Case c : {Case{"dressed", true}, Case{"stock", false}}) {
+        SCOPED_TRACE(c.name);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Something went wrong"),
+                        QStringLiteral("This loosens your rules, so it takes effect in 24 hours, "
+                                       "on Tuesday at 10:00 AM. Until then the rule in force "
+                                       "stays as it is."),
+                        QMessageBox::Ok | QMessageBox::Cancel, &window);
+        if (c.dressed) {
+            EmberAlert::dress(box);
+        }
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        EXPECT_TRUE(box.iconPixmap().isNull());
+        ASSERT_EQ(box.buttons().size(), 2);
+        for (QAbstractButton* button : box.buttons()) {
+            EXPECT_TRUE(button->icon().isNull()) << button->text().toStdString();
+            EXPECT_FALSE(button->text().isEmpty());
+        }
+        EXPECT_EQ(box.palette().color(QPalette::Window), Ember::ground());
+        const QImage picture = box.grab().toImage();
+        picture.save(QDir(test::renderDirectory())
+                         .filePath(QStringLiteral("look-alert-%1.png").arg(QLatin1String(c.name))));
+        EXPECT_LT(luma(picture), 90);
+        // The long confirmation reads as a paragraph, not a column four lines deep per
+        // sentence.
+        EXPECT_GE(box.width(), 380);
+    }
+}
+
+// Every screen whose content runs past its height scrolls with the kit's thin bar laid
+// over its edge: no stock bar, no trough taking a column of the cards' margin.
+TEST_F(Look, EveryScreenThatScrollsHasTheThinBar) {
+    int scrolling = 0;
+    for (const ScreenPreview& preview : screenPreviews()) {
+        SCOPED_TRACE(preview.name);
+        PreviewModel previewModel(preview.state ? preview.state() : PreviewModel::sample(),
+                                  preview.onboarded);
+        std::unique_ptr<QWidget> screen(preview.make(previewModel));
+        // Shorter than its first size, so more of it scrolls.
+        const QSize size = preview.sizes.front();
+        screen->resize(size.width(), std::min(size.height(), 420));
+        screen->show();
+        QApplication::processEvents();
+        for (QAbstractScrollArea* area : screen->findChildren<QAbstractScrollArea*>()) {
+            if (!area->isVisibleTo(screen.get())) {
+                continue;
+            }
+            EXPECT_FALSE(area->verticalScrollBar()->isVisibleTo(area))
+                << area->metaObject()->className() << " shows the stock bar";
+            EXPECT_FALSE(area->horizontalScrollBar()->isVisibleTo(area));
+            if (area->verticalScrollBar()->maximum() == 0) {
+                continue;
+            }
+            ++scrolling;
+            std::vector<OverlayScrollBar*> thin;
+            for (QScrollBar* bar : area->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
+                if (auto* overlay = dynamic_cast<OverlayScrollBar*>(bar)) {
+                    thin.push_back(overlay);
+                }
+            }
+            ASSERT_EQ(thin.size(), 1U) << area->metaObject()->className();
+            EXPECT_TRUE(thin.front()->isVisibleTo(area));
+            EXPECT_LE(thin.front()->width(), OverlayScrollBar::thickness);
+            EXPECT_EQ(area->viewport()->width(), area->width() - 2 * area->frameWidth());
+        }
+    }
+    EXPECT_GT(scrolling, 5);
+}
+
+// The week sheet and the day editor let the ember glow lie behind their content: along the
+// scroll area's top edge, beside the cards, the ground above and below is one gradient,
+// not the glow cut off by a solid ground.
+TEST(GlowBehindSheets, TheWeekAndItsDayShowTheGlowThroughTheirScrollAreas) {
+    for (const char* name : {"week-sheet", "week-sheet-day"}) {
+        SCOPED_TRACE(name);
+        const auto previews = screenPreviews();
+        const auto found = std::find_if(previews.begin(), previews.end(),
+                                        [&](const ScreenPreview& one) { return one.name == name; });
+        ASSERT_NE(found, previews.end());
+        PreviewModel previewModel(found->state ? found->state() : PreviewModel::sample(),
+                                  found->onboarded);
+        std::unique_ptr<QWidget> screen(found->make(previewModel));
+        const QImage picture =
+            test::render(*screen, found->sizes.front(), QStringLiteral("look-glow-%1").arg(QLatin1String(name)));
+        QAbstractScrollArea* area = nullptr;
+        for (QAbstractScrollArea* one : screen->findChildren<QAbstractScrollArea*>()) {
+            if (one->isVisibleTo(screen.get())) {
+                area = one;
+            }
+        }
+        ASSERT_NE(area, nullptr);
+        const QRect box(area->mapTo(screen.get(), QPoint(0, 0)), area->size());
+        int largest = 0;
+        // The right margin, clear of the cards and of the thin bar.
+        for (int x = box.right() - 18; x <= box.right() - 12; ++x) {
+            const QRgb above = picture.pixel(x, box.top() - 2);
+            const QRgb below = picture.pixel(x, box.top() + 2);
+            largest = std::max({largest, std::abs(qRed(above) - qRed(below)),
+                                std::abs(qGreen(above) - qGreen(below)),
+                                std::abs(qBlue(above) - qBlue(below))});
+        }
+        EXPECT_LE(largest, 8);
+    }
+}
+
+}  // namespace looktest
+}  // namespace
+}  // namespace kestrova::app

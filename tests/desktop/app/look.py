@@ -1,0 +1,267 @@
+#!/usr/bin/python3
+"""The real program's look as its user sees it, grabbed from the screen of the desktop test
+session: a right-click menu on a sidebar row, a tooltip, a confirmation, the settings sheet
+scrolled to its end and the week sheet, each in the kit's dark look, with text buttons and
+the kit's thin scroll bar. The pictures stay in --out.
+
+    tests/desktop/session.sh /usr/bin/python3 tests/desktop/app/look.py \
+        --program build/test/src/app/kestrova --out build/test/ui-renders/desktop/look
+Exits 77 (a skip for ctest) when the accessibility bus or its Python binding is missing.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "../../journey"))
+
+try:
+    import accessible
+    from accessible import Atspi
+    from journey import Failure, wait_for
+
+    import gi
+
+    gi.require_version("Gdk", "3.0")
+    from gi.repository import Gdk  # noqa: E402
+except (ImportError, ValueError) as missing:
+    print(f"SKIP: {missing} (scripts/install-test-deps)")
+    sys.exit(77)
+
+# The kit's ground is near black; a stock light menu, tooltip or dialog is near white.
+DARK_LUMA = 90
+# The kit's overlay bar is 6 wide; a stock one takes about 14 and brings a trough.
+THIN_BAR = 8
+
+
+def state():
+    """Two targets open all day within a budget: nothing is blocked, nothing moves."""
+    def target(number, kind, nickname):
+        return {"id": f"00000000-0000-4000-8000-00000000000{number}", "kind": kind,
+                "nickname": nickname, "rule": {"windows": [], "dailyBudgetMinutes": 120},
+                "addedAt": "2026-01-01T00:00:00Z"}
+    return {"config": {"targets": [
+        target(1, {"macApp": {"bundleID": "org.example.Chess"}}, "Chess"),
+        target(2, {"host": {"_0": "news.example.com"}}, "News")],
+        "loosenDelayHours": 24}, "pending": [], "runtime": {}}
+
+
+def seed(home):
+    path = os.path.join(home, "group.org.kestrova.sqlite")
+    with sqlite3.connect(path) as db:
+        db.execute("CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL,"
+                   " type TEXT NOT NULL, value) WITHOUT ROWID")
+        db.execute("INSERT INTO defaults VALUES (?, 'data', ?)",
+                   ("kestrova.state.v1", json.dumps(state()).encode()))
+        db.execute("INSERT INTO defaults VALUES ('kestrova.mac.onboarded', 'bool', 1)")
+    os.chmod(path, 0o600)
+
+
+class Screen:
+    """The X screen as pixels, grabbed whole."""
+
+    def __init__(self):
+        root = Gdk.get_default_root_window()
+        self.picture = Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height())
+        if self.picture is None:
+            raise Failure("the screen could not be read")
+        self.width = self.picture.get_width()
+        self.height = self.picture.get_height()
+        self.stride = self.picture.get_rowstride()
+        self.channels = self.picture.get_n_channels()
+        self.bytes = self.picture.get_pixels()
+
+    def save(self, path):
+        self.picture.savev(path, "png", [], [])
+
+    def pixel(self, x, y):
+        at = y * self.stride + x * self.channels
+        return tuple(self.bytes[at:at + 3])
+
+    def box(self, x, y, width, height):
+        """The pixels of a rectangle, cut to the screen."""
+        left, top = max(0, x), max(0, y)
+        right, bottom = min(self.width, x + width), min(self.height, y + height)
+        return [self.pixel(px, py) for py in range(top, bottom) for px in range(left, right)]
+
+
+def luma(pixels):
+    return sum(0.299 * r + 0.587 * g + 0.114 * b for r, g, b in pixels) / max(1, len(pixels))
+
+
+def changed(before, after):
+    return sum(1 for one, other in zip(before, after) if max(abs(a - b) for a, b in zip(one, other)) > 24)
+
+
+def extents(node):
+    box = node.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+    return box.x, box.y, box.width, box.height
+
+
+class Run:
+    def __init__(self, args):
+        self.args = args
+        self.home = tempfile.mkdtemp(prefix="kestrova-look-")
+        os.chmod(self.home, 0o700)
+        os.makedirs(args.out, exist_ok=True)
+        seed(self.home)
+        self.env = dict(os.environ, HOME=self.home, KESTROVA_HOME=self.home,
+                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                        XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
+                        KESTROVA_INSTANCE=f"look-{os.getpid()}", QT_QPA_PLATFORM="xcb",
+                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self.kestrova = None
+
+    def finish(self):
+        if self.kestrova is not None and self.kestrova.poll() is None:
+            self.kestrova.terminate()
+            try:
+                self.kestrova.wait(10)
+            except subprocess.TimeoutExpired:
+                self.kestrova.kill()
+                self.kestrova.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def start(self):
+        self.kestrova = subprocess.Popen([self.args.program, "open"], env=self.env)
+        self.ui = accessible.Application("kestrova", self.kestrova.pid)
+        self.ui.find("push button", "Settings")
+
+    def keep(self, screen, name):
+        screen.save(os.path.join(self.args.out, name + ".png"))
+
+    def dialogs(self):
+        return [node for node in self.ui.windows() if accessible.role(node) in ("dialog", "alert")]
+
+    def popup_at(self, x, y, name, opened_by):
+        """Waits until something dark opens at (x, y) after `opened_by`, and grabs it."""
+        before = Screen().box(x + 6, y + 6, 90, 22)
+        opened_by()
+
+        def shown():
+            screen = Screen()
+            area = screen.box(x + 6, y + 6, 90, 22)
+            return screen if changed(before, area) > len(area) // 20 else None
+        screen = wait_for(name, shown, timeout=20)
+        self.keep(screen, name)
+        area = screen.box(x + 6, y + 6, 90, 22)
+        if luma(area) > DARK_LUMA:
+            raise Failure(f"the {name} is light (luma {luma(area):.0f}), not the kit's dark look")
+        return screen
+
+    def context_menu(self):
+        row = self.ui.find(name="Chess")
+        x, y, width, height = extents(row)
+        at = (x + width // 3, y + height // 2)
+        self.popup_at(*at, "context-menu",
+                      lambda: Atspi.generate_mouse_event(at[0], at[1], "b3c"))
+        accessible.key("Escape")
+
+    def tooltip(self):
+        x, y, width, height = extents(self.ui.find("push button", "Settings"))
+        at = (x + width // 2, y + height // 2)
+        # The tooltip opens below the pointer, a little to its right.
+        self.popup_at(at[0] - 20, at[1] + 14, "tooltip",
+                      lambda: Atspi.generate_mouse_event(at[0], at[1], "abs"))
+        Atspi.generate_mouse_event(at[0], at[1] + 300, "abs")
+
+    def confirmation(self):
+        accessible.press(self.ui.find("push button", "Open Chess's rule"))
+        accessible.press(self.ui.find("push button", "Remove from Kestrova"))
+        alert = self.ui.find("alert", "Remove from Kestrova?")
+        names = sorted(accessible._name(node) for node in self.ui.all("push button", within=alert))
+        if names != ["Cancel", "Remove"]:
+            raise Failure(f"the confirmation's buttons read {names}")
+        x, y, width, height = extents(alert)
+        screen = wait_for("the confirmation drawn", lambda: (
+            lambda s: s if luma(s.box(x, y, width, height)) < DARK_LUMA else None)(Screen()))
+        self.keep(screen, "confirmation")
+        pixels = screen.box(x, y, width, height)
+        # The stock pictures: a yellow triangle, a green arrow, a red cross.
+        loud = [p for p in pixels if max(p) - min(p) > 120 and max(p) > 180]
+        if len(loud) > 30:
+            raise Failure(f"the confirmation shows {len(loud)} pixels of stock pictures")
+        if width < 380:
+            raise Failure(f"the confirmation is {width} wide: its text stands in a narrow column")
+        accessible.press(self.ui.find("push button", "Cancel", within=alert))
+        wait_for("the confirmation to close", lambda: not self.ui.exists("alert"))
+
+    def bars(self, within):
+        return [node for node in self.ui.all("scroll bar", within=within)]
+
+    def settings_scrolled(self):
+        accessible.press(self.ui.find("push button", "Settings"))
+        settings = self.ui.find("dialog", contains="Settings")
+        x, y, width, height = extents(settings)
+        for _ in range(30):
+            Atspi.generate_mouse_event(x + width // 2, y + height // 2, "b5c")
+        bars = wait_for("the settings sheet's scroll bar", lambda: self.bars(settings))
+        self.expect_thin(bars, "settings")
+        screen = Screen()
+        self.keep(screen, "settings-scrolled")
+        if luma(screen.box(x, y, width, height)) > DARK_LUMA:
+            raise Failure("the settings sheet is light")
+        accessible.press(self.ui.find("push button", "Done", within=settings))
+        wait_for("the settings sheet to close", lambda: not self.dialogs())
+
+    def expect_thin(self, bars, where):
+        for bar in bars:
+            _, _, width, _ = extents(bar)
+            if width > THIN_BAR:
+                raise Failure(f"a stock scroll bar {width} wide shows in the {where}")
+
+    def week_sheet(self):
+        accessible.press(self.ui.find(name="Visualize windows"))
+        week = wait_for("the week sheet", lambda: self.dialogs())[0]
+        x, y, width, height = extents(week)
+        screen = wait_for("the week sheet drawn", lambda: (
+            lambda s: s if luma(s.box(x, y, width, height)) < DARK_LUMA else None)(Screen()))
+        self.keep(screen, "week-sheet")
+        self.expect_thin(self.bars(week), "week sheet")
+        accessible.press(self.ui.find("push button", "Done", within=week))
+        wait_for("the week sheet to close", lambda: not self.dialogs())
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    run = Run(args)
+    failed = None
+    try:
+        wait_for("the accessibility bus", lambda: "true" in subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+             "string:org.a11y.Bus"], capture_output=True, text=True).stdout)
+        run.start()
+        for case in (run.context_menu, run.tooltip, run.confirmation, run.settings_scrolled,
+                     run.week_sheet):
+            print(f"--- {case.__name__}", flush=True)
+            case()
+    except (Failure, accessible.NotFound) as failure:
+        failed = failure
+        if getattr(run, "ui", None) is not None:
+            print("The windows as the accessibility bus reads them:")
+            for line in run.ui.texts():
+                print("  " + line)
+    finally:
+        run.finish()
+        bus.terminate()
+        bus.wait()
+    if failed:
+        print(f"FAILED: {failed}")
+        return 1
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
