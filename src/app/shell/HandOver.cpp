@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -46,6 +47,12 @@ HandOver::HandOver(SingleInstance& instance, QString installedProgram, Log log,
     timer_->start(watchMs);
 }
 
+HandOver::~HandOver() {
+    if (answered_.valid()) {
+        answered_.wait();  // it reads the instance, which outlives this
+    }
+}
+
 bool HandOver::isInstalled(const QString& program) const {
     std::error_code error;
     return !program.isEmpty() &&
@@ -71,10 +78,28 @@ QString HandOver::handOver() {
 }
 
 void HandOver::waitForTheNewCopy() {
-    if (instance_.lockHeld()) {
-        log_("the installed Kestrova took over; this copy ends");
+    if (answered_.valid()) {
+        // This copy ends once the new one answers, which it does only after its launch,
+        // and with it its first pass, is done: the rules are never left unenforced.
+        if (answered_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            return;
+        }
+        const bool answers = answered_.get();
         timer_->stop();
-        ended_(permittedQuitExitStatus);
+        if (answers) {
+            log_("the installed Kestrova took over; this copy ends");
+            ended_(permittedQuitExitStatus);
+        } else {
+            log_("the installed Kestrova took the lock but does not answer; this copy ends");
+            ended_(3);
+        }
+        return;
+    }
+    if (instance_.lockHeld()) {
+        answered_ = std::async(std::launch::async, [this] {
+            return instance_.forwardToRunning({QStringLiteral("--background")}, 30000, 30000)
+                .answer.has_value();
+        });
         return;
     }
     if (++waited_ < takeOverPolls) {

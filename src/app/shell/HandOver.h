@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <future>
 #include <string_view>
 
 class QTimer;
@@ -26,6 +27,7 @@ public:
     // `ended`: called with the exit status when this copy should end.
     HandOver(SingleInstance& instance, QString installedProgram, Log log,
              std::function<void(int status)> ended, QObject* parent = nullptr);
+    ~HandOver() override;
 
     // Whether the process `requester` runs the installed program while this one does not.
     bool takesOver(qint64 requester) const;
@@ -44,6 +46,7 @@ private:
     std::function<void(int)> ended_;
     QTimer* timer_;
     bool handingOver_ = false;
+    std::future<bool> answered_;  // whether the copy that took the lock answers
     int waited_ = 0;
 };
 

@@ -725,7 +725,9 @@ TEST_F(ShellDesktop, ASquattedRuntimeFolderStillGivesOneWorkingKestrova) {
 TEST_F(ShellDesktop, ACopyInAUserNamespaceOfItsOwnRefusesAndTheSessionsCopyBlocks) {
     if (!std::getenv("KESTROVA_NOTIFICATIONS_RECORD"))
         GTEST_SKIP() << "no notification record: run through tests/desktop/session.sh";
-    if (std::system("/usr/bin/unshare --user --map-user=0 --map-group=0 /bin/true 2>/dev/null") != 0)
+    const std::string mapping = "--map-user=" + std::to_string(::getuid()) +
+                                " --map-group=" + std::to_string(::getgid());
+    if (std::system(("/usr/bin/unshare --user " + mapping + " /bin/true 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "user namespaces are not available here";
     store(blockedWebsite());
     const auto offset = recordSize();
