@@ -22,11 +22,11 @@ namespace kestrova::app {
 
 namespace {
 
-constexpr int lookMs = 500;
+constexpr int blindLookMs = 500;
 // Without a session copy or a user to close the window, it still ends.
-constexpr int giveUpLooks = 240;
+constexpr int blindGiveUpLooks = 240;
 
-std::string bodyFor(const std::string& why) {
+std::string blindBody(const std::string& why) {
     return why +
            ". This copy would block nothing, so it does not run; the copy your session starts "
            "enforces your rules.";
@@ -35,7 +35,7 @@ std::string bodyFor(const std::string& why) {
 }  // namespace
 
 int refuseBlindStart(const std::string& why) {
-    const std::string body = bodyFor(why);
+    const std::string body = blindBody(why);
     {
         const SharedSuite suite = SharedSuite::open(SharedStore::applicationIdentifier());
         LinuxSystemClock clock;
@@ -58,7 +58,7 @@ int refuseBlindStart(const std::string& why) {
     const QString title = QString::fromUtf8(blindTitle);
     QPixmap mark(22, 22);
     mark.fill(QColor(0xc0, 0x30, 0x30));  // a plain warning mark: nothing here is in force
-    QSystemTrayIcon tray(QIcon(mark));
+    QSystemTrayIcon tray{QIcon(mark)};
     QMenu menu;
     menu.addAction(title)->setEnabled(false);
     tray.setContextMenu(&menu);
@@ -79,11 +79,11 @@ int refuseBlindStart(const std::string& why) {
     int looks = 0;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&instance, &looks] {
-        if (instance.answersThere() || ++looks >= giveUpLooks) {
+        if (instance.answersThere() || ++looks >= blindGiveUpLooks) {
             QCoreApplication::exit(3);
         }
     });
-    look.start(lookMs);
+    look.start(blindLookMs);
     const int status = QApplication::exec();
     watchdog.wait();
     return status;

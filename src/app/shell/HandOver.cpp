@@ -16,11 +16,11 @@ namespace kestrova::app {
 namespace {
 
 // A copy that takes over is given this long to take the lock before it is taken back.
-constexpr int takeOverPolls = 300;  // of 100 ms
-constexpr int pollMs = 100;
-constexpr int watchMs = 2000;
+constexpr int handOverPolls = 300;  // of 100 ms
+constexpr int handOverPollMs = 100;
+constexpr int lockWatchMs = 2000;
 
-QString programOf(qint64 process) {
+QString programOfProcess(qint64 process) {
     std::error_code error;
     const auto target =
         std::filesystem::read_symlink("/proc/" + std::to_string(process) + "/exe", error);
@@ -44,7 +44,7 @@ HandOver::HandOver(SingleInstance& instance, QString installedProgram, Log log,
             watch();
         }
     });
-    timer_->start(watchMs);
+    timer_->start(lockWatchMs);
 }
 
 HandOver::~HandOver() {
@@ -63,7 +63,7 @@ bool HandOver::isInstalled(const QString& program) const {
 bool HandOver::takesOver(qint64 requester) const {
     return !handingOver_ && requester > 0 &&
            !isInstalled(QCoreApplication::applicationFilePath()) &&
-           isInstalled(programOf(requester));
+           isInstalled(programOfProcess(requester));
 }
 
 QString HandOver::handOver() {
@@ -73,7 +73,7 @@ QString HandOver::handOver() {
          "); enforcing until it runs");
     // After the answer is out: letting go deletes the socket it goes through.
     QTimer::singleShot(0, this, [this] { instance_.release(); });
-    timer_->start(pollMs);
+    timer_->start(handOverPollMs);
     return takeOverAnswer();
 }
 
@@ -102,12 +102,12 @@ void HandOver::waitForTheNewCopy() {
         });
         return;
     }
-    if (++waited_ < takeOverPolls) {
+    if (++waited_ < handOverPolls) {
         return;
     }
     // It never came: this copy goes on as the one instance.
     handingOver_ = false;
-    timer_->start(watchMs);
+    timer_->start(lockWatchMs);
     if (instance_.listen()) {
         log_("the installed Kestrova did not take over; this copy goes on");
     } else {

@@ -82,7 +82,7 @@ std::optional<QByteArray> takeFrame(QByteArray& buffer, bool& tooLong) {
 }
 
 // What is at `path`, when it is not a folder of ours only we can enter; empty when it is.
-QString notOurs(const QByteArray& path) {
+QString notOurFolder(const QByteArray& path) {
     struct stat status {};
     if (::lstat(path.constData(), &status) != 0) {
         return QStringLiteral("missing");
@@ -115,7 +115,7 @@ QString privateTemporaryFolder() {
     return QFile::decodeName(pattern);
 }
 
-QString systemError(int error) {
+QString instanceSystemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
@@ -154,7 +154,7 @@ SingleInstance::~SingleInstance() {
 namespace {
 
 // "instance", with the suffix tests give their own instances.
-QString instanceName() {
+QString instanceBaseName() {
     QString name = QStringLiteral("instance");
     if (const auto suffix = qEnvironmentVariable("KESTROVA_INSTANCE"); !suffix.isEmpty()) {
         name += QLatin1Char('-') + suffix;
@@ -180,7 +180,7 @@ QString SingleInstance::runtimeFolder() {
 }
 
 QString SingleInstance::defaultPath() {
-    QString name = instanceName();
+    QString name = instanceBaseName();
     // Another store (a second computer's, tried here) is another instance.
     if (qEnvironmentVariableIsEmpty("KESTROVA_INSTANCE") &&
         !qEnvironmentVariableIsEmpty("KESTROVA_HOME")) {
@@ -191,7 +191,7 @@ QString SingleInstance::defaultPath() {
 
 QString SingleInstance::defaultLockPath() {
     return QFile::decodeName(SqliteDefaultsStore::defaultFolder().string().c_str()) +
-           QLatin1Char('/') + instanceName() + QStringLiteral(".lock");
+           QLatin1Char('/') + instanceBaseName() + QStringLiteral(".lock");
 }
 
 bool SingleInstance::listen() {
@@ -202,7 +202,7 @@ bool SingleInstance::listen() {
     const QByteArray folder = QFile::encodeName(QFileInfo(lockPath_).path());
     if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
         error_ = QStringLiteral("Kestrova could not make its folder %1: %2")
-                     .arg(QFile::decodeName(folder), systemError(errno));
+                     .arg(QFile::decodeName(folder), instanceSystemError(errno));
         return false;
     }
     const QByteArray lockPath = QFile::encodeName(lockPath_);
@@ -219,7 +219,7 @@ bool SingleInstance::listen() {
     }
     if (lock_ < 0) {
         error_ = QStringLiteral("Kestrova could not open its lock %1: %2")
-                     .arg(lockPath_, systemError(errno));
+                     .arg(lockPath_, instanceSystemError(errno));
         return false;
     }
     // Held until this process ends, however it ends.
@@ -248,7 +248,7 @@ bool SingleInstance::listen() {
     if (::ftruncate(lock_, 0) != 0 || ::pwrite(lock_, named.constData(), named.size(), 0) !=
                                           static_cast<ssize_t>(named.size())) {
         error_ = QStringLiteral("Kestrova could not write its lock %1: %2")
-                     .arg(lockPath_, systemError(errno));
+                     .arg(lockPath_, instanceSystemError(errno));
         release();
         return false;
     }
@@ -259,10 +259,10 @@ QString SingleInstance::ownSocketFolder(const QString& wanted) {
     const QByteArray folder = QFile::encodeName(wanted);
     if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
         error_ = QStringLiteral("Kestrova could not make the folder %1: %2")
-                     .arg(wanted, systemError(errno));
+                     .arg(wanted, instanceSystemError(errno));
         return {};
     }
-    const QString what = notOurs(folder);
+    const QString what = notOurFolder(folder);
     if (what.isEmpty()) {
         return wanted;
     }
@@ -271,14 +271,14 @@ QString SingleInstance::ownSocketFolder(const QString& wanted) {
                           QString::number(QCoreApplication::applicationPid());
     if (::rename(folder.constData(), QFile::encodeName(aside).constData()) != 0) {
         error_ = QStringLiteral("%1 is %2, not Kestrova's own, and could not be moved aside: %3")
-                     .arg(wanted, what, systemError(errno));
+                     .arg(wanted, what, instanceSystemError(errno));
         return {};
     }
     notes_ << QStringLiteral("instance socket: %1 was %2, not Kestrova's own; moved aside to %3")
                   .arg(wanted, what, aside);
-    if (::mkdir(folder.constData(), 0700) != 0 || !notOurs(folder).isEmpty()) {
+    if (::mkdir(folder.constData(), 0700) != 0 || !notOurFolder(folder).isEmpty()) {
         error_ = QStringLiteral("Kestrova could not make the folder %1: %2")
-                     .arg(wanted, systemError(errno));
+                     .arg(wanted, instanceSystemError(errno));
         return {};
     }
     return wanted;
@@ -411,7 +411,7 @@ void SingleInstance::read(QLocalSocket* socket) {
 namespace {
 
 // Sends the request on a connected socket and waits for the answer.
-std::optional<QString> exchange(QLocalSocket& socket, const QStringList& arguments,
+std::optional<QString> exchangeRequest(QLocalSocket& socket, const QStringList& arguments,
                                 int timeoutMs) {
     socket.write(frame(arguments));
     if (!socket.waitForBytesWritten(timeoutMs)) {
@@ -451,7 +451,7 @@ std::optional<QString> SingleInstance::forward(const QString& path, const QStrin
         socket.abort();
         QThread::msleep(50);
     }
-    return exchange(socket, arguments, timeoutMs);
+    return exchangeRequest(socket, arguments, timeoutMs);
 }
 
 SingleInstance::Forwarded SingleInstance::forwardToRunning(const QStringList& arguments,
@@ -474,7 +474,7 @@ SingleInstance::Forwarded SingleInstance::forwardToRunning(const QStringList& ar
         }
         QThread::msleep(50);
     }
-    auto answer = exchange(socket, arguments, timeoutMs);
+    auto answer = exchangeRequest(socket, arguments, timeoutMs);
     return {answer, Failure::noAnswer};
 }
 

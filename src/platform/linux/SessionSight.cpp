@@ -1,6 +1,7 @@
 #include "platform/linux/SessionSight.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,13 +17,13 @@ namespace kestrova {
 
 namespace {
 
-std::string environment(const char* name) {
+std::string sightEnvironment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
 }
 
 // %xx escapes of a D-Bus address value.
-std::string unescaped(const std::string& value) {
+std::string addressUnescaped(const std::string& value) {
     std::string out;
     for (std::size_t at = 0; at < value.size(); ++at) {
         if (value[at] == '%' && at + 2 < value.size()) {
@@ -36,7 +37,7 @@ std::string unescaped(const std::string& value) {
 }
 
 // The namespace link of `process`, e.g. "user:[4026531837]"; the error when unreadable.
-std::string link(const std::string& process, const char* kind, std::error_code& error) {
+std::string namespaceLink(const std::string& process, const char* kind, std::error_code& error) {
     return std::filesystem::read_symlink("/proc/" + process + "/ns/" + kind, error).string();
 }
 
@@ -62,7 +63,7 @@ std::pair<int, int> othersOfTheUser() {
         }
         ++others;
         std::error_code error;
-        std::filesystem::read_symlink("/proc/" + name + "/exe", error);
+        (void)std::filesystem::read_symlink("/proc/" + name + "/exe", error);
         if (!error) {
             ++readable;
         }
@@ -75,13 +76,13 @@ std::pair<int, int> othersOfTheUser() {
 
 SessionSight::SessionSight(std::string busAddress) {
     if (busAddress.empty()) {
-        busAddress = environment("DBUS_SESSION_BUS_ADDRESS");
+        busAddress = sightEnvironment("DBUS_SESSION_BUS_ADDRESS");
     }
     if (const auto socket = socketOf(busAddress)) {
         socket_ = *socket;
         return;
     }
-    const std::string runtime = environment("XDG_RUNTIME_DIR");
+    const std::string runtime = sightEnvironment("XDG_RUNTIME_DIR");
     socket_ = (runtime.starts_with('/') ? runtime : "/run/user/" + std::to_string(::getuid())) +
               "/bus";
 }
@@ -101,10 +102,10 @@ std::optional<std::string> SessionSight::socketOf(const std::string& address) {
             const std::string pair = entry.substr(key, comma - key);
             key = comma + 1;
             if (pair.starts_with("path=")) {
-                return unescaped(pair.substr(5));
+                return addressUnescaped(pair.substr(5));
             }
             if (pair.starts_with("abstract=")) {
-                return std::string(1, '\0') + unescaped(pair.substr(9));
+                return std::string(1, '\0') + addressUnescaped(pair.substr(9));
             }
         }
     }
@@ -151,8 +152,8 @@ SessionSight::Verdict SessionSight::compare(pid_t reference) const {
     for (const char* kind : {"user", "pid"}) {
         std::error_code ours;
         std::error_code theirs;
-        const std::string own = link("self", kind, ours);
-        const std::string session = link(other, kind, theirs);
+        const std::string own = namespaceLink("self", kind, ours);
+        const std::string session = namespaceLink(other, kind, theirs);
         if (theirs) {
             // A daemon that keeps itself unreadable proves nothing alone; the user's
             // other processes decide.
