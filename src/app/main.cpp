@@ -1,6 +1,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QSessionManager>
 #include <QTimer>
 #include <cstdio>
@@ -8,6 +10,8 @@
 #include <string_view>
 
 #include "app/shell/Application.h"
+#include "app/shell/BlindStart.h"
+#include "app/shell/HandOver.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/TerminationWatch.h"
 #include "core/BuildSettings.h"
@@ -16,7 +20,9 @@
 #include "core/store/SharedStore.h"
 #include "platform/linux/FolderCloudKeyValueStore.h"
 #include "platform/linux/HeapPolicy.h"
+#include "platform/linux/InstalledPaths.h"
 #include "platform/linux/LinuxSystemClock.h"
+#include "platform/linux/SessionSight.h"
 #include "platform/linux/SharedSuite.h"
 #include "platform/linux/SyslogSystemLog.h"
 #include "platform/linux/TerminalDetach.h"
@@ -27,24 +33,53 @@
 namespace {
 
 // What a run of the command line ends with; --help lists them.
-enum Exit : int { done = 0, refused = 1, misused = 2, failed = 3 };
+enum Exit : int { done = 0, refused = 1, misused = 2, failed = 3, notRunning = 4 };
 
-// Hands the request to the running instance; its answer is printed. The running one
-// answers a quit or a drop only with its refusal, so an answer to those is one.
-int forward(const QStringList& arguments) {
-    const auto answer = kestrova::app::SingleInstance::forward(
-        kestrova::app::SingleInstance::defaultPath(), arguments);
-    if (!answer) {
-        std::fprintf(stderr, "kestrova: another instance is starting or not answering\n");
-        return failed;
-    }
-    if (answer->isEmpty()) {
+// Prints the running instance's answer. It answers a quit or a drop only with its
+// refusal, so an answer to those is one.
+int answered(const QStringList& arguments, const QString& answer) {
+    if (answer.isEmpty()) {
         return done;
     }
-    std::printf("%s\n", answer->toUtf8().constData());
+    std::printf("%s\n", answer.toUtf8().constData());
     const QString verb = arguments.value(0);
     return verb == QStringLiteral("quit") || verb == QStringLiteral("drop-anchor") ? refused
                                                                                    : done;
+}
+
+// Hands the request to the instance holding the lock. None when the holder is no
+// Kestrova (nothing listens behind the lock): its lock is put aside, so this start may
+// run; else the exit status.
+std::optional<int> forward(kestrova::app::SingleInstance& instance,
+                           const QStringList& arguments) {
+    using Failure = kestrova::app::SingleInstance::Failure;
+    const auto forwarded = instance.forwardToRunning(arguments);
+    if (forwarded.answer == kestrova::app::HandOver::takeOverAnswer()) {
+        // The copy running from elsewhere lets the lock go for this, the installed one.
+        const QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            if (instance.listen() || !instance.error().isEmpty()) {
+                return std::nullopt;
+            }
+            QThread::msleep(50);
+        }
+        std::fprintf(stderr, "kestrova: the running Kestrova did not let go of its lock\n");
+        return failed;
+    }
+    if (forwarded.answer) {
+        return answered(arguments, *forwarded.answer);
+    }
+    if (forwarded.failure == Failure::noAnswer) {
+        std::fprintf(stderr, "kestrova: the running Kestrova did not answer\n");
+        return failed;
+    }
+    if (!instance.replaceHeldLock()) {
+        std::fprintf(stderr,
+                     "kestrova: Kestrova's lock is held by a process that does not answer, and "
+                     "could not be put aside\n");
+        return failed;
+    }
+    return std::nullopt;
 }
 
 // Started from a launcher (the desktop entry's "What's Open"), nobody reads standard
@@ -96,16 +131,25 @@ int printStatus(int argc, char** argv) {
 }
 
 constexpr const char* usage =
-    "usage: kestrova [--background | open | status | drop-anchor | do-not-disturb [on | off] | "
-    "quit]\n"
+    "usage: kestrova [--background | open | status | quit | drop-anchor | "
+    "do-not-disturb [on | off]]\n"
+    "  (nothing)               start Kestrova and open its window; when it runs already,\n"
+    "                          bring its window forward\n"
+    "  --background            start Kestrova in the tray only, without a window (how login\n"
+    "                          and the watchdog start it)\n"
+    "  open                    open the window of the running Kestrova (starting it if needed)\n"
     "  status                  what is open now (also as a notice when not run in a terminal)\n"
+    "  quit                    quit the running Kestrova; refused while anything is blocked\n"
+    "  drop-anchor             drop the Anchor now, as the Anchor menu's Drop Anchor does\n"
     "  do-not-disturb          what turning Do Not Disturb on does to the Anchor\n"
     "  do-not-disturb on|off   whether it drops the Anchor (off at first)\n"
+    "  -h, --help              this text\n"
     "exit status:\n"
     "  0  done\n"
     "  1  refused: quit while something is blocked, or the Anchor not dropped\n"
     "  2  not a request kestrova knows\n"
-    "  3  failed: the running Kestrova did not answer, or the setting was not saved\n";
+    "  3  failed: Kestrova could not start or did not answer, or the setting was not saved\n"
+    "  4  not running: quit asked while no Kestrova runs\n";
 
 // `kestrova do-not-disturb [on|off]`: the setting lives in the shared store, where the
 // running instance reads it each time Do Not Disturb turns on, so no instance is needed.
@@ -180,13 +224,44 @@ int main(int argc, char** argv) {
     const QStringList arguments = QApplication::arguments().mid(1);
     const bool background = arguments.contains(QStringLiteral("--background"));
 
-    app::SingleInstance instance;
-    if (!instance.listen()) {
-        return forward(arguments);
+    // A copy that cannot see the session's processes would block nothing: it says so
+    // and ends, before it could take the lock from one that sees.
+    SessionSight sight;
+    if (arguments.value(0) != QStringLiteral("quit")) {
+        if (const auto verdict = sight.look(); !verdict.sees) {
+            return app::refuseBlindStart(verdict.why);
+        }
     }
+
+    app::SingleInstance instance;
     if (arguments.value(0) == QStringLiteral("quit")) {
-        std::printf("Kestrova is not running.\n");
-        return done;
+        // Asks whoever holds the lock, and never takes it: a quit starts nothing.
+        if (!instance.lockHeld()) {
+            std::fprintf(stderr, "Kestrova is not running.\n");
+            return notRunning;
+        }
+        const auto forwarded = instance.forwardToRunning(arguments);
+        if (!forwarded.answer) {
+            std::fprintf(stderr, "kestrova: the running Kestrova did not answer\n");
+            return failed;
+        }
+        return answered(arguments, *forwarded.answer);
+    }
+    // A lock held by something that is not Kestrova is put aside, a few times at most.
+    for (int tries = 0; !instance.listen(); ++tries) {
+        if (!instance.error().isEmpty()) {
+            std::fprintf(stderr, "kestrova: %s\n", instance.error().toUtf8().constData());
+            return failed;
+        }
+        if (tries == 3) {
+            std::fprintf(stderr, "kestrova: Kestrova's lock %s is held by a process that does "
+                                 "not answer, again and again\n",
+                         instance.lockPath().toUtf8().constData());
+            return failed;
+        }
+        if (const auto status = forward(instance, arguments)) {
+            return *status;
+        }
     }
 
     // The font database's first use reads every fontconfig file, the slowest step before
@@ -196,8 +271,30 @@ int main(int argc, char** argv) {
     app::Application kestrova;
     fonts.wait();
     EmberLook::apply();
-    instance.setHandler(
-        [&kestrova](const QStringList& forwarded) { return kestrova.handleForwarded(forwarded); });
+    for (const QString& note : instance.takeNotes()) {
+        kestrova.log(note.toStdString());
+    }
+    app::HandOver handOver(
+        instance, QString::fromUtf8(InstalledPaths::application),
+        [&kestrova](std::string_view line) { kestrova.log(line); },
+        [](int status) { QCoreApplication::exit(status); });
+    // Sight is looked at again every second: a copy gone blind ends, so that one that
+    // sees takes its place.
+    QTimer sightWatch;
+    QObject::connect(&sightWatch, &QTimer::timeout, &kestrova, [&sight, &kestrova, &instance] {
+        if (const auto verdict = sight.look(); !verdict.sees) {
+            kestrova.log("stopped enforcing: " + verdict.why);
+            instance.release();
+            QCoreApplication::exit(failed);
+        }
+    });
+    sightWatch.start(1000);
+    instance.setHandler([&kestrova, &instance, &handOver](const QStringList& forwarded) {
+        if (handOver.takesOver(instance.requester())) {
+            return handOver.handOver();
+        }
+        return kestrova.handleForwarded(forwarded);
+    });
     QObject::connect(&termination, &app::TerminationWatch::terminated, &kestrova,
                      &app::Application::endSession);
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &kestrova,

@@ -113,9 +113,10 @@ Guidance WebFilterStatus::guidance() const {
                     "the service and the filter each look like from here."};
         case StatusKind::notInApplications:
             return {"The filter service lets in only the installed copy of Kestrova.",
-                    {step("Quit Kestrova."),
-                     step("Start the installed Kestrova from your applications menu."),
-                     step("There, install the filter from Settings > Web.")},
+                    {step("Install the package: sudo apt install ./kestrova_*.deb"),
+                     step("Start the installed Kestrova from your applications menu. It takes "
+                          "over from this copy, and your rules stay in force."),
+                     step("Install the filter from Settings > Web.")},
                     std::nullopt};
         case StatusKind::notInstalled:
             // When the system could not ask, or said no, that is the news: nothing here may

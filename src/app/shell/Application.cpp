@@ -55,6 +55,7 @@
 #include "platform/linux/UnixBrowserLink.h"
 #include "platform/linux/XdgAppCatalogue.h"
 #include "platform/memory/MemoryBrowserLink.h"
+#include "platform/qt/BackgroundCall.h"
 #include "platform/qt/DbusDoNotDisturb.h"
 #include "platform/qt/FreedesktopNotificationCenter.h"
 #include "platform/qt/SocketFilterLink.h"
@@ -266,8 +267,18 @@ void Application::launch(bool background) {
         installBrowserHostManifests();
         doNotDisturb_->start();
     });
-    // Without a tray a hidden start would leave no way in: the window opens instead.
-    if (!trayShown || setAside_ || (!background && !model_->isOnboarded())) {
+    // The next login starts this copy, where the entries named another (an installed copy
+    // that took over from a build tree, say).
+    callInBackground(
+        this, [items = loginItems_.get()] { return items->adoptRegistered(); },
+        [this](LoginItems::Error error) {
+            if (error) {
+                log("login items not pointed at this copy: " + *error);
+            }
+        });
+    // Only a start in the background (login, the watchdog) stays in the tray; without a
+    // tray a hidden start would leave no way in, so the window opens then too.
+    if (!trayShown || setAside_ || !background) {
         showWindow();
     }
 }
@@ -365,7 +376,7 @@ std::optional<QuitRefusal> Application::tryQuit() {
     if (ending_) {
         return std::nullopt;
     }
-    auto refusal = quitRefusal(enforcer_->lastDecision());
+    auto refusal = quitRefusal(enforcer_->lastDecision(), model_->watchdogIsOn());
     if (!refusal) {
         ending_ = true;
         QCoreApplication::exit(permittedQuitExitStatus);

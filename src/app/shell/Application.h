@@ -78,6 +78,9 @@ public:
     // A request another start of kestrova forwarded; the answer is printed there.
     QString handleForwarded(const QStringList& arguments);
 
+    // A line of the activity log.
+    void log(std::string_view line) const;
+
     AppModel& model() { return *model_; }
     MenuRoute& route() { return *route_; }
     const SharedStore& store() const { return *store_; }
@@ -89,7 +92,6 @@ private:
     // The browsers start the add-on's host only from a manifest in their user folders.
     void installBrowserHostManifests();
     void takeNotificationResponses();
-    void log(std::string_view line) const;
     // The help window on a topic, or on the hub of all topics.
     void showHelp(std::optional<HelpTopic> topic);
     HelpFacts helpFacts() const;

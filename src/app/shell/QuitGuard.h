@@ -17,7 +17,8 @@ struct QuitRefusal {
 };
 
 // None when nothing is blocked and the quit may go ahead; the end of the session is
-// never asked.
-std::optional<QuitRefusal> quitRefusal(const Decision& decision);
+// never asked. `watchdogOn`: whether a kill is undone within seconds, which the refusal
+// says.
+std::optional<QuitRefusal> quitRefusal(const Decision& decision, bool watchdogOn);
 
 }  // namespace kestrova::app

@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/un.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -16,6 +20,9 @@
 #include <QVariant>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+
+#include "platform/linux/SqliteDefaultsStore.h"
 
 namespace kestrova::app {
 
@@ -29,6 +36,16 @@ bool sameUser(const QLocalSocket& socket) {
         return false;
     }
     return credentials.uid == getuid();
+}
+
+qint64 peerProcess(const QLocalSocket& socket) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED,
+                   &credentials, &size) != 0) {
+        return 0;
+    }
+    return credentials.pid;
 }
 
 // A frame: a 32-bit length, then a QDataStream of the value.
@@ -64,24 +81,69 @@ std::optional<QByteArray> takeFrame(QByteArray& buffer, bool& tooLong) {
     return body;
 }
 
-// The folder made if missing; true when it is a folder of ours that only we can enter.
-bool ownFolder(const QString& path) {
-    const QByteArray folder = QFile::encodeName(path);
-    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
-        return false;
-    }
+// What is at `path`, when it is not a folder of ours only we can enter; empty when it is.
+QString notOurFolder(const QByteArray& path) {
     struct stat status {};
-    if (::lstat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != getuid()) {
-        return false;
+    if (::lstat(path.constData(), &status) != 0) {
+        return QStringLiteral("missing");
     }
-    return (status.st_mode & 0077) == 0 || ::chmod(folder.constData(), 0700) == 0;
+    if (S_ISLNK(status.st_mode)) {
+        return QStringLiteral("a symbolic link");
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return QStringLiteral("a file");
+    }
+    if (status.st_uid != getuid()) {
+        return QStringLiteral("a folder of another user");
+    }
+    if ((status.st_mode & 0077) != 0 && ::chmod(path.constData(), 0700) != 0) {
+        return QStringLiteral("a folder others may enter");
+    }
+    return {};
+}
+
+// A sun_path holds 108 bytes with its terminator.
+constexpr qsizetype longestSocketPath = sizeof(sockaddr_un{}.sun_path) - 1;
+
+// A private folder of this process's own under /tmp, for when the runtime folder has no
+// room for the socket; its random name keeps other users from taking it first.
+QString privateTemporaryFolder() {
+    QByteArray pattern = "/tmp/kestrova-" + QByteArray::number(getuid()) + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return {};
+    }
+    return QFile::decodeName(pattern);
+}
+
+QString instanceSystemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The lock file's content: the path of the socket its holder listens on.
+QString socketNamedIn(const QString& lockPath) {
+    QFile file(lockPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.read(4096)).trimmed();
+}
+
+// A short name of the store folder, so that two stores never share a socket.
+QString storeTag(const QString& folder) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
 }
 
 }  // namespace
 
-SingleInstance::SingleInstance(QString path, QObject* parent)
-    : QObject(parent), path_(path.isEmpty() ? defaultPath() : std::move(path)) {}
+SingleInstance::SingleInstance(QString path, QString lockPath, QObject* parent)
+    : QObject(parent), path_(path.isEmpty() ? defaultPath() : std::move(path)) {
+    if (!lockPath.isEmpty()) {
+        lockPath_ = std::move(lockPath);
+    } else {
+        lockPath_ = path.isEmpty() ? defaultLockPath() : path_ + QStringLiteral(".lock");
+    }
+}
 
 SingleInstance::~SingleInstance() {
     if (lock_ >= 0) {
@@ -89,41 +151,222 @@ SingleInstance::~SingleInstance() {
     }
 }
 
-QString SingleInstance::defaultPath() {
+namespace {
+
+// "instance", with the suffix tests give their own instances.
+QString instanceBaseName() {
     QString name = QStringLiteral("instance");
-    // Tests run instances of their own beside the user's.
     if (const auto suffix = qEnvironmentVariable("KESTROVA_INSTANCE"); !suffix.isEmpty()) {
         name += QLatin1Char('-') + suffix;
     }
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-           QStringLiteral("/kestrova/") + name + QStringLiteral(".sock");
+    return name;
+}
+
+}  // namespace
+
+QString SingleInstance::runtimeFolder() {
+    if (const auto folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        folder.startsWith(QLatin1Char('/'))) {
+        return folder;
+    }
+    // What the session gives every program of the user, found without the variable.
+    const QByteArray session = "/run/user/" + QByteArray::number(getuid());
+    struct stat status {};
+    if (::lstat(session.constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
+        status.st_uid == getuid()) {
+        return QFile::decodeName(session);
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+QString SingleInstance::defaultPath() {
+    QString name = instanceBaseName();
+    // Another store (a second computer's, tried here) is another instance.
+    if (qEnvironmentVariableIsEmpty("KESTROVA_INSTANCE") &&
+        !qEnvironmentVariableIsEmpty("KESTROVA_HOME")) {
+        name += QLatin1Char('-') + storeTag(QFileInfo(defaultLockPath()).absolutePath());
+    }
+    return runtimeFolder() + QStringLiteral("/kestrova/") + name + QStringLiteral(".sock");
+}
+
+QString SingleInstance::defaultLockPath() {
+    return QFile::decodeName(SqliteDefaultsStore::defaultFolder().string().c_str()) +
+           QLatin1Char('/') + instanceBaseName() + QStringLiteral(".lock");
 }
 
 bool SingleInstance::listen() {
-    if (!ownFolder(QFileInfo(path_).path())) {
+    error_.clear();
+    if (server_ && lock_ >= 0) {
+        return true;
+    }
+    const QByteArray folder = QFile::encodeName(QFileInfo(lockPath_).path());
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
+        error_ = QStringLiteral("Kestrova could not make its folder %1: %2")
+                     .arg(QFile::decodeName(folder), instanceSystemError(errno));
         return false;
     }
-    const QByteArray lockPath = QFile::encodeName(path_ + QStringLiteral(".lock"));
+    const QByteArray lockPath = QFile::encodeName(lockPath_);
     lock_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock_ < 0 && (errno == ELOOP || errno == EISDIR || errno == ENXIO)) {
+        // Something other than a lock file sits in its place: it goes aside.
+        const QString aside = lockPath_ + QStringLiteral(".not-kestrova-") +
+                              QString::number(QCoreApplication::applicationPid());
+        if (::rename(lockPath.constData(), QFile::encodeName(aside).constData()) == 0) {
+            notes_ << QStringLiteral("instance lock: %1 was not a lock file; moved aside to %2")
+                          .arg(lockPath_, aside);
+            lock_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        }
+    }
+    if (lock_ < 0) {
+        error_ = QStringLiteral("Kestrova could not open its lock %1: %2")
+                     .arg(lockPath_, instanceSystemError(errno));
+        return false;
+    }
     // Held until this process ends, however it ends.
-    if (lock_ < 0 || ::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
-        if (lock_ >= 0) {
+    if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lock_);
+        lock_ = -1;
+        return false;
+    }
+    const QString wanted = path_;
+    if (!listenAt(wanted)) {
+        // The runtime folder had no place for it: a private folder of our own will do,
+        // as the lock file tells every later start where to find us.
+        const QString why = error_;
+        const QString fallback = privateTemporaryFolder();
+        if (fallback.isEmpty() ||
+            !listenAt(fallback + QLatin1Char('/') + QFileInfo(wanted).fileName())) {
+            error_ = why;
             ::close(lock_);
             lock_ = -1;
+            return false;
         }
+        notes_ << QStringLiteral("instance socket: %1; listening at %2 instead").arg(why, path_);
+        error_.clear();
+    }
+    const QByteArray named = path_.toUtf8() + '\n';
+    if (::ftruncate(lock_, 0) != 0 || ::pwrite(lock_, named.constData(), named.size(), 0) !=
+                                          static_cast<ssize_t>(named.size())) {
+        error_ = QStringLiteral("Kestrova could not write its lock %1: %2")
+                     .arg(lockPath_, instanceSystemError(errno));
+        release();
+        return false;
+    }
+    return true;
+}
+
+QString SingleInstance::ownSocketFolder(const QString& wanted) {
+    const QByteArray folder = QFile::encodeName(wanted);
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
+        error_ = QStringLiteral("Kestrova could not make the folder %1: %2")
+                     .arg(wanted, instanceSystemError(errno));
+        return {};
+    }
+    const QString what = notOurFolder(folder);
+    if (what.isEmpty()) {
+        return wanted;
+    }
+    // Not ours: moved aside (we own the runtime folder it is in), and a private one made.
+    const QString aside = wanted + QStringLiteral(".not-kestrova-") +
+                          QString::number(QCoreApplication::applicationPid());
+    if (::rename(folder.constData(), QFile::encodeName(aside).constData()) != 0) {
+        error_ = QStringLiteral("%1 is %2, not Kestrova's own, and could not be moved aside: %3")
+                     .arg(wanted, what, instanceSystemError(errno));
+        return {};
+    }
+    notes_ << QStringLiteral("instance socket: %1 was %2, not Kestrova's own; moved aside to %3")
+                  .arg(wanted, what, aside);
+    if (::mkdir(folder.constData(), 0700) != 0 || !notOurFolder(folder).isEmpty()) {
+        error_ = QStringLiteral("Kestrova could not make the folder %1: %2")
+                     .arg(wanted, instanceSystemError(errno));
+        return {};
+    }
+    return wanted;
+}
+
+bool SingleInstance::listenAt(const QString& path) {
+    if (QFile::encodeName(path).size() > longestSocketPath) {
+        error_ = QStringLiteral("the socket path %1 is longer than a socket path may be (%2 bytes)")
+                     .arg(path)
+                     .arg(longestSocketPath);
+        return false;
+    }
+    if (ownSocketFolder(QFileInfo(path).path()).isEmpty()) {
         return false;
     }
     // A socket left by an instance that was killed.
-    QLocalServer::removeServer(path_);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path_)) {
-        delete server_;
-        server_ = nullptr;
+    QLocalServer::removeServer(path);
+    auto* server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(path)) {
+        error_ = QStringLiteral("Kestrova could not listen at %1: %2")
+                     .arg(path, server->errorString());
+        delete server;
         return false;
     }
+    delete server_;
+    server_ = server;
+    path_ = path;
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
     return true;
+}
+
+bool SingleInstance::replaceHeldLock() {
+    const QString aside = lockPath_ + QStringLiteral(".held-") +
+                          QString::number(QCoreApplication::applicationPid());
+    if (::rename(QFile::encodeName(lockPath_).constData(), QFile::encodeName(aside).constData()) !=
+        0) {
+        return false;
+    }
+    notes_ << QStringLiteral(
+                  "instance lock: %1 was held by a process that does not answer as Kestrova; "
+                  "moved aside to %2")
+                  .arg(lockPath_, aside);
+    return true;
+}
+
+bool SingleInstance::answersThere() const {
+    const QString path = socketNamedIn(lockPath_);
+    if (path.isEmpty()) {
+        return false;
+    }
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    return socket.waitForConnected(200);
+}
+
+bool SingleInstance::lockHeld() const {
+    const int fd = ::open(QFile::encodeName(lockPath_).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return false;
+    }
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+bool SingleInstance::stillHolds() const {
+    if (lock_ < 0) {
+        return false;
+    }
+    struct stat held {};
+    struct stat there {};
+    return ::fstat(lock_, &held) == 0 &&
+           ::lstat(QFile::encodeName(lockPath_).constData(), &there) == 0 &&
+           held.st_dev == there.st_dev && held.st_ino == there.st_ino;
+}
+
+void SingleInstance::release() {
+    if (server_) {
+        server_->close();
+        delete server_;
+        server_ = nullptr;
+    }
+    if (lock_ >= 0) {
+        ::close(lock_);
+        lock_ = -1;
+    }
 }
 
 void SingleInstance::accept() {
@@ -155,27 +398,21 @@ void SingleInstance::read(QLocalSocket* socket) {
     QStringList arguments;
     QDataStream stream(*body);
     stream >> arguments;
+    sender_ = peerProcess(*socket);
     const QString answer = handler_ ? handler_(arguments) : QString();
+    sender_ = 0;
     socket->write(frame(answer));
+    // Written out now: the handler may have ended the event loop that would write it.
+    socket->flush();
+    socket->waitForBytesWritten(1000);
     socket->disconnectFromServer();
 }
 
-std::optional<QString> SingleInstance::forward(const QString& path, const QStringList& arguments,
-                                               int timeoutMs) {
-    QLocalSocket socket;
-    // The instance holding the lock may not listen yet: ask again until the time is up.
-    const QDeadlineTimer deadline(timeoutMs);
-    while (true) {
-        socket.connectToServer(path);
-        if (socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 0)))) {
-            break;
-        }
-        if (deadline.hasExpired()) {
-            return std::nullopt;
-        }
-        socket.abort();
-        QThread::msleep(50);
-    }
+namespace {
+
+// Sends the request on a connected socket and waits for the answer.
+std::optional<QString> exchangeRequest(QLocalSocket& socket, const QStringList& arguments,
+                                int timeoutMs) {
     socket.write(frame(arguments));
     if (!socket.waitForBytesWritten(timeoutMs)) {
         return std::nullopt;
@@ -194,6 +431,51 @@ std::optional<QString> SingleInstance::forward(const QString& path, const QStrin
         }
         buffer += socket.readAll();
     }
+}
+
+}  // namespace
+
+std::optional<QString> SingleInstance::forward(const QString& path, const QStringList& arguments,
+                                               int timeoutMs) {
+    QLocalSocket socket;
+    // The instance holding the lock may not listen yet: ask again until the time is up.
+    const QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        socket.connectToServer(path);
+        if (socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 0)))) {
+            break;
+        }
+        if (deadline.hasExpired()) {
+            return std::nullopt;
+        }
+        socket.abort();
+        QThread::msleep(50);
+    }
+    return exchangeRequest(socket, arguments, timeoutMs);
+}
+
+SingleInstance::Forwarded SingleInstance::forwardToRunning(const QStringList& arguments,
+                                                           int connectMs, int timeoutMs) const {
+    QLocalSocket socket;
+    // The holder names its socket in the lock file right after taking the lock.
+    const QDeadlineTimer deadline(connectMs);
+    while (true) {
+        const QString path = socketNamedIn(lockPath_);
+        if (!path.isEmpty()) {
+            socket.connectToServer(path);
+            if (socket.waitForConnected(
+                    int(std::clamp<qint64>(deadline.remainingTime(), 0, 1000)))) {
+                break;
+            }
+            socket.abort();
+        }
+        if (deadline.hasExpired()) {
+            return {std::nullopt, Failure::notListening};
+        }
+        QThread::msleep(50);
+    }
+    auto answer = exchangeRequest(socket, arguments, timeoutMs);
+    return {answer, Failure::noAnswer};
 }
 
 }  // namespace kestrova::app

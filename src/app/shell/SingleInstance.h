@@ -5,16 +5,18 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QLocalServer;
 class QLocalSocket;
 
 namespace kestrova::app {
 
-// One running kestrova per user: the first start takes a lock and listens on a socket
-// in a folder of the user's runtime directory that only the user can enter; a later
-// start hands its arguments over and exits. The lock, not the socket, decides who runs,
-// so two starts at once cannot both listen, and no other user can take the place first.
+// One running kestrova per store: the first start takes a lock beside the store and
+// listens on a socket in a folder of the user's runtime directory that only the user can
+// enter; a later start reads the socket's path from the lock file, hands its arguments
+// over and exits. The lock, not the socket, decides who runs, so two starts at once cannot
+// both listen, and starts that see different runtime directories (or none) still meet.
 // A request is still honoured only from a peer of the same user (SO_PEERCRED), as root
 // can enter any folder.
 class SingleInstance : public QObject {
@@ -25,36 +27,82 @@ public:
 
     static constexpr qint64 maxRequestBytes = 64 * 1024;
 
-    // `path`: the socket's; empty for the user's own.
-    explicit SingleInstance(QString path = {}, QObject* parent = nullptr);
+    // `path`: the socket's, empty for the user's own; `lockPath`: empty for the one
+    // beside the store (or beside `path` when that is given).
+    explicit SingleInstance(QString path = {}, QString lockPath = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // "$XDG_RUNTIME_DIR/kestrova/instance.sock"; "instance-$KESTROVA_INSTANCE.sock" when
-    // that is set.
+    // "<runtime folder>/kestrova/instance.sock"; "instance-$KESTROVA_INSTANCE.sock" when
+    // that is set, and a name of the store's own when KESTROVA_HOME chose another store.
     static QString defaultPath();
+    // "instance.lock" (with the same suffix) in the store's folder.
+    static QString defaultLockPath();
+    // $XDG_RUNTIME_DIR; without it the session's own /run/user/UID when it is ours.
+    static QString runtimeFolder();
 
-    // Listens when no other instance holds the lock; false when one does, or when the
-    // socket's folder is not the user's own.
+    // Listens when no other instance holds the lock; false when one does (error() empty),
+    // or when this one could not listen (error() says why).
     bool listen();
+    QString error() const { return error_; }
+    // What listen() had to mend on the way (a folder moved aside, another place taken),
+    // one line each, for the log once there is one.
+    QStringList takeNotes() { return std::exchange(notes_, {}); }
+    // The socket this instance listens on.
+    QString socketPath() const { return path_; }
+    QString lockPath() const { return lockPath_; }
+
+    // Lets go of a lock a process other than a running kestrova holds (no socket answers
+    // behind it): the lock file is moved aside, so the next listen() takes a fresh one.
+    bool replaceHeldLock();
+    // Whether a socket the lock file names accepts a connection: a Kestrova runs there.
+    bool answersThere() const;
+    // Whether some process holds the lock now (tried without keeping it).
+    bool lockHeld() const;
+    // Whether the lock file at its place is still the one this instance holds.
+    bool stillHolds() const;
+    // Stops listening and lets the lock go, for a copy that takes over.
+    void release();
+
     void setHandler(Handler handler) { handler_ = std::move(handler); }
+    // The process id of the request being handled (for the handler to ask about).
+    qint64 requester() const { return sender_; }
     // Requests from other users' processes turned away so far.
     int refusedPeers() const { return refused_; }
 
-    // Hands `arguments` to the running instance and waits for its answer; none when no
-    // instance answered within `timeoutMs` (long enough for one that is still starting:
-    // it listens before it builds its backends).
+    enum class Failure { notListening, noAnswer };
+    // Hands `arguments` to the instance holding the lock, at the socket its lock file
+    // names; the answer, or why none came: nobody listening within `connectMs`, or no
+    // answer within `timeoutMs` once connected.
+    struct Forwarded {
+        std::optional<QString> answer;
+        Failure failure = Failure::notListening;
+    };
+    Forwarded forwardToRunning(const QStringList& arguments, int connectMs = 10000,
+                               int timeoutMs = 20000) const;
+
+    // Hands `arguments` to the instance listening at `path` and waits for its answer; none
+    // when no instance answered within `timeoutMs` (long enough for one that is still
+    // starting: it listens before it builds its backends).
     static std::optional<QString> forward(const QString& path, const QStringList& arguments,
                                           int timeoutMs = 10000);
 
 private:
     void accept();
     void read(QLocalSocket* socket);
+    // The folder the socket goes in, mended or replaced when it is not ours; empty when
+    // there is none to be had.
+    QString ownSocketFolder(const QString& wanted);
+    bool listenAt(const QString& path);
 
     QString path_;
+    QString lockPath_;
     int lock_ = -1;
     QLocalServer* server_ = nullptr;
     Handler handler_;
     int refused_ = 0;
+    qint64 sender_ = 0;
+    QString error_;
+    QStringList notes_;
 };
 
 }  // namespace kestrova::app

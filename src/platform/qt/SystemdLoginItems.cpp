@@ -8,6 +8,7 @@
 
 #include "core/BuildSettings.h"
 #include "platform/linux/AtomicFile.h"
+#include "platform/linux/InstalledPaths.h"
 #include "platform/qt/BusNames.h"
 
 namespace kestrova {
@@ -91,6 +92,7 @@ SystemdLoginItems::SystemdLoginItems(SystemdLoginItemsOptions options, QDBusConn
     : options_(std::move(options)),
       bus_(std::move(bus)),
       autostart_(options_.autostartFile, options_.autostartEntry, options_.program) {
+    shippedTemplate_ = options_.shippedUnit;
     options_.shippedUnit = unitFor(options_.shippedUnit, options_.program);
 }
 
@@ -101,6 +103,7 @@ SystemdLoginItemsOptions SystemdLoginItems::defaultOptions() {
     options.unitFolder = dataHome() / "systemd" / "user";
     std::error_code error;
     options.program = fs::read_symlink("/proc/self/exe", error).string();
+    options.installedProgram = InstalledPaths::application;
     options.autostartFile = AutostartEntry::defaultFolder() /
                             (std::string(BuildSettings::bundleIdentifier()) + ".desktop");
     return options;
@@ -202,6 +205,42 @@ LoginItems::Error SystemdLoginItems::installShippedUnit() {
     }
     if (auto error = writeFileAtomically(path, options_.shippedUnit))
         return error;
+    return call(QStringLiteral("Reload")).error;
+}
+
+LoginItems::Error SystemdLoginItems::adoptRegistered() {
+    std::error_code error;
+    const bool installedHere =
+        !options_.installedProgram.empty() &&
+        fs::equivalent(options_.program, options_.installedProgram, error);
+    const bool installedThere =
+        !options_.installedProgram.empty() && fs::exists(options_.installedProgram, error);
+    // What an entry holds: ours, the installed program's, or something else.
+    const auto claims = [&](const std::string& found, const std::string& ours,
+                            const std::string& installed) {
+        if (found == ours)
+            return false;
+        return installedHere || !installedThere || found != installed;
+    };
+    if (autostart_.enabled()) {
+        const auto found = readWholeFile(autostart_.file());
+        const AutostartEntry installed(autostart_.file(), options_.autostartEntry,
+                                       options_.installedProgram);
+        if (found && claims(*found, autostart_.text(), installed.text()))
+            if (auto failure = autostart_.enable())
+                return failure;
+    }
+    if (options_.shippedUnit.empty() || options_.unitFolder.empty())
+        return std::nullopt;
+    const fs::path unit = options_.unitFolder / options_.unitName.toStdString();
+    const auto found = readWholeFile(unit);
+    if (!found)
+        return std::nullopt;  // the system's packages' unit, or none: not ours to point
+    if (!claims(*found, options_.shippedUnit,
+                unitFor(shippedTemplate_, options_.installedProgram)))
+        return std::nullopt;
+    if (auto failure = writeFileAtomically(unit, options_.shippedUnit))
+        return failure;
     return call(QStringLiteral("Reload")).error;
 }
 

@@ -22,6 +22,9 @@ struct SystemdLoginItemsOptions {
     std::filesystem::path unitFolder;
     // The program the installed unit and the autostart entry start.
     std::string program;
+    // Where an installation puts the program: entries naming it are left to it by a copy
+    // run from elsewhere.
+    std::string installedProgram;
     // Launch at login: the entry in the user's autostart folder, and its text.
     std::filesystem::path autostartFile;
     std::string autostartEntry;
@@ -49,6 +52,10 @@ public:
     // Hands the caller's display to the manager's environment (a session that never
     // told the manager would leave the unit without one), then starts the unit.
     Error startWatchdog() override;
+    // Points the autostart entry and the watchdog's unit, where they are there, at this
+    // program when they name another, so the next login starts this copy. A copy run from
+    // elsewhere leaves entries that name the installed program, while it is installed.
+    Error adoptRegistered();
 
 private:
     struct Reply {
@@ -63,6 +70,7 @@ private:
     Reply call(const QString& method, const QVariantList& arguments = {});
 
     SystemdLoginItemsOptions options_;
+    std::string shippedTemplate_;  // the shipped unit before it names a program
     QDBusConnection bus_;
     AutostartEntry autostart_;
 };

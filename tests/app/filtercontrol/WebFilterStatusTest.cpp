@@ -72,8 +72,10 @@ TEST(WebFilterStatus, EveryStatusHasItsLabelLeadStepsActionsAndCaution) {
         {WebFilterStatus::of(Kind::notInApplications),
          "Needs an installed copy",
          "The filter service lets in only the installed copy of Kestrova.",
-         {"Quit Kestrova.", "Start the installed Kestrova from your applications menu.",
-          "There, install the filter from Settings > Web."},
+         {"Install the package: sudo apt install ./kestrova_*.deb",
+          "Start the installed Kestrova from your applications menu. It takes over from this "
+          "copy, and your rules stay in force.",
+          "Install the filter from Settings > Web."},
          {std::nullopt, std::nullopt, std::nullopt},
          std::nullopt},
         {WebFilterStatus::of(Kind::notInstalled),

@@ -31,7 +31,7 @@ TEST(QuitGuard, RefusesWhileAnythingIsBlocked) {
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
-        const auto refusal = quitRefusal(item.decision);
+        const auto refusal = quitRefusal(item.decision, false);
         ASSERT_EQ(refusal.has_value(), item.message.has_value());
         if (!refusal) {
             continue;
@@ -42,6 +42,28 @@ TEST(QuitGuard, RefusesWhileAnythingIsBlocked) {
                   "It keeps running until every rule is open. Killing it ends enforcement until "
                   "Kestrova is opened again; that is the one escape, and it is meant to be a "
                   "deliberate one.");
+    }
+}
+
+// The refusal says what a kill buys: seconds while the watchdog reopens Kestrova, the
+// rest of the evening without it.
+TEST(QuitGuard, TheRefusalSaysWhatTheWatchdogMakesOfAKill) {
+    const struct {
+        bool watchdogOn;
+        const char* informative;
+    } cases[] = {
+        {true,
+         "It keeps running until every rule is open. Killing it buys seconds, not an evening: "
+         "the watchdog opens Kestrova again within about ten seconds."},
+        {false,
+         "It keeps running until every rule is open. Killing it ends enforcement until "
+         "Kestrova is opened again; that is the one escape, and it is meant to be a "
+         "deliberate one."},
+    };
+    for (const auto& item : cases) {
+        const auto refusal = quitRefusal(blocking({"chess"}, {}), item.watchdogOn);
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->informative, item.informative);
     }
 }
 

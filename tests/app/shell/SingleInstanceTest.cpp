@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -188,7 +190,117 @@ TEST(SingleInstance, AFolderAnotherUserMadeIsNeverUsed) {
     ASSERT_TRUE(QDir().mkpath(runtime.folder()));
     ASSERT_EQ(::chown(QFile::encodeName(runtime.folder()).constData(), 65534, 65534), 0);
     SingleInstance instance(runtime.socket());
-    EXPECT_FALSE(instance.listen());
+    ASSERT_TRUE(instance.listen()) << instance.error().toStdString();
+    // Moved aside: the folder the socket is in now is a new one of ours.
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(runtime.folder()).constData(), &status), 0);
+    EXPECT_EQ(status.st_uid, getuid());
+    EXPECT_EQ(modeOf(runtime.folder()), 0700u);
+}
+
+// Whatever sits where the socket's folder goes (a file, a link to a folder elsewhere), it
+// is moved aside with a note for the log, and a private folder takes its place.
+TEST(SingleInstance, ASquattedSocketFolderIsMovedAsideAndReplaced) {
+    testing::ensureApplication();
+    const struct {
+        const char* name;
+        std::function<void(const Runtime&, const QString& elsewhere)> squat;
+        const char* what;
+    } cases[] = {
+        {"a file",
+         [](const Runtime& runtime, const QString&) {
+             QFile file(runtime.folder());
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         "a file"},
+        {"a link to a folder elsewhere",
+         [](const Runtime& runtime, const QString& elsewhere) {
+             ASSERT_TRUE(QFile::link(elsewhere, runtime.folder()));
+         },
+         "a symbolic link"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const Runtime runtime;
+        const QTemporaryDir elsewhere;
+        const QTemporaryDir store;
+        item.squat(runtime, elsewhere.path());
+        SingleInstance instance(runtime.socket(), store.path() + QStringLiteral("/instance.lock"));
+        ASSERT_TRUE(instance.listen()) << instance.error().toStdString();
+        EXPECT_EQ(instance.socketPath(), runtime.socket());
+        EXPECT_EQ(modeOf(runtime.folder()), 0700u);
+        const QStringList notes = instance.takeNotes();
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_TRUE(notes.front().contains(QString::fromUtf8(item.what))) << notes.front().toStdString();
+        EXPECT_TRUE(notes.front().contains(QStringLiteral("moved aside")));
+        // Nothing was made through the link.
+        EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    }
+}
+
+// The lock file names the socket: a start that sees another runtime folder (or none)
+// still reaches the running instance, and one whose folder has no room for a socket path
+// listens in a private folder of its own.
+TEST(SingleInstance, TheLockFileTellsEveryStartWhereTheInstanceListens) {
+    testing::ensureApplication();
+    const Runtime runtime;
+    const QTemporaryDir store;
+    const QString lock = store.path() + QStringLiteral("/instance.lock");
+    const QString tooLong =
+        runtime.root.path() + QLatin1Char('/') + QString(120, QLatin1Char('d')) + QStringLiteral("/instance.sock");
+    SingleInstance first(tooLong, lock);
+    ASSERT_TRUE(first.listen()) << first.error().toStdString();
+    EXPECT_NE(first.socketPath(), tooLong);
+    const QStringList notes = first.takeNotes();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes.front().contains(QStringLiteral("longer than a socket path may be")))
+        << notes.front().toStdString();
+    first.setHandler([](const QStringList&) { return QStringLiteral("here"); });
+
+    SingleInstance second(runtime.socket(), lock);
+    EXPECT_FALSE(second.listen());
+    EXPECT_TRUE(second.error().isEmpty());
+    const auto forwarded = whileServing<SingleInstance::Forwarded>(
+        [&] { return second.forwardToRunning({QStringLiteral("open")}, 2000, 2000); });
+    EXPECT_EQ(forwarded.answer, QStringLiteral("here"));
+}
+
+// A lock held by something that never answers as Kestrova (`flock instance.lock sleep`)
+// is put aside, and the start runs.
+TEST(SingleInstance, ALockHeldByAnotherProgramIsPutAside) {
+    testing::ensureApplication();
+    const Runtime runtime;
+    const QString lock = runtime.socket() + QStringLiteral(".lock");
+    ASSERT_TRUE(QDir().mkpath(runtime.folder()));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const int fd = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT, 0600);
+        char held = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        (void)!write(ready[1], &held, 1);
+        pause();
+        _exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_EQ(held, 'y');
+
+    SingleInstance instance(runtime.socket());
+    const bool first = instance.listen();
+    EXPECT_TRUE(instance.lockHeld());
+    const auto forwarded = instance.forwardToRunning({}, 300, 300);
+    EXPECT_FALSE(forwarded.answer);
+    EXPECT_EQ(forwarded.failure, SingleInstance::Failure::notListening);
+    EXPECT_TRUE(instance.replaceHeldLock());
+    const bool second = instance.listen();
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(second) << instance.error().toStdString();
+    EXPECT_TRUE(instance.stillHolds());
 }
 
 TEST(SingleInstance, AnotherUserHoldingTheOldAbstractNameChangesNothing) {

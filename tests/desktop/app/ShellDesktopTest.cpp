@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -28,6 +29,8 @@
 #include "core/policy/Policy.h"
 #include "core/store/DiagnosticLog.h"
 #include "core/store/SharedStore.h"
+#include "platform/linux/AutostartEntry.h"
+#include "platform/linux/InstalledPaths.h"
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/SqliteDefaultsStore.h"
 #include "platform/memory/MemorySystemLog.h"
@@ -45,6 +48,7 @@ const std::string kScreens = KESTROVA_SCREENS_PROGRAM;
 constexpr auto npos = std::string::npos;
 const std::string kTrayMenu = KESTROVA_TRAY_MENU;
 const std::string kTraySuppressions = KESTROVA_TRAY_SUPPRESSIONS;
+const std::string kResources = KESTROVA_RESOURCES;
 
 // Chess, open all day within a two-hour budget.
 const std::string chessAllDay = R"({"config": {"targets": [{
@@ -89,6 +93,13 @@ protected:
                                  std::vector<std::string> wrapper = {}) {
         arguments.insert(arguments.begin(), kProgram);
         arguments.insert(arguments.begin(), wrapper.begin(), wrapper.end());
+        auto environment = environmentWith(std::move(extra));
+        return std::make_unique<Child>(std::move(arguments), std::move(environment));
+    }
+
+    // The program's environment in this test's home, `extra` last (so it wins).
+    std::vector<std::pair<std::string, std::string>> environmentWith(
+        std::vector<std::pair<std::string, std::string>> extra = {}) const {
         std::vector<std::pair<std::string, std::string>> environment{
                                            {"KESTROVA_HOME", home.string()},
                                            {"HOME", home.string()},
@@ -98,14 +109,46 @@ protected:
                                            {"LSAN_OPTIONS", "suppressions=" + kTraySuppressions},
                                            {"QT_QPA_PLATFORM", "xcb"}};
         environment.insert(environment.end(), extra.begin(), extra.end());
-        return std::make_unique<Child>(std::move(arguments), std::move(environment));
+        return environment;
+    }
+
+    // Runs kestrova with `arguments` in this test's environment and `extra`; its exit
+    // status and what it printed on both outputs.
+    std::pair<int, std::string> run(const std::string& arguments,
+                                    std::vector<std::pair<std::string, std::string>> extra = {}) const {
+        std::string command;
+        for (const auto& [name, value] : environmentWith(std::move(extra)))
+            command += name + "='" + value + "' ";
+        command += kProgram + " " + arguments + " 2>&1";
+        std::string output;
+        int status = -1;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, pipe))
+                output += buffer;
+            status = ::pclose(pipe);
+        }
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    }
+
+    // Puts `document` in the store of `folder` (the test's home when empty).
+    void store(const std::string& document, std::filesystem::path folder = {}) const {
+        if (folder.empty())
+            folder = home;
+        std::filesystem::create_directories(folder);
+        SqliteDefaultsStore defaults(folder /
+                                     (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
+        ASSERT_TRUE(defaults.set(SharedStore::stateKey, Bytes(document.begin(), document.end())));
     }
 
     std::filesystem::path runtime() const { return home / "run"; }
 
-    // Whether an instance listens on its socket.
-    bool listening() const {
-        const std::string path = (runtime() / "kestrova" / ("instance-" + instance + ".sock")).string();
+    // Whether an instance listens on its socket; `name`: the instance's, this test's when
+    // empty.
+    bool listening(const std::string& name = {}) const {
+        const std::string path =
+            (runtime() / "kestrova" / ("instance-" + (name.empty() ? instance : name) + ".sock"))
+                .string();
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, path.data(), path.size());
@@ -504,6 +547,28 @@ TEST(ShellStatus, HelpSaysWhatEachExitStatusMeans) {
     EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
+// Every verb and flag --help names has a line of its own that says what it does.
+TEST(ShellStatus, HelpSaysWhatEveryVerbAndFlagDoes) {
+    std::string output;
+    if (FILE* pipe = ::popen((kProgram + " --help").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        EXPECT_EQ(::pclose(pipe), 0);
+    }
+    for (const std::string verb : {"(nothing)", "--background", "open", "status", "quit",
+                                   "drop-anchor", "do-not-disturb", "do-not-disturb on|off",
+                                   "-h, --help"}) {
+        SCOPED_TRACE(verb);
+        const auto at = output.find("\n  " + verb + "  ");
+        ASSERT_NE(at, npos) << output;
+        const auto end = output.find('\n', at + 1);
+        const std::string says = output.substr(at + 3 + verb.size(), end - at - 3 - verb.size());
+        EXPECT_GE(says.find_first_not_of(' '), 2U);
+        EXPECT_GT(says.size() - says.find_first_not_of(' '), 8U) << says;
+    }
+}
+
 TEST_F(ShellDesktop, DropAnchorAskedFromTheCommandLineTellsTheTerminalWhyNot) {
     auto running = start({"--background"});
     ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
@@ -666,6 +731,224 @@ TEST_F(ShellDesktop, AQuitAskedForWhileNothingIsBlockedEndsWithTheStatusTheWatch
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 42);
+}
+
+// `kestrova quit` says what happened by its exit status alone when it worked, and in its
+// own words when it did not.
+TEST_F(ShellDesktop, TheQuitVerbsExitStatusSaysWhatHappened) {
+    const struct {
+        const char* name;
+        bool running;
+        bool blocking;
+        int status;
+        std::string output;  // what it prints begins so; empty: prints nothing
+        std::optional<int> runningEnds;  // the running one's exit status, when it ends
+    } cases[] = {
+        {"nothing blocked", true, false, 0, "", 42},
+        {"something blocked", true, true, 1, "Kestrova is blocking 1 thing. It keeps running",
+         std::nullopt},
+        {"no instance", false, false, 4, "Kestrova is not running.", std::nullopt},
+    };
+    int row = 0;
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string name = instance + "-" + std::to_string(++row);
+        const auto folder = home / name;
+        const std::vector<std::pair<std::string, std::string>> where{
+            {"KESTROVA_HOME", folder.string()}, {"KESTROVA_INSTANCE", name}};
+        if (item.blocking)
+            store(blockedWebsite(), folder);
+        std::filesystem::create_directories(folder);
+        std::unique_ptr<Child> running;
+        if (item.running) {
+            running = start({"--background"}, where);
+            ASSERT_TRUE(test::eventually([&] { return listening(name); }, 20s));
+            if (item.blocking)
+                ASSERT_TRUE(test::eventually(
+                    [&] { return tray("labels").find("example.com") != npos; }, 20s));
+        }
+        const auto [status, output] = run("quit", where);
+        EXPECT_EQ(status, item.status) << output;
+        if (item.output.empty())
+            EXPECT_EQ(output, "");
+        else
+            EXPECT_EQ(output.rfind(item.output, 0), 0U) << output;
+        if (running && item.runningEnds) {
+            const auto ended = running->ended(10s);
+            ASSERT_TRUE(ended);
+            EXPECT_EQ(WEXITSTATUS(*ended), *item.runningEnds);
+        } else if (running) {
+            EXPECT_TRUE(running->running());
+        }
+    }
+}
+
+// What stands where the instance's files go (a file or a link in place of its runtime
+// folder, a lock another program holds) or a start without XDG_RUNTIME_DIR still gives
+// one working Kestrova: a second start reaches the first, which keeps running.
+TEST_F(ShellDesktop, ASquattedRuntimeFolderStillGivesOneWorkingKestrova) {
+    const auto folder = runtime() / "kestrova";
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<Child>(const std::string& name)> squat;
+        std::vector<std::pair<std::string, std::string>> second;
+    } cases[] = {
+        {"a file",
+         [&](const std::string&) {
+             std::ofstream(folder) << "not a folder";
+             return std::unique_ptr<Child>();
+         },
+         {}},
+        {"a symbolic link",
+         [&](const std::string&) {
+             std::filesystem::create_directories(home / "elsewhere");
+             std::filesystem::create_directory_symlink(home / "elsewhere", folder);
+             return std::unique_ptr<Child>();
+         },
+         {}},
+        {"a held lock",
+         [&](const std::string& name) {
+             const auto lock = home / ("instance-" + name + ".lock");
+             auto holder = std::make_unique<Child>(
+                 std::vector<std::string>{"/usr/bin/flock", lock.string(), "/bin/sleep", "600"});
+             EXPECT_TRUE(test::eventually([&] { return std::filesystem::exists(lock); }, 10s));
+             return holder;
+         },
+         {}},
+        {"no XDG_RUNTIME_DIR for the second start",
+         [&](const std::string&) { return std::unique_ptr<Child>(); },
+         {{"XDG_RUNTIME_DIR", ""}}},
+    };
+    int row = 0;
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        const std::string name = instance + "-" + std::to_string(++row);
+        auto squatter = item.squat(name);
+        auto first = start({"--background"}, {{"KESTROVA_INSTANCE", name}});
+        ASSERT_TRUE(test::eventually([&] { return listening(name); }, 40s));
+        auto second_environment = item.second;
+        second_environment.insert(second_environment.begin(), {"KESTROVA_INSTANCE", name});
+        auto second = start({"--background"}, second_environment);
+        const auto status = second->ended(30s);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+        EXPECT_TRUE(first->running());
+        EXPECT_TRUE(listening(name));
+    }
+}
+
+// Started inside a user namespace of its own, Kestrova would read no other process and
+// block nothing: it refuses, says why, and never holds the lock, so the session's own
+// copy starts and blocks.
+TEST_F(ShellDesktop, ACopyInAUserNamespaceOfItsOwnRefusesAndTheSessionsCopyBlocks) {
+    if (!std::getenv("KESTROVA_NOTIFICATIONS_RECORD"))
+        GTEST_SKIP() << "no notification record: run through tests/desktop/session.sh";
+    const std::string mapping = "--map-user=" + std::to_string(::getuid()) +
+                                " --map-group=" + std::to_string(::getgid());
+    if (std::system(("/usr/bin/unshare --user " + mapping + " /bin/true 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "user namespaces are not available here";
+    store(blockedWebsite());
+    const auto offset = recordSize();
+    auto blind = start({"--background"}, {},
+                       {"/usr/bin/unshare", "--user", "--map-user=" + std::to_string(::getuid()),
+                        "--map-group=" + std::to_string(::getgid())});
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            return anyHas(recordSince(offset),
+                          {"\"Notify\"", "Kestrova cannot see your applications from here",
+                           "namespace"});
+        },
+        20s));
+    EXPECT_TRUE(test::eventually([&] { return hasWindow(); }, 10s));
+    EXPECT_TRUE(blind->running());
+    EXPECT_FALSE(listening());
+
+    auto session = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
+    const auto ended = blind->ended(20s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(WEXITSTATUS(*ended), 3);
+    ASSERT_TRUE(test::eventually(
+        [&] { return tray("labels").find("example.com") != npos; }, 20s));
+    const auto [status, output] = run("quit");
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_EQ(output.rfind("Kestrova is blocking 1 thing.", 0), 0U) << output;
+}
+
+// The installed copy started from its desktop entry while a build tree's copy runs and
+// blocks: it takes over, the build tree's copy ends only once the installed one holds the
+// lock, the block holds, and the autostart entry names the installed program.
+TEST_F(ShellDesktop, TheInstalledCopyStartedFromItsEntryTakesOver) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to put a copy at the installed path";
+    const std::filesystem::path installed = InstalledPaths::application;
+    if (std::filesystem::exists(installed))
+        GTEST_SKIP() << installed << " is there already";
+    std::filesystem::create_directories(installed.parent_path());
+    std::filesystem::copy_file(kProgram, installed);
+    struct Removed {
+        std::filesystem::path path;
+        ~Removed() {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    } removed{installed};
+
+    store(blockedWebsite());
+    const auto autostart = home / ".config" / "autostart" /
+                           (std::string(BuildSettings::bundleIdentifier()) + ".desktop");
+    std::string entry;
+    {
+        std::ifstream file(kResources + "/kestrova-autostart.desktop");
+        std::stringstream text;
+        text << file.rdbuf();
+        entry = text.str();
+    }
+    ASSERT_FALSE(AutostartEntry(autostart, entry, kProgram).enable());
+
+    auto build = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
+    ASSERT_TRUE(test::eventually(
+        [&] { return tray("labels").find("example.com") != npos; }, 20s));
+
+    // The menu's entry, run as a desktop runs it: its Exec= through the PATH.
+    std::string exec;
+    {
+        std::ifstream file(kResources + "/kestrova.desktop");
+        for (std::string line; std::getline(file, line);)
+            if (line.starts_with("Exec=")) {
+                exec = line.substr(5);
+                break;
+            }
+    }
+    ASSERT_EQ(exec, "kestrova");
+    auto environment = environmentWith(
+        {{"PATH", installed.parent_path().string() + ":/usr/bin:/bin"}});
+    Child fromTheMenu({"/bin/sh", "-c", "exec " + exec}, environment);
+
+    const auto ended = build->ended(40s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(WEXITSTATUS(*ended), 42);
+    // Ended only once the installed copy held the lock and answered.
+    EXPECT_TRUE(listening());
+    EXPECT_TRUE(fromTheMenu.running());
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::equivalent(
+        std::filesystem::read_symlink("/proc/" + std::to_string(fromTheMenu.pid()) + "/exe"),
+        installed, error));
+    const auto [status, output] = run("quit");
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            std::ifstream file(autostart);
+            std::stringstream text;
+            text << file.rdbuf();
+            return text.str().find("Exec=" + installed.string() + " --background") != npos;
+        },
+        20s));
 }
 
 // Saved rules out of reach are said, in a notification and in the window that opens,

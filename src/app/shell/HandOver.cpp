@@ -1,0 +1,142 @@
+#include "app/shell/HandOver.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "app/shell/SingleInstance.h"
+#include "app/watchdog/QuitStatus.h"
+
+namespace kestrova::app {
+
+namespace {
+
+// A copy that takes over is given this long to take the lock before it is taken back.
+constexpr int handOverPolls = 300;  // of 100 ms
+constexpr int handOverPollMs = 100;
+constexpr int lockWatchMs = 2000;
+
+QString programOfProcess(qint64 process) {
+    std::error_code error;
+    const auto target =
+        std::filesystem::read_symlink("/proc/" + std::to_string(process) + "/exe", error);
+    return error ? QString() : QFile::decodeName(target.string().c_str());
+}
+
+}  // namespace
+
+HandOver::HandOver(SingleInstance& instance, QString installedProgram, Log log,
+                   std::function<void(int)> ended, QObject* parent)
+    : QObject(parent),
+      instance_(instance),
+      installed_(std::move(installedProgram)),
+      log_(std::move(log)),
+      ended_(std::move(ended)),
+      timer_(new QTimer(this)) {
+    connect(timer_, &QTimer::timeout, this, [this] {
+        if (handingOver_) {
+            waitForTheNewCopy();
+        } else {
+            watch();
+        }
+    });
+    timer_->start(lockWatchMs);
+}
+
+HandOver::~HandOver() {
+    if (answered_.valid()) {
+        answered_.wait();  // it reads the instance, which outlives this
+    }
+}
+
+bool HandOver::isInstalled(const QString& program) const {
+    std::error_code error;
+    return !program.isEmpty() &&
+           std::filesystem::equivalent(QFile::encodeName(program).toStdString(),
+                                       QFile::encodeName(installed_).toStdString(), error);
+}
+
+bool HandOver::takesOver(qint64 requester) const {
+    return !handingOver_ && requester > 0 &&
+           !isInstalled(QCoreApplication::applicationFilePath()) &&
+           isInstalled(programOfProcess(requester));
+}
+
+QString HandOver::handOver() {
+    handingOver_ = true;
+    waited_ = 0;
+    log_("handing over to the installed Kestrova (" + installed_.toStdString() +
+         "); enforcing until it runs");
+    // After the answer is out: letting go deletes the socket it goes through.
+    QTimer::singleShot(0, this, [this] { instance_.release(); });
+    timer_->start(handOverPollMs);
+    return takeOverAnswer();
+}
+
+void HandOver::waitForTheNewCopy() {
+    if (answered_.valid()) {
+        // This copy ends once the new one answers, which it does only after its launch,
+        // and with it its first pass, is done: the rules are never left unenforced.
+        if (answered_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            return;
+        }
+        const bool answers = answered_.get();
+        timer_->stop();
+        if (answers) {
+            log_("the installed Kestrova took over; this copy ends");
+            ended_(permittedQuitExitStatus);
+        } else {
+            log_("the installed Kestrova took the lock but does not answer; this copy ends");
+            ended_(3);
+        }
+        return;
+    }
+    if (instance_.lockHeld()) {
+        answered_ = std::async(std::launch::async, [this] {
+            return instance_.forwardToRunning({QStringLiteral("--background")}, 30000, 30000)
+                .answer.has_value();
+        });
+        return;
+    }
+    if (++waited_ < handOverPolls) {
+        return;
+    }
+    // It never came: this copy goes on as the one instance.
+    handingOver_ = false;
+    timer_->start(lockWatchMs);
+    if (instance_.listen()) {
+        log_("the installed Kestrova did not take over; this copy goes on");
+    } else {
+        ended_(3);
+    }
+}
+
+void HandOver::watch() {
+    if (instance_.stillHolds()) {
+        return;
+    }
+    // The lock file was moved or replaced under us.
+    if (instance_.lockHeld()) {
+        const auto forwarded = instance_.forwardToRunning({QStringLiteral("--background")}, 2000);
+        if (forwarded.answer || forwarded.failure == SingleInstance::Failure::noAnswer) {
+            log_("another Kestrova holds the instance lock now; this copy ends");
+            timer_->stop();
+            ended_(3);
+            return;
+        }
+        instance_.replaceHeldLock();
+    }
+    instance_.release();
+    if (instance_.listen()) {
+        for (const QString& note : instance_.takeNotes()) {
+            log_(note.toStdString());
+        }
+        log_("the instance lock was taken away; taken again");
+    }
+}
+
+}  // namespace kestrova::app

@@ -1,0 +1,190 @@
+#include "platform/linux/SessionSight.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace kestrova {
+
+namespace {
+
+std::string sightEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// %xx escapes of a D-Bus address value.
+std::string addressUnescaped(const std::string& value) {
+    std::string out;
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        if (value[at] == '%' && at + 2 < value.size()) {
+            out += static_cast<char>(std::strtol(value.substr(at + 1, 2).c_str(), nullptr, 16));
+            at += 2;
+        } else {
+            out += value[at];
+        }
+    }
+    return out;
+}
+
+// The namespace link of `process`, e.g. "user:[4026531837]"; the error when unreadable.
+std::string namespaceLink(const std::string& process, const char* kind, std::error_code& error) {
+    return std::filesystem::read_symlink("/proc/" + process + "/ns/" + kind, error).string();
+}
+
+// The user's processes other than this one: how many there are, and how many of them
+// this process may read the program of.
+std::pair<int, int> othersOfTheUser() {
+    int others = 0;
+    int readable = 0;
+    DIR* folder = ::opendir("/proc");
+    if (!folder) {
+        return {0, 0};
+    }
+    const std::string self = std::to_string(::getpid());
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos ||
+            name == self) {
+            continue;
+        }
+        struct stat status {};
+        if (::stat(("/proc/" + name).c_str(), &status) != 0 || status.st_uid != ::getuid()) {
+            continue;
+        }
+        ++others;
+        std::error_code error;
+        (void)std::filesystem::read_symlink("/proc/" + name + "/exe", error);
+        if (!error) {
+            ++readable;
+        }
+    }
+    ::closedir(folder);
+    return {others, readable};
+}
+
+}  // namespace
+
+SessionSight::SessionSight(std::string busAddress) {
+    if (busAddress.empty()) {
+        busAddress = sightEnvironment("DBUS_SESSION_BUS_ADDRESS");
+    }
+    if (const auto socket = socketOf(busAddress)) {
+        socket_ = *socket;
+        return;
+    }
+    const std::string runtime = sightEnvironment("XDG_RUNTIME_DIR");
+    socket_ = (runtime.starts_with('/') ? runtime : "/run/user/" + std::to_string(::getuid())) +
+              "/bus";
+}
+
+std::optional<std::string> SessionSight::socketOf(const std::string& address) {
+    std::size_t start = 0;
+    while (start <= address.size()) {
+        const std::size_t end = std::min(address.find(';', start), address.size());
+        const std::string entry = address.substr(start, end - start);
+        start = end + 1;
+        if (!entry.starts_with("unix:")) {
+            continue;
+        }
+        std::size_t key = 5;
+        while (key < entry.size()) {
+            const std::size_t comma = std::min(entry.find(',', key), entry.size());
+            const std::string pair = entry.substr(key, comma - key);
+            key = comma + 1;
+            if (pair.starts_with("path=")) {
+                return addressUnescaped(pair.substr(5));
+            }
+            if (pair.starts_with("abstract=")) {
+                return std::string(1, '\0') + addressUnescaped(pair.substr(9));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<pid_t> SessionSight::busDaemon() {
+    if (daemon_ && *daemon_ > 0 && ::kill(*daemon_, 0) == 0) {
+        return daemon_;
+    }
+    daemon_.reset();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket_.empty() || socket_.size() >= sizeof address.sun_path) {
+        return std::nullopt;
+    }
+    std::memcpy(address.sun_path, socket_.data(), socket_.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socket_.size() +
+                                               (socket_.front() == '\0' ? 0 : 1));
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool known = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                       ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    ::close(fd);
+    // Another user's bus says nothing about this user's session.
+    if (!known || peer.uid != ::getuid()) {
+        return std::nullopt;
+    }
+    daemon_ = peer.pid;
+    return daemon_;
+}
+
+SessionSight::Verdict SessionSight::compare(pid_t reference) const {
+    if (reference == 0) {
+        return {false,
+                "the session's processes are outside Kestrova's process namespace, so it "
+                "cannot see them"};
+    }
+    const std::string other = std::to_string(reference);
+    for (const char* kind : {"user", "pid"}) {
+        std::error_code ours;
+        std::error_code theirs;
+        const std::string own = namespaceLink("self", kind, ours);
+        const std::string session = namespaceLink(other, kind, theirs);
+        if (theirs) {
+            // A daemon that keeps itself unreadable proves nothing alone; the user's
+            // other processes decide.
+            if (othersOfTheUser().second > 0) {
+                return {};
+            }
+            return {false, "Kestrova may not read the session's processes (/proc/" + other +
+                               ": " + theirs.message() + "): it runs in a " + kind +
+                               " namespace of its own"};
+        }
+        if (!ours && own != session) {
+            return {false, std::string("Kestrova runs in a ") + kind +
+                               " namespace other than the session's, so it cannot see the "
+                               "applications it must judge"};
+        }
+    }
+    return {};
+}
+
+SessionSight::Verdict SessionSight::look() {
+    if (const auto daemon = busDaemon()) {
+        return compare(*daemon);
+    }
+    // No bus to compare with: the user's other processes, all unreadable, say as much.
+    const auto [others, readable] = othersOfTheUser();
+    if (others > 0 && readable == 0) {
+        return {false,
+                "Kestrova may read none of the user's other processes: it runs in a namespace "
+                "of its own"};
+    }
+    return {};
+}
+
+}  // namespace kestrova

@@ -1,0 +1,118 @@
+// Whether Kestrova sees the session's processes, from inside its own process and from a
+// copy moved into a user namespace of its own, as `unshare --user` does.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+
+#include "platform/linux/SessionSight.h"
+
+namespace kestrova {
+namespace {
+namespace sessionsighttest {
+
+TEST(SessionSight, FindsTheBusSocketInAnAddress) {
+    const struct {
+        const char* address;
+        std::optional<std::string> socket;
+    } cases[] = {
+        {"unix:path=/run/user/1000/bus", "/run/user/1000/bus"},
+        {"unix:path=/tmp/a%20b,guid=1234", "/tmp/a b"},
+        {"unix:abstract=/tmp/dbus-XYZ,guid=1", std::string(1, '\0') + "/tmp/dbus-XYZ"},
+        {"tcp:host=localhost,port=1;unix:path=/run/bus", "/run/bus"},
+        {"tcp:host=localhost,port=1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.address);
+        EXPECT_EQ(SessionSight::socketOf(item.address), item.socket);
+    }
+}
+
+// A stand-in for the session bus: a socket this process listens on.
+class SessionBusStandIn {
+public:
+    SessionBusStandIn() {
+        char pattern[] = "/tmp/kestrova-sight-XXXXXX";
+        folder_ = ::mkdtemp(pattern);
+        path_ = folder_ + "/bus";
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path_.data(), path_.size());
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd_, 8);
+    }
+    ~SessionBusStandIn() {
+        ::close(fd_);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    std::string address() const { return "unix:path=" + path_; }
+
+private:
+    std::string folder_;
+    std::string path_;
+    int fd_ = -1;
+};
+
+TEST(SessionSight, ACopyInTheSessionsNamespacesSees) {
+    const SessionBusStandIn bus;
+    SessionSight sight(bus.address());
+    const auto verdict = sight.look();
+    EXPECT_TRUE(verdict.sees) << verdict.why;
+    EXPECT_TRUE(verdict.why.empty());
+}
+
+// What `unshare --user --map-user=$(id -u)` does to the copy it starts.
+TEST(SessionSight, ACopyInAUserNamespaceOfItsOwnIsBlindAndSaysWhy) {
+    const SessionBusStandIn bus;
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWUSER) != 0)
+            ::_exit(77);
+        const auto write = [](const char* file, const std::string& text) {
+            const int fd = ::open(file, O_WRONLY);
+            const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) ==
+                                                static_cast<ssize_t>(text.size());
+            ::close(fd);
+            return written;
+        };
+        if (!write("/proc/self/setgroups", "deny") ||
+            !write("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !write("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+            ::_exit(77);
+        SessionSight sight(bus.address());
+        const auto verdict = sight.look();
+        const std::string line = (verdict.sees ? "sees " : "blind ") + verdict.why;
+        (void)!::write(report[1], line.data(), line.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string line;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        line.append(buffer, static_cast<std::size_t>(got));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "user namespaces are not available here";
+    EXPECT_EQ(line.rfind("blind ", 0), 0U) << line;
+    EXPECT_NE(line.find("namespace"), std::string::npos) << line;
+}
+
+}  // namespace sessionsighttest
+}  // namespace
+}  // namespace kestrova
