@@ -283,7 +283,7 @@ bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
             return false;
         }
     }
-    if (!process.hidden || (process.identity && isRuled(process.identity->id)))
+    if (waiting || !process.hidden || (process.identity && isRuled(process.identity->id)))
         return waiting;
     if (auto id = ruledByWindow(pid)) {
         process.identity = AppIdentity{*id, IdentitySource::content};
