@@ -1,13 +1,23 @@
 // The Linux workspace's per-pass work on this machine's /proc and, inside a desktop
 // session (tests/desktop/session.sh), its X server: the listing the quitting step
 // asks for every pass, the launch scan of every timer wake, the window owners, and
-// the stat reads and parsing under them.
+// the stat reads and parsing under them, and the listing and scan while 200
+// applications have rules.
 #include <benchmark/benchmark.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "platform/linux/AppIdentifier.h"
+#include "platform/linux/DesktopEntry.h"
 #include "platform/linux/DesktopSession.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/ProcFs.h"
@@ -95,8 +105,86 @@ void WindowOwners(benchmark::State& state) {
     state.counters["owners"] = double(source->windowOwners().size());
 }
 
+// The workspace's share of the enforcement pass while 200 applications have rules:
+// what the quitting step asks (the listing) and the launch scan, with 30 programs of
+// ours running, 10 of them renamed copies of ruled programs and 2 hidden from us
+// (undumpable). Every fingerprint is read before the timing starts, off this thread.
+class RuledPass : public benchmark::Fixture {
+public:
+    void SetUp(const benchmark::State&) override {
+        namespace fs = std::filesystem;
+        std::string pattern = (fs::temp_directory_path() / "kestrova-bench-XXXXXX").string();
+        folder_ = ::mkdtemp(pattern.data());
+        const auto apps = folder_ / "applications";
+        fs::create_directories(apps);
+        std::set<std::string> ids;
+        for (int n = 0; n < 200; ++n) {
+            const auto program = folder_ / ("app-" + std::to_string(n));
+            fs::copy_file("/usr/bin/sleep", program);
+            const std::string id = "org.example.app" + std::to_string(n);
+            std::ofstream(apps / (id + ".desktop"))
+                << "[Desktop Entry]\nType=Application\nName=App " << n << "\nExec=" << program.string() << "\n";
+            ids.insert(id);
+        }
+        for (int n = 0; n < 30; ++n) {
+            const auto program = folder_ / ("running-" + std::to_string(n));
+            fs::copy_file(n < 10 ? "/usr/bin/sleep" : "/usr/bin/tail", program);
+            std::vector<std::string> arguments{program.string()};
+            if (n < 10)
+                arguments.push_back("1000");
+            else
+                arguments.insert(arguments.end(), {"-f", "/dev/null"});
+            children_.push_back(start(arguments, n >= 28));
+        }
+        workspace_ = std::make_unique<LinuxWorkspace>(AppIdentifier(readDesktopEntries({apps}), {apps}), windows());
+        workspace_->setRuledApplications(ids);
+        workspace_->settleFingerprints();
+        workspace_->runningApplications();
+        workspace_->settleFingerprints();
+    }
+    void TearDown(const benchmark::State&) override {
+        workspace_.reset();
+        for (pid_t child : children_) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        children_.clear();
+        std::filesystem::remove_all(folder_);
+    }
+
+protected:
+    static pid_t start(std::vector<std::string> arguments, bool undumpable) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (undumpable)
+                ::prctl(PR_SET_DUMPABLE, 0);
+            std::vector<char*> argv;
+            for (auto& argument : arguments)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        return child;
+    }
+
+    std::filesystem::path folder_;
+    std::vector<pid_t> children_;
+    std::unique_ptr<LinuxWorkspace> workspace_;
+};
+
+BENCHMARK_DEFINE_F(RuledPass, ListingAndLaunchScan)(benchmark::State& state) {
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        listed = workspace_->runningApplications().size();
+        benchmark::DoNotOptimize(workspace_->takeEvents());
+    }
+    state.counters["listed"] = double(listed);
+}
+
 }  // namespace
 
+BENCHMARK_REGISTER_F(RuledPass, ListingAndLaunchScan)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StatParse);
 BENCHMARK(StatOfOneProcess);
 BENCHMARK(ListPids)->Unit(benchmark::kMicrosecond);

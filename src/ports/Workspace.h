@@ -37,14 +37,32 @@ struct WorkspaceEvent {
     friend bool operator==(const WorkspaceEvent&, const WorkspaceEvent&) = default;
 };
 
+// What tied a process to an application other than its own name and place.
+enum class RecognitionBasis {
+    content,  // its program has the same code as one of the application's own
+    window,   // its program cannot be read; its window's class is the application's
+    name,     // its program cannot be read; it runs under the name of the application's
+};
+
 // A process taken for an application because its executable has the same content
-// as one of the application's own, wherever it lies and whatever it is called.
+// as one of the application's own, wherever it lies and whatever it is called, or,
+// where its executable cannot be read, by what can be.
 struct Recognition {
     std::string bundleIdentifier;
     ProcessId processIdentifier = 0;
-    std::string executable;
+    std::string executable;  // its program's path, or the name it runs under
+    RecognitionBasis basis = RecognitionBasis::content;
 
     friend bool operator==(const Recognition&, const Recognition&) = default;
+};
+
+// A process of the user that nothing ties to any application, since its program
+// cannot be read.
+struct UnseenProcess {
+    ProcessId processIdentifier = 0;
+    std::string name;
+
+    friend bool operator==(const UnseenProcess&, const UnseenProcess&) = default;
 };
 
 // What became of a request to quit or to force.
@@ -82,6 +100,9 @@ public:
     virtual void setRuledApplications(const std::set<std::string>& ids) = 0;
     // Processes recognised by content since the last call, oldest first.
     virtual std::vector<Recognition> takeRecognitions() = 0;
+    // Processes found since the last call that nothing ties to an application, each
+    // once, oldest first; only while some application has rules.
+    virtual std::vector<UnseenProcess> takeUnseen() { return {}; }
 
     // Readable when events may be waiting; -1 when only the owner's timer reads them.
     virtual int eventDescriptor() const = 0;

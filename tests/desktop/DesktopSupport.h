@@ -5,12 +5,15 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,6 +22,26 @@
 namespace kestrova::test {
 
 using namespace std::chrono_literals;
+
+// A copy of the test window at `to` whose code no other copy has: its mark, in the
+// bytes the loader maps, takes the end of the path (its folder is a fresh one). Kestrova
+// knows a program by its code, so a Kestrova blocking the shared test window would take
+// every other test's copy, in this run or another at once, for the blocked one.
+inline bool ownCopy(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::string mark = "KESTROVA-TEST-WINDOW-MARK:";
+    const auto at = bytes.find(mark);
+    if (at == std::string::npos)
+        return false;
+    const std::size_t room = 63 - mark.size();
+    const std::string tag = to.size() > room ? to.substr(to.size() - room) : to;
+    bytes.replace(at + mark.size(), tag.size(), tag);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return out.good() && ::chmod(to.c_str(), 0755) == 0;
+}
 
 // Waits for a condition the desktop reaches on its own time; false when it never does.
 inline bool eventually(const std::function<bool()>& condition,

@@ -90,11 +90,19 @@ def wait_for(what, check, timeout=30, interval=0.05):
 
 def own_copy(program, path):
     """A copy of `program` at `path` that no other copy matches: Kestrova knows a
-    program by its content, so a Kestrova blocking the shared test window would take
-    every other test's copy, in this run or another at once, for the blocked one."""
-    shutil.copy(program, path)
-    with open(path, "ab") as tail:
-        tail.write(f"\n{path}\n".encode())
+    program by its code, so a Kestrova blocking the shared test window would take
+    every other test's copy, in this run or another at once, for the blocked one. The
+    test window keeps room for a mark among the bytes the loader maps; the end of the
+    path goes there."""
+    mark = b"KESTROVA-TEST-WINDOW-MARK:"
+    with open(program, "rb") as source:
+        data = bytearray(source.read())
+    at = data.index(mark) + len(mark)
+    tag = path.encode()[-(63 - len(mark)):]
+    data[at:at + len(tag)] = tag
+    with open(path, "wb") as copy:
+        copy.write(data)
+    shutil.copymode(program, path)
     return path
 
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "TestSupport.h"
@@ -570,6 +571,40 @@ TEST_F(WorkspaceScan, ACopyOfARuledExecutableIsKnownByItsContent) {
     desktop->settleFingerprints();
     EXPECT_EQ(idOf(*desktop, 14), "org.example.editor");
     EXPECT_TRUE(desktop->takeRecognitions().empty());
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// A copy named like another application's program is judged by its content first, and
+// a program run through the dynamic loader is the program the loader runs; the other
+// application's own program stays its own.
+TEST_F(WorkspaceScan, ContentBeatsTheNameAndTheLoaderRunsItsProgram) {
+    std::ofstream(bin / "editor") << "the editor's own bytes";
+    const auto home = proc.base() / "home";
+    fs::create_directories(home);
+    std::ofstream(home / "mail") << "the editor's own bytes";
+    const auto loader = home / "ld-linux-x86-64.so.2";
+    std::ofstream(loader) << "a loader";
+    proc.process(20, (home / "mail").string());
+    proc.running(20, "mail", 200);
+    proc.process(21, loader.string(), "0::/\n", {},
+                 {loader.string(), "--argv0", "mail", (bin / "editor").string(), "--new-window"});
+    proc.running(21, "ld-linux-x86-64", 210);
+    start(22, "mail", 220);
+    auto desktop = workspace();
+    desktop->setRuledApplications({"org.example.editor"});
+    desktop->settleFingerprints();
+    EXPECT_EQ(idOf(*desktop, 20), "org.example.editor") << "the copy named like mail's program";
+    EXPECT_EQ(idOf(*desktop, 21), "org.example.editor") << "the program run through the loader";
+    EXPECT_EQ(idOf(*desktop, 22), "org.example.mail");
+    std::set<std::string> told;
+    for (const auto& recognition : desktop->takeRecognitions())
+        told.insert(recognition.executable);
+    EXPECT_EQ(told, (std::set<std::string>{(home / "mail").string(), (bin / "editor").string()}));
 }
 
 }  // namespace

@@ -101,8 +101,15 @@ void AppQuitter::enforceApps(const Decision& decision, const Config& config,
     const auto running = workspace_.runningApplications();
     for (const auto& recognition : workspace_.takeRecognitions()) {
         const auto target = ConfigLookup::targetForBundleID(config, recognition.bundleIdentifier);
+        const char* basis = recognition.basis == RecognitionBasis::content  ? " by its content: "
+                            : recognition.basis == RecognitionBasis::window ? " by its window: "
+                                                                            : " by its name: ";
         store_.log("recognised " + (target ? target->displayName() : recognition.bundleIdentifier) +
-                   " by its content: " + recognition.executable);
+                   basis + recognition.executable);
+    }
+    for (const auto& unseen : workspace_.takeUnseen()) {
+        store_.log("cannot tell which application process " + std::to_string(unseen.processIdentifier) +
+                   " (" + unseen.name + ") is: its program cannot be read");
     }
     // An application was launched when its first process started: a helper it started
     // a moment ago must not cut the grace its windows have to save their work.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -36,6 +37,8 @@ public:
     // The focused window; none when no window has the focus or the shell does not tell.
     virtual std::optional<Focus> focus() = 0;
     virtual std::set<ProcessId> windowOwners() = 0;
+    // The classes of each owner's windows; empty where the source does not tell.
+    virtual std::map<ProcessId, std::set<std::string>> windowClasses() { return {}; }
     // Asks every window of the process to close; false when it has none to ask.
     virtual bool requestClose(ProcessId pid) = 0;
     // Processes that make up the desktop itself (panels, the window manager).

@@ -16,9 +16,11 @@
 namespace kestrova {
 
 // Content fingerprints of executables, so that a copy of a program is known under
-// any name and in any place. Each distinct file (device, inode, size, modification
-// time) is read once, on a worker thread: a lookup that finds nothing yet queues the
-// file and the caller looks again at a later scan.
+// any name and in any place. An ELF program's fingerprint covers what the loader maps,
+// headers and notes left out, so one byte appended, a build id removed or symbols
+// stripped leave it as it was; any other file's covers every byte. Each distinct file
+// (device, inode, size, modification time) is read once, on a worker thread: a lookup
+// that finds nothing yet queues the file and the caller looks again at a later scan.
 class ExecutableFingerprints {
 public:
     struct File {
@@ -39,7 +41,7 @@ public:
     // The file a path names now, links followed ("/proc/<pid>/exe" names a process's
     // executable even after it was moved or deleted).
     static std::optional<File> file(const std::string& path);
-    // Reads the whole file at once; none when it cannot be read or changed meanwhile.
+    // Reads the file at once; none when it cannot be read or changed meanwhile.
     static std::optional<Fingerprint> compute(const std::string& path, const File& expected);
 
     // What is known of the file: none while it waits its turn (queued here, to be read

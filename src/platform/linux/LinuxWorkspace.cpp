@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <utility>
 
+#include "foundation/AsciiText.h"
 #include "ports/SystemLog.h"
 #include "platform/linux/DesktopSession.h"
 
@@ -106,6 +108,7 @@ void LinuxWorkspace::scan() {
     // changes only by an exec, which the recheck notices, or by its pid being reused,
     // which needs the pid to vanish between two scans unless they are far apart.
     const auto now = std::chrono::steady_clock::now();
+    windowClasses_.reset();
     const bool gap = processes_.empty() || now - scanned_ >= recheckInterval;
     const bool recheck = gap || now - checked_ >= recheckInterval;
     scanned_ = now;
@@ -144,6 +147,7 @@ void LinuxWorkspace::scan() {
         auto uids = proc_.uids(pid);
         if (uids && uids->first == uid_) {
             process.executable = proc_.executable(pid);
+            process.hidden = process.executable->empty() && proc_.executableHidden(pid);
             process.identity = identifier_.identify(proc_, pid);
             if (recognise(pid, process))
                 pending_.insert(pid);
@@ -155,44 +159,209 @@ void LinuxWorkspace::scan() {
     processes_ = std::move(next);
     stale_.clear();
     recheckPending();
+    recogniseByWindows();
+}
+
+namespace {
+
+// The dynamic loader run as a program ("ld-linux-x86-64.so.2 PROGRAM"): the program
+// it loads is the one that runs.
+bool isLoader(const std::string& executable) {
+    const auto name = fs::path(executable).filename().string();
+    return (name.starts_with("ld-") || name.starts_with("ld.")) && name.find(".so") != std::string::npos;
+}
+
+// The program among the loader's arguments, past its own options.
+std::optional<std::string> loadedProgram(const std::vector<std::string>& arguments) {
+    static const std::set<std::string, std::less<>> withValue{
+        "--library-path", "--inhibit-rpath", "--audit", "--preload", "--argv0",
+        "--glibc-hwcaps-prepend", "--glibc-hwcaps-mask"};
+    for (std::size_t at = 1; at < arguments.size(); ++at) {
+        const auto& argument = arguments[at];
+        if (argument == "--")
+            return at + 1 < arguments.size() ? std::optional(arguments[at + 1]) : std::nullopt;
+        if (withValue.contains(argument))
+            ++at;
+        else if (!argument.starts_with("--"))
+            return argument;
+    }
+    return std::nullopt;
+}
+
+// A bare program name as a shell would find it on our PATH.
+std::optional<std::string> onPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (!folders.empty()) {
+        const auto colon = folders.find(':');
+        if (const auto folder = folders.substr(0, colon); !folder.empty()) {
+            const auto candidate = fs::path(folder) / name;
+            if (::access(candidate.c_str(), X_OK) == 0)
+                return candidate.string();
+        }
+        folders = colon == std::string_view::npos ? std::string_view{} : folders.substr(colon + 1);
+    }
+    return std::nullopt;
+}
+
+std::string keyOf(const ExecutableFingerprints::File& file) {
+    return std::to_string(file.device) + ':' + std::to_string(file.inode) + ':' + std::to_string(file.size) +
+           ':' + std::to_string(file.modified);
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> LinuxWorkspace::programFiles(ProcessId pid,
+                                                                              const Process& process) const {
+    const auto& executable = *process.executable;
+    if (!process.hidden) {
+        if (executable.empty())
+            return {};
+        if (!isLoader(executable))
+            return {{proc_.executableLink(pid), executable}};
+        auto program = loadedProgram(proc_.commandLine(pid));
+        if (!program || program->empty())
+            return {};
+        if (!program->starts_with('/'))
+            program = proc_.workingFolder(pid) + '/' + *program;
+        return {{*program, *program}};
+    }
+    // Hidden: its first argument is all that names a file. Whatever it names, a lie
+    // can only make the process look like another program.
+    const auto arguments = proc_.commandLine(pid);
+    if (arguments.empty() || arguments[0].empty())
+        return {};
+    const auto& first = arguments[0];
+    if (first.starts_with('/'))
+        return {{first, first}};
+    if (first.find('/') != std::string::npos)
+        return {};  // relative to a working folder we may not read
+    if (auto found = onPath(first))
+        return {{*found, *found}};
+    return {};
 }
 
 bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
-    if (ruled_.empty() || !process.executable || process.executable->empty())
+    if (ruled_.empty() || !process.executable)
         return false;
     // A sandbox running root's files of the installed application needs no second look;
     // one whose files its user could have rewritten does.
     if (process.identity && (process.identity->sealed || process.identity->source == IdentitySource::content))
         return false;
-    // Most executables differ in size from every ruled one: only those that match are
-    // read, and each distinct file once.
-    const std::string link = proc_.executableLink(pid);
-    const auto file = ExecutableFingerprints::file(link);
-    if (!file)
-        return false;
-    // The application its entry names runs this very program (several entries may
-    // share one executable).
-    if (process.identity && identifier_.agrees(process.identity->id, *process.executable))
-        return false;
+    const auto isRuled = [&](const std::string& id) { return ruledNames_.contains(id); };
+    // A name never beats content: whatever entry the name or place gave it, a program
+    // with a ruled application's code is that application.
     bool waiting = false;
-    for (const Ruled& ruled : ruled_) {
-        if (ruled.file.size != file->size || (process.identity && process.identity->id == ruled.id))
+    for (const auto& [path, shown] : programFiles(pid, process)) {
+        const auto file = ExecutableFingerprints::file(path);
+        if (!file)
             continue;
-        const auto mine = fingerprints_.lookup(*file, link);
-        const auto theirs = fingerprints_.lookup(ruled.file, ruled.path);
-        if (!mine || !theirs) {
-            waiting = true;
-            continue;
-        }
-        if (*mine && *theirs && **mine == **theirs) {
+        std::optional<std::optional<ExecutableFingerprints::Fingerprint>> mine;
+        bool asked = false;
+        for (const Ruled& ruled : ruled_) {
+            if (process.identity && process.identity->id == ruled.id)
+                continue;
+            if (ruled.file == *file) {
+                // Several entries may run one program: the one it was launched as stays.
+                const auto own = process.identity ? identifier_.programs(process.identity->id)
+                                                  : std::vector<std::string>{};
+                if (!process.hidden && std::ranges::find(own, shown) != own.end())
+                    continue;
+            } else {
+                if (!std::exchange(asked, true))
+                    mine = fingerprints_.lookup(*file, path);
+                const auto theirs = fingerprints_.lookup(ruled.file, ruled.path);
+                if (!mine || !theirs) {
+                    waiting = true;
+                    continue;
+                }
+                if (!*mine || !*theirs || **mine != **theirs)
+                    continue;
+            }
             process.identity = AppIdentity{ruled.id, IdentitySource::content};
-            // Said once per file: a copy's helpers run the same one.
-            if (recognised_.emplace(ruled.id, *file).second)
-                recognitions_.push_back({ruled.id, pid, *process.executable});
+            told(ruled.id, pid, shown, RecognitionBasis::content, keyOf(*file));
             return false;
         }
     }
+    if (waiting || !process.hidden || (process.identity && isRuled(process.identity->id)))
+        return waiting;
+    if (auto id = ruledByWindow(pid)) {
+        process.identity = AppIdentity{*id, IdentitySource::content};
+        told(*id, pid, process.comm, RecognitionBasis::window, "window:" + process.comm);
+        return false;
+    }
+    if (auto id = ruledByName(process)) {
+        process.identity = AppIdentity{*id, IdentitySource::content};
+        told(*id, pid, process.comm, RecognitionBasis::name, "name:" + process.comm);
+        return false;
+    }
+    if (!process.identity && toldUnseen_.emplace(pid, process.startTicks).second)
+        unseen_.push_back({pid, process.comm});
     return waiting;
+}
+
+void LinuxWorkspace::recogniseByWindows() {
+    if (ruled_.empty() || !windows_)
+        return;
+    if (!windowClasses_)
+        windowClasses_ = windows_->windowClasses();
+    // A window shows after its process started: look again whenever they change.
+    if (*windowClasses_ == windowClassesSeen_)
+        return;
+    windowClassesSeen_ = *windowClasses_;
+    for (const auto& [pid, classes] : windowClassesSeen_) {
+        auto found = processes_.find(pid);
+        if (found == processes_.end() || !found->second.executable)
+            continue;  // not one of ours
+        Process& process = found->second;
+        if (process.identity && (ruledNames_.contains(process.identity->id) ||
+                                 process.identity->source == IdentitySource::flatpak ||
+                                 process.identity->source == IdentitySource::snap))
+            continue;
+        if (auto id = ruledByWindow(pid)) {
+            process.identity = AppIdentity{*id, IdentitySource::content};
+            told(*id, pid, process.comm, RecognitionBasis::window, "window:" + process.comm);
+        }
+    }
+}
+
+std::optional<std::string> LinuxWorkspace::ruledByWindow(ProcessId pid) {
+    if (!windows_)
+        return std::nullopt;
+    if (!windowClasses_)
+        windowClasses_ = windows_->windowClasses();
+    const auto found = windowClasses_->find(pid);
+    if (found == windowClasses_->end())
+        return std::nullopt;
+    for (const auto& windowClass : found->second) {
+        const auto name = AsciiText::lowercased(windowClass);
+        for (const auto& [id, names] : ruledNames_) {
+            if (names.contains(name))
+                return id;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> LinuxWorkspace::ruledByName(const Process& process) const {
+    // The comm is the file name it was started as, cut to 15 bytes.
+    const auto comm = AsciiText::lowercased(process.comm);
+    if (comm.empty())
+        return std::nullopt;
+    for (const auto& [id, names] : ruledNames_) {
+        for (const auto& name : names) {
+            if (name == comm || (comm.size() == kCommLength && name.starts_with(comm)))
+                return id;
+        }
+    }
+    return std::nullopt;
+}
+
+void LinuxWorkspace::told(const std::string& id, ProcessId pid, const std::string& executable,
+                          RecognitionBasis basis, const std::string& key) {
+    // Said once per file: a copy's helpers run the same one.
+    if (recognised_.emplace(id, key).second)
+        recognitions_.push_back({id, pid, executable, basis});
 }
 
 void LinuxWorkspace::recheckPending() {
@@ -208,7 +377,15 @@ void LinuxWorkspace::recheckPending() {
 void LinuxWorkspace::setRuledApplications(const std::set<std::string>& ids) {
     ruledIds_ = ids;
     ruled_.clear();
+    ruledNames_.clear();
+    windowClassesSeen_.clear();
     for (const auto& id : ids) {
+        auto& names = ruledNames_[id];
+        names.insert(AsciiText::lowercased(id));
+        if (const DesktopEntry* entry = identifier_.entry(id); entry && !entry->startupWMClass.empty())
+            names.insert(AsciiText::lowercased(entry->startupWMClass));
+        for (const auto& path : identifier_.programs(id))
+            names.insert(AsciiText::lowercased(fs::path(path).filename().string()));
         for (const auto& path : identifier_.programs(id)) {
             const auto file = ExecutableFingerprints::file(path);
             const bool seen = std::ranges::any_of(ruled_, [&](const Ruled& ruled) {
@@ -229,6 +406,10 @@ void LinuxWorkspace::setRuledApplications(const std::set<std::string>& ids) {
 
 std::vector<Recognition> LinuxWorkspace::takeRecognitions() {
     return std::exchange(recognitions_, {});
+}
+
+std::vector<UnseenProcess> LinuxWorkspace::takeUnseen() {
+    return std::exchange(unseen_, {});
 }
 
 std::vector<ProcessId> LinuxWorkspace::knownPids() const {
@@ -362,8 +543,10 @@ bool LinuxWorkspace::isProtected(ProcessId pid, const ProcessStat& stat) {
         return true;
     // No ancestor of ours is spared: a blocked terminal that started Kestrova is closed
     // like any other, and Kestrova left its terminal's session at start.
+    // A name we cannot check against its file protects nothing: anyone can start a
+    // program they may not read under any name.
     const std::string executable = proc_.executable(pid);
-    if (isProtectedName(executable, stat.comm) && installed(pid, executable))
+    if (!executable.empty() && isProtectedName(executable, stat.comm) && installed(pid, executable))
         return true;
     // Any client may write a window's properties: they only point at the desktop's
     // windows. An application of the menus or one with a rule is never the desktop.

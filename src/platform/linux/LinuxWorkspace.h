@@ -55,6 +55,7 @@ public:
     bool isProtected(ProcessId pid) override;
     void setRuledApplications(const std::set<std::string>& ids) override;
     std::vector<Recognition> takeRecognitions() override;
+    std::vector<UnseenProcess> takeUnseen() override;
     int eventDescriptor() const override;
     std::vector<WorkspaceEvent> takeEvents() override;
 
@@ -83,6 +84,8 @@ private:
         // This user's processes only: a launcher script that execs its program keeps
         // its comm when named after it, so the executable tells the exec.
         std::optional<std::string> executable;
+        // This user's process whose executable we may not read (not dumpable).
+        bool hidden = false;
     };
     // Brings `processes_` up to date: identities of this user's processes, kept from
     // scan to scan.
@@ -101,9 +104,22 @@ private:
     // Listed processes of the same application whose parent chain reaches `pid`.
     std::vector<ProcessId> descendants(ProcessId pid) const;
     std::optional<std::pair<std::optional<std::string>, ProcessId>> front();
-    // Takes the process for a ruled application when its executable is a copy of
-    // one of that application's; true while a fingerprint it needs is being read.
+    // Takes the process for a ruled application when its program is a copy of one of
+    // that application's, or, when its executable cannot be read, when its window's
+    // class or its name is the application's; true while a fingerprint it needs is
+    // being read.
     bool recognise(ProcessId pid, Process& process);
+    // The files that may hold a process's program, with the path to tell: its
+    // executable, the program the dynamic loader was asked to run, or for a hidden
+    // one the file its first argument names.
+    std::vector<std::pair<std::string, std::string>> programFiles(ProcessId pid, const Process& process) const;
+    std::optional<std::string> ruledByWindow(ProcessId pid);
+    // Takes this user's processes whose window's class is a ruled application's for it,
+    // whatever their program; read again whenever the windows change.
+    void recogniseByWindows();
+    std::optional<std::string> ruledByName(const Process& process) const;
+    void told(const std::string& id, ProcessId pid, const std::string& executable, RecognitionBasis basis,
+              const std::string& key);
     void recheckPending();
 
     AppIdentifier identifier_;
@@ -126,9 +142,15 @@ private:
     };
     std::vector<Ruled> ruled_;
     std::set<std::string> ruledIds_;
+    // Per ruled id, the names its windows and programs go by, lower-cased.
+    std::map<std::string, std::set<std::string>> ruledNames_;
     std::set<ProcessId> pending_;  // waiting for a fingerprint
     std::vector<Recognition> recognitions_;
-    std::set<std::pair<std::string, ExecutableFingerprints::File>> recognised_;
+    std::set<std::pair<std::string, std::string>> recognised_;  // (id, what told it), said once
+    std::vector<UnseenProcess> unseen_;
+    std::optional<std::map<ProcessId, std::set<std::string>>> windowClasses_;  // read once a scan
+    std::map<ProcessId, std::set<std::string>> windowClassesSeen_;
+    std::set<std::pair<ProcessId, std::uint64_t>> toldUnseen_;  // (pid, start ticks)
     ExecutableFingerprints fingerprints_;
 
     std::unique_ptr<DesktopWindows> windows_;

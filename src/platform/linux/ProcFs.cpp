@@ -193,6 +193,18 @@ std::string ProcFs::executable(ProcessId pid) const {
     return target;
 }
 
+bool ProcFs::executableHidden(ProcessId pid) const {
+    char target[8];
+    if (::readlink(file(pid, "exe").c_str(), target, sizeof target) >= 0)
+        return false;
+    return errno == EACCES || errno == EPERM;
+}
+
+std::string ProcFs::workingFolder(ProcessId pid) const {
+    std::error_code error;
+    return fs::read_symlink(file(pid, "cwd"), error).string();
+}
+
 std::vector<std::string> ProcFs::commandLine(ProcessId pid) const {
     const auto all = readAll(file(pid, "cmdline"));
     std::vector<std::string> arguments;

@@ -47,6 +47,11 @@ public:
     std::optional<std::string> environment(ProcessId pid, std::string_view name) const;
     // The executable's path ("" when it cannot be read; " (deleted)" dropped).
     std::string executable(ProcessId pid) const;
+    // Whether the executable is there but we may not look at it: a process that is not
+    // dumpable (a setgid program, an unreadable file, or one that said so itself).
+    bool executableHidden(ProcessId pid) const;
+    // The working folder's path; "" when it cannot be read.
+    std::string workingFolder(ProcessId pid) const;
     // "<root>/<pid>/exe": opens the executable itself, even one moved or deleted since.
     std::string executableLink(ProcessId pid) const { return file(pid, "exe"); }
     std::vector<std::string> commandLine(ProcessId pid) const;

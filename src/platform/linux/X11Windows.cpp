@@ -24,17 +24,30 @@ std::optional<DesktopWindows::Focus> X11Windows::focus() {
     return Focus{std::nullopt, desktop_->windowClass(*window), desktop_->windowProcess(*window)};
 }
 
-std::set<ProcessId> X11Windows::windowOwners() {
+void X11Windows::refresh() {
     // A window's owner never changes, but a closed window's id can come back for
     // another client's window: any change of the list asks every window again.
-    if (desktop_->takeClientListChange()) {
-        owners_.clear();
-        for (auto window : desktop_->clientWindows()) {
-            if (auto pid = desktop_->windowProcess(window))
-                owners_.insert(*pid);
+    if (!desktop_->takeClientListChange())
+        return;
+    owners_.clear();
+    classes_.clear();
+    for (auto window : desktop_->clientWindows()) {
+        if (auto pid = desktop_->windowProcess(window)) {
+            owners_.insert(*pid);
+            if (auto windowClass = desktop_->windowClass(window); !windowClass.empty())
+                classes_[*pid].insert(std::move(windowClass));
         }
     }
+}
+
+std::set<ProcessId> X11Windows::windowOwners() {
+    refresh();
     return owners_;
+}
+
+std::map<ProcessId, std::set<std::string>> X11Windows::windowClasses() {
+    refresh();
+    return classes_;
 }
 
 bool X11Windows::requestClose(ProcessId pid) {

@@ -19,12 +19,17 @@ public:
     bool takeFocusChange() override;
     std::optional<Focus> focus() override;
     std::set<ProcessId> windowOwners() override;
+    std::map<ProcessId, std::set<std::string>> windowClasses() override;
     bool requestClose(ProcessId pid) override;
     std::set<ProcessId> desktopProcesses() override;
 
 private:
+    // Reads every window's owner and class again when the client list changed.
+    void refresh();
+
     std::unique_ptr<X11Desktop> desktop_;
     std::set<ProcessId> owners_;
+    std::map<ProcessId, std::set<std::string>> classes_;
 };
 
 }  // namespace kestrova

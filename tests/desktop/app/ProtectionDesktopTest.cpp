@@ -40,10 +40,7 @@ protected:
         instance = home.filename().string();
         blockedId = "org.kestrova.Blocked" + std::to_string(::getpid());
         blocked = home / ("blocked-" + std::to_string(::getpid()));
-        fs::copy_file(KESTROVA_TEST_WINDOW, blocked);
-        // Kestrova knows a program by its content: every other copy of the test window, in
-        // this run or another at once, would be taken for this blocked one.
-        std::ofstream(blocked, std::ios::app | std::ios::binary) << "\n" << blocked.string() << '\n';
+        ASSERT_TRUE(test::ownCopy(KESTROVA_TEST_WINDOW, blocked));
         const fs::path applications = home / ".local/share/applications";
         fs::create_directories(applications);
         std::ofstream(applications / (blockedId + ".desktop"))

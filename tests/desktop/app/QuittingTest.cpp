@@ -4,6 +4,8 @@
 // tests/desktop/session.sh).
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,10 +57,7 @@ protected:
         applications = folder.path() / "applications";
         fs::create_directories(applications);
         program = folder.path() / kProgram;
-        fs::copy_file(KESTROVA_TEST_WINDOW, program);
-        // Kestrova knows a program by its content: every other copy of the test window, in
-        // this run or another at once, would be taken for this blocked one.
-        std::ofstream(program, std::ios::app | std::ios::binary) << "\n" << program.string() << '\n';
+        ASSERT_TRUE(test::ownCopy(KESTROVA_TEST_WINDOW, program));
         std::ofstream(applications / (kId + ".desktop"))
             << "[Desktop Entry]\nType=Application\nName=Blocked\nIcon=blocked-icon\nExec="
             << program.string() << "\n";
@@ -436,6 +435,171 @@ TEST_F(Quitting, WhatItsUserWritesNeitherHidesNorSparesAnApplication) {
         EXPECT_EQ(logged(), expected);
         restore();
     }
+}
+
+// Runs one test of this program again as the ordinary user nobody, a member of
+// `group` as well: what a process may read of another is decided by their user, and
+// root reads everything. Its X authority is copied where that user may read it.
+bool passesAsOrdinaryUser(const std::string& test, const fs::path& folder, gid_t group,
+                          test::ScopedEnvironment& environment) {
+    constexpr uid_t nobody = 65534;
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    if (const char* authority = std::getenv("XAUTHORITY")) {
+        const auto copy = folder / "Xauthority";
+        fs::copy_file(authority, copy, fs::copy_options::overwrite_existing);
+        if (::chown(copy.c_str(), nobody, nobody) != 0)
+            return false;
+        environment.set("XAUTHORITY", copy.string());
+    }
+    const auto self = fs::read_symlink("/proc/self/exe").string();
+    const auto statuses = test::runTogether({{"/usr/bin/setpriv", "--reuid=" + std::to_string(nobody),
+                                              "--regid=" + std::to_string(nobody),
+                                              "--groups=" + std::to_string(group), "--", self,
+                                              "--gtest_filter=" + test}});
+    return test::exitedCleanly(statuses[0]);
+}
+
+// A group of the user's other than its own, which it may give a setgid program.
+std::optional<gid_t> otherGroup() {
+    std::vector<gid_t> groups(std::size_t(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(std::size_t(std::max(::getgroups(int(groups.size()), groups.data()), 0)));
+    for (gid_t group : groups) {
+        if (group != ::getegid())
+            return group;
+    }
+    return std::nullopt;
+}
+
+// What an ordinary user does in one command to a copy of a blocked program to keep it
+// open, and what hides a process's program from its own user: each copy is known, asked
+// to quit, and forced after its grace. Run as an ordinary user, as Kestrova runs.
+TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
+    if (::geteuid() == 0) {
+        const struct group* utmp = ::getgrnam("utmp");
+        EXPECT_TRUE(passesAsOrdinaryUser("Quitting.ChangedAndHiddenCopiesAreClosedAfterTheirGrace", folder.path(),
+                                         utmp ? utmp->gr_gid : 5, environment));
+        return;
+    }
+    const std::string tag = std::to_string(::getpid());
+    const auto copyOf = [&](const std::string& name) {
+        const auto path = folder.path() / (name + "-" + tag);
+        fs::copy_file(program, path);
+        return path;
+    };
+    const auto appended = copyOf("appended");
+    std::ofstream(appended, std::ios::app | std::ios::binary) << 'x';
+    const auto noBuildId = copyOf("plain");
+    ASSERT_EQ(std::system(("objcopy --remove-section .note.gnu.build-id '" + noBuildId.string() + "'").c_str()), 0);
+    const auto hidden = copyOf("hidden");
+    fs::permissions(hidden, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+    // Another installed application's program, and a copy under its name.
+    const fs::path otherProgram = folder.path() / ("other-" + tag);
+    std::ofstream(otherProgram) << "#!/bin/sh\nexit 0\n";
+    fs::permissions(otherProgram, fs::perms::owner_all);
+    std::ofstream(applications / ("org.kestrova.Other" + tag + ".desktop"))
+        << "[Desktop Entry]\nType=Application\nName=Other\nExec=" << otherProgram.string() << "\n";
+    fs::create_directories(folder.path() / "bin");
+    const auto namedLikeOther = folder.path() / "bin" / otherProgram.filename();
+    fs::copy_file(program, namedLikeOther);
+    const auto loaded = copyOf("loaded");
+    const auto quiet = copyOf("quiet");
+    const auto setgid = copyOf("setgid");
+    const auto group = otherGroup();
+    if (group) {
+        ASSERT_EQ(::chown(setgid.c_str(), uid_t(-1), *group), 0);
+        ASSERT_EQ(::chmod(setgid.c_str(), 02755), 0);
+    }
+    const fs::path loader = "/lib64/ld-linux-x86-64.so.2";
+
+    struct Case {
+        const char* name;
+        fs::path executable;
+        std::vector<std::string> arguments;
+        std::vector<std::pair<std::string, std::string>> variables;
+        std::string recognised;  // the line telling how it was known
+        bool possible = true;
+    };
+    const std::string by = "recognised Blocked App by its ";
+    const std::vector<Case> cases{
+        {"one byte appended", appended, {}, {}, by + "content: " + appended.string()},
+        {"its build id removed", noBuildId, {}, {}, by + "content: " + noBuildId.string()},
+        {"mode 0111, unreadable", hidden, {"--class", kProgram}, {}, by + "window: " + hidden.filename().string()},
+        {"named like another application's program", namedLikeOther, {}, {},
+         by + "content: " + namedLikeOther.string()},
+        {"run through the dynamic loader", loader, {loaded.string()}, {}, by + "content: " + loaded.string(),
+         fs::exists(loader)},
+        {"made undumpable by a preloaded library", quiet, {}, {{"LD_PRELOAD", KESTROVA_TEST_UNDUMPABLE}},
+         by + "content: " + quiet.string()},
+        {"a setgid copy", setgid, {}, {}, by + "content: " + setgid.string(), group.has_value()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.possible) {
+            std::cout << "not tried here: " << c.name << '\n';
+            continue;
+        }
+        systemLog.clear();
+        shield.cards.clear();
+        auto arguments = c.arguments;
+        arguments.push_back("--ignore-close");
+        auto child = launch(c.executable, arguments, c.variables);
+        LinuxWorkspace workspace(AppIdentifier(readDesktopEntries({applications}), {applications}));
+        XdgAppCatalogue catalogue({applications}, "en_US");
+        AppInfo info(catalogue);
+        ShieldGate freshGate;
+        MemoryDefaultsStore suite;
+        SharedStore passStore{suite, clock, systemLog, SharedStore::applicationIdentifier()};
+        AppQuitter quitter(workspace, passStore, clock, shield, freshGate, info);
+        const auto asked = std::chrono::steady_clock::now();
+        std::optional<std::chrono::steady_clock::duration> endedAfter;
+        for (int pass = 0; pass < 80 && !endedAfter; ++pass) {
+            quitter.enforceApps(decision, config, RuntimeState{}, clock.now());
+            if (child->ended(100ms))
+                endedAfter = std::chrono::steady_clock::now() - asked;
+        }
+        ASSERT_TRUE(endedAfter) << "still running";
+        const auto status = child->ended();
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "ended otherwise: " << *status;
+        EXPECT_GE(*endedAfter, 1900ms) << "forced before its grace ran out";
+        ASSERT_EQ(shield.cards.size(), 1U);
+        EXPECT_EQ(shield.cards[0].name, "Blocked App");
+        std::vector<std::string> ours;
+        for (const auto& line : logged()) {
+            if (!line.starts_with("cannot tell") || line.find(std::to_string(child->pid())) != std::string::npos)
+                ours.push_back(line);
+        }
+        EXPECT_EQ(ours, (std::vector<std::string>{c.recognised, "asked Blocked App to quit: Used up for today",
+                                                  "force quit Blocked App"}));
+    }
+}
+
+// A program nothing can be read of, under a name and a window class of its own, is not
+// taken for the blocked one; the activity log names it, once.
+TEST_F(Quitting, AProcessNothingTiesToAnApplicationIsNamedOnce) {
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(passesAsOrdinaryUser("Quitting.AProcessNothingTiesToAnApplicationIsNamedOnce", folder.path(),
+                                         5, environment));
+        return;
+    }
+    const auto hidden = folder.path() / ("unread-" + std::to_string(::getpid()));
+    fs::copy_file(program, hidden);
+    fs::permissions(hidden, fs::perms::owner_exec);
+    auto child = launch(hidden, {"--class", "Unrelated"}, {});
+    LinuxWorkspace workspace(AppIdentifier(readDesktopEntries({applications}), {applications}));
+    XdgAppCatalogue catalogue({applications}, "en_US");
+    AppInfo info(catalogue);
+    AppQuitter quitter(workspace, store, clock, shield, gate, info);
+    const std::string line = "cannot tell which application process " + std::to_string(child->pid()) + " (" +
+                             hidden.filename().string() + ") is: its program cannot be read";
+    ASSERT_TRUE(test::eventually([&] {
+        quitter.enforceApps(decision, config, RuntimeState{}, clock.now());
+        return std::ranges::count(logged(), line) > 0;
+    }));
+    for (int pass = 0; pass < 3; ++pass)
+        quitter.enforceApps(decision, config, RuntimeState{}, clock.now());
+    EXPECT_EQ(std::ranges::count(logged(), line), 1);
+    EXPECT_TRUE(child->running());
+    EXPECT_TRUE(shield.cards.empty());
 }
 
 }  // namespace quittingtest

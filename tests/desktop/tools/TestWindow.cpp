@@ -1,6 +1,6 @@
 // A small X11 client for the desktop tests: one window with _NET_WM_PID and
 // WM_CLASS, closing on WM_DELETE_WINDOW.
-//   kestrova_test_window [--class NAME] [--ignore-term] [--ignore-close] [--no-window] [--spawn]...
+//   kestrova_test_window --mark | [--class NAME] [--ignore-term] [--ignore-close] [--no-window] [--spawn]...
 //                        [--terminal PROGRAM ARGUMENTS...]
 // Prints "ready <window>" once its window is mapped (or "ready 0" without one).
 // Each --spawn first starts a window-less copy of itself, as a multi-process
@@ -32,7 +32,16 @@ xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
 
 }  // namespace
 
+// Room for a copy's own mark, among the bytes the loader maps: Kestrova knows a program
+// by its code, so a test that blocks a copy writes a tag of its own here (ownCopy()),
+// and no other test's copy is taken for it.
+extern "C" __attribute__((used)) const volatile char kestrovaTestWindowMark[64] = "KESTROVA-TEST-WINDOW-MARK:";
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--mark") == 0) {
+        std::printf("%s\n", const_cast<const char*>(kestrovaTestWindowMark));
+        return 0;
+    }
     std::string windowClass = "KestrovaTest";
     bool ignoreClose = false;
     bool window = true;
