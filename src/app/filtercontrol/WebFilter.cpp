@@ -13,8 +13,6 @@ namespace kestrova::app {
 
 namespace {
 
-using Kind = WebFilterStatus::Kind;
-
 const char* const unansweredMessage = WebFilterTexts::unanswered;
 
 template <typename T>
@@ -48,7 +46,7 @@ WebFilter::WebFilter(FilterManager& manager, FilterLink& link, const SharedStore
       store_(store),
       clock_(clock),
       settings_(settings),
-      status_(Status::of(Kind::notInstalled)) {
+      status_(Status::of(Status::Kind::notInstalled)) {
     // A service that answers again may have restarted without the rules: the next pass
     // writes them again. One found gone meanwhile is running again: ask what it says.
     link_.setOnUp([object = QPointer<WebFilter>(this)] {
@@ -56,7 +54,7 @@ WebFilter::WebFilter(FilterManager& manager, FilterLink& link, const SharedStore
             return;
         }
         object->setLastPushed(std::nullopt);
-        if (object->status_.kind == Kind::filterOff) {
+        if (object->status_.kind == Status::Kind::filterOff) {
             object->refresh();
         }
     });
@@ -141,23 +139,24 @@ void WebFilter::storeIdentity(std::string_view key, const std::optional<std::str
 
 void WebFilter::install() {
     // One password prompt at a time: a second installer would put up a second one.
-    if (status_.kind == Kind::installing || status_.kind == Kind::awaitingApproval) {
+    if (status_.kind == Status::Kind::installing ||
+        status_.kind == Status::Kind::awaitingApproval) {
         return;
     }
     const Status before = status_;
     const auto generation = begin();
     if (!manager_.runsFromInstalledPlace()) {
-        apply(generation, Status::of(Kind::notInApplications));
+        apply(generation, Status::of(Status::Kind::notInApplications));
         return;
     }
     defaults().set(wantedKey, true);
-    apply(generation, Status::of(Kind::installing));
+    apply(generation, Status::of(Status::Kind::installing));
     activate(before, {});
 }
 
 void WebFilter::activate(const Status& before, std::function<void()> done) {
     const auto approval = [this] {
-        apply(begin(), Status::of(Kind::awaitingApproval));
+        apply(begin(), Status::of(Status::Kind::awaitingApproval));
         log("web filter: waiting for your password to install the service");
     };
     const auto answered = [this, before, done](FilterResult<FilterActivation> result) {
@@ -193,8 +192,9 @@ void WebFilter::activate(const Status& before, std::function<void()> done) {
 // The installer never ran: the status goes back to what it was, and where nothing had been
 // installed it says why nothing is.
 void WebFilter::notInstalled(const Status& before, const std::string& why, Status::Cause cause) {
-    const bool nothingThere = before.kind == Kind::notInstalled || before.kind == Kind::failed ||
-                              before.kind == Kind::notInApplications;
+    const bool nothingThere = before.kind == Status::Kind::notInstalled ||
+                              before.kind == Status::Kind::failed ||
+                              before.kind == Status::Kind::notInApplications;
     if (nothingThere) {
         defaults().set(wantedKey, false);
         apply(begin(), Status::notInstalled(why, cause));
@@ -296,7 +296,7 @@ void WebFilter::ensureRules(std::uint64_t generation, std::function<void()> done
 }
 
 void WebFilter::switchedOn(std::uint64_t generation, std::function<void()> done) {
-    if (apply(generation, Status::of(Kind::on))) {
+    if (apply(generation, Status::of(Status::Kind::on))) {
         setLastPushed(std::nullopt);
         writeFailing_ = false;
         retryAt_ = 0;
@@ -364,7 +364,7 @@ void WebFilter::refresh(std::function<void(std::optional<std::string>)> done) {
     };
     const auto generation = begin();
     if (!manager_.runsFromInstalledPlace()) {
-        apply(generation, Status::of(Kind::notInApplications));
+        apply(generation, Status::of(Status::Kind::notInApplications));
         respond(std::nullopt);
         return;
     }
@@ -392,7 +392,8 @@ void WebFilter::refresh(std::function<void(std::optional<std::string>)> done) {
                 alive(this, [this, generation, respond,
                              version = enabled->bundleVersion](ConfigurationReport report) {
                     const bool on = report.answered && report.isEnabled && report.hasConfiguration;
-                    if (apply(generation, Status::of(on ? Kind::on : Kind::filterOff))) {
+                    if (apply(generation,
+                              Status::of(on ? Status::Kind::on : Status::Kind::filterOff))) {
                         on ? link_.connect() : link_.disconnect();
                     }
                     respond(version);
@@ -401,9 +402,9 @@ void WebFilter::refresh(std::function<void(std::optional<std::string>)> done) {
         }
         const bool awaiting = std::any_of(versions->begin(), versions->end(),
                                           [](const auto& v) { return v.isAwaitingUserApproval; });
-        const auto kind = awaiting             ? Kind::awaitingApproval
-                          : !versions->empty() ? Kind::disabledInSettings
-                                               : Kind::notInstalled;
+        const auto kind = awaiting             ? Status::Kind::awaitingApproval
+                          : !versions->empty() ? Status::Kind::disabledInSettings
+                                               : Status::Kind::notInstalled;
         if (apply(generation, Status::of(kind))) {
             link_.disconnect();
         }
@@ -432,7 +433,7 @@ void WebFilter::remove() {
 // --- publishing the rules
 
 void WebFilter::sync(const TextSet& hosts, Date until) {
-    if (status_.kind != Kind::on) {
+    if (status_.kind != Status::Kind::on) {
         return;
     }
     // Only names the service takes go out: one odd entry must not cost every other block.
@@ -487,7 +488,7 @@ void WebFilter::save(const FilterRules& rules, std::function<void()> done) {
             }
             const auto& configuration = std::get<FilterConfiguration>(*loaded);
             if (!configuration.hasConfiguration || !configuration.isEnabled) {
-                apply(generation, Status::of(Kind::filterOff));
+                apply(generation, Status::of(Status::Kind::filterOff));
                 log("web filter: the configuration is gone; Settings > Web can turn it on again");
                 done();
                 return;
@@ -611,14 +612,14 @@ void WebFilter::start() {
             return;
         }
         log("web filter: systemd says " + status_.label());
-        if (wanted() && status_.kind == Kind::awaitingApproval) {
+        if (wanted() && status_.kind == Status::Kind::awaitingApproval) {
             log("web filter: still waiting for your password");
         }
-        if (wanted() && status_.kind == Kind::disabledInSettings) {
+        if (wanted() && status_.kind == Status::Kind::disabledInSettings) {
             log("web filter service is switched off; sites are enforced by the tab reader alone");
         }
         repair([this, object] {
-            if (object && wanted() && status_.kind != Kind::on) {
+            if (object && wanted() && status_.kind != Status::Kind::on) {
                 logDiagnostics("the filter is asked for and is not running");
             }
         });
