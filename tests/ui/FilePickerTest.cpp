@@ -31,7 +31,7 @@ bool portalRuns() {
 
 QFileDialog* shownPicker(QWidget& parent) {
     QFileDialog* shown = nullptr;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         for (auto* dialog : parent.findChildren<QFileDialog*>()) {
             if (dialog->isVisible()) {
                 shown = dialog;
@@ -44,7 +44,7 @@ QFileDialog* shownPicker(QWidget& parent) {
 
 QMessageBox* shownBox(QWidget& within) {
     QMessageBox* shown = nullptr;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         for (auto* box : within.findChildren<QMessageBox*>()) {
             if (box->isVisible()) {
                 shown = box;
@@ -116,7 +116,7 @@ TEST_F(FilePickerTest, SavingOverAFileAsksOnceThePickerHasClosed) {
         QPointer<QFileDialog> picker = shownPicker(*sheet);
         ASSERT_NE(picker, nullptr);
         picker->selectFile(path);
-        picker->accept();
+        static_cast<QDialog*>(picker.data())->accept();
         EXPECT_FALSE(picker && picker->isVisible());
         QPointer<QMessageBox> question = shownBox(*sheet);
         ASSERT_NE(question, nullptr);
@@ -155,7 +155,7 @@ TEST_F(FilePickerTest, AnAlertRaisedByThePickStaysUp) {
     QPointer<QFileDialog> picker = shownPicker(*sheet);
     ASSERT_NE(picker, nullptr);
     picker->selectFile(path);
-    picker->accept();
+    static_cast<QDialog*>(picker.data())->accept();
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker.isNull() && alert && alert->isVisible(); }));
     // Still up once everything the pick left behind has run.
     QCoreApplication::sendPostedEvents();
@@ -171,7 +171,7 @@ TEST_F(FilePickerTest, ANameNotFoundIsToldOverThePicker) {
     QPointer<QFileDialog> picker = shownPicker(*sheet);
     ASSERT_NE(picker, nullptr);
     picker->selectFile(folder.filePath(QStringLiteral("nowhere.json")));
-    picker->accept();
+    static_cast<QDialog*>(picker.data())->accept();
     QPointer<QMessageBox> told = shownBox(*picker);
     ASSERT_NE(told, nullptr);
     EXPECT_TRUE(told->text().contains(QStringLiteral("nowhere.json")));

@@ -105,7 +105,10 @@ std::optional<std::string> SessionSight::socketOf(const std::string& address) {
                 return addressUnescaped(pair.substr(5));
             }
             if (pair.starts_with("abstract=")) {
-                return std::string(1, '\0') + addressUnescaped(pair.substr(9));
+                // An abstract socket's name starts with a zero byte.
+                std::string name(1, '\0');
+                name.append(addressUnescaped(pair.substr(9)));
+                return name;
             }
         }
     }
