@@ -14,7 +14,7 @@
 namespace kestrova::app {
 
 namespace {
-constexpr double symbolSize = 11;
+constexpr double fieldSymbolSize = 11;
 }
 
 FilterField::FilterField(std::function<void(const QString&)> onChange, QWidget* parent)
@@ -28,7 +28,7 @@ FilterField::FilterField(std::function<void(const QString&)> onChange, QWidget* 
 
     auto* magnifier = new QLabel(this);
     magnifier->setPixmap(QPixmap::fromImage(Symbols::image(
-        "magnifyingglass", symbolSize, Ember::faint(), Symbols::Weight::semibold)));
+        "magnifyingglass", fieldSymbolSize, Ember::faint(), Symbols::Weight::semibold)));
     row->addWidget(magnifier);
 
     field_->setPlaceholderText(QStringLiteral("Filter"));
@@ -43,7 +43,7 @@ FilterField::FilterField(std::function<void(const QString&)> onChange, QWidget* 
 
     clear_->setAutoRaise(true);
     clear_->setIcon(QIcon(QPixmap::fromImage(
-        Symbols::image("xmark.circle.fill", symbolSize, Ember::faint()))));
+        Symbols::image("xmark.circle.fill", fieldSymbolSize, Ember::faint()))));
     clear_->setToolTip(QStringLiteral("Clear the filter"));
     clear_->setAccessibleName(QStringLiteral("Clear the filter"));
     clear_->setVisible(false);

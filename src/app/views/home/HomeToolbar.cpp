@@ -12,7 +12,7 @@
 namespace kestrova::app {
 
 namespace {
-constexpr double symbolSize = 15;
+constexpr double toolbarSymbolSize = 15;
 }
 
 HomeToolbar::HomeToolbar(Actions actions, QWidget* parent)
@@ -72,7 +72,7 @@ void HomeToolbar::apply(QToolButton* button, const HomeRows::ToolbarItem& item) 
         button->setIcon({});
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     } else {
-        button->setIcon(QIcon(QPixmap::fromImage(Symbols::image(item.symbol, symbolSize, color))));
+        button->setIcon(QIcon(QPixmap::fromImage(Symbols::image(item.symbol, toolbarSymbolSize, color))));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
     QPalette palette = button->palette();
