@@ -763,16 +763,18 @@ TEST_F(ShellDesktop, TheQuitVerbsExitStatusSaysWhatHappened) {
         if (item.running) {
             running = start({"--background"}, where);
             ASSERT_TRUE(test::eventually([&] { return listening(name); }, 20s));
-            if (item.blocking)
+            if (item.blocking) {
                 ASSERT_TRUE(test::eventually(
                     [&] { return tray("labels").find("example.com") != npos; }, 20s));
+            }
         }
         const auto [status, output] = run("quit", where);
         EXPECT_EQ(status, item.status) << output;
-        if (item.output.empty())
+        if (item.output.empty()) {
             EXPECT_EQ(output, "");
-        else
+        } else {
             EXPECT_EQ(output.rfind(item.output, 0), 0U) << output;
+        }
         if (running && item.runningEnds) {
             const auto ended = running->ended(10s);
             ASSERT_TRUE(ended);
