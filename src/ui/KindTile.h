@@ -11,13 +11,15 @@
 
 namespace kestrova {
 
-// What the catalogue of installed applications tells of one application.
-struct AppIdentity {
+// How the catalogue of installed applications shows one application. Not AppIdentity:
+// that is the platform's word for who a process is, and two types of one name break the
+// one-definition rule.
+struct AppFace {
     QString name;
     QString iconName;  // an icon theme name, or an absolute path to an image
 };
 // The installed application with an identifier; none when it is not installed.
-using AppLookup = std::function<std::optional<AppIdentity>(const QString& appId)>;
+using AppLookup = std::function<std::optional<AppFace>(const QString& appId)>;
 
 // The square picture of a target kind: the application's own icon when it is
 // installed, else a symbol on a small tinted tile. Websites never load anything:

@@ -104,13 +104,13 @@ TEST(KitKindTileWidget, FaceFromTheCatalogueLookedUpOncePerKind) {
     picture.fill(QColor(40, 120, 220));
     ASSERT_TRUE(picture.save(iconPath));
     int lookups = 0;
-    const AppLookup catalogue = [&](const QString& id) -> std::optional<AppIdentity> {
+    const AppLookup catalogue = [&](const QString& id) -> std::optional<AppFace> {
         ++lookups;
         if (id == QLatin1String("org.example.video")) {
-            return AppIdentity{QStringLiteral("Video"), iconPath};
+            return AppFace{QStringLiteral("Video"), iconPath};
         }
         if (id == QLatin1String("org.example.plain")) {
-            return AppIdentity{QStringLiteral("Plain"), QStringLiteral("org.example.no-such-icon")};
+            return AppFace{QStringLiteral("Plain"), QStringLiteral("org.example.no-such-icon")};
         }
         return std::nullopt;
     };

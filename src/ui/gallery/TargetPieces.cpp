@@ -51,12 +51,12 @@ QLabel* caption(const QString& text, const QColor& color = Ember::muted(), doubl
 
 // Stands for the catalogue of installed applications: one application with an icon
 // the theme may have, one the theme surely lacks.
-std::optional<AppIdentity> sampleApps(const QString& appId) {
+std::optional<AppFace> sampleApps(const QString& appId) {
     if (appId == QLatin1String("gvim")) {
-        return AppIdentity{QStringLiteral("GVim"), QStringLiteral("gvim")};
+        return AppFace{QStringLiteral("GVim"), QStringLiteral("gvim")};
     }
     if (appId == QLatin1String("org.example.Notes")) {
-        return AppIdentity{QStringLiteral("Notes"), QStringLiteral("org.example.no-such-icon")};
+        return AppFace{QStringLiteral("Notes"), QStringLiteral("org.example.no-such-icon")};
     }
     return std::nullopt;
 }

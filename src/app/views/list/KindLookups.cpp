@@ -5,12 +5,12 @@
 namespace kestrova::app {
 
 AppLookup tileLookup(AppInfo& info) {
-    return [&info](const QString& appId) -> std::optional<AppIdentity> {
+    return [&info](const QString& appId) -> std::optional<AppFace> {
         const auto entry = info.lookup(appId.toStdString());
         if (!entry) {
             return std::nullopt;
         }
-        return AppIdentity{QString::fromStdString(entry->name),
+        return AppFace{QString::fromStdString(entry->name),
                            QString::fromStdString(entry->icon.value_or(""))};
     };
 }
