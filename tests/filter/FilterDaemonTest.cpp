@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "Packets.h"
 #include "filter/FilterDaemon.h"
@@ -555,8 +556,10 @@ TEST_F(FilterDaemonTest, WhenTheRememberedListIsFullTheOldestIsRefused) {
         send(static_cast<std::uint32_t>(i), test::tcp(ends, 1, request));
     }
     EXPECT_EQ(daemon_.remembered(), FilterDaemon::maxRemembered);
-    EXPECT_EQ(marked, (std::vector<std::pair<std::string, std::uint32_t>>{
-                          {"10.213.77.2:80 10000", VerdictMark::blocked}}));
+    // Still unacknowledged, it leaves the flow table at the same moment, which refuses it too.
+    const std::set<std::pair<std::string, std::uint32_t>> refused(marked.begin(), marked.end());
+    EXPECT_EQ(refused, (std::set<std::pair<std::string, std::uint32_t>>{
+                           {"10.213.77.2:80 10000", VerdictMark::blocked}}));
 }
 
 TEST_F(FilterDaemonTest, WhenTheTableIsFullTheOldestUndecidedFlowIsReset) {

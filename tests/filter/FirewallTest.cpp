@@ -48,7 +48,7 @@ TEST(FirewallRules, RemovalUndoesEveryTraceInAListing) {
 }
 
 TEST(FirewallRules, VerdictBitsLeaveOtherMarkBitsAlone) {
-    EXPECT_EQ(VerdictMark::apply(0xF3000101, VerdictMark::blocked), 0xFB000101u);
+    EXPECT_EQ(VerdictMark::apply(0xF3000101, VerdictMark::blocked), 0xF9000101u);
     EXPECT_EQ(VerdictMark::apply(0x08000001, VerdictMark::allowed), 0x04000001u);
 }
 

@@ -72,7 +72,7 @@ TEST_F(SharedSuiteTest, TwoProcessesLoggingTogetherLoseNoLine) {
     constexpr int perThread = 60;  // 2 processes x 2 threads stay under the cap
     ASSERT_TRUE(SqliteDefaultsStore(groupFile()).isOpen());
     const std::vector<std::pair<std::string, std::string>> processes{
-        {SharedStore::applicationIdentifier(), "mac"},
+        {SharedStore::applicationIdentifier(), "linux"},
         {SharedStore::widgetIdentifier(), "widgets"}};
 
     std::vector<std::vector<std::string>> commands;

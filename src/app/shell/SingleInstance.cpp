@@ -1,5 +1,6 @@
 #include "app/shell/SingleInstance.h"
 
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -137,7 +138,7 @@ QString storeTag(const QString& folder) {
 }  // namespace
 
 SingleInstance::SingleInstance(QString path, QString lockPath, QObject* parent)
-    : QObject(parent), path_(path.isEmpty() ? defaultPath() : std::move(path)) {
+    : QObject(parent), path_(path.isEmpty() ? defaultPath() : path) {
     if (!lockPath.isEmpty()) {
         lockPath_ = std::move(lockPath);
     } else {
@@ -200,6 +201,9 @@ bool SingleInstance::listen() {
         return true;
     }
     const QByteArray folder = QFile::encodeName(QFileInfo(lockPath_).path());
+    // A new account may have no ~/.local/share yet; only the last folder is Kestrova's own.
+    std::error_code parents;
+    std::filesystem::create_directories(std::filesystem::path(folder.constData()).parent_path(), parents);
     if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
         error_ = QStringLiteral("Kestrova could not make its folder %1: %2")
                      .arg(QFile::decodeName(folder), instanceSystemError(errno));

@@ -132,7 +132,7 @@ TEST(EnforceBrowser, EveryWindowOnABlockedHostGoesToTheShieldPage) {
     EXPECT_EQ(sent[0].host, "video.example");
     const auto video = *TabShields::shield("https://video.example/a", decision, config, RuntimeState{}, now, now, calendar);
     EXPECT_EQ(sent[0].url, ShieldPage::url(BrowserFixture::shieldOf(TabProtocol::Family::chromium), video.title,
-                                           video.subtitle, video.glass));
+                                           video.subtitle, video.glass, "video.example"));
     EXPECT_TRUE(sent[2].url.starts_with("moz-extension://1234-5678/shield.html?t="));
     EXPECT_EQ(f.logged(), (std::vector<std::string>{"blocked video.example in Chromium", "blocked feed.example in Chromium",
                                                     "blocked news.example in firefox-esr"}));
