@@ -62,6 +62,8 @@ kestrova_copyright_text(KESTROVA_ISC_TEXT ${PROJECT_SOURCE_DIR}/resources/icons/
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${package_files}/copyright @ONLY)
 install(FILES ${package_files}/copyright ${package_files}/changelog.Debian.gz
   DESTINATION ${doc_folder})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kestrova)
 
 # A manual page for each program, with the paths and names this build installs.
 set(manual_pages "")

@@ -329,8 +329,15 @@ TEST_F(ScreenFit, SidebarRowsKeepTheirWidthBesideAThinScrollBar) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
     QApplication::processEvents();
     keep(*root, QStringLiteral("home-sidebar"));
-    ASSERT_EQ(all<OverlayScrollBar>(home()).size(), 1U);
-    const OverlayScrollBar* bar = all<OverlayScrollBar>(home()).front();
+    // Other panes of the home scroll with the same bar: the sidebar's is the rules list's.
+    const OverlayScrollBar* bar = nullptr;
+    for (const OverlayScrollBar* each : all<OverlayScrollBar>(home())) {
+        if (home().rulesList()->isAncestorOf(each) || each->isAncestorOf(home().rulesList()) ||
+            (each->parentWidget() && each->parentWidget()->isAncestorOf(home().rulesList()))) {
+            bar = each;
+        }
+    }
+    ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(bar->isVisible());
     EXPECT_LE(bar->width(), OverlayScrollBar::thickness);
     const QRect barRect = globalRect(*bar);

@@ -241,7 +241,7 @@ run install DBUS_SYSTEM_BUS_ADDRESS="unix:path=$scratch/no-bus"
 expect "card: Web filter: Failed"
 expect "lead: This system has no service manager Kestrova can ask. The web filter is a systemd service, and neither systemd nor the system bus it answers on is here, so websites are held only in the browsers with Kestrova's add-on."
 expect "log: web filter: there is no service manager to ask: There is no system bus to ask."
-expect "log:   NOBODY TO ASK — there is no system bus, or no systemd on it: There is no system bus to ask."
+expect "log:     NOBODY TO ASK — there is no system bus, or no systemd on it: There is no system bus to ask."
 ! grep -qE "stuck|did not answer|refused" <<<"$(grep -E '^(card|lead|caution|log):' <<<"$out")" ||
   fail "no system bus is told as a stuck or refusing service"
 nothing_installed "no bus"

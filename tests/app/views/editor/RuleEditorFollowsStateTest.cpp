@@ -29,6 +29,7 @@ protected:
     // Saves a loosening through the editor's own Save and closes its notice.
     void saveLoosening() {
         editor->editor().adopt(rule(90));
+        editor->refresh();  // as the editor's controls do after a change
         model->tick();
         QApplication::processEvents();
         ASSERT_TRUE(editor->saveButton()->isEnabled());
@@ -48,6 +49,7 @@ protected:
 // untouched draft back to the rule in force, with nothing to save.
 TEST_F(RuleEditorFollowsState, ACancelledWaitingChangeLeavesTheEditorOnTheRuleInForce) {
     saveLoosening();
+    ASSERT_EQ(stored().pending.size(), 1U);
     model->cancelPending(stored().pending[0].id);
     QApplication::processEvents();
     EXPECT_TRUE(stored().pending.empty());
@@ -60,6 +62,7 @@ TEST_F(RuleEditorFollowsState, ACancelledWaitingChangeLeavesTheEditorOnTheRuleIn
 TEST_F(RuleEditorFollowsState, AnEditedDraftKeepsItsEditsWhenTheStateMoves) {
     saveLoosening();
     editor->editor().adopt(rule(120));
+    editor->refresh();
     model->cancelPending(stored().pending[0].id);
     QApplication::processEvents();
     EXPECT_EQ(editor->editor().budget, 120);

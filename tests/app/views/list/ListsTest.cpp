@@ -248,7 +248,14 @@ TEST_F(ListsTest, TheRuledBadgeFollowsTheHeldName) {
     ASSERT_EQ(held().rows().size(), 1u);
     HeldRow* row = held().rows()[0];
     ASSERT_FALSE(row->badge()->isHidden());
-    const auto* name = row->findChild<OneLine*>();
+    // OneLine has no meta-object of its own, so findChild would take any widget for it.
+    const OneLine* name = nullptr;
+    for (QWidget* child : row->findChildren<QWidget*>()) {
+        if (const auto* line = dynamic_cast<const OneLine*>(child)) {
+            name = line;
+            break;
+        }
+    }
     ASSERT_NE(name, nullptr);
     const int gap = row->badge()->geometry().left() - name->geometry().right() - 1;
     EXPECT_GE(gap, 0);
