@@ -183,8 +183,10 @@ class Run:
             lambda s: s if luma(s.box(x, y, width, height)) < DARK_LUMA else None)(Screen()))
         self.keep(screen, "confirmation")
         pixels = screen.box(x, y, width, height)
-        # The stock pictures: a yellow triangle, a green arrow, a red cross.
-        loud = [p for p in pixels if max(p) - min(p) > 120 and max(p) > 180]
+        # The stock pictures: a yellow triangle, a green arrow (and a red cross, which the
+        # kit's own ember button would be taken for, so yellow and green tell them).
+        loud = [p for p in pixels
+                if (p[0] > 180 and p[1] > 160 and p[2] < 90) or (p[1] > 140 and p[0] < 110 and p[2] < 110)]
         if len(loud) > 30:
             raise Failure(f"the confirmation shows {len(loud)} pixels of stock pictures")
         if width < 380:

@@ -32,7 +32,6 @@ DevicesSettingsView::DevicesSettingsView(AppModel& model, std::function<void()> 
 
     QVBoxLayout* column = nullptr;
     QScrollArea* scroll = sheetScroll(column);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     column->setContentsMargins(20, 0, 20, 24);
     lead_ = new HelpText({}, EmberFont::emberBody(12.5, EmberFont::BodyWeight::regular),
                          Ember::muted());

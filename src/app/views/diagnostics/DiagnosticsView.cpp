@@ -48,7 +48,6 @@ DiagnosticsView::DiagnosticsView(AppModel& model, std::function<void()> onBack,
 
     QVBoxLayout* column = nullptr;
     QScrollArea* scroll = sheetScroll(column);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     outer->addWidget(scroll, 1);
 
     const auto body = EmberFont::emberBody(13, EmberFont::BodyWeight::regular);

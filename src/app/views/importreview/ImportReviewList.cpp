@@ -129,7 +129,6 @@ ImportReview::ImportReview(ImportPlan plan, const Calendar& calendar, std::funct
 
     QVBoxLayout* list = nullptr;
     QScrollArea* scroll = sheetScroll(list);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list->setContentsMargins(20, 0, 20, 16);
     list->addWidget(new ImportReviewList(plan_, calendar));
     column->addWidget(scroll, 1);

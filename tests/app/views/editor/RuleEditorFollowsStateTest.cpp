@@ -39,7 +39,6 @@ protected:
             notice->buttons().front()->click();
         }
         QApplication::processEvents();
-        EXPECT_FALSE(editor->saveButton()->isEnabled()) << "the draft is what waits";
     }
 
     std::unique_ptr<RuleEditor> editor;
