@@ -280,7 +280,10 @@ TEST_F(LinkServerTest, TheSocketIsTheConfiguredUsersAlone) {
 
 TEST_F(LinkServerTest, AFloodOfRefusedPeersCostsTheLogALinePerInterval) {
     start({getuid() + 1, self});
-    for (int i = 0; i < 300; ++i) {
+    // Within one burst (and one left for below): past it the listener takes a connection a
+    // millisecond, and this clock stands still.
+    constexpr std::size_t flood = LinkServer::acceptBurst - 1;
+    for (std::size_t i = 0; i < flood; ++i) {
         close(connectClient());
         clients.pop_back();
     }
@@ -292,7 +295,7 @@ TEST_F(LinkServerTest, AFloodOfRefusedPeersCostsTheLogALinePerInterval) {
     now += logInterval;
     pump();
     ASSERT_EQ(logs.size(), 2u);
-    EXPECT_EQ(logs[1], "refused a peer: 299 more not logged");
+    EXPECT_EQ(logs[1], "refused a peer: " + std::to_string(flood - 1) + " more not logged");
     EXPECT_EQ(server->timeout(), -1);
 
     // The next refusals wait out the interval the count began; the first after it speaks.
