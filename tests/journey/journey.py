@@ -528,7 +528,7 @@ class Journey:
 
         # The website in a new tab lands on the shield page.
         query = self.shield_query("/watch")
-        if query != {"t": [f"{WEBSITE} opens at {OPENS}"], "s": [SUBTITLE], "k": ["soon"]}:
+        if query != {"t": [f"{WEBSITE} opens at {OPENS}"], "s": [SUBTITLE], "k": ["soon"], "h": [WEBSITE]}:
             raise Failure(f"the shield page was asked for {query}")
 
     def step5(self):
@@ -735,7 +735,7 @@ class Journey:
         # The blocks hold: the application is forced again, the tab is shielded again.
         self.blocked_application_is_forced()
         if self.shield_query("/again") != {"t": [f"{WEBSITE} opens at {OPENS}"],
-                                           "s": ["You get 15 min per day."], "k": ["soon"]}:
+                                           "s": ["You get 15 min per day."], "k": ["soon"], "h": [WEBSITE]}:
             raise Failure("the website's shield changed after the restart")
         if "LD_PRELOAD" in env:
             # The hour back bought nothing: Kestrova reads its clocks from the kernel, not

@@ -295,7 +295,9 @@ bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
         told(*id, pid, process.comm, RecognitionBasis::name, "name:" + process.comm);
         return false;
     }
-    if (!process.identity && toldUnseen_.emplace(pid, process.startTicks).second)
+    // The first process is the system's (or a container's) own start, never an application,
+    // though a root session may not read its program either.
+    if (!process.identity && pid != 1 && toldUnseen_.emplace(pid, process.startTicks).second)
         unseen_.push_back({pid, process.comm});
     return waiting;
 }
