@@ -203,9 +203,10 @@ class Run:
         x, y, width, height = extents(settings)
         for _ in range(30):
             Atspi.generate_mouse_event(x + width // 2, y + height // 2, "b5c")
-        bars = wait_for("the settings sheet's scroll bar", lambda: self.bars(settings))
-        self.expect_thin(bars, "settings")
-        screen = Screen()
+        # The thin bar fades once the wheel stops, so only what stays is asked of: no stock bar.
+        screen = wait_for("the settings sheet drawn", lambda: (
+            lambda s: s if luma(s.box(x, y, width, height)) < DARK_LUMA else None)(Screen()))
+        self.expect_thin(self.bars(settings), "settings")
         self.keep(screen, "settings-scrolled")
         if luma(screen.box(x, y, width, height)) > DARK_LUMA:
             raise Failure("the settings sheet is light")
