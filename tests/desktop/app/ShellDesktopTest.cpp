@@ -812,8 +812,13 @@ TEST_F(ShellDesktop, ASquattedRuntimeFolderStillGivesOneWorkingKestrova) {
         {"a held lock",
          [&](const std::string& name) {
              const auto lock = home / ("instance-" + name + ".lock");
-             auto holder = std::make_unique<Child>(
-                 std::vector<std::string>{"/usr/bin/flock", lock.string(), "/bin/sleep", "600"});
+             // One process that holds the lock itself: flock(1) would leave its sleep
+             // behind, holding the lock and the test's output, when the case ends.
+             auto holder = std::make_unique<Child>(std::vector<std::string>{
+                 "/usr/bin/python3", "-c",
+                 "import fcntl, sys, time\nf = open(sys.argv[1], 'w')\nfcntl.flock(f, fcntl.LOCK_EX)\n"
+                 "time.sleep(600)",
+                 lock.string()});
              EXPECT_TRUE(test::eventually([&] { return std::filesystem::exists(lock); }, 10s));
              return holder;
          },
