@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace kestrova {
@@ -198,20 +200,28 @@ void X11Desktop::requestClose(Window window) {
     xcb_flush(queries_);
 }
 
+namespace {
+// The element type the client-id query takes, read off the call itself.
+template <typename Result, typename... Arguments>
+auto lastArgument(Result (*)(Arguments...))
+    -> std::remove_cv_t<std::remove_pointer_t<std::tuple_element_t<sizeof...(Arguments) - 1, std::tuple<Arguments...>>>>;
+using ClientIdQuery = decltype(lastArgument(&xcb_res_query_client_ids));
+}  // namespace
+
 std::optional<ProcessId> X11Desktop::windowCreator(Window window) {
     if (!resources_)
         return std::nullopt;
-    const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    const ClientIdQuery query{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     xcb_generic_error_t* error = nullptr;
-    auto* reply = xcb_res_query_client_ids_reply(queries_, xcb_res_query_client_ids(queries_, 1, &spec),
+    auto* reply = xcb_res_query_client_ids_reply(queries_, xcb_res_query_client_ids(queries_, 1, &query),
                                                  &error);
     std::free(error);
     if (!reply)
         return std::nullopt;
     std::optional<ProcessId> pid;
     for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0; xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
-            xcb_res_client_id_value_value_length(it.data) >= 1) {
+        // Only process ids were asked for, so every answer is one.
+        if (xcb_res_client_id_value_value_length(it.data) >= 1) {
             const std::uint32_t value = *xcb_res_client_id_value_value(it.data);
             if (value != 0)
                 pid = static_cast<ProcessId>(value);
