@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
 #include <QWidget>
@@ -30,6 +31,42 @@ public:
 
 private:
     bool saved_;
+};
+
+// While it lives, animations move one frame's time per frame the event loop shows, however
+// late that frame comes: a busy machine passes through every state a quiet one does, so a
+// test can catch a change midway. Made while nothing animates.
+class SteppedFrames : public QAnimationDriver {
+public:
+    SteppedFrames() { install(); }
+    ~SteppedFrames() override { uninstall(); }
+    SteppedFrames(const SteppedFrames&) = delete;
+    SteppedFrames& operator=(const SteppedFrames&) = delete;
+
+    // Since start(): the animations' clock adds it to where it stood then.
+    qint64 elapsed() const override { return frames_ * frameMs; }
+
+protected:
+    void start() override {
+        frames_ = 0;
+        QAnimationDriver::start();
+        timer_ = startTimer(frameMs, Qt::PreciseTimer);
+    }
+    void stop() override {
+        if (timer_ != 0)
+            killTimer(timer_);
+        timer_ = 0;
+        QAnimationDriver::stop();
+    }
+    void timerEvent(QTimerEvent*) override {
+        ++frames_;
+        advance();
+    }
+
+private:
+    static constexpr int frameMs = 16;
+    qint64 frames_ = 0;
+    int timer_ = 0;
 };
 
 // Where render tests leave their pictures: $KESTROVA_RENDER_DIR, else

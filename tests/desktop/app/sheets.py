@@ -190,9 +190,10 @@ class Run:
         accessible.press(ui.find("push button", "Cancel", within=confirmation))
         accessible.press(ui.find("push button", "Done", within=settings))
         self.alive()
-        # Then the week sheet that waited, alone.
+        # Then the week sheet that waited, alone; known by its name, as the closing Settings
+        # sheet may still stand on the bus a moment without one.
         week_sheet = wait_for("the week sheet", lambda: [
-            node for node in self.sheets() if "Settings" not in (node.get_name() or "")])
+            node for node in self.sheets() if node.get_name() == "Week"])
         if len(self.sheets()) != 1:
             raise Failure(f"sheets side by side: {[node.get_name() for node in self.sheets()]}")
         accessible.press(ui.find("push button", "Done", within=week_sheet[0]))

@@ -180,6 +180,8 @@ TEST_F(EditorMotionTest, TheDaysFadeAndSlideUnderTheTimesAsSameEveryDayFlips) {
     const MotionGuard moving(false);
     WindowsCard& card = *editor->windowsCard();
     ASSERT_TRUE(settled(card));
+    // The days are caught midway on a busy machine as on a quiet one.
+    const test::SteppedFrames frames;
     WindowRow& row = *card.rows().front();
     const FadeSlide& days = row.daysMotion();
     QWidget& room = *row.dayStrip()->parentWidget();
