@@ -26,6 +26,22 @@ bool NetfilterSocket::open(int receiveBuffer, std::string& error) {
     return true;
 }
 
+bool NetfilterSocket::openNamingConnections(
+    bool& connections, std::string& error,
+    const std::function<bool(std::string& error)>& openSocket) {
+    connections = true;
+    if (openSocket(error)) {
+        return true;
+    }
+    if (errno != EOPNOTSUPP) {
+        return false;
+    }
+    close();
+    connections = false;
+    error.clear();
+    return openSocket(error);
+}
+
 void NetfilterSocket::close() {
     if (socket_ != nullptr) {
         mnl_socket_close(socket_);

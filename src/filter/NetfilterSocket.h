@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "filter/Packet.h"
@@ -20,6 +21,10 @@ public:
 
     // With room for `receiveBuffer` bytes of messages waiting to be read.
     bool open(int receiveBuffer, std::string& error);
+    // Opens with `openSocket` asking for each message's conntrack entry where the kernel can
+    // say it, and without where it is built without that; `connections` says which it got.
+    bool openNamingConnections(bool& connections, std::string& error,
+                               const std::function<bool(std::string& error)>& openSocket);
     void close();
     int fd() const;
     std::uint32_t port() const { return port_; }

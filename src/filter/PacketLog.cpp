@@ -74,19 +74,9 @@ int PacketLog::fd() const {
 }
 
 bool PacketLog::open(std::uint16_t group, std::string& error) {
-    // Copies name their conntrack entry where the kernel can say it; some kernels are built
-    // without that, and the log group works without it.
-    connections_ = true;
-    if (openSocket(group, error)) {
-        return true;
-    }
-    if (errno != EOPNOTSUPP) {
-        return false;
-    }
-    close();
-    connections_ = false;
-    error.clear();
-    return openSocket(group, error);
+    return socket_.openNamingConnections(connections_, error, [this, group](std::string& failure) {
+        return openSocket(group, failure);
+    });
 }
 
 bool PacketLog::openSocket(std::uint16_t group, std::string& error) {

@@ -64,19 +64,9 @@ int PacketQueue::fd() const {
 }
 
 bool PacketQueue::open(std::uint16_t number, std::string& error) {
-    // Each packet names its conntrack entry where the kernel can say it; some kernels are
-    // built without that, and the queue works without it.
-    connections_ = true;
-    if (openSocket(number, error)) {
-        return true;
-    }
-    if (errno != EOPNOTSUPP) {
-        return false;
-    }
-    close();
-    connections_ = false;
-    error.clear();
-    return openSocket(number, error);
+    return socket_.openNamingConnections(connections_, error, [this, number](std::string& failure) {
+        return openSocket(number, failure);
+    });
 }
 
 bool PacketQueue::openSocket(std::uint16_t number, std::string& error) {

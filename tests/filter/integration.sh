@@ -185,7 +185,7 @@ done
 check "rules are stored" true "$(link rules 600 1 blocked.test)"
 check "rules file is root-only" 600 "$(stat -c %a "$state/rules.json")"
 check "state folder is root-only" 700 "$(stat -c %a "$state")"
-link listen 120 >"$work/reports.txt" &
+link listen 600 >"$work/reports.txt" &
 listener=$!
 pids+=("$listener")
 for _ in $(seq 100); do grep -q listening "$work/reports.txt" && break; sleep 0.05; done
@@ -276,14 +276,17 @@ check "a first flight forgotten in a crowd of datagrams, then a blocked host" re
 check "the same over ipv6" reset "$(tricks evict-flood blocked.test fd79:213::2)"
 wait_tricks
 # A connection reset as soon as its server answered, and another on the same ports 0, 2 or
-# 5 ms later asking for a blocked host: ten tries each, every one refused.
+# 5 ms later asking for a blocked host: ten tries each, every one refused. The second may
+# also hold its connection 3 s before it asks, past the time the first one's verdict is
+# remembered.
 declare -A reconnects=()
 for address in 10.213.77.2 fd77:213::2; do
     for scheme in https http; do
-        for delay in 0 2 5; do
-            name="$scheme $address ${delay} ms"
+        for delay in 0 2 5 "0 3000"; do
+            read -r delay pause <<<"$delay"
+            name="$scheme $address ${delay} ms${pause:+, asking ${pause} ms after its handshake}"
             reconnects[$name]="$work/reconnect-${#reconnects[@]}"
-            tricks reconnect 10 "$scheme" blocked.test "$address" "$delay" \
+            tricks reconnect 10 "$scheme" blocked.test "$address" "$delay" ${pause:+"$pause"} \
                 >"${reconnects[$name]}" 2>&1 &
         done
     done
@@ -294,6 +297,16 @@ for name in "${!reconnects[@]}"; do
 done
 check "reconnect on the same ports to an allowed host: none refused" 0 \
     "$(tricks reconnect 10 https allowed.test 10.213.77.2 0)"
+paused=()
+for address in 10.213.77.2 fd77:213::2; do
+    tricks reconnect 10 http allowed.test "$address" 0 3000 >"$work/paused-${#paused[@]}" 2>&1 &
+    paused+=($!)
+done
+wait "${paused[@]}"
+for i in 0 1; do
+    check "reconnect to an allowed host asking 3 s after its handshake ($i): none refused" 0 \
+        "$(cat "$work/paused-$i")"
+done
 # Urgent data and heads past 64 KiB are refused whatever they name: browsers send neither.
 refused_anyway="urgent-first urgent-name http-big slow-head"
 for name in "${!tried[@]}"; do
@@ -397,7 +410,11 @@ check "the same udp flow passes after until" echo "$(link udp 10.213.77.2 45443)
 check "udp 443 passes after until" echo "$(link udp 10.213.77.2)"
 
 # --- other programs of the configured user connecting to the link in a loop: the
-# application still greets and publishes, every time
+# application still greets and publishes, every time, and allowed connections are answered
+# about as soon as before the flood (the two figures come from this run, so that a busy
+# machine slows both)
+check "rules blocking another host" true "$(link rules 600 7 other.test)"
+quiet_latency=$(tricks latency 200 allowed.test 10.213.77.2)
 cp "$python" "$work/another-program"
 flood_stop="$work/flood-stop"
 refusals_before=$(grep -c "refused a peer" "$work/daemon.log" || true)
@@ -408,13 +425,23 @@ for _ in $(seq 200); do
     (($(grep -c "refused a peer" "$work/daemon.log" || true) > refusals_before)) && break
     sleep 0.05
 done
+tricks latency 200 allowed.test 10.213.77.2 >"$work/flood-latency" 2>&1 &
+measuring=$!
 flood_hellos="" flood_rules=""
-for version in $(seq 7 16); do
+for version in $(seq 8 17); do
     flood_hellos+="$(link hello) "
     flood_rules+="$(link rules 600 "$version" other.test) "
 done
+wait "$measuring" || true
+flood_latency=$(cat "$work/flood-latency")
 touch "$flood_stop"
 wait "$flooding" || true
+echo "note: allowed requests took ${quiet_latency} us quietly, ${flood_latency} us under the flood"
+within_twice=no
+[[ "$quiet_latency $flood_latency" =~ ^[0-9]+\ [0-9]+$ ]] &&
+    ((flood_latency < 2 * quiet_latency)) && within_twice=yes
+check "during a flood of other programs, allowed requests take under twice their quiet time" \
+    yes "$within_twice"
 check "another program flooding the link is refused" 1 \
     "$(($(grep -c "refused a peer" "$work/daemon.log" || true) > refusals_before))"
 check "during a flood of other programs, the application is greeted 10 of 10" \

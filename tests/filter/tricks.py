@@ -26,11 +26,13 @@
     connect-address  a proxy's "CONNECT ADDRESS:443" to port 3128, then a ClientHello for HOST
     evict-flood      like low-ttl, but while the first flight is dying, 17,000 datagrams to
                      ADDRESS:443 from as many ports, so the filter makes room in its table
-  tricks.py reconnect COUNT SCHEME HOST ADDRESS DELAY_MS
+  tricks.py reconnect COUNT SCHEME HOST ADDRESS DELAY_MS [PAUSE_MS]
                                     COUNT times: a connection asks (https or http) for
                                     allowed.test and is reset as soon as the server answers;
-                                    DELAY_MS later another from the same port asks for HOST;
-                                    prints how many of those were refused
+                                    DELAY_MS later another from the same port asks for HOST
+                                    (with PAUSE_MS, once its handshake is that long past: the
+                                    tries wait out their pauses together); prints how many of
+                                    those were refused
   tricks.py flood-split COUNT HOST ADDRESS
                                     COUNT ClientHellos, each in three writes, while three
                                     processes flood ADDRESS with UDP to 443; prints how many
@@ -48,6 +50,10 @@
   tricks.py link-flood SOCKET SECONDS [STOP]
                                     six processes connecting to SOCKET and closing at once,
                                     for SECONDS or until the file STOP exists
+  tricks.py latency COUNT HOST ADDRESS
+                                    COUNT HTTP requests for HOST to ADDRESS:80, one after
+                                    another; prints the median time from connecting to the
+                                    answer's first byte, in microseconds
   tricks.py udp-flood COUNT ADDRESS COUNT datagrams to ADDRESS:443 at full speed; prints how
                                     many echoes came back
 """
@@ -199,18 +205,36 @@ def proxied(name, host, address):
     return outcome(sock)
 
 
-def reconnect(count, scheme, host, address, delay_ms):
+def reconnect(count, scheme, host, address, delay_ms, pause_ms=0):
     """The same four-tuple again, a few milliseconds after the server answered the first."""
-    refused = 0
+    port = 443 if scheme == "https" else 80
+    ask = client_hello if scheme == "https" else lambda name: http_head(name.encode())
+    anywhere = "::" if ":" in address else "0.0.0.0"
+
+    def opened():
+        sock = socket.socket(family(address), socket.SOCK_STREAM)
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        sock.settimeout(5)
+        return sock
+
+    def asked(sock):
+        try:
+            sock.sendall(ask(host))
+            result = outcome(sock)
+        except (ConnectionResetError, BrokenPipeError):
+            result = "reset"
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        sock.close()
+        return result
+
+    results = []
+    pausing = []  # (handshake done, socket)
     for _ in range(count):
-        first = socket.socket(family(address), socket.SOCK_STREAM)
-        first.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        first.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        first.settimeout(5)
-        first.bind(("::" if ":" in address else "0.0.0.0", 0))
-        port = first.getsockname()[1]
-        first.connect((address, 443 if scheme == "https" else 80))
-        ask = client_hello if scheme == "https" else lambda name: http_head(name.encode())
+        first = opened()
+        first.bind((anywhere, 0))
+        source = first.getsockname()[1]
+        first.connect((address, port))
         first.sendall(ask("allowed.test"))
         try:
             first.recv(1)
@@ -219,21 +243,22 @@ def reconnect(count, scheme, host, address, delay_ms):
         first.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         first.close()
         time.sleep(delay_ms / 1000)
-        second = socket.socket(family(address), socket.SOCK_STREAM)
-        second.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        second.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        second.settimeout(5)
+        second = opened()
         try:
-            second.bind(("::" if ":" in address else "0.0.0.0", port))
-            second.connect((address, 443 if scheme == "https" else 80))
-            second.sendall(ask(host))
-            result = outcome(second)
+            second.bind((anywhere, source))
+            second.connect((address, port))
         except (ConnectionResetError, BrokenPipeError):
-            result = "reset"
-        refused += result == "reset"
-        second.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-        second.close()
-    print(refused)
+            results.append("reset")
+            second.close()
+            continue
+        if pause_ms > 0:
+            pausing.append((time.monotonic(), second))
+        else:
+            results.append(asked(second))
+    for since, second in pausing:
+        time.sleep(max(0.0, since + pause_ms / 1000 - time.monotonic()))
+        results.append(asked(second))
+    print(results.count("reset"))
 
 
 def write_urgent_inside(sock, head, at):
@@ -534,6 +559,21 @@ def link_flood(path, seconds, stop=None, processes=6):
         each.join()
 
 
+def latency(count, host, address):
+    """The median time an allowed request takes to be answered."""
+    times = []
+    for _ in range(count):
+        start = time.perf_counter()
+        sock = connect(address, 80)
+        sock.sendall(http_head(host))
+        if not sock.recv(1):
+            raise SystemExit("a request was not answered")
+        times.append(time.perf_counter() - start)
+        sock.close()
+    times.sort()
+    print(round(times[len(times) // 2] * 1e6))
+
+
 def main():
     verb, *rest = sys.argv[1:]
     if verb == "held-open":
@@ -546,8 +586,11 @@ def main():
         many(int(rest[0]), rest[1], rest[2])
     elif verb == "link-flood":
         link_flood(rest[0], float(rest[1]), rest[2] if len(rest) > 2 else None)
+    elif verb == "latency":
+        latency(int(rest[0]), rest[1].encode(), rest[2])
     elif verb == "reconnect":
-        reconnect(int(rest[0]), rest[1], rest[2], rest[3], float(rest[4]))
+        reconnect(int(rest[0]), rest[1], rest[2], rest[3], float(rest[4]),
+                  float(rest[5]) if len(rest) > 5 else 0)
     elif verb == "flood-split":
         flood_split(int(rest[0]), rest[1], rest[2])
     else:
