@@ -351,6 +351,47 @@ TEST(AppIdentifier, TheUsersEntriesAddToASystemEntryAndTakeNothing) {
         << "a copy of what the user's entry runs is known by its content too";
 }
 
+// Whether anything tells an entry's processes from other programs': its own program,
+// its sandbox or a window class it names do; a command only through a shell, an
+// interpreter or a script's interpreter does not.
+TEST(AppIdentifier, AnEntryStartedOnlyThroughASharedProgramCannotBeSeen) {
+    test::TemporaryFolder folder;
+    const auto script = folder.path() / "start-game";
+    std::ofstream(script) << "#!/bin/sh\nexec /opt/game/bin/game \"$@\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    const auto program = folder.path() / "game";
+    fs::copy_file("/bin/true", program);
+    struct Case {
+        const char* name;
+        std::string exec;
+        std::string windowClass;
+        std::optional<std::string> through;  // the program named in the reason
+    };
+    const std::vector<Case> cases{
+        {"its own program", program.string(), "", std::nullopt},
+        {"its own program after env", "env LANG=C " + program.string() + " %U", "", std::nullopt},
+        {"through an interpreter", "java -jar /opt/game/game.jar", "", "java"},
+        {"through a shell", "sh -c \"cd /opt/game && ./game\"", "", "sh"},
+        {"through a script", script.string() + " --fullscreen", "", "sh"},
+        {"through an interpreter, naming its window", "java -jar /opt/game/game.jar", "Game", std::nullopt},
+        {"in a sandbox", "/usr/bin/flatpak run org.example.Game", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopEntry entry;
+        entry.id = "org.example.Game";
+        entry.type = "Application";
+        entry.exec = c.exec;
+        entry.startupWMClass = c.windowClass;
+        const auto reason = AppIdentifier::unseenReason(entry);
+        ASSERT_EQ(reason.has_value(), c.through.has_value()) << reason.value_or("");
+        if (reason) {
+            EXPECT_EQ(*reason, "It starts through " + *c.through +
+                                   ", which other programs run too, and its entry names no window class.");
+        }
+    }
+}
+
 TEST(ProcessStat, Parsing) {
     // Fields from 3 on: state ppid pgrp session tty tpgid flags minflt cminflt majflt
     // cmajflt utime stime cutime cstime priority nice threads itrealvalue starttime …

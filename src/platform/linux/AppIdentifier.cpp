@@ -209,6 +209,35 @@ void AppIdentifier::indexCommand(const std::string& command, const DesktopEntry&
     offer(byName_, name, entry, system);
 }
 
+std::optional<std::string> AppIdentifier::unseenReason(const DesktopEntry& entry) {
+    if (!entry.startupWMClass.empty())
+        return std::nullopt;
+    std::vector<std::string> commands{entry.tryExec, program(entry.exec)};
+    for (const auto& exec : entry.addedExecs)
+        commands.push_back(program(exec));
+    std::string shared;
+    for (const auto& command : commands) {
+        if (command.empty())
+            continue;
+        const auto name = fs::path(command).filename().string();
+        if (name == "flatpak" || name == "snap")
+            return std::nullopt;  // its sandbox names it
+        if (kWrappers.contains(name)) {
+            shared = shared.empty() ? name : shared;
+            continue;
+        }
+        for (const auto& path : resolve(command)) {
+            const auto runner = interpreter(path);
+            if (runner.empty())
+                return std::nullopt;  // a program of its own: its code tells it
+            shared = shared.empty() ? fs::path(runner).filename().string() : shared;
+        }
+    }
+    if (shared.empty())
+        return std::nullopt;
+    return "It starts through " + shared + ", which other programs run too, and its entry names no window class.";
+}
+
 const DesktopEntry* AppIdentifier::entry(std::string_view id) const {
     auto it = entries_.find(id);
     return it == entries_.end() ? nullptr : &it->second;
