@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "TestSupport.h"
 #include "platform/linux/AppIdentifier.h"
@@ -294,7 +295,7 @@ TEST(AppIdentifier, TheUsersEntriesAddToASystemEntryAndTakeNothing) {
     const auto bin = proc.base() / "bin";
     fs::create_directories(apps);
     fs::create_directories(bin);
-    for (const char* program : {"terminal", "other", "extra"})
+    for (const char* program : {"terminal", "other", "extra", "player"})
         std::ofstream(bin / program) << program;
     auto entry = [&](const std::string& id, const std::string& exec, bool system) {
         DesktopEntry made;
@@ -309,8 +310,12 @@ TEST(AppIdentifier, TheUsersEntriesAddToASystemEntryAndTakeNothing) {
     };
     auto terminal = entry("debian-terminal", "terminal", true);
     terminal.addedExecs.push_back((bin / "extra").string());  // the user's entry of that id runs it
+    // The user's hiding entry over one installed where the user may write.
+    auto hiding = entry("org.example.Player", "player", false);
+    hiding.hidden = true;
+    hiding.addedExecs.push_back(std::exchange(hiding.exec, {}));
     const std::vector<DesktopEntry> entries{terminal, entry("terminal", "terminal", false),
-                                            entry("org.example.Other", "other", false)};
+                                            entry("org.example.Other", "other", false), hiding};
     const auto launched = [&](const std::string& id, ProcessId pid) {
         return std::vector<std::string>{"GIO_LAUNCHED_DESKTOP_FILE=" + (apps / (id + ".desktop")).string(),
                                         "GIO_LAUNCHED_DESKTOP_FILE_PID=" + std::to_string(pid)};
@@ -334,6 +339,8 @@ TEST(AppIdentifier, TheUsersEntriesAddToASystemEntryAndTakeNothing) {
         {"what the user's entry of its id runs", (bin / "extra").string(), "0::/\n", {}, system},
         {"a program only the user's entries run", (bin / "other").string(), "0::/\n", {},
          AppIdentity{"org.example.Other", Source::executable}},
+        {"what the entry the user's hides runs", (bin / "player").string(), "0::/\n", {},
+         AppIdentity{"org.example.Player", Source::executable}},
         {"launched from the system's entry", (bin / "terminal").string(), "0::/\n", launched("debian-terminal", 56),
          AppIdentity{"debian-terminal", Source::launchedDesktopFile}},
     };

@@ -134,8 +134,8 @@ TEST(DesktopEntry, TheUsersEntriesNeverHideOrReplaceTheSystems) {
     write(user / "notes.desktop", "Name=Notes\nExec=notes\n");
     write(owned / "viewer.desktop", "Name=Their Viewer\nExec=their-viewer\n");
     write(owned / "mine.desktop", "Name=Mine Too\nExec=mine\n");
-    // Installed where the user may write: the user's hiding or overriding entry still
-    // only adds to it.
+    // Installed where the user may write: the user's entry stays the entry (hidden from
+    // menus when it hides it), and the id still covers what the installed one runs.
     write(user / "player.desktop", "Name=Mine\nHidden=true\n");
     write(owned / "player.desktop", "Name=Player\nExec=player\n");
     write(user / "clock.desktop", "Name=My Clock\nExec=my-clock\n");
@@ -162,7 +162,7 @@ TEST(DesktopEntry, TheUsersEntriesNeverHideOrReplaceTheSystems) {
         {"viewer", {"Viewer", false, true, {"their-viewer"}}},
         {"notes", {"Notes", false, false, {}}},
         {"mine", {"Mine Too", false, false, {}}},
-        {"player", {"Player", false, false, {}}},
+        {"player", {"Mine", true, false, {"player"}}},
         {"clock", {"My Clock", false, false, {"clock"}}},
     };
     ASSERT_EQ(read.size(), expected.size());

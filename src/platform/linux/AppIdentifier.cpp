@@ -139,7 +139,8 @@ AppIdentifier::AppIdentifier(std::vector<DesktopEntry> entries, std::vector<fs::
                              SandboxInstalls sandboxes)
     : folders_(std::move(folders)), sandboxes_(std::move(sandboxes)) {
     for (auto& entry : entries) {
-        if (entry.hidden || entry.type != "Application")
+        // A hiding entry over an installed one still names what that one runs.
+        if ((entry.hidden && entry.addedExecs.empty()) || entry.type != "Application")
             continue;
         auto id = entry.id;
         entries_.emplace(std::move(id), std::move(entry));

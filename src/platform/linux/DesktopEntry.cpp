@@ -285,15 +285,14 @@ std::vector<DesktopEntry> readDesktopEntries(const std::vector<fs::path>& folder
             if (first.system) {
                 if (!entry->system)
                     addRuns(first, *entry);
-            } else if (entry->system || first.hidden) {
-                // The user's entry came first: the system's, or any that runs something
-                // where the first only hides it, takes its place and keeps what the
-                // user's runs.
+            } else if (entry->system) {
+                // The user's entry came first: the system's takes its place and keeps
+                // what the user's runs.
                 addRuns(*entry, first);
                 first = std::move(*entry);
             } else {
-                // Both the user's: the first stays the entry, and the id still covers
-                // what the later one runs.
+                // Neither root's: the first is the entry, as menus show it (a hiding one
+                // stays hidden there), and the id still covers what the later one runs.
                 addRuns(first, *entry);
             }
         }
