@@ -16,7 +16,7 @@ struct CatalogueEntry {
     std::vector<std::string> exec;  // its command as arguments, field codes dropped
     // Why Kestrova cannot tell this application's processes from other programs'; ""
     // when it can.
-    std::string unseen;
+    std::string unseen = {};
 
     friend bool operator==(const CatalogueEntry&, const CatalogueEntry&) = default;
 };

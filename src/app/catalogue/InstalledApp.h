@@ -20,7 +20,7 @@ struct InstalledApp {
     bool isRunning = false;
     std::string icon;  // the entry's icon name; "" without one
     // Why Kestrova cannot tell its processes from other programs'; "" when it can.
-    std::string unseen;
+    std::string unseen = {};
 
     // The websites that belong to it: its own hosts, then its companion pair's.
     std::vector<std::string> companionHosts() const;

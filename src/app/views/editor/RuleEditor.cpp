@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "app/catalogue/AppInfo.h"
 #include "app/model/AppModel.h"
 #include "app/shell/MenuRoute.h"
 #include "app/views/editor/BudgetCard.h"
