@@ -339,10 +339,10 @@ TEST(AppIdentifier, TheUsersEntriesAddToASystemEntryAndTakeNothing) {
         {"what the user's entry of its id runs", (bin / "extra").string(), "0::/\n", {}, system},
         {"a program only the user's entries run", (bin / "other").string(), "0::/\n", {},
          AppIdentity{"org.example.Other", Source::executable}},
-        {"what the entry the user's hides runs", (bin / "player").string(), "0::/\n", {},
-         AppIdentity{"org.example.Player", Source::executable}},
         {"launched from the system's entry", (bin / "terminal").string(), "0::/\n", launched("debian-terminal", 56),
          AppIdentity{"debian-terminal", Source::launchedDesktopFile}},
+        {"what the entry the user's hides runs", (bin / "player").string(), "0::/\n", {},
+         AppIdentity{"org.example.Player", Source::executable}},
     };
     ProcessId pid = 50;
     for (const Case& c : cases)

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QTest>
 #include <map>
 
@@ -241,7 +242,12 @@ TEST_F(AddAppFromHomeTest, AnApplicationNothingTellsApartIsSaidSoInThePickerAndI
     click(*sheet, "org.example.Game");
     QApplication::processEvents();
     ASSERT_EQ(model->state().config.targets.size(), 1U);
-    auto* editor = root->findChild<RuleEditor*>();
+    // The editor has no meta-object of its own: found among the scrolled areas.
+    RuleEditor* editor = nullptr;
+    for (QScrollArea* area : root->findChildren<QScrollArea*>()) {
+        if (auto* found = dynamic_cast<RuleEditor*>(area))
+            editor = found;
+    }
     ASSERT_NE(editor, nullptr) << "adding opens the application's rule";
     const auto shown = [&] {
         return std::vector<std::string>{editor->header()->eyebrow()->text().toStdString(),
