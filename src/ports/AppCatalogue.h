@@ -14,6 +14,9 @@ struct CatalogueEntry {
     std::string path;  // the entry's file
     std::string icon;  // an icon-theme name or a file path; "" without one
     std::vector<std::string> exec;  // its command as arguments, field codes dropped
+    // Why Kestrova cannot tell this application's processes from other programs'; ""
+    // when it can.
+    std::string unseen = {};
 
     friend bool operator==(const CatalogueEntry&, const CatalogueEntry&) = default;
 };

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "TestSupport.h"
 #include "platform/linux/AppIdentifier.h"
@@ -294,7 +295,7 @@ TEST(AppIdentifier, TheUsersEntriesAddToASystemEntryAndTakeNothing) {
     const auto bin = proc.base() / "bin";
     fs::create_directories(apps);
     fs::create_directories(bin);
-    for (const char* program : {"terminal", "other", "extra"})
+    for (const char* program : {"terminal", "other", "extra", "player"})
         std::ofstream(bin / program) << program;
     auto entry = [&](const std::string& id, const std::string& exec, bool system) {
         DesktopEntry made;
@@ -309,8 +310,12 @@ TEST(AppIdentifier, TheUsersEntriesAddToASystemEntryAndTakeNothing) {
     };
     auto terminal = entry("debian-terminal", "terminal", true);
     terminal.addedExecs.push_back((bin / "extra").string());  // the user's entry of that id runs it
+    // The user's hiding entry over one installed where the user may write.
+    auto hiding = entry("org.example.Player", "player", false);
+    hiding.hidden = true;
+    hiding.addedExecs.push_back(std::exchange(hiding.exec, {}));
     const std::vector<DesktopEntry> entries{terminal, entry("terminal", "terminal", false),
-                                            entry("org.example.Other", "other", false)};
+                                            entry("org.example.Other", "other", false), hiding};
     const auto launched = [&](const std::string& id, ProcessId pid) {
         return std::vector<std::string>{"GIO_LAUNCHED_DESKTOP_FILE=" + (apps / (id + ".desktop")).string(),
                                         "GIO_LAUNCHED_DESKTOP_FILE_PID=" + std::to_string(pid)};
@@ -336,6 +341,8 @@ TEST(AppIdentifier, TheUsersEntriesAddToASystemEntryAndTakeNothing) {
          AppIdentity{"org.example.Other", Source::executable}},
         {"launched from the system's entry", (bin / "terminal").string(), "0::/\n", launched("debian-terminal", 56),
          AppIdentity{"debian-terminal", Source::launchedDesktopFile}},
+        {"what the entry the user's hides runs", (bin / "player").string(), "0::/\n", {},
+         AppIdentity{"org.example.Player", Source::executable}},
     };
     ProcessId pid = 50;
     for (const Case& c : cases)
@@ -349,6 +356,47 @@ TEST(AppIdentifier, TheUsersEntriesAddToASystemEntryAndTakeNothing) {
     const auto programs = identifier.programs("debian-terminal");
     EXPECT_NE(std::ranges::find(programs, (bin / "extra").string()), programs.end())
         << "a copy of what the user's entry runs is known by its content too";
+}
+
+// Whether anything tells an entry's processes from other programs': its own program,
+// its sandbox or a window class it names do; a command only through a shell, an
+// interpreter or a script's interpreter does not.
+TEST(AppIdentifier, AnEntryStartedOnlyThroughASharedProgramCannotBeSeen) {
+    test::TemporaryFolder folder;
+    const auto script = folder.path() / "start-game";
+    std::ofstream(script) << "#!/bin/sh\nexec /opt/game/bin/game \"$@\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    const auto program = folder.path() / "game";
+    fs::copy_file("/bin/true", program);
+    struct Case {
+        const char* name;
+        std::string exec;
+        std::string windowClass;
+        std::optional<std::string> through;  // the program named in the reason
+    };
+    const std::vector<Case> cases{
+        {"its own program", program.string(), "", std::nullopt},
+        {"its own program after env", "env LANG=C " + program.string() + " %U", "", std::nullopt},
+        {"through an interpreter", "java -jar /opt/game/game.jar", "", "java"},
+        {"through a shell", "sh -c \"cd /opt/game && ./game\"", "", "sh"},
+        {"through a script", script.string() + " --fullscreen", "", "sh"},
+        {"through an interpreter, naming its window", "java -jar /opt/game/game.jar", "Game", std::nullopt},
+        {"in a sandbox", "/usr/bin/flatpak run org.example.Game", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopEntry entry;
+        entry.id = "org.example.Game";
+        entry.type = "Application";
+        entry.exec = c.exec;
+        entry.startupWMClass = c.windowClass;
+        const auto reason = AppIdentifier::unseenReason(entry);
+        ASSERT_EQ(reason.has_value(), c.through.has_value()) << reason.value_or("");
+        if (reason) {
+            EXPECT_EQ(*reason, "It starts through " + *c.through +
+                                   ", which other programs run too, and its entry names no window class.");
+        }
+    }
 }
 
 TEST(ProcessStat, Parsing) {

@@ -134,10 +134,17 @@ TEST(DesktopEntry, TheUsersEntriesNeverHideOrReplaceTheSystems) {
     write(user / "notes.desktop", "Name=Notes\nExec=notes\n");
     write(owned / "viewer.desktop", "Name=Their Viewer\nExec=their-viewer\n");
     write(owned / "mine.desktop", "Name=Mine Too\nExec=mine\n");
+    // Installed where the user may write: the user's entry stays the entry (hidden from
+    // menus when it hides it), and the id still covers what the installed one runs.
+    write(user / "player.desktop", "Name=Mine\nHidden=true\n");
+    write(owned / "player.desktop", "Name=Player\nExec=player\n");
+    write(user / "clock.desktop", "Name=My Clock\nExec=my-clock\n");
+    write(owned / "clock.desktop", "Name=Clock\nExec=clock\n");
     write(system / "terminal.desktop", "Name=Terminal\nExec=terminal\n");
     write(system / "editor.desktop", "Name=Editor\nExec=editor\n");
     write(system / "viewer.desktop", "Name=Viewer\nExec=viewer\n");
-    for (const auto& file : {owned.parent_path(), owned, owned / "viewer.desktop", owned / "mine.desktop"})
+    for (const auto& file : {owned.parent_path(), owned, owned / "viewer.desktop", owned / "mine.desktop",
+                             owned / "player.desktop", owned / "clock.desktop"})
         ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
 
     std::map<std::string, DesktopEntry> read;
@@ -155,6 +162,8 @@ TEST(DesktopEntry, TheUsersEntriesNeverHideOrReplaceTheSystems) {
         {"viewer", {"Viewer", false, true, {"their-viewer"}}},
         {"notes", {"Notes", false, false, {}}},
         {"mine", {"Mine Too", false, false, {}}},
+        {"player", {"Mine", true, false, {"player"}}},
+        {"clock", {"My Clock", false, false, {"clock"}}},
     };
     ASSERT_EQ(read.size(), expected.size());
     for (const auto& [id, want] : expected) {

@@ -101,7 +101,7 @@ std::vector<std::string> AppCatalog::webHosts(const CatalogueEntry& entry) {
 }
 
 InstalledApp AppCatalog::make(const CatalogueEntry& entry) {
-    return InstalledApp{entry.id, entry.name, entry.path, webHosts(entry), false, entry.icon};
+    return InstalledApp{entry.id, entry.name, entry.path, webHosts(entry), false, entry.icon, entry.unseen};
 }
 
 std::vector<InstalledApp> AppCatalog::installed() const {

@@ -9,7 +9,7 @@ std::optional<AppInfo::Entry> AppInfo::lookup(const std::string& bundleID) {
         return found->second;
     std::optional<Entry> answer;
     if (auto application = catalogue_.application(bundleID)) {
-        answer = Entry{application->name, std::nullopt};
+        answer = Entry{application->name, std::nullopt, application->unseen};
         if (!application->icon.empty())
             answer->icon = application->icon;
     }

@@ -16,6 +16,7 @@ public:
     struct Entry {
         std::string name;
         std::optional<std::string> icon;  // an icon-theme name or a file path
+        std::string unseen = {};          // as CatalogueEntry::unseen
 
         friend bool operator==(const Entry&, const Entry&) = default;
     };

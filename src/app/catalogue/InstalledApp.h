@@ -1,12 +1,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrova::app {
 
 // One installed or running application.
 struct InstalledApp {
+    // Said wherever an application with `unseen` set would count as blocked.
+    static constexpr std::string_view unseenTitle = "Kestrova cannot see this application's processes";
+
     std::string bundleID;  // its desktop-entry id
     std::string name;
     std::string path;  // its desktop entry's file
@@ -15,6 +19,8 @@ struct InstalledApp {
     // A regular application with this id was running when the list was made.
     bool isRunning = false;
     std::string icon;  // the entry's icon name; "" without one
+    // Why Kestrova cannot tell its processes from other programs'; "" when it can.
+    std::string unseen = {};
 
     // The websites that belong to it: its own hosts, then its companion pair's.
     std::vector<std::string> companionHosts() const;

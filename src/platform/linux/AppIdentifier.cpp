@@ -139,7 +139,8 @@ AppIdentifier::AppIdentifier(std::vector<DesktopEntry> entries, std::vector<fs::
                              SandboxInstalls sandboxes)
     : folders_(std::move(folders)), sandboxes_(std::move(sandboxes)) {
     for (auto& entry : entries) {
-        if (entry.hidden || entry.type != "Application")
+        // A hiding entry over an installed one still names what that one runs.
+        if ((entry.hidden && entry.addedExecs.empty()) || entry.type != "Application")
             continue;
         auto id = entry.id;
         entries_.emplace(std::move(id), std::move(entry));
@@ -207,6 +208,35 @@ void AppIdentifier::indexCommand(const std::string& command, const DesktopEntry&
         offer(byPath_, path, entry, system);
     runs.programs.insert(runs.programs.end(), paths.begin(), paths.end());
     offer(byName_, name, entry, system);
+}
+
+std::optional<std::string> AppIdentifier::unseenReason(const DesktopEntry& entry) {
+    if (!entry.startupWMClass.empty())
+        return std::nullopt;
+    std::vector<std::string> commands{entry.tryExec, program(entry.exec)};
+    for (const auto& exec : entry.addedExecs)
+        commands.push_back(program(exec));
+    std::string shared;
+    for (const auto& command : commands) {
+        if (command.empty())
+            continue;
+        const auto name = fs::path(command).filename().string();
+        if (name == "flatpak" || name == "snap")
+            return std::nullopt;  // its sandbox names it
+        if (kWrappers.contains(name)) {
+            shared = shared.empty() ? name : shared;
+            continue;
+        }
+        for (const auto& path : resolve(command)) {
+            const auto runner = interpreter(path);
+            if (runner.empty())
+                return std::nullopt;  // a program of its own: its code tells it
+            shared = shared.empty() ? fs::path(runner).filename().string() : shared;
+        }
+    }
+    if (shared.empty())
+        return std::nullopt;
+    return "It starts through " + shared + ", which other programs run too, and its entry names no window class.";
 }
 
 const DesktopEntry* AppIdentifier::entry(std::string_view id) const {

@@ -47,6 +47,11 @@ public:
     // Whether the entry runs this executable: one of its programs, wrappers included,
     // or a file of the same name (a launcher script that execs the real program).
     bool agrees(std::string_view id, const std::string& executable) const;
+    // Why nothing tells this entry's processes from other programs': it starts only
+    // through a program many share (a shell, an interpreter, a script's) and names no
+    // window class, so neither content nor name ties a process to it; none when its
+    // own program, its sandbox or a declared window class does.
+    static std::optional<std::string> unseenReason(const DesktopEntry& entry);
     // The application whose StartupWMClass or id matches a window's WM_CLASS.
     std::optional<std::string> idForWindowClass(std::string_view windowClass) const;
 

@@ -268,8 +268,6 @@ std::vector<DesktopEntry> readDesktopEntries(const std::vector<fs::path>& folder
             if (!id)
                 continue;
             auto found = held.find(*id);
-            if (found != held.end() && !entries[found->second].system && usersFolder)
-                continue;
             std::ifstream in(it->path());
             std::ostringstream text;
             text << in.rdbuf();
@@ -292,6 +290,10 @@ std::vector<DesktopEntry> readDesktopEntries(const std::vector<fs::path>& folder
                 // what the user's runs.
                 addRuns(*entry, first);
                 first = std::move(*entry);
+            } else {
+                // Neither root's: the first is the entry, as menus show it (a hiding one
+                // stays hidden there), and the id still covers what the later one runs.
+                addRuns(first, *entry);
             }
         }
     }

@@ -46,9 +46,10 @@ struct DesktopEntry {
 std::vector<std::filesystem::path> applicationFolders();
 
 // Every entry under the folders, earlier folders first; an id found in an earlier
-// folder hides the same id later (a Hidden=true copy included, so it stays hidden),
-// except that the user's own entry never hides or replaces a system one: the system's
-// is the entry, and the user's adds what it runs (addedExecs).
+// folder hides the same id later (a Hidden=true copy included, so it stays hidden in
+// menus), but what the id covers only grows: the user's own entry never hides or
+// replaces a system one (the system's is the entry, and the user's adds what it runs,
+// addedExecs), and a later entry that is not root's adds what it runs to the first.
 std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::filesystem::path>& folders,
                                              std::string_view locale = "");
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/linux/AppIdentifier.h"
+
 namespace kestrova {
 namespace fs = std::filesystem;
 
@@ -69,8 +71,12 @@ bool XdgAppCatalogue::tryExecFound(const std::string& tryExec) {
 }
 
 CatalogueEntry XdgAppCatalogue::describe(const DesktopEntry& entry) {
-    return CatalogueEntry{entry.id, entry.name.empty() ? entry.id : entry.name, entry.path.string(),
-                          entry.icon, DesktopEntry::execArguments(entry.exec)};
+    return CatalogueEntry{entry.id,
+                          entry.name.empty() ? entry.id : entry.name,
+                          entry.path.string(),
+                          entry.icon,
+                          DesktopEntry::execArguments(entry.exec),
+                          AppIdentifier::unseenReason(entry).value_or("")};
 }
 
 std::vector<CatalogueEntry> XdgAppCatalogue::applications() {

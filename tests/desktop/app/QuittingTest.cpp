@@ -300,13 +300,14 @@ private:
 // sandbox of their own naming an allowed application. The workspace is made as Kestrova
 // makes it at a start, from the session's folders. Each is asked, then forced at the
 // first pass after its grace.
-// Off until its first case holds: the user's entry hiding the installed one still spares the application here.
-TEST_F(Quitting, DISABLED_WhatItsUserWritesNeitherHidesNorSparesAnApplication) {
+TEST_F(Quitting, WhatItsUserWritesNeitherHidesNorSparesAnApplication) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "the installed entry is a file root owns: only root can make one";
     const std::string tag = std::to_string(::getpid());
-    // The application as installed: its entry in a system folder, none of the user's.
-    const fs::path system = folder.path() / "system";
+    // The application as installed: its entry in a system folder, none of the user's. The
+    // user's data folder holds everything below it, so the system's lies elsewhere.
+    test::TemporaryFolder installed;
+    const fs::path system = installed.path() / "system";
     fs::create_directories(system / "applications");
     fs::rename(applications / (kId + ".desktop"), system / "applications" / (kId + ".desktop"));
     environment.set("XDG_DATA_DIRS", system.string());

@@ -38,6 +38,15 @@ QColor withAlpha(QColor colour, double alpha) {
     return colour;
 }
 
+// Under the name: the id, or in its place that its processes cannot be told apart.
+std::string secondLine(const InstalledApp& app) {
+    return app.unseen.empty() ? app.bundleID : std::string(InstalledApp::unseenTitle);
+}
+
+std::string unseenText(const InstalledApp& app) {
+    return std::string(InstalledApp::unseenTitle) + ". " + app.unseen;
+}
+
 }  // namespace
 
 AddAppListModel::AddAppListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -63,8 +72,13 @@ QVariant AddAppListModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return isApplication ? qstring(app(index.row()).name) : qstring(row.title);
         case Qt::AccessibleTextRole:
-            return isApplication ? qstring(app(index.row()).name + ", " + app(index.row()).bundleID)
+            return isApplication ? qstring(app(index.row()).name + ", " +
+                                           (app(index.row()).unseen.empty() ? app(index.row()).bundleID
+                                                                            : unseenText(app(index.row()))))
                                  : qstring(row.title);
+        case Qt::ToolTipRole:
+            return isApplication && !app(index.row()).unseen.empty() ? qstring(unseenText(app(index.row())))
+                                                                      : QVariant();
         case kindRole:
             return int(row.kind);
         case bundleIDRole:
@@ -180,11 +194,11 @@ void AddAppDelegate::paintApp(QPainter& painter, const QStyleOptionViewItem& opt
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      nameMetrics.elidedText(qstring(app.name), Qt::ElideRight, textWidth));
     painter.setFont(idFont());
-    painter.setPen(Ember::faint());
+    painter.setPen(app.unseen.empty() ? Ember::faint() : Ember::amber());
     painter.drawText(
         QRectF(textLeft, top + nameMetrics.height() + 1, textWidth, idMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        idMetrics.elidedText(qstring(app.bundleID), Qt::ElideRight, textWidth));
+        idMetrics.elidedText(qstring(secondLine(app)), Qt::ElideRight, textWidth));
 }
 
 }  // namespace kestrova::app

@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "app/catalogue/AppInfo.h"
 #include "app/model/AppModel.h"
 #include "app/shell/MenuRoute.h"
 #include "app/views/editor/BudgetCard.h"
@@ -95,6 +96,12 @@ RuleEditor::RuleEditor(AppModel& model, const Uuid& targetID, QWidget* parent)
                  parent) {
     ownedBackend_.reset(&backend_);
     usedSeconds_ = [&model](const Uuid& id) { return model.enforcer().usedSeconds(id); };
+    unseen_ = [&model](const Target& target) {
+        if (!target.kind.isMacApp())
+            return std::string();
+        const auto info = model.appInfo().lookup(target.kind.text());
+        return info ? info->unseen : std::string();
+    };
     refresh();
     connect(&model, &AppModel::stateChanged, this, &RuleEditor::refresh);
     connect(&model, &AppModel::nowChanged, this, &RuleEditor::refresh);
@@ -469,7 +476,8 @@ HeroRows::Card RuleEditor::heroCard(const Target& target) const {
     const TargetStatus status =
         Policy::status(target, state.config, state.runtime, now, zone, calendar);
     const std::int64_t used = usedSeconds_ ? usedSeconds_(target.id) : 0;
-    return HeroRows::card({&target, status, &state.runtime, used, now}, calendar);
+    return HeroRows::card({&target, status, &state.runtime, used, now, unseen_ ? unseen_(target) : ""},
+                          calendar);
 }
 
 // The editor's confirmations and its "Saved" alert, window-modal and one at a time.

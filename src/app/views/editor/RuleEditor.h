@@ -105,6 +105,8 @@ private:
     TargetHero* header_ = nullptr;
     // Today's seconds of a target, as the enforcer counts them; none over a bare backend.
     std::function<std::int64_t(const Uuid&)> usedSeconds_;
+    // Why the processes of an application target cannot be told apart; "" over a bare backend.
+    std::function<std::string(const Target&)> unseen_;
     QLineEdit* nicknameField_ = nullptr;
     QLabel* nicknameNote_ = nullptr;
     QWidget* nicknameOffer_ = nullptr;

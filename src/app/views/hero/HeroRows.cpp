@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/catalogue/InstalledApp.h"
 #include "core/kit/RowCopy.h"
 #include "core/policy/Policy.h"
 #include "core/policy/TimeFormat.h"
@@ -82,6 +83,11 @@ std::string usedLine(const Target& target, std::int64_t usedSeconds, Date now,
 Line line(const Facts& facts, const Calendar& calendar) {
     const Target& target = *facts.target;
     const TargetStatus& status = facts.status;
+    // A rule over processes nobody can tell apart holds nothing: say so, not "blocked".
+    if (!facts.unseen.empty() && target.kind.isMacApp()) {
+        return {"Cannot see it", HomeRows::Tint::pending, Quiet{"not enforced"},
+                std::string(InstalledApp::unseenTitle) + ". " + facts.unseen};
+    }
     switch (status.kind()) {
         case TargetStatus::Kind::open:
             return openLine(facts, calendar);

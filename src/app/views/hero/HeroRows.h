@@ -56,6 +56,8 @@ struct Facts {
     const RuntimeState* runtime = nullptr;
     std::int64_t usedSeconds = 0;
     Date now;  // the trusted now: every day and weekday is read from it
+    // Why Kestrova cannot tell the application's processes apart; "" when it can.
+    std::string unseen = {};
 };
 
 // Today's budget in minutes; 0 without a rule.

@@ -8,13 +8,18 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QTest>
+#include <map>
 
 #include "../../../ui/TestSupport.h"
 #include "../../model/ModelFixture.h"
 #include "AddSheetDriver.h"
 #include "app/views/adding/AddAppList.h"
 #include "app/views/adding/AddAppSheet.h"
+#include "app/views/editor/RuleEditor.h"
+#include "app/views/hero/TargetHero.h"
+#include "ui/ProminentButton.h"
 #include "app/views/home/HomeView.h"
 #include "app/views/home/RootView.h"
 #include "ui/EmberGlass.h"
@@ -203,6 +208,59 @@ TEST_F(AddAppFromHomeTest, TowardTheAnchorARefusalShowsInTheAnchorAlert) {
     EXPECT_EQ(alert->text(), "That is already held.");
     EXPECT_TRUE(model->state().config.targets.empty());
     alert->close();
+}
+
+// An application whose processes nothing tells apart: the picker says so on its row, and
+// once added its editor says so where the rule's state would be, whatever the rule.
+TEST_F(AddAppFromHomeTest, AnApplicationNothingTellsApartIsSaidSoInThePickerAndItsEditor) {
+    const std::string reason =
+        "It starts through java, which other programs run too, and its entry names no window class.";
+    const std::string said = "Kestrova cannot see this application's processes. " + reason;
+    defaults.set(AppModel::onboardedKey, true);
+    CatalogueEntry game{"org.example.Game", "Game", "/g", "", {"java", "-jar", "/opt/game.jar"}};
+    game.unseen = reason;
+    catalogue.setApplications({game, CatalogueEntry{"org.example.Chat", "Chat", "/y", "", {}}});
+    make(SharedState{});
+    root = std::make_unique<RootView>(*model, notifications);
+    root->resize(1100, 720);
+    root->show();
+    QApplication::processEvents();
+    AddAppSheet* sheet = openSheet(Half::rules);
+    ASSERT_NE(sheet, nullptr);
+    const AddAppListModel& rows = *sheet->listModel();
+    std::map<std::string, QModelIndex> byID;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        if (rows.isApp(row))
+            byID.emplace(rows.app(row).bundleID, rows.index(row));
+    }
+    ASSERT_EQ(byID.size(), 2U);
+    EXPECT_EQ(byID["org.example.Game"].data(Qt::ToolTipRole).toString().toStdString(), said);
+    EXPECT_EQ(byID["org.example.Game"].data(Qt::AccessibleTextRole).toString().toStdString(), "Game, " + said);
+    EXPECT_FALSE(byID["org.example.Chat"].data(Qt::ToolTipRole).isValid());
+    EXPECT_EQ(byID["org.example.Chat"].data(Qt::AccessibleTextRole).toString(), "Chat, org.example.Chat");
+
+    click(*sheet, "org.example.Game");
+    QApplication::processEvents();
+    ASSERT_EQ(model->state().config.targets.size(), 1U);
+    // The editor has no meta-object of its own: found among the scrolled areas.
+    RuleEditor* editor = nullptr;
+    for (QScrollArea* area : root->findChildren<QScrollArea*>()) {
+        if (auto* found = dynamic_cast<RuleEditor*>(area))
+            editor = found;
+    }
+    ASSERT_NE(editor, nullptr) << "adding opens the application's rule";
+    const auto shown = [&] {
+        return std::vector<std::string>{editor->header()->eyebrow()->text().toStdString(),
+                                        editor->header()->big()->text().toStdString(),
+                                        editor->header()->sub()->text().toStdString()};
+    };
+    const std::vector<std::string> unseen{"CANNOT SEE IT", "not enforced", said};
+    EXPECT_EQ(shown(), unseen);
+    // Blocked all day by a rule saved in it: still not counted as blocked.
+    ASSERT_TRUE(editor->editor().addWindow());
+    editor->saveButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(shown(), unseen);
 }
 
 }  // namespace addappsheettest
