@@ -357,7 +357,8 @@ TEST_F(SystemdBackend, TheHelperRunsThroughPkexecAndItsEndIsTheActivationsOutcom
     };
     const Case cases[] = {
         {"installed", "echo authorized; exit 0", false, FilterActivation::completed},
-        {"prompt dismissed", "sleep 0.5; exit 126", true,
+        // Those that ask for a password end only once the prompt was said to be up.
+        {"prompt dismissed", "until [ -e @asked@ ]; do sleep 0.05; done; exit 126", true,
          FilterError{FilterError::Kind::dismissed, "The password prompt was closed."}},
         {"refused without a prompt",
          "printf 'Error executing command as another user: Not authorized\\n\\nThis incident "
@@ -382,7 +383,8 @@ TEST_F(SystemdBackend, TheHelperRunsThroughPkexecAndItsEndIsTheActivationsOutcom
                      "No such file or directory"}},
         {"helper failed", "echo authorized; echo 'systemd would not start it.' >&2; exit 1", false,
          FilterError{FilterError::Kind::failed, "systemd would not start it."}},
-        {"password typed late", "sleep 0.6; echo authorized; exit 0", true,
+        {"password typed late",
+         "until [ -e @asked@ ]; do sleep 0.05; done; echo authorized; exit 0", true,
          FilterActivation::completed},
     };
     for (const auto& testCase : cases) {
@@ -391,8 +393,14 @@ TEST_F(SystemdBackend, TheHelperRunsThroughPkexecAndItsEndIsTheActivationsOutcom
         auto settings = options;
         settings.pkexec = "/bin/sh";
         settings.helper = folder.path() / "helper";
-        settings.approvalAfter = std::chrono::milliseconds(200);
-        writeScript(settings.helper, "[ \"$1\" = install ] || exit 9\n" + testCase.helper);
+        // Those that never ask end before a busy machine could reach the prompt's moment.
+        settings.approvalAfter = testCase.approval ? std::chrono::milliseconds(200)
+                                                   : std::chrono::milliseconds(60000);
+        const std::filesystem::path asked = folder.path() / (std::string("asked-") + testCase.name);
+        std::string helper = testCase.helper;
+        if (const auto at = helper.find("@asked@"); at != std::string::npos)
+            helper.replace(at, 7, "'" + asked.string() + "'");
+        writeScript(settings.helper, "[ \"$1\" = install ] || exit 9\n" + helper);
         auto backend = manager(settings);
         bool approval = false;
         std::optional<Versions> whileAsking;
@@ -400,6 +408,7 @@ TEST_F(SystemdBackend, TheHelperRunsThroughPkexecAndItsEndIsTheActivationsOutcom
         backend.activate(
             [&] {
                 approval = true;
+                std::ofstream{asked};
                 backend.properties([&](auto versions) {
                     if (std::holds_alternative<Versions>(versions)) {
                         whileAsking = std::get<Versions>(versions);

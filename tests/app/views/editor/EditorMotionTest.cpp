@@ -38,7 +38,9 @@ using testing::editorUuid;
 using testing::RecordingBackend;
 using testing::workdayRule;
 
-constexpr int settles = 3000;  // ms; a spring of 0.5 s settles well within it
+// ms; a spring of 0.5 s settles well within it, even a frame's time per late frame of a
+// busy machine.
+constexpr int settles = 30000;
 
 // Laid out as its content asks, once the event loop has shown what a change added.
 bool settled(QWidget& card) {
@@ -95,6 +97,8 @@ protected:
         QApplication::processEvents();
     }
 
+    // Every spring passes through the heights between on a busy machine as on a quiet one.
+    test::SteppedFrames frames;
     RecordingBackend backend;
     std::unique_ptr<RuleEditor> editor;
 };
@@ -180,8 +184,6 @@ TEST_F(EditorMotionTest, TheDaysFadeAndSlideUnderTheTimesAsSameEveryDayFlips) {
     const MotionGuard moving(false);
     WindowsCard& card = *editor->windowsCard();
     ASSERT_TRUE(settled(card));
-    // The days are caught midway on a busy machine as on a quiet one.
-    const test::SteppedFrames frames;
     WindowRow& row = *card.rows().front();
     const FadeSlide& days = row.daysMotion();
     QWidget& room = *row.dayStrip()->parentWidget();
