@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/InstalledPaths.h"
 #include "platform/linux/SqliteDefaultsStore.h"
 
 namespace kestrova::app {
@@ -48,6 +49,21 @@ qint64 peerProcess(const QLocalSocket& socket) {
     }
     return credentials.pid;
 }
+
+// Whether `process` runs Kestrova: this very program, or the installed one.
+bool runsKestrova(qint64 process) {
+    if (process <= 0) {
+        return false;
+    }
+    const std::filesystem::path program = "/proc/" + std::to_string(process) + "/exe";
+    std::error_code error;
+    return std::filesystem::equivalent(program, "/proc/self/exe", error) ||
+           std::filesystem::equivalent(program, InstalledPaths::application, error);
+}
+
+// How long a holder that is no Kestrova program has to answer: a Kestrova run from
+// elsewhere (a build tree) answers at once when it runs.
+constexpr int strangerAnswerMs = 2000;
 
 // A frame: a 32-bit length, then a QDataStream of the value.
 template <typename T>
@@ -478,7 +494,15 @@ SingleInstance::Forwarded SingleInstance::forwardToRunning(const QStringList& ar
         }
         QThread::msleep(50);
     }
-    auto answer = exchangeRequest(socket, arguments, timeoutMs);
+    // Only a Kestrova is waited on as long as one may take to answer. Anything else that
+    // takes the connection at the socket a lock file names (a file anyone may replace) and
+    // does not answer is no instance: it is put aside like a lock nobody listens behind.
+    const bool kestrova = runsKestrova(peerProcess(socket));
+    auto answer =
+        exchangeRequest(socket, arguments, kestrova ? timeoutMs : std::min(timeoutMs, strangerAnswerMs));
+    if (!answer && !kestrova) {
+        return {std::nullopt, Failure::notListening};
+    }
     return {answer, Failure::noAnswer};
 }
 
