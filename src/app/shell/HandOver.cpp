@@ -63,8 +63,12 @@ bool HandOver::isInstalled(const QString& program) const {
                                        QFile::encodeName(installed_).toStdString(), error);
 }
 
-bool HandOver::takesOver(qint64 requester) const {
-    return !handingOver_ && requester > 0 &&
+bool HandOver::takesOver(qint64 requester, const QStringList& arguments) const {
+    // A quit or a drop asks this copy; handed over, it would be answered by nobody.
+    const QString verb = arguments.value(0);
+    const bool starts = arguments.isEmpty() || verb == QStringLiteral("--background") ||
+                        verb == QStringLiteral("open");
+    return starts && !handingOver_ && requester > 0 &&
            !isInstalled(QCoreApplication::applicationFilePath()) &&
            isInstalled(programOfProcess(requester));
 }

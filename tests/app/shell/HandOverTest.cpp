@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -48,6 +51,50 @@ TEST(HandOver, ALockTakenByAProcessThatNeverAnswersIsTakenBack) {
     EXPECT_FALSE(ended) << "ended with " << ended.value_or(0);
     EXPECT_TRUE(instance.stillHolds());
     EXPECT_FALSE(lines.empty());
+}
+
+// `kestrova quit` (or drop-anchor) run from the installed copy while a build tree's copy
+// runs is a request like any other: only a start of the installed copy takes over. Taken
+// for one, the quit printed the hand-over's token, ended with 0 and quit nothing, and the
+// running copy let its lock go for half a minute.
+TEST(HandOver, OnlyAStartOfTheInstalledCopyTakesOver) {
+    testing::ensureApplication();
+    const QTemporaryDir root;
+    SingleInstance instance(root.path() + QStringLiteral("/kestrova/instance.sock"),
+                            root.path() + QStringLiteral("/instance.lock"));
+    HandOver handOver(
+        instance, QStringLiteral("/bin/sleep"), [](std::string_view) {}, [](int) {});
+    // The requester: a process running the "installed" program.
+    const pid_t installed = ::fork();
+    if (installed == 0) {
+        ::execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(installed, 0);
+    const QDeadlineTimer deadline(10000);
+    while (!handOver.isInstalled(QFile::symLinkTarget(
+               QStringLiteral("/proc/%1/exe").arg(installed))) &&
+           !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    const struct {
+        QStringList arguments;
+        bool takesOver;
+    } cases[] = {
+        {{}, true},
+        {{QStringLiteral("--background")}, true},
+        {{QStringLiteral("open")}, true},
+        {{QStringLiteral("quit")}, false},
+        {{QStringLiteral("drop-anchor")}, false},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.arguments.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(handOver.takesOver(installed, item.arguments), item.takesOver);
+    }
+    // Nobody else takes over, whatever it asks.
+    EXPECT_FALSE(handOver.takesOver(QCoreApplication::applicationPid(), {}));
+    ::kill(installed, SIGKILL);
+    ::waitpid(installed, nullptr, 0);
 }
 
 }  // namespace handovertest
