@@ -735,20 +735,23 @@ TEST_F(ShellDesktop, AQuitAskedForWhileNothingIsBlockedEndsWithTheStatusTheWatch
 }
 
 // `kestrova quit` says what happened by its exit status alone when it worked, and in its
-// own words when it did not.
+// own words when it did not. A flag after the verb changes nothing of it.
 TEST_F(ShellDesktop, TheQuitVerbsExitStatusSaysWhatHappened) {
     const struct {
         const char* name;
+        const char* arguments;
         bool running;
         bool blocking;
         int status;
         std::string output;  // what it prints begins so; empty: prints nothing
         std::optional<int> runningEnds;  // the running one's exit status, when it ends
     } cases[] = {
-        {"nothing blocked", true, false, 0, "", 42},
-        {"something blocked", true, true, 1, "Kestrova is blocking 1 thing. It keeps running",
-         std::nullopt},
-        {"no instance", false, false, 4, "Kestrova is not running.", std::nullopt},
+        {"nothing blocked", "quit", true, false, 0, "", 42},
+        {"something blocked", "quit", true, true, 1,
+         "Kestrova is blocking 1 thing. It keeps running", std::nullopt},
+        {"something blocked, a flag after the verb", "quit --background", true, true, 1,
+         "Kestrova is blocking 1 thing. It keeps running", std::nullopt},
+        {"no instance", "quit", false, false, 4, "Kestrova is not running.", std::nullopt},
     };
     int row = 0;
     for (const auto& item : cases) {
@@ -769,7 +772,7 @@ TEST_F(ShellDesktop, TheQuitVerbsExitStatusSaysWhatHappened) {
                     [&] { return tray("labels").find("example.com") != npos; }, 20s));
             }
         }
-        const auto [status, output] = run("quit", where);
+        const auto [status, output] = run(item.arguments, where);
         EXPECT_EQ(status, item.status) << output;
         if (item.output.empty()) {
             EXPECT_EQ(output, "");
