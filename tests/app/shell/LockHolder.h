@@ -74,6 +74,13 @@ public:
 
     bool held() const { return held_; }
 
+    // Stops it (SIGSTOP) and waits until it is.
+    bool stop() const {
+        siginfo_t info{};
+        return pid_ > 0 && ::kill(pid_, SIGSTOP) == 0 &&
+               ::waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WNOWAIT) == 0;
+    }
+
 private:
     pid_t pid_ = -1;
     bool held_ = false;

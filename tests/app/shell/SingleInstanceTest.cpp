@@ -331,6 +331,28 @@ TEST(SingleInstance, ALockWhoseSocketAnotherProgramServesIsPutAside) {
     EXPECT_TRUE(instance.listen()) << instance.error().toStdString();
 }
 
+// A Kestrova started by hand on a lock file put in place of the running copy's, then stopped
+// (SIGSTOP), holds the lock and takes every connection without ever answering: a start does not
+// wait on it, or the watchdog's starts would all fail while it stays stopped.
+TEST(SingleInstance, ALockHeldByAStoppedProcessIsPutAside) {
+    testing::ensureApplication();
+    const Runtime runtime;
+    const QString lock = runtime.root.path() + QStringLiteral("/instance.lock");
+    const testing::LockHolder holder(
+        lock.toStdString(), (runtime.root.path() + QStringLiteral("/stopped.sock")).toStdString(),
+        nullptr);
+    ASSERT_TRUE(holder.held());
+    ASSERT_TRUE(holder.stop());
+
+    SingleInstance instance(runtime.socket(), lock);
+    EXPECT_FALSE(instance.listen());
+    const QDeadlineTimer patience(10000);
+    const auto forwarded = instance.forwardToRunning({}, 2000, 30000);
+    EXPECT_FALSE(patience.hasExpired()) << "waited on a stopped process";
+    EXPECT_FALSE(forwarded.answer);
+    EXPECT_EQ(forwarded.failure, SingleInstance::Failure::notListening);
+}
+
 TEST(SingleInstance, AnotherUserHoldingTheOldAbstractNameChangesNothing) {
     testing::ensureApplication();
     if (getuid() != 0) {
