@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
     });
     sightWatch.start(1000);
     instance.setHandler([&kestrova, &instance, &handOver](const QStringList& forwarded) {
-        if (handOver.takesOver(instance.requester())) {
+        if (handOver.takesOver(instance.requester(), forwarded)) {
             return handOver.handOver();
         }
         return kestrova.handleForwarded(forwarded);

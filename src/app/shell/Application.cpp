@@ -390,11 +390,7 @@ void Application::endSession() {
 }
 
 QString Application::handleForwarded(const QStringList& arguments) {
-    // A start from the menu or autostart while running: a plain start shows the window,
-    // a background start changes nothing.
-    if (arguments.contains(QStringLiteral("--background"))) {
-        return {};
-    }
+    // The verb comes first, as it does at the start: a flag after it changes nothing.
     if (arguments.value(0) == QStringLiteral("quit")) {
         // No alert for a request from a terminal: the refusal is printed there.
         const auto refusal = tryQuit();
@@ -405,6 +401,11 @@ QString Application::handleForwarded(const QStringList& arguments) {
         // The terminal hears the refusal; a drop says nothing, as the tray shows it.
         const auto refusal = model_->dropAnchor();
         return refusal ? QString::fromStdString(*refusal) : QString();
+    }
+    // A start from the menu or autostart while running: a plain start shows the window,
+    // a background start changes nothing.
+    if (arguments.contains(QStringLiteral("--background"))) {
+        return {};
     }
     showWindow();
     return {};

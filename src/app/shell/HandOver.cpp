@@ -19,6 +19,9 @@ namespace {
 constexpr int handOverPolls = 300;  // of 100 ms
 constexpr int handOverPollMs = 100;
 constexpr int lockWatchMs = 2000;
+// How long the holder of a lock file put in place of ours has to answer. The wait blocks
+// the loop, whose heartbeat the watchdog needs within six seconds.
+constexpr int lockHolderAnswerMs = 2000;
 
 QString programOfProcess(qint64 process) {
     std::error_code error;
@@ -60,8 +63,12 @@ bool HandOver::isInstalled(const QString& program) const {
                                        QFile::encodeName(installed_).toStdString(), error);
 }
 
-bool HandOver::takesOver(qint64 requester) const {
-    return !handingOver_ && requester > 0 &&
+bool HandOver::takesOver(qint64 requester, const QStringList& arguments) const {
+    // A quit or a drop asks this copy; handed over, it would be answered by nobody.
+    const QString verb = arguments.value(0);
+    const bool starts = arguments.isEmpty() || verb == QStringLiteral("--background") ||
+                        verb == QStringLiteral("open");
+    return starts && !handingOver_ && requester > 0 &&
            !isInstalled(QCoreApplication::applicationFilePath()) &&
            isInstalled(programOfProcess(requester));
 }
@@ -119,10 +126,15 @@ void HandOver::watch() {
     if (instance_.stillHolds()) {
         return;
     }
-    // The lock file was moved or replaced under us.
+    // The lock file was moved or replaced under us. Only a Kestrova that answers takes
+    // our place: a holder that takes the connection and never answers (a copy stopped
+    // once it held the new file, or any program listening where that file says) is put
+    // aside like one that does not listen, or it would end the blocks for as long as it
+    // held on.
     if (instance_.lockHeld()) {
-        const auto forwarded = instance_.forwardToRunning({QStringLiteral("--background")}, 2000);
-        if (forwarded.answer || forwarded.failure == SingleInstance::Failure::noAnswer) {
+        const auto forwarded = instance_.forwardToRunning({QStringLiteral("--background")},
+                                                          lockHolderAnswerMs, lockHolderAnswerMs);
+        if (forwarded.answer) {
             log_("another Kestrova holds the instance lock now; this copy ends");
             timer_->stop();
             ended_(3);

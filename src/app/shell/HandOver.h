@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <future>
 #include <string_view>
@@ -29,8 +30,9 @@ public:
              std::function<void(int status)> ended, QObject* parent = nullptr);
     ~HandOver() override;
 
-    // Whether the process `requester` runs the installed program while this one does not.
-    bool takesOver(qint64 requester) const;
+    // Whether the process `requester` runs the installed program while this one does not,
+    // and `arguments` start it; any other request of it is answered as usual.
+    bool takesOver(qint64 requester, const QStringList& arguments) const;
     // Answered to a copy that takes over: the lock is let go once the answer is out.
     QString handOver();
     // Whether `program` is the installed one (the same file, whatever the path says).

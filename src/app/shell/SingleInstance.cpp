@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/InstalledPaths.h"
 #include "platform/linux/SqliteDefaultsStore.h"
 
 namespace kestrova::app {
@@ -48,6 +49,38 @@ qint64 peerProcess(const QLocalSocket& socket) {
     }
     return credentials.pid;
 }
+
+// Whether `process` runs Kestrova: this very program, or the installed one.
+bool runsKestrova(qint64 process) {
+    if (process <= 0) {
+        return false;
+    }
+    const std::filesystem::path program = "/proc/" + std::to_string(process) + "/exe";
+    std::error_code error;
+    return std::filesystem::equivalent(program, "/proc/self/exe", error) ||
+           std::filesystem::equivalent(program, InstalledPaths::application, error);
+}
+
+// Whether `process` is stopped (SIGSTOP, or held by a tracer): it answers nothing until it
+// goes on, however long that is.
+bool isStopped(qint64 process) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+    if (process <= 0 || !stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    // "pid (comm) S …": the name may hold anything, the state follows its last ')'.
+    const QByteArray line = stat.read(512);
+    const qsizetype end = line.lastIndexOf(')');
+    if (end < 0 || end + 2 >= line.size()) {
+        return false;
+    }
+    const char state = line.at(end + 2);
+    return state == 'T' || state == 't';
+}
+
+// How long a holder that is no Kestrova program has to answer: a Kestrova run from
+// elsewhere (a build tree) answers at once when it runs.
+constexpr int strangerAnswerMs = 2000;
 
 // A frame: a 32-bit length, then a QDataStream of the value.
 template <typename T>
@@ -478,7 +511,20 @@ SingleInstance::Forwarded SingleInstance::forwardToRunning(const QStringList& ar
         }
         QThread::msleep(50);
     }
-    auto answer = exchangeRequest(socket, arguments, timeoutMs);
+    // Only a Kestrova is waited on as long as one may take to answer. Anything else that
+    // takes the connection at the socket a lock file names (a file anyone may replace) and
+    // does not answer is no instance: it is put aside like a lock nobody listens behind.
+    const qint64 peer = peerProcess(socket);
+    // A stopped holder, Kestrova or not, is no instance that runs.
+    if (isStopped(peer)) {
+        return {std::nullopt, Failure::notListening};
+    }
+    const bool kestrova = runsKestrova(peer);
+    auto answer =
+        exchangeRequest(socket, arguments, kestrova ? timeoutMs : std::min(timeoutMs, strangerAnswerMs));
+    if (!answer && !kestrova) {
+        return {std::nullopt, Failure::notListening};
+    }
     return {answer, Failure::noAnswer};
 }
 

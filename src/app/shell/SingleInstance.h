@@ -71,8 +71,9 @@ public:
 
     enum class Failure { notListening, noAnswer };
     // Hands `arguments` to the instance holding the lock, at the socket its lock file
-    // names; the answer, or why none came: nobody listening within `connectMs`, or no
-    // answer within `timeoutMs` once connected.
+    // names; the answer, or why none came: no Kestrova listening within `connectMs` (a
+    // program other than Kestrova that takes the connection and does not answer in a
+    // moment counts as none), or no answer within `timeoutMs` once connected.
     struct Forwarded {
         std::optional<QString> answer;
         Failure failure = Failure::notListening;

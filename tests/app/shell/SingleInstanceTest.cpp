@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include <future>
 
 #include "../QtApplication.h"
+#include "LockHolder.h"
 #include "app/shell/SingleInstance.h"
 
 namespace kestrova::app {
@@ -301,6 +303,54 @@ TEST(SingleInstance, ALockHeldByAnotherProgramIsPutAside) {
     EXPECT_FALSE(first);
     EXPECT_TRUE(second) << instance.error().toStdString();
     EXPECT_TRUE(instance.stillHolds());
+}
+
+// A lock file replaced by one that another program holds, naming a socket that takes the
+// connection and never answers (`flock instance.lock socat UNIX-LISTEN:…`): no Kestrova
+// listens there, so a start is not kept waiting on it and puts it aside, as it does a lock
+// behind which nothing listens. Were it taken for a stuck Kestrova, every start, the
+// watchdog's included, would fail for as long as that program holds the lock.
+TEST(SingleInstance, ALockWhoseSocketAnotherProgramServesIsPutAside) {
+    testing::ensureApplication();
+    const Runtime runtime;
+    const QString lock = runtime.root.path() + QStringLiteral("/instance.lock");
+    const testing::LockHolder holder(
+        lock.toStdString(), (runtime.root.path() + QStringLiteral("/other.sock")).toStdString(),
+        "/bin/sleep");
+    ASSERT_TRUE(holder.held());
+
+    SingleInstance instance(runtime.socket(), lock);
+    EXPECT_FALSE(instance.listen());
+    ASSERT_TRUE(instance.error().isEmpty()) << instance.error().toStdString();
+    const QDeadlineTimer patience(10000);
+    const auto forwarded = instance.forwardToRunning({}, 2000, 30000);
+    EXPECT_FALSE(patience.hasExpired()) << "waited on it as on a Kestrova";
+    EXPECT_FALSE(forwarded.answer);
+    EXPECT_EQ(forwarded.failure, SingleInstance::Failure::notListening);
+    EXPECT_TRUE(instance.replaceHeldLock());
+    EXPECT_TRUE(instance.listen()) << instance.error().toStdString();
+}
+
+// A Kestrova started by hand on a lock file put in place of the running copy's, then stopped
+// (SIGSTOP), holds the lock and takes every connection without ever answering: a start does not
+// wait on it, or the watchdog's starts would all fail while it stays stopped.
+TEST(SingleInstance, ALockHeldByAStoppedProcessIsPutAside) {
+    testing::ensureApplication();
+    const Runtime runtime;
+    const QString lock = runtime.root.path() + QStringLiteral("/instance.lock");
+    const testing::LockHolder holder(
+        lock.toStdString(), (runtime.root.path() + QStringLiteral("/stopped.sock")).toStdString(),
+        nullptr);
+    ASSERT_TRUE(holder.held());
+    ASSERT_TRUE(holder.stop());
+
+    SingleInstance instance(runtime.socket(), lock);
+    EXPECT_FALSE(instance.listen());
+    const QDeadlineTimer patience(10000);
+    const auto forwarded = instance.forwardToRunning({}, 2000, 30000);
+    EXPECT_FALSE(patience.hasExpired()) << "waited on a stopped process";
+    EXPECT_FALSE(forwarded.answer);
+    EXPECT_EQ(forwarded.failure, SingleInstance::Failure::notListening);
 }
 
 TEST(SingleInstance, AnotherUserHoldingTheOldAbstractNameChangesNothing) {

@@ -548,6 +548,56 @@ TEST(ShellStatus, HelpSaysWhatEachExitStatusMeans) {
     EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
+// The manual page promises only the options --help knows, and every exit status it names.
+TEST(ShellStatus, TheManualPageAndHelpAgree) {
+    std::string help;
+    if (FILE* pipe = ::popen((kProgram + " --help").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            help += buffer;
+        EXPECT_EQ(::pclose(pipe), 0);
+    }
+    std::ifstream file(kResources + "/../packaging/man/kestrova.1");
+    ASSERT_TRUE(file) << "no manual page";
+    std::string section;
+    std::string previous;
+    std::vector<std::string> options;
+    std::vector<std::string> statuses;
+    for (std::string line; std::getline(file, line); previous = line) {
+        if (line.starts_with(".SH ")) {
+            section = line.substr(4);
+            continue;
+        }
+        if (previous != ".TP" || !(line.starts_with(".B ") || line.starts_with(".BR ")))
+            continue;
+        // ".BR \-\-help ", " \-h": its words, without the escapes and the joins.
+        std::string words;
+        for (std::size_t at = line.find(' ') + 1; at < line.size(); ++at) {
+            if (line.compare(at, 2, "\\-") == 0) {
+                words += '-';
+                ++at;
+            } else if (line[at] != '"' && line[at] != ',') {
+                words += line[at];
+            }
+        }
+        std::istringstream split(words);
+        for (std::string word; split >> word;) {
+            if (section == "OPTIONS" && word.starts_with('-'))
+                options.push_back(word);
+            if (section == "EXIT STATUS")
+                statuses.push_back(word);
+        }
+    }
+    EXPECT_FALSE(options.empty());
+    for (const auto& option : options)
+        EXPECT_NE(help.find(option), npos) << option << " is in the manual, not in --help";
+    for (char status = '0'; status <= '9'; ++status) {
+        const bool helpSays = help.find(std::string("\n  ") + status + "  ") != npos;
+        const bool manualSays = std::ranges::find(statuses, std::string(1, status)) != statuses.end();
+        EXPECT_EQ(manualSays, helpSays) << "exit status " << status;
+    }
+}
+
 // Every verb and flag --help names has a line of its own that says what it does.
 TEST(ShellStatus, HelpSaysWhatEveryVerbAndFlagDoes) {
     std::string output;
@@ -735,20 +785,23 @@ TEST_F(ShellDesktop, AQuitAskedForWhileNothingIsBlockedEndsWithTheStatusTheWatch
 }
 
 // `kestrova quit` says what happened by its exit status alone when it worked, and in its
-// own words when it did not.
+// own words when it did not. A flag after the verb changes nothing of it.
 TEST_F(ShellDesktop, TheQuitVerbsExitStatusSaysWhatHappened) {
     const struct {
         const char* name;
+        const char* arguments;
         bool running;
         bool blocking;
         int status;
         std::string output;  // what it prints begins so; empty: prints nothing
         std::optional<int> runningEnds;  // the running one's exit status, when it ends
     } cases[] = {
-        {"nothing blocked", true, false, 0, "", 42},
-        {"something blocked", true, true, 1, "Kestrova is blocking 1 thing. It keeps running",
-         std::nullopt},
-        {"no instance", false, false, 4, "Kestrova is not running.", std::nullopt},
+        {"nothing blocked", "quit", true, false, 0, "", 42},
+        {"something blocked", "quit", true, true, 1,
+         "Kestrova is blocking 1 thing. It keeps running", std::nullopt},
+        {"something blocked, a flag after the verb", "quit --background", true, true, 1,
+         "Kestrova is blocking 1 thing. It keeps running", std::nullopt},
+        {"no instance", "quit", false, false, 4, "Kestrova is not running.", std::nullopt},
     };
     int row = 0;
     for (const auto& item : cases) {
@@ -769,7 +822,7 @@ TEST_F(ShellDesktop, TheQuitVerbsExitStatusSaysWhatHappened) {
                     [&] { return tray("labels").find("example.com") != npos; }, 20s));
             }
         }
-        const auto [status, output] = run("quit", where);
+        const auto [status, output] = run(item.arguments, where);
         EXPECT_EQ(status, item.status) << output;
         if (item.output.empty()) {
             EXPECT_EQ(output, "");
