@@ -117,18 +117,32 @@ std::optional<std::uint32_t> ConnectionMarks::markOf(const FlowKey& key) {
         return std::nullopt;
     }
     alignas(nlmsghdr) char buffer[8192];
+    // An answer left from an earlier question (one read past its time) is let go first, so
+    // each question reads its own answer, never the one before.
+    while (::recv(mnl_socket_get_fd(query_), buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
     const std::uint32_t sequence = ++sequence_;
     nlmsghdr* message = putRequest(buffer, IPCTNL_MSG_CT_GET, key, sequence);
     if (mnl_socket_sendto(query_, message, message->nlmsg_len) < 0) {
         return std::nullopt;
     }
-    std::optional<std::uint32_t> mark;
-    const ssize_t n = mnl_socket_recvfrom(query_, buffer, sizeof buffer);
-    if (n <= 0 || mnl_cb_run(buffer, static_cast<std::size_t>(n), sequence,
-                             mnl_socket_get_portid(query_), onEntry, &mark) < 0) {
-        return std::nullopt;
+    // Another question's answer carries another sequence number: read on past it.
+    constexpr int maxReads = 4;
+    for (int read = 0; read < maxReads; ++read) {
+        std::optional<std::uint32_t> mark;
+        const ssize_t n = mnl_socket_recvfrom(query_, buffer, sizeof buffer);
+        if (n <= 0) {
+            return std::nullopt;
+        }
+        if (mnl_cb_run(buffer, static_cast<std::size_t>(n), sequence,
+                       mnl_socket_get_portid(query_), onEntry, &mark) >= 0) {
+            return mark;
+        }
+        if (errno != ESRCH) {
+            return std::nullopt;
+        }
     }
-    return mark;
+    return std::nullopt;
 }
 
 void ConnectionMarks::add(const FlowKey& key, std::uint32_t verdict) {

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <elf.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -113,6 +116,37 @@ TEST(ExecutableFingerprints, AnyOtherFileMustMatchByteForByte) {
     // A file that claims to be ELF but whose tables lie past its end is read whole.
     std::ofstream(copy, std::ios::trunc) << ELFMAG << "\2\1\1" << std::string(57, '\xff');
     EXPECT_TRUE(fingerprint(copy));
+}
+
+// A pipe put in the file's place after it was seen is never waited on: the fingerprint is
+// none, and the worker goes on to the next file.
+TEST(ExecutableFingerprints, APipeInTheFilesPlaceHoldsNothing) {
+    test::TemporaryFolder folder;
+    const auto path = folder.path() / "program";
+    std::ofstream(path) << "#!/bin/sh\nexec true\n";
+    const auto seen = ExecutableFingerprints::file(path);
+    ASSERT_TRUE(seen);
+    const auto pipe = folder.path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::rename(pipe, path);
+    EXPECT_EQ(ExecutableFingerprints::compute(path, *seen), std::nullopt);
+
+    ExecutableFingerprints fingerprints;
+    const auto other = folder.path() / "other";
+    std::ofstream(other) << "#!/bin/sh\nexec false\n";
+    const auto otherFile = ExecutableFingerprints::file(other);
+    ASSERT_TRUE(otherFile);
+    fingerprints.lookup(*seen, path.string());
+    fingerprints.lookup(*otherFile, other.string());
+    bool known = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!known && std::chrono::steady_clock::now() < deadline) {
+        const auto found = fingerprints.lookup(*otherFile, other.string());
+        known = found && *found;
+        if (!known)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(known);
 }
 
 }  // namespace executablefingerprintstest

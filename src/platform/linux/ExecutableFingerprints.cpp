@@ -213,12 +213,14 @@ std::optional<ExecutableFingerprints::File> ExecutableFingerprints::file(const s
 
 std::optional<ExecutableFingerprints::Fingerprint> ExecutableFingerprints::compute(
     const std::string& path, const File& expected) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // The path may come from a process's command line: a pipe put in its place between the
+    // stat and here must not hold the worker in open() or read().
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     struct stat info {};
     std::optional<Fingerprint> fingerprint;
-    if (::fstat(fd, &info) == 0 && fileOf(info) == expected) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && fileOf(info) == expected) {
         const auto size = std::uint64_t(info.st_size);
         // A program is its code: the same whatever is appended, stripped or noted. Any
         // other file (a script) must match byte for byte.

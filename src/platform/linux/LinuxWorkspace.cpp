@@ -157,6 +157,12 @@ void LinuxWorkspace::scan() {
         next.insert_or_assign(pid, std::move(process));
     }
     processes_ = std::move(next);
+    // Only processes still running stay remembered as told, so the set stays as small as the
+    // process table.
+    std::erase_if(toldUnseen_, [&](const auto& told) {
+        const auto running = processes_.find(told.first);
+        return running == processes_.end() || running->second.startTicks != told.second;
+    });
     stale_.clear();
     recheckPending();
     recogniseByWindows();
