@@ -456,6 +456,8 @@ TEST_F(ShellDesktop, TheRealWindowLooksLikeItsRender) {
         SharedStore store(defaults, clock, log, SharedStore::applicationIdentifier());
         store.save(app::PreviewModel::sample());
         ASSERT_TRUE(defaults.set(app::AppModel::onboardedKey, true));
+        // The previews' defaults: guides met, none finished.
+        ASSERT_TRUE(defaults.set(app::AppModel::finishedGuidesKey, std::vector<std::string>{}));
     }
     installPreviewApplications(home);
     auto running = start({}, {{"TZ", app::PreviewModel::zone}});
