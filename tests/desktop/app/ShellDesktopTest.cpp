@@ -5,7 +5,9 @@
 #include <sys/un.h>
 
 #include <algorithm>
+#include <array>
 #include <ctime>
+#include <deque>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +16,10 @@
 #include <sstream>
 #include <thread>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -394,10 +399,13 @@ double alikeShare(const QImage& one, const QImage& other, int tolerance) {
     return blocks == 0 ? 0 : double(alike) / blocks;
 }
 
-// The height of the in-window menu bar: the rows down to its bottom border, the first
-// row across the whole width in one colour other than the ground.
+// The height of the in-window menu bar, dressed in the kit's look: the ground at its top,
+// and down to its bottom border, the first row across the whole width in one colour
+// other than the ground. -1 while the bar is not drawn so.
 int menuBarHeight(const QImage& window) {
     const QImage picture = window.convertToFormat(QImage::Format_RGB32);
+    if (picture.isNull() || picture.pixel(picture.width() / 2, 0) != Ember::ground().rgb())
+        return -1;
     for (int y = 8; y < std::min(80, picture.height()); ++y) {
         const QRgb first = picture.pixel(picture.width() / 2, y);
         int same = 0;
@@ -409,17 +417,37 @@ int menuBarHeight(const QImage& window) {
     return -1;
 }
 
+// The applications of the previews' catalogue, installed as the user's own entries, so the
+// program names and draws them as a render does.
+void installPreviewApplications(const std::filesystem::path& home) {
+    const std::filesystem::path folder = home / ".local/share/applications";
+    std::filesystem::create_directories(folder);
+    const std::vector<std::array<const char*, 3>> applications{
+        {"org.example.Videos", "Videos", "video-x-generic"},
+        {"org.example.Chat", "Chat", "internet-chat"},
+        {"org.example.Game", "Game", "applications-games"},
+        {"org.example.Mail", "Mail", "mail-client"},
+        {"org.example.Shop", "Shop", "applications-other"},
+        {"org.example.Reader", "Reader", "accessories-text-editor"},
+        {"org.example.Music", "Music", "audio-x-generic"},
+        {"org.example.Photos", "Photos", "image-x-generic"},
+        {"org.example.Terminal", "Terminal", "utilities-terminal"}};
+    for (const auto& [id, name, icon] : applications) {
+        std::ofstream(folder / (std::string(id) + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=" << name << "\nIcon=" << icon
+            << "\nExec=/usr/bin/" << id << "\n";
+    }
+}
+
 // The real program against kestrova-screens' picture of the same screen over the same
-// state at the same moment and size: alike, so a render shows what a user sees. The clock
-// is set back to the previews' own moment for the program; the tolerance: 95 % of 8 × 8
-// blocks within 12 of each other in every channel's mean.
-// Off until the render and the real window agree: under the test session they share under half their blocks.
-TEST_F(ShellDesktop, DISABLED_TheRealWindowLooksLikeItsRender) {
+// state at the same moment and size: alike, so a render shows what a user sees. The
+// program's clock reads the kernel, which no preloaded library moves, so the render is
+// asked for the program's moment instead. The tolerance: 95 % of 8 × 8 blocks within 12
+// of each other in every channel's mean (the hero's seconds and the drifting glow move a
+// few).
+TEST_F(ShellDesktop, TheRealWindowLooksLikeItsRender) {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "no Qt application on the session's X server";
-    const std::string faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-    if (!std::filesystem::exists(faketime))
-        GTEST_SKIP() << faketime << " is missing (faketime: scripts/install-test-deps)";
     {
         SqliteDefaultsStore defaults(home /
                                      (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
@@ -428,13 +456,11 @@ TEST_F(ShellDesktop, DISABLED_TheRealWindowLooksLikeItsRender) {
         SharedStore store(defaults, clock, log, SharedStore::applicationIdentifier());
         store.save(app::PreviewModel::sample());
         ASSERT_TRUE(defaults.set(app::AppModel::onboardedKey, true));
+        // The previews' defaults: guides met, none finished.
+        ASSERT_TRUE(defaults.set(app::AppModel::finishedGuidesKey, std::vector<std::string>{}));
     }
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    auto running = start({}, {{"LD_PRELOAD", faketime},
-                              {"FAKETIME", "@2026-12-14 10:00:00"},
-                              {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
-                              {"TZ", "America/New_York"},
-                              {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}});
+    installPreviewApplications(home);
+    auto running = start({}, {{"TZ", app::PreviewModel::zone}});
     std::uint32_t window = 0;
     ASSERT_TRUE(test::eventually(
         [&] {
@@ -445,36 +471,51 @@ TEST_F(ShellDesktop, DISABLED_TheRealWindowLooksLikeItsRender) {
             return window != 0;
         },
         20s));
+    // Drawn whole: its home and its dressed menu bar, the same in two grabs running.
     QImage real;
     int bar = -1;
+    QSize shown;
     ASSERT_TRUE(test::eventually(
         [&] {
             real = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
-            bar = menuBarHeight(real);
-            return test::pixelsOtherThan(real, Ember::ground().rgb()) > 20000 && bar > 0;
+            const int seen = menuBarHeight(real);
+            const bool steady = seen > 0 && seen == bar && real.size() == shown;
+            bar = seen;
+            shown = real.size();
+            return steady && test::pixelsOtherThan(real, Ember::ground().rgb()) > 20000;
         },
         20s)) << "menu bar " << bar;
     const QSize size(real.width(), real.height() - bar);
     const QString folder = QDir(test::renderDirectory()).filePath(QStringLiteral("desktop"));
     QDir().mkpath(folder);
     const QString rendered = QDir(folder).filePath(QStringLiteral("main-window-render.png"));
+    QFile::remove(rendered);
+    // The glow drifts with the wall clock: the real window is grabbed all the while the
+    // render is drawn, and the grab nearest the moment the render was written is compared.
     Child screens({kScreens, "main-window-rules", "--size",
-                   std::to_string(size.width()) + "x" + std::to_string(size.height()), "--grab",
-                   rendered.toStdString()},
-                  {{"QT_QPA_PLATFORM", "offscreen"}, {"TZ", "America/New_York"}});
-    const auto status = screens.ended(60s);
+                   std::to_string(size.width()) + "x" + std::to_string(size.height()), "--at",
+                   std::to_string(std::time(nullptr)), "--grab", rendered.toStdString()},
+                  {{"QT_QPA_PLATFORM", "offscreen"}, {"TZ", app::PreviewModel::zone}});
+    std::deque<std::pair<qint64, QImage>> grabs;
+    std::optional<int> status;
+    const auto limit = std::chrono::steady_clock::now() + 90s;
+    while (!(status = screens.ended(10ms)) && std::chrono::steady_clock::now() < limit) {
+        grabs.emplace_back(QDateTime::currentMSecsSinceEpoch(),
+                           QGuiApplication::primaryScreen()->grabWindow(window).toImage());
+        if (grabs.size() > 60)
+            grabs.pop_front();
+    }
     ASSERT_TRUE(status);
     const QImage render(rendered);
     ASSERT_EQ(render.size(), size);
-    // Alike once the program has drawn its home whole; the share seen last is reported.
-    double share = 0;
-    const bool alike = test::eventually(
-        [&] {
-            real = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
-            share = alikeShare(real.copy(0, bar, size.width(), size.height()), render, 12);
-            return share >= 0.95;
-        },
-        20s);
+    ASSERT_FALSE(grabs.empty());
+    const qint64 drawn = QFileInfo(rendered).lastModified().toMSecsSinceEpoch();
+    const auto nearest = std::min_element(grabs.begin(), grabs.end(), [drawn](const auto& a, const auto& b) {
+        return std::abs(a.first - drawn) < std::abs(b.first - drawn);
+    });
+    real = nearest->second;
+    const double share = alikeShare(real.copy(0, bar, size.width(), size.height()), render, 12);
+    const bool alike = share >= 0.95;
     real.save(QDir(folder).filePath(QStringLiteral("main-window-real.png")));
     EXPECT_TRUE(alike) << "only " << share * 100 << " % of the blocks alike";
     EXPECT_TRUE(running->running());

@@ -81,6 +81,15 @@ const QColor& toneColor(RuleEditorModel::Tone tone) {
     return Ember::faint();
 }
 
+// The scrolled column's height comes from its width alone. Its footnotes and banners
+// give as their least height the one at the width they last had (a new one is 100 wide,
+// so its note wraps into many lines), and the scroll area never makes its widget shorter
+// than the sum of those: the editor scrolled on past its last line by the difference.
+class ScrolledColumn : public QWidget {
+public:
+    QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), 0}; }
+};
+
 void colour(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -136,7 +145,7 @@ void RuleEditor::build() {
     // The window's wall shows through; stock controls take the dark palette.
     setPalette(Ember::darkPalette());
     viewport()->setAutoFillBackground(false);
-    auto* outer = new QWidget;
+    auto* outer = new ScrolledColumn;
     auto* centring = new QHBoxLayout(outer);
     centring->setContentsMargins(0, 0, 0, 0);
     column_ = new QWidget;

@@ -104,6 +104,8 @@ PreviewModel::PreviewModel(const SharedState& state, bool onboarded, const Hooks
                                 entry("org.example.Photos", "Photos", "image-x-generic"),
                                 entry("org.example.Terminal", "Terminal", "utilities-terminal")});
     defaults_.set(AppModel::onboardedKey, onboarded);
+    // A user who has met the guides: none finished yet, and nothing for a start-up to seed.
+    defaults_.set(AppModel::finishedGuidesKey, std::vector<std::string>{});
     store_.save(state);
     AppModelHooks hooks{[] { return true; }, [] {}, [] { return std::vector<BrowserAccess>{}; }};
     hooks.webFilterStatus = [this] { return filterStatus_; };

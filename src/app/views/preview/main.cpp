@@ -1,13 +1,15 @@
 // kestrova-screens: the application's screens on memory backends with a sample state.
 //   kestrova-screens --list
-//   kestrova-screens NAME [--size WxH] [--grab FILE.png]
+//   kestrova-screens NAME [--size WxH] [--at SECONDS] [--grab FILE.png]
 // With --grab it draws the screen once, saves it and quits (works with
-// QT_QPA_PLATFORM=offscreen).
+// QT_QPA_PLATFORM=offscreen). --at sets the sample's clock (seconds since 1970), so a
+// render can meet the running program, whose clock reads the kernel and cannot be moved.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QImage>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/views/preview/PreviewModel.h"
 #include "app/views/preview/ScreenPreviews.h"
@@ -44,7 +46,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption grab(QStringLiteral("grab"),
                                   QStringLiteral("Save the screen to FILE and quit."),
                                   QStringLiteral("FILE"));
-    parser.addOptions({list, sizeOption, grab});
+    const QCommandLineOption at(QStringLiteral("at"),
+                                QStringLiteral("The sample's moment, seconds since 1970."),
+                                QStringLiteral("SECONDS"));
+    parser.addOptions({list, sizeOption, grab, at});
     parser.addPositionalArgument(QStringLiteral("name"), QStringLiteral("The screen to show."));
     parser.process(application);
 
@@ -72,15 +77,50 @@ int main(int argc, char** argv) {
         size = *asked;
     }
 
+    std::optional<Date> moment;
+    if (parser.isSet(at)) {
+        bool number = false;
+        const qlonglong seconds = parser.value(at).toLongLong(&number);
+        if (!number) {
+            std::fprintf(stderr, "kestrova-screens: --at wants seconds since 1970\n");
+            return 2;
+        }
+        moment = Date::fromSeconds(double(seconds));
+    }
+
     EmberLook::apply();  // the program's own look, nothing more
-    PreviewModel model(found->state ? found->state() : PreviewModel::sample(), found->onboarded);
+    PreviewModel model(found->state ? found->state() : PreviewModel::sample(), found->onboarded,
+                       [&moment](AppModelHooks&, SharedStore&, ManualClock& clock) {
+                           if (moment) {
+                               // The boot clock moves with it, or the model takes the
+                               // jump for a clock turned forward and keeps its old time.
+                               clock.setUptime(clock.uptime() + moment->secondsSince(clock.now()));
+                               clock.setNow(*moment);
+                           }
+                       });
+    // The model's own start-up, as the program runs it: what it settles at launch (changes
+    // due by now, the guides a user with rules has finished) shows as it does there.
+    model.model().start();
     std::unique_ptr<QWidget> screen(found->make(model));
     if (size.isValid()) {
         screen->resize(size);
     }
     screen->show();
     if (parser.isSet(grab)) {
-        QApplication::processEvents();
+        // Drawn once every layout has settled, as on a screen a moment after it opens:
+        // a shown child asks its parents for room one posted event per level.
+        QList<QRect> placed;
+        for (int pass = 0; pass < 20; ++pass) {
+            QApplication::processEvents();
+            QList<QRect> now;
+            for (const QWidget* child : screen->findChildren<QWidget*>()) {
+                now.append(child->geometry());
+            }
+            if (now == placed) {
+                break;
+            }
+            placed = now;
+        }
         QImage image(screen->size(), QImage::Format_ARGB32);
         image.fill(Ember::ground());
         screen->render(&image);

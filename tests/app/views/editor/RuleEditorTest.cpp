@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "../../../ui/TestSupport.h"
@@ -154,6 +156,36 @@ TEST_F(RuleEditorTest, TheColumnStaysAtMost620PointsWideAndCentred) {
     const int left = column->geometry().left();
     const int right = editor->viewport()->width() - column->geometry().right() - 1;
     EXPECT_LE(std::abs(left - right), 1);
+}
+
+// Scrolled to its end, the column stops 40 pt below its last line (the kit draws a point
+// as one pixel), whatever the width: narrow wraps the notes onto more lines, wide centres
+// the column; and again once the nickname note has grown and shrunk.
+TEST_F(RuleEditorTest, ScrolledToTheEndItStops40PointsBelowTheLastLine) {
+    const auto gapBelowTheLastLine = [&] {
+        QApplication::processEvents();
+        QScrollBar* bar = editor->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+        const QWidget* last = editor->findChild<QWidget*>(QStringLiteral("removalNote"));
+        const int bottom = last->mapTo(editor->viewport(), QPoint(0, last->height())).y();
+        return editor->viewport()->height() - bottom;
+    };
+    for (const QSize size : {QSize(720, 600), QSize(480, 500), QSize(1400, 700)}) {
+        SCOPED_TRACE(size.width());
+        editor->resize(size);
+        ASSERT_GT(editor->verticalScrollBar()->maximum(), 0) << "nothing to scroll";
+        EXPECT_NEAR(gapBelowTheLastLine(), 40, 1);
+    }
+    editor->resize(720, 600);
+    gapBelowTheLastLine();
+    editor->grab().save(QDir(test::renderDirectory()).filePath(QStringLiteral("rule-editor-end.png")));
+    QTest::keyClicks(editor->nicknameField(), "Mail");
+    EXPECT_NEAR(gapBelowTheLastLine(), 40, 1);
+    editor->nicknameField()->clear();
+    QTest::keyClicks(editor->nicknameField(), "M");
+    QTest::keyClick(editor->nicknameField(), Qt::Key_Backspace);
+    EXPECT_NEAR(gapBelowTheLastLine(), 40, 1);
 }
 
 TEST_F(RuleEditorTest, AMissingTargetShowsNothing) {
