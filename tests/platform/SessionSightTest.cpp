@@ -63,6 +63,20 @@ private:
     int fd_ = -1;
 };
 
+// In a user namespace just made: the user and group it had outside are its own inside too.
+bool mapOwnIds(uid_t uid, gid_t gid) {
+    const auto write = [](const char* file, const std::string& text) {
+        const int fd = ::open(file, O_WRONLY);
+        const bool written =
+            fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(fd);
+        return written;
+    };
+    return write("/proc/self/setgroups", "deny") &&
+           write("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
+           write("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+}
+
 TEST(SessionSight, ACopyInTheSessionsNamespacesSees) {
     const SessionBusStandIn bus;
     SessionSight sight(bus.address());
@@ -80,18 +94,7 @@ TEST(SessionSight, ACopyInAUserNamespaceOfItsOwnIsBlindAndSaysWhy) {
     const gid_t gid = ::getgid();
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::unshare(CLONE_NEWUSER) != 0)
-            ::_exit(77);
-        const auto write = [](const char* file, const std::string& text) {
-            const int fd = ::open(file, O_WRONLY);
-            const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) ==
-                                                static_cast<ssize_t>(text.size());
-            ::close(fd);
-            return written;
-        };
-        if (!write("/proc/self/setgroups", "deny") ||
-            !write("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
-            !write("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+        if (::unshare(CLONE_NEWUSER) != 0 || !mapOwnIds(uid, gid))
             ::_exit(77);
         SessionSight sight(bus.address());
         const auto verdict = sight.look();
@@ -111,6 +114,68 @@ TEST(SessionSight, ACopyInAUserNamespaceOfItsOwnIsBlindAndSaysWhy) {
         GTEST_SKIP() << "user namespaces are not available here";
     EXPECT_EQ(line.rfind("blind ", 0), 0U) << line;
     EXPECT_NE(line.find("namespace"), std::string::npos) << line;
+}
+
+// What `unshare -Urpf socat UNIX-LISTEN:$XDG_RUNTIME_DIR/bus` does: the bus's socket served
+// from namespaces the user made below Kestrova's own. That is no session: Kestrova, which
+// reads the user's processes, still sees.
+TEST(SessionSight, ABusServedFromNamespacesBelowItsOwnSaysNothing) {
+    for (const bool pidToo : {false, true}) {
+        SCOPED_TRACE(pidToo ? "user and process namespaces" : "user namespace");
+        char pattern[] = "/tmp/kestrova-sight-XXXXXX";
+        const std::string folder = ::mkdtemp(pattern);
+        const std::string path = folder + "/bus";
+        int ready[2];
+        int hold[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(hold), 0);
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            ::close(hold[1]);
+            if (::unshare(CLONE_NEWUSER | (pidToo ? CLONE_NEWPID : 0)) != 0 || !mapOwnIds(uid, gid))
+                ::_exit(77);
+            // The new process namespace holds the next child, not this one.
+            if (pidToo) {
+                if (const pid_t inner = ::fork(); inner != 0) {
+                    int status = 0;
+                    ::waitpid(inner, &status, 0);
+                    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+                }
+            }
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, path.data(), path.size());
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                ::listen(fd, 8) != 0)
+                ::_exit(1);
+            (void)!::write(ready[1], "r", 1);
+            char ended = 0;
+            (void)!::read(hold[0], &ended, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        char listening = 0;
+        const bool served = ::read(ready[0], &listening, 1) == 1;
+        if (served) {
+            SessionSight sight("unix:path=" + path);
+            const auto verdict = sight.look();
+            EXPECT_TRUE(verdict.sees) << verdict.why;
+        }
+        ::close(hold[1]);
+        ::close(ready[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+            GTEST_SKIP() << "user namespaces are not available here";
+        EXPECT_TRUE(served);
+    }
 }
 
 }  // namespace sessionsighttest

@@ -1,7 +1,10 @@
 #include "platform/linux/SessionSight.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/nsfs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -70,6 +73,45 @@ std::pair<int, int> othersOfTheUser() {
     }
     ::closedir(folder);
     return {others, readable};
+}
+
+// Whether `process`'s namespace of `kind` lies below this process's own: one its user made
+// from here, as `unshare` does. The kernel names a namespace's parent only while it is
+// within the asker's reach, so the walk ends at this process's own or fails.
+bool belowOurs(const std::string& process, const char* kind) {
+    struct stat ours {};
+    if (::stat(("/proc/self/ns/" + std::string(kind)).c_str(), &ours) != 0) {
+        return false;
+    }
+    constexpr int deepest = 33;  // the kernel nests user namespaces 32 deep at most
+    int fd = ::open(("/proc/" + process + "/ns/" + kind).c_str(), O_RDONLY | O_CLOEXEC);
+    for (int depth = 0; fd >= 0 && depth < deepest; ++depth) {
+        const int parent = ::ioctl(fd, NS_GET_PARENT);
+        ::close(fd);
+        fd = parent;
+        struct stat info {};
+        if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_dev == ours.st_dev &&
+            info.st_ino == ours.st_ino) {
+            ::close(fd);
+            return true;
+        }
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return false;
+}
+
+// Without a bus that speaks for the session: the user's other processes, all unreadable,
+// say this process is blind.
+SessionSight::Verdict byTheUsersProcesses() {
+    const auto [others, readable] = othersOfTheUser();
+    if (others > 0 && readable == 0) {
+        return {false,
+                "Kestrova may read none of the user's other processes: it runs in a namespace "
+                "of its own"};
+    }
+    return {};
 }
 
 }  // namespace
@@ -152,6 +194,11 @@ SessionSight::Verdict SessionSight::compare(pid_t reference) const {
                 "cannot see them"};
     }
     const std::string other = std::to_string(reference);
+    // A socket in the user's own runtime folder can be served from a namespace the user made
+    // below Kestrova's: that is no session, and says nothing of what Kestrova sees.
+    if (belowOurs(other, "user") || belowOurs(other, "pid")) {
+        return byTheUsersProcesses();
+    }
     for (const char* kind : {"user", "pid"}) {
         std::error_code ours;
         std::error_code theirs;
@@ -180,14 +227,7 @@ SessionSight::Verdict SessionSight::look() {
     if (const auto daemon = busDaemon()) {
         return compare(*daemon);
     }
-    // No bus to compare with: the user's other processes, all unreadable, say as much.
-    const auto [others, readable] = othersOfTheUser();
-    if (others > 0 && readable == 0) {
-        return {false,
-                "Kestrova may read none of the user's other processes: it runs in a namespace "
-                "of its own"};
-    }
-    return {};
+    return byTheUsersProcesses();
 }
 
 }  // namespace kestrova
