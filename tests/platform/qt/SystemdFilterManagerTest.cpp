@@ -357,7 +357,8 @@ TEST_F(SystemdBackend, TheHelperRunsThroughPkexecAndItsEndIsTheActivationsOutcom
     };
     const Case cases[] = {
         {"installed", "echo authorized; exit 0", false, FilterActivation::completed},
-        // Those that ask for a password end only once the prompt was said to be up.
+        // Those that ask for a password end only once the prompt was said to be up and the
+        // service's state was read while it was.
         {"prompt dismissed", "until [ -e @asked@ ]; do sleep 0.05; done; exit 126", true,
          FilterError{FilterError::Kind::dismissed, "The password prompt was closed."}},
         {"refused without a prompt",
@@ -408,11 +409,12 @@ TEST_F(SystemdBackend, TheHelperRunsThroughPkexecAndItsEndIsTheActivationsOutcom
         backend.activate(
             [&] {
                 approval = true;
-                std::ofstream{asked};
+                // The helper ends once what the service says while the prompt is up is read.
                 backend.properties([&](auto versions) {
                     if (std::holds_alternative<Versions>(versions)) {
                         whileAsking = std::get<Versions>(versions);
                     }
+                    std::ofstream{asked};
                 });
             },
             [&](auto result) { outcome = result; });
