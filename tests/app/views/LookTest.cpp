@@ -209,6 +209,8 @@ TEST_F(Look, EveryScreenThatScrollsHasTheThinBar) {
 // scroll area's top edge, beside the cards, the ground above and below is one gradient,
 // not the glow cut off by a solid ground.
 TEST(GlowBehindSheets, TheWeekAndItsDayShowTheGlowThroughTheirScrollAreas) {
+    // The glow at rest: drifting, its slope across the edge changes with the moment drawn.
+    const test::MotionGuard still(true);
     for (const char* name : {"week-sheet", "week-sheet-day"}) {
         SCOPED_TRACE(name);
         const auto previews = screenPreviews();
