@@ -8,6 +8,7 @@
 #include <array>
 #include <ctime>
 #include <deque>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -252,8 +253,10 @@ TEST_F(ShellDesktop, AnotherUserHoldingTheOldSocketNameDoesNotStopItStarting) {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
             const auto length =
                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-            if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-                ::listen(fd, 4) != 0)
+            // The names are the machine's: a suite running beside this one may hold them
+            // already, which is what this case asks for too.
+            const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
+            if ((bound && ::listen(fd, 4) != 0) || (!bound && errno != EADDRINUSE))
                 held = 'n';
         }
         (void)!::write(ready[1], &held, 1);
