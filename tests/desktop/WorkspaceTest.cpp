@@ -233,7 +233,8 @@ TEST_F(Desktop, FrontIsUnknownUnderWayland) {
 
 TEST_F(Desktop, LaunchIsAnEvent) {
     auto desktop = workspace();
-    EXPECT_TRUE(desktop->takeEvents().empty());
+    // Only this launch is awaited: a suite beside this one may start its own meanwhile.
+    desktop->takeEvents();
     auto quiet = launch("org.kestrova.Quiet", {"--no-window"});
     shown(*quiet);
     EXPECT_TRUE(awaitEvent(*desktop, {WorkspaceEventKind::launched, "org.kestrova.Quiet", quiet->pid()}));

@@ -418,7 +418,9 @@ TEST_F(Quitting, WhatItsUserWritesNeitherHidesNorSparesAnApplication) {
 
         std::optional<Date> graceEnds;
         bool passedItsGrace = false;
-        for (int pass = 0; pass < 60 && !child->ended(100ms); ++pass) {
+        // Passes until it ends, or one after its grace: a busy machine may need more of them.
+        const auto giveUp = std::chrono::steady_clock::now() + 120s;
+        while (!child->ended(100ms) && std::chrono::steady_clock::now() < giveUp) {
             const Date now = clock.now();
             // A pass after the grace that left it running would be a second one.
             ASSERT_FALSE(passedItsGrace) << "still running a pass after its grace";

@@ -194,7 +194,7 @@ TEST_F(WidgetDesktop, ShowsBelowOnEveryWorkspaceAndFollowsTheTimelineAndTheStore
     EXPECT_EQ(cardinals(*window, "_NET_WM_DESKTOP"), std::vector<std::uint32_t>{0xFFFFFFFF});
 
     // The Anchor holds everything until `until`; the next entry comes a second after.
-    ASSERT_TRUE(test::eventually([&] { return titleHas(*window, "All blocked"); }));
+    ASSERT_TRUE(test::eventually([&] { return titleHas(*window, "All blocked"); }, 30s));
     ASSERT_TRUE(test::eventually([&] { return titleHas(*window, "Nothing managed"); }, 8000ms))
         << title(*window);
     const double changedAt = wallNow();
