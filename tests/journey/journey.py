@@ -522,9 +522,11 @@ class Journey:
                                  f"https://{WEBSITE}/"]).returncode
         if status in (0, 28):
             raise Failure(f"curl to the blocked website {'passed' if status == 0 else 'timed out'}")
-        wait_for("the refusal in the log", lambda: self.logged(f"blocked {WEBSITE} in an app (web filter)"))
+        # The card first: it stands 7 s, and reading the log first could outlast it on a
+        # busy machine.
         ui.find("label", f"{WEBSITE} opens at {OPENS}")
         self.shot("refused-connection-card")
+        wait_for("the refusal in the log", lambda: self.logged(f"blocked {WEBSITE} in an app (web filter)"))
 
         # The website in a new tab lands on the shield page.
         query = self.shield_query("/watch")
