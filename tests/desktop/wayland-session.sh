@@ -54,7 +54,13 @@ finish() {
   for pid in "${helpers[@]}"; do
     kill "$pid" 2>/dev/null || true
   done
+  # A compositor that hangs on its way out is killed after a while: the session must end.
+  local deadline=$((SECONDS + 10))
   for pid in "${helpers[@]}"; do
+    while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
 }
