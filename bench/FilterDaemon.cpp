@@ -238,6 +238,7 @@ double onCpuMicroseconds(pid_t pid) {
 // The real daemon, admitting this program as its application.
 struct Daemon {
     pid_t pid = -1;
+    FirewallBackend backend = FirewallBackend::iptables;
     fs::path folder = fs::temp_directory_path() / ("kestrova-bench-" + std::to_string(getpid()));
 
     bool start(std::string& error) {
@@ -253,6 +254,9 @@ struct Daemon {
                                            (folder / "state").string(),
                                            "--uid",
                                            "0",
+                                           "--backend",
+                                           backend == FirewallBackend::nftables ? "nftables"
+                                                                                : "iptables",
                                            "--app",
                                            self};
         std::vector<char*> argv;
@@ -431,12 +435,14 @@ void FirstData(benchmark::State& state) {
         state.SkipWithError(net.error.c_str());
         return;
     }
-    Daemon daemon;
     std::string error;
     Firewall rulesAlone(7399);
+    // Both on the queue behind the same rules, the ones the daemon would choose.
+    Daemon daemon;
+    daemon.backend = rulesAlone.detect();
     TrivialProgram trivial;
     if (state.range(0) == 2 &&
-        (!rulesAlone.install(FirewallBackend::iptables, error) || !trivial.start(error))) {
+        (!rulesAlone.install(daemon.backend, error) || !trivial.start(error))) {
         trivial.stop();
         rulesAlone.remove();
         state.SkipWithError(error.c_str());

@@ -60,11 +60,6 @@ bool ConnectionMarks::open(std::string& error) {
     return true;
 }
 
-bool ConnectionMarks::setVerdict(const FlowKey& key, std::uint32_t verdict, std::string& error) {
-    add(key, verdict);
-    return flush(error);
-}
-
 namespace {
 
 nlmsghdr* putRequest(char* buffer, std::uint16_t type, const FlowKey& key, std::uint32_t sequence) {
@@ -161,25 +156,17 @@ void ConnectionMarks::add(const FlowKey& key, std::uint32_t verdict) {
                      htonl(confirmation ? VerdictMark::unacknowledged : VerdictMark::mask));
 
     if (pending_.size() + NLMSG_ALIGN(message->nlmsg_len) > maxPending) {
-        std::string ignored;
-        flush(ignored);
+        flush();
     }
     pending_.insert(pending_.end(), buffer, buffer + NLMSG_ALIGN(message->nlmsg_len));
 }
 
 // The kernel takes the messages of one send one after the other.
-bool ConnectionMarks::flush(std::string& error) {
-    if (pending_.empty()) {
-        return true;
+void ConnectionMarks::flush() {
+    if (!pending_.empty() && socket_ != nullptr) {
+        mnl_socket_sendto(socket_, pending_.data(), pending_.size());
     }
-    const bool sent =
-        socket_ != nullptr && mnl_socket_sendto(socket_, pending_.data(), pending_.size()) >= 0;
     pending_.clear();
-    if (!sent) {
-        error = socket_ == nullptr ? "conntrack socket not open"
-                                   : std::string("conntrack: ") + std::strerror(errno);
-    }
-    return sent;
 }
 
 void ConnectionMarks::discardAnswers() {

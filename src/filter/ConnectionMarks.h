@@ -21,16 +21,14 @@ public:
     ConnectionMarks& operator=(const ConnectionMarks&) = delete;
 
     bool open(std::string& error);
-    // False (with `error`) when the request could not be sent. A connection gone meanwhile
-    // is answered with a refusal, read by no one.
-    bool setVerdict(const FlowKey& key, std::uint32_t verdict, std::string& error);
     // Lets go of the refusals gathered so far.
     void discardAnswers();
     // A verdict sent with the others at the next flush(), in one message to the kernel.
     // `allowed` only ends a confirmation: it clears the unacknowledged bit and nothing else,
     // since the kernel finds the connection by its addresses and ports alone.
     void add(const FlowKey& key, std::uint32_t verdict);
-    bool flush(std::string& error);
+    // A connection gone meanwhile is answered with a refusal, read by no one.
+    void flush();
     // The mark of the conntrack entry that the key names now; none when there is none or
     // the kernel does not answer.
     std::optional<std::uint32_t> markOf(const FlowKey& key);

@@ -146,15 +146,18 @@ void FilterDaemon::handle(std::uint32_t id, std::uint32_t mark, std::optional<ui
         keepWithinBudget();
         return;
     }
+    // Held, so that the verdict lets it go before the daemon writes down what it keeps of
+    // the flow: a new connection waits for nothing but its verdict.
+    hold(flow, id, mark);
     read(key, flow);
     keepWithinBudget();  // may reset this very flow, when it is the oldest
-    if (flow.verdict) {
-        passDecided(flow, id, mark);
-    } else {
+    if (!flow.verdict) {
         // Bytes that leave the host unread pass: the receiver cannot act on a request or a
         // ClientHello without its last byte, and the packet bringing that byte waits for
         // the verdict. Holding them all would stall the sender, which sends no more than
         // its window before an acknowledgement.
+        flow.held.pop_back();
+        --heldCount_;
         ports_.accept(id, std::nullopt);
     }
 }
@@ -284,6 +287,10 @@ FilterDaemon::Gathered FilterDaemon::gather(Flow& flow, const Packet& packet) {
         return Gathered::gap;
     } else if (const std::size_t skip = bytes.size() - static_cast<std::size_t>(offset);
                skip < payload.size()) {
+        if (held == 0 && !spareBytes_.empty()) {
+            bytes = std::move(spareBytes_.back());
+            spareBytes_.pop_back();
+        }
         bytes.insert(bytes.end(), payload.begin() + static_cast<std::ptrdiff_t>(skip),
                      payload.end());
     }
@@ -323,20 +330,27 @@ void FilterDaemon::read(const FlowKey& key, Flow& flow) {
 
 void FilterDaemon::decide(const FlowKey& key, Flow& flow, const FilterVerdict& verdict,
                           std::optional<std::vector<std::string>> hosts) {
-    engine_.forget(flow.identifier);
     const bool allowed = verdict.kind == FilterVerdict::Kind::allow;
+    // An allowed stream's bytes are kept until the server acknowledges them; the firewall
+    // queues the flow till then.
+    const bool confirming = allowed && !key.isUDP() && !flow.bytes.empty();
+    flow.verdict = allowed ? VerdictMark::allowed : VerdictMark::blocked;
+    if (confirming) {
+        flow.judged = flow.bytes.size();
+        release(flow, VerdictMark::confirming);
+    } else if (!verdict.report) {
+        release(flow, *flow.verdict);
+    }
+    // What is kept of the flow is written down once its packets have gone.
+    engine_.forget(flow.identifier);
     if (allowed && key.isUDP()) {
         remember(key, flow, {});
     } else if (allowed) {
         remember(key, flow, hosts ? std::move(*hosts) : readHosts(flow.bytes).hosts);
     }
-    flow.verdict = allowed ? VerdictMark::allowed : VerdictMark::blocked;
     order_.push_back({now_, key, flow.identifier});
-    if (allowed && !key.isUDP() && !flow.bytes.empty()) {
-        // Kept until the server acknowledges them; the firewall queues the flow till then.
-        flow.judged = flow.bytes.size();
+    if (confirming) {
         confirming_.push_back({now_, key, flow.identifier});
-        release(flow, VerdictMark::confirming);
         return;
     }
     dropBytes(flow);
@@ -349,9 +363,7 @@ void FilterDaemon::decide(const FlowKey& key, Flow& flow, const FilterVerdict& v
             return;
         }
         finishReport(awaiting_.size() - 1, "");
-        return;
     }
-    release(flow, *flow.verdict);
 }
 
 void FilterDaemon::identified(std::uint64_t flow, const std::string& app) {
@@ -422,10 +434,16 @@ void FilterDaemon::unholdAll() {
 }
 
 void FilterDaemon::dropBytes(Flow& flow) {
-    bufferedCount_ -= flow.bytes.capacity();
-    freedSinceTrim_ += flow.bytes.capacity();
+    const std::size_t capacity = flow.bytes.capacity();
+    bufferedCount_ -= capacity;
     flow.bytes.clear();
-    flow.bytes.shrink_to_fit();
+    if (capacity > 0 && capacity <= maxSpareBytes && spareBytes_.size() < maxSpares) {
+        spareBytes_.push_back(std::move(flow.bytes));
+        flow.bytes = {};
+    } else {
+        freedSinceTrim_ += capacity;
+        flow.bytes.shrink_to_fit();
+    }
     flow.fed = 0;
     flow.judged = 0;
 }

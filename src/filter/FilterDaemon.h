@@ -67,6 +67,10 @@ public:
     static constexpr std::size_t trimAfter = 1 << 20;
     // Free room the allocator keeps for the next heads rather than give back.
     static constexpr std::size_t keptFree = 4 << 20;
+    // Buffers of first flights let go and kept for the next flows, whose bytes then land in
+    // memory just used rather than in the allocator's oldest free room, long out of cache.
+    static constexpr std::size_t maxSpares = 64;
+    static constexpr std::size_t maxSpareBytes = 4096;
     // Allowed flows whose host is kept, to judge them again when the rules change. When more
     // come, the oldest is refused (a live connection is reset) rather than forgotten.
     static constexpr std::size_t maxRemembered = 16384;
@@ -178,6 +182,7 @@ private:
     std::unordered_map<FlowKey, Remembered, FlowKeyHash> remembered_;
     std::deque<Entry> rememberedOrder_;
     std::size_t heldCount_ = 0;
+    std::vector<std::vector<std::uint8_t>> spareBytes_;
     std::size_t bufferedCount_ = 0;  // room the flows' bytes take, as allocated
     std::size_t freedSinceTrim_ = 0;
     std::uint64_t nextIdentifier_ = 1;

@@ -122,17 +122,12 @@ struct FilterService::Parts {
                   reports.post(FilterProtocol::Blocked{report.host, report.app});
               },
               log,
-              [this](const FlowKey& key, std::uint32_t verdict) {
-                  // Refusals at once; confirmations go together once a batch of copies is read.
-                  if (verdict == VerdictMark::allowed) {
-                      marks.add(key, verdict);
-                      return;
-                  }
-                  std::string error;
-                  marks.setVerdict(key, verdict, error);  // a connection gone meanwhile
-              },
+              // Written together once the packets at hand are answered (see run()), so no
+              // verdict waits on the kernel's conntrack work.
+              [this](const FlowKey& key, std::uint32_t verdict) { marks.add(key, verdict); },
               [this](const FlowKey& key) -> std::optional<std::uint32_t> {
                   if (!queue.namesConnections()) {
+                      marks.flush();  // the mark asked for is the one last written
                       return marks.markOf(key);
                   }
                   return std::nullopt;
@@ -265,8 +260,6 @@ int FilterService::run(std::string& error) {
                     [&parts](std::span<const std::uint8_t> bytes, const ConnectionEntry& entry) {
                         parts.daemon.handleInbound(bytes, FilterDaemon::Clock::now(), entry);
                     });
-                std::string ignored;  // connections gone meanwhile
-                parts.marks.flush(ignored);
             } else if (fd == parts.rules.fd()) {
                 for (const auto& rules : parts.rules.take()) {
                     parts.daemon.applyRules(rules);
@@ -287,6 +280,7 @@ int FilterService::run(std::string& error) {
                 }
             }
         }
+        parts.marks.flush();
     }
     const std::uint64_t one = 1;
     [[maybe_unused]] auto written = write(stopLink.get(), &one, sizeof one);
