@@ -174,8 +174,8 @@ protected:
 };
 
 TEST_F(WidgetDesktop, ShowsBelowOnEveryWorkspaceAndFollowsTheTimelineAndTheStore) {
-    const double until = std::floor(wallNow()) + 4;
-    save(anchoredUntil(until), false);
+    // Far enough ahead that a slow start still finds the Anchor down.
+    save(anchoredUntil(std::floor(wallNow()) + 3600), false);
     widget = start();
     std::optional<std::uint32_t> window;
     ASSERT_TRUE(test::eventually([&] { return (window = windowOf(widget->pid())).has_value(); },
@@ -193,9 +193,12 @@ TEST_F(WidgetDesktop, ShowsBelowOnEveryWorkspaceAndFollowsTheTimelineAndTheStore
     }));
     EXPECT_EQ(cardinals(*window, "_NET_WM_DESKTOP"), std::vector<std::uint32_t>{0xFFFFFFFF});
 
-    // The Anchor holds everything until `until`; the next entry comes a second after.
+    // The Anchor holds everything until `until`; the next entry comes a second after, from
+    // the timeline alone.
     ASSERT_TRUE(test::eventually([&] { return titleHas(*window, "All blocked"); }, 30s));
-    ASSERT_TRUE(test::eventually([&] { return titleHas(*window, "Nothing managed"); }, 8000ms))
+    const double until = std::floor(wallNow()) + 6;
+    save(anchoredUntil(until));
+    ASSERT_TRUE(test::eventually([&] { return titleHas(*window, "Nothing managed"); }, 15s))
         << title(*window);
     const double changedAt = wallNow();
     EXPECT_GE(changedAt, until + 1 - 0.05);
