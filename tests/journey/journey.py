@@ -517,14 +517,15 @@ class Journey:
         # A connection to the website from a program that is no browser: the filter
         # refuses it, and the refusal comes back to Kestrova as a log line and a card.
         wait_for("the filter to hold the website", lambda: WEBSITE in self.filter_rules())
+        windows_before = ui.window_places()
         status = subprocess.run(["ip", "netns", "exec", NEAR, "curl", "-sk", "--max-time", "15",
                                  "--resolve", f"{WEBSITE}:443:{SERVER}", "-o", "/dev/null",
                                  f"https://{WEBSITE}/"]).returncode
         if status in (0, 28):
             raise Failure(f"curl to the blocked website {'passed' if status == 0 else 'timed out'}")
-        # The card first: it stands 7 s, and reading the log first could outlast it on a
-        # busy machine.
-        ui.find("label", f"{WEBSITE} opens at {OPENS}")
+        # The card first, in its own floating window: it stands 7 s, and reading the log or
+        # the whole application first could outlast it on a busy machine.
+        ui.find_new_window(windows_before, f"{WEBSITE} opens at {OPENS}")
         self.shot("refused-connection-card")
         wait_for("the refusal in the log", lambda: self.logged(f"blocked {WEBSITE} in an app (web filter)"))
 
