@@ -61,8 +61,9 @@ public:
     static constexpr std::size_t maxFlowBytes = 65536 + 5;
     static constexpr std::size_t maxFlows = 16384;
     static constexpr std::size_t maxHeldPackets = 32768;
-    // Room for the bytes of undecided flows, as allocated; the engine keeps no copy.
-    static constexpr std::size_t maxBufferedBytes = 16 << 20;
+    // Room for the bytes of undecided flows, as allocated; the engine keeps no copy. With
+    // the tables full besides, the daemon stays within 32 MB.
+    static constexpr std::size_t maxBufferedBytes = 12 << 20;
     // Bytes let go before the allocator is asked to give free memory back.
     static constexpr std::size_t trimAfter = 1 << 20;
     // Free room the allocator keeps for the next heads rather than give back.
