@@ -23,7 +23,7 @@ class NotFound(Exception):
     pass
 
 
-def _showing(node):
+def showing(node):
     try:
         return node.get_state_set().contains(Atspi.StateType.SHOWING)
     except Exception:  # a node that went away while we read it
@@ -114,7 +114,7 @@ class Application:
         stack = [within or self.node]
         while stack:
             node = stack.pop()
-            if node is not self.node and node is not within and not _showing(node):
+            if node is not self.node and node is not within and not showing(node):
                 continue
             if _matches(node, role, name, contains):
                 found.append(node)
@@ -141,7 +141,7 @@ class Application:
         return [_describe(node) for node in self.all(within=within)]
 
     def windows(self):
-        return [node for node in _children(self.node) if _showing(node)]
+        return [node for node in _children(self.node) if showing(node)]
 
     def window_places(self):
         """Where each showing window stands among the application's windows."""

@@ -512,11 +512,14 @@ class Journey:
 
     def step4(self):
         ui = self.ui
-        self.blocked_application_is_forced()
+        card = self.blocked_application_is_forced()
 
         # A connection to the website from a program that is no browser: the filter
         # refuses it, and the refusal comes back to Kestrova as a log line and a card.
         wait_for("the filter to hold the website", lambda: WEBSITE in self.filter_rules())
+        # The next card may come in the same floating window: the application's goes first,
+        # so that the website's shows anew.
+        wait_for("the application's shield card to go", lambda: not accessible.showing(card), 30)
         windows_before = ui.window_places()
         status = subprocess.run(["ip", "netns", "exec", NEAR, "curl", "-sk", "--max-time", "15",
                                  "--resolve", f"{WEBSITE}:443:{SERVER}", "-o", "/dev/null",
@@ -689,7 +692,7 @@ class Journey:
             env=dict(self.env, GIO_LAUNCHED_DESKTOP_FILE=self.app_entry))
         # The shield card, in its own floating window, which shows for the grace and a
         # second more.
-        ui.find_new_window(windows_before, f"{APP_NAME} opens at {OPENS}", SUBTITLE)
+        card = ui.find_new_window(windows_before, f"{APP_NAME} opens at {OPENS}", SUBTITLE)
         carded = time.monotonic() - launched
         self.shot("shield-card")
         wait_for("the test application to be forced", lambda: notes.poll() is not None, 30)
@@ -707,6 +710,7 @@ class Journey:
             raise Failure(f"the test application ended {ended:.1f} s after its launch, before its grace")
         print(f"journey: the card showed {carded:.1f} s and the force came {ended:.1f} s after the launch",
               flush=True)
+        return card
 
     def step8(self):
         """The watchdog's restart needs Kestrova started by its user systemd unit; the
