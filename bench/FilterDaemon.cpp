@@ -9,14 +9,18 @@
 // packet with the allowed mark, /1 with the real daemon. The second argument is the port:
 // 443 sends a ClientHello, 2222 an SSH greeting (neither TLS nor HTTP: what any other port
 // costs). /1 - /0 is mostly the queue's round trip through user space, which any program on
-// the queue pays; /1 against /2 (the ratio to read) is what the daemon's own work adds,
-// including reading the copies of the server's answers that settle an allowed flow (the
-// answers themselves are never held). The daemon and the trivial program run at the
+// the queue pays; /1 against /2 is what the daemon's own work adds, including reading the
+// copies of the server's answers that settle an allowed flow (the answers themselves are
+// never held). The daemon and the trivial program run at the
 // real-time priority the unit gives the daemon; KESTROVA_BENCH_NORMAL_SCHEDULING=1 runs them
 // as ordinary. Counters give the time the packet thread ran per connection (the kernel's
 // work on the packets it lets go included), and the daemon's resident memory at rest (after
 // start and rules), after the run, with 8000 connections holding half a ClientHello each, and
 // with 2000 holding 60 kB of an unended HTTP head.
+// FirstDataSideBySide (root only) gives that ratio as it should be read: the daemon and the
+// trivial program are up at once, each in a namespace of its own, on the same CPUs, and the
+// connections alternate between them. On a virtual machine, separate runs of /1 and /2 move
+// by a tenth from one round to the next, more than the daemon's own work.
 #include "filter/FilterDaemon.h"
 
 #include <arpa/inet.h>
@@ -44,6 +48,7 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "core/filter/FilterConfigurationMessage.h"
 #include "core/filter/FilterProtocol.h"
@@ -136,16 +141,16 @@ BENCHMARK(DecideFirstPacket);
 // Connections holding an unended 60 kB HTTP head at once.
 constexpr std::size_t heldHeads = 2000;
 
-// A server on 127.0.0.1:`port` that answers one byte to each connection's first bytes.
-void serve(std::uint16_t port, std::string& error) {
+// A server on `address`:`port` that answers one byte to each connection's first bytes.
+void serve(std::uint16_t port, std::string& error, in_addr_t address = INADDR_LOOPBACK) {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     const int on = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    sockaddr_in bound{};
+    bound.sin_family = AF_INET;
+    bound.sin_port = htons(port);
+    bound.sin_addr.s_addr = htonl(address);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0 ||
         listen(listener, 4096) != 0) {
         error = "cannot listen on " + std::to_string(port);
         return;
@@ -327,7 +332,7 @@ struct Daemon {
     }
 };
 
-int connectTo(std::uint16_t port) {
+int connectTo(std::uint16_t port, in_addr_t to = INADDR_LOOPBACK) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -339,7 +344,7 @@ int connectTo(std::uint16_t port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(to);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(fd);
         return -1;
@@ -347,8 +352,8 @@ int connectTo(std::uint16_t port) {
     return fd;
 }
 
-void connectAndSend(const Bytes& hello, std::uint16_t port) {
-    const int fd = connectTo(port);
+void connectAndSend(const Bytes& hello, std::uint16_t port, in_addr_t to = INADDR_LOOPBACK) {
+    const int fd = connectTo(port, to);
     char answer;
     if (fd < 0 || send(fd, hello.data(), hello.size(), 0) != static_cast<ssize_t>(hello.size()) ||
         recv(fd, &answer, 1, 0) != 1) {
@@ -500,6 +505,192 @@ BENCHMARK(FirstData)
     ->Args({2, 2222})
     ->Args({1, 2222})
     ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The calling thread (and what it starts from now on) on the `n`th of the CPUs this process
+// was given, counting round when there are fewer.
+void pinTo(const cpu_set_t& given, int n) {
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &given)) {
+            cpus.push_back(cpu);
+        }
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpus[static_cast<std::size_t>(n) % cpus.size()], &one);
+    sched_setaffinity(0, sizeof one, &one);
+}
+
+// Two network namespaces of their own, each with the answering servers on 443 and 2222 of
+// every loopback address: one for the daemon, one for the trivial program. Made once; the
+// servers live as long as the run.
+struct SideBySideNamespaces {
+    int trivial = -1;
+    int daemon = -1;
+    std::string error;
+
+    SideBySideNamespaces() {
+        if (geteuid() != 0) {
+            error = "needs root (network namespaces and firewall rules)";
+            return;
+        }
+        const int home = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        daemon = fresh();
+        trivial = fresh();
+        setns(home, CLONE_NEWNET);
+        close(home);
+    }
+
+    bool ready() const { return trivial >= 0 && daemon >= 0 && error.empty(); }
+
+private:
+    int fresh() {
+        if (unshare(CLONE_NEWNET) != 0 ||
+            !runCommand({"ip", "link", "set", "lo", "up"}).succeeded()) {
+            error = "cannot make a network namespace";
+            return -1;
+        }
+        for (const std::uint16_t port : {443, 2222}) {
+            serve(port, error, INADDR_ANY);
+        }
+        return open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    }
+};
+
+SideBySideNamespaces& sideBySideNamespaces() {
+    static SideBySideNamespaces instance;
+    return instance;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+long pageFaults(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    for (int i = 0; i < 10; ++i) {
+        stat >> field;  // minflt is the tenth; the name before it has no spaces here
+    }
+    return std::stol(field);
+}
+
+// The ratio to read, with both programs up at once: each iteration makes one connection through
+// the trivial program and one through the daemon, in turn which goes first, so that whatever the
+// machine does meanwhile weighs on both alike. The time reported is the daemon's connection; the
+// counters give the trivial program's and the ratios (of the means, and of the medians).
+// Arguments: the port, and how many loopback addresses the connections go round. Connections
+// come first unmeasured until the daemon holds the decided flows of its last two seconds, as a
+// daemon at work does. Sixteen addresses keep every four-tuple apart from the ones the daemon
+// still remembers, as a client among many servers has it; with one, the run reuses the ports
+// of remembered connections. KESTROVA_BENCH_CALIBRATE=1 puts a second trivial program in the
+// daemon's place, to show what the bench itself leans (the ratio then reads 1.00).
+void FirstDataSideBySide(benchmark::State& state) {
+    // Each side's wake-ups cross the same CPUs: the client and the servers share one, the
+    // program on the queue has another. Left to the scheduler, where each lands weighs more
+    // than the daemon's own work.
+    cpu_set_t given;
+    sched_getaffinity(0, sizeof given, &given);
+    pinTo(given, 0);
+    SideBySideNamespaces& spaces = sideBySideNamespaces();
+    if (!spaces.ready()) {
+        state.SkipWithError(spaces.error.c_str());
+        return;
+    }
+    const int home = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    std::string error;
+    Firewall trivialRules(7399);
+    TrivialProgram trivial;
+    Firewall calibrationRules(7399);
+    TrivialProgram inDaemonsPlace;
+    Daemon daemon;
+    const bool calibrating = getenv("KESTROVA_BENCH_CALIBRATE") != nullptr;
+    pinTo(given, 1);
+    setns(spaces.trivial, CLONE_NEWNET);
+    daemon.backend = trivialRules.detect();
+    bool up = trivialRules.install(daemon.backend, error) && trivial.start(error);
+    setns(spaces.daemon, CLONE_NEWNET);
+    up = up && (calibrating ? calibrationRules.install(daemon.backend, error) &&
+                                  inDaemonsPlace.start(error)
+                            : daemon.start(error));
+    pinTo(given, 0);
+    const auto port = static_cast<std::uint16_t>(state.range(0));
+    const auto addresses = static_cast<in_addr_t>(state.range(1));
+    const std::string greeting = "SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n";
+    const Bytes first = port == 443 ? clientHello() : Bytes(greeting.begin(), greeting.end());
+    in_addr_t next = 0;
+    const auto timed = [&](int space) {
+        setns(space, CLONE_NEWNET);
+        const in_addr_t to = INADDR_LOOPBACK + next++ / 2 % addresses;
+        const auto start = std::chrono::steady_clock::now();
+        connectAndSend(first, port, to);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> throughTrivial;
+    std::vector<double> throughDaemon;
+    long faultsBefore = 0;
+    if (up) {
+        const auto warm = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+        while (std::chrono::steady_clock::now() < warm) {
+            timed(spaces.daemon);
+            timed(spaces.trivial);
+        }
+        faultsBefore = daemon.pid > 0 ? pageFaults(daemon.pid) : 0;
+        bool trivialFirst = true;
+        for (auto _ : state) {
+            double trivialSeconds = 0;
+            double daemonSeconds = 0;
+            if (trivialFirst) {
+                trivialSeconds = timed(spaces.trivial);
+                daemonSeconds = timed(spaces.daemon);
+            } else {
+                daemonSeconds = timed(spaces.daemon);
+                trivialSeconds = timed(spaces.trivial);
+            }
+            trivialFirst = !trivialFirst;
+            throughTrivial.push_back(trivialSeconds);
+            throughDaemon.push_back(daemonSeconds);
+            state.SetIterationTime(daemonSeconds);
+        }
+        if (daemon.pid > 0) {
+            state.counters["daemon_page_faults_per_connection"] =
+                static_cast<double>(pageFaults(daemon.pid) - faultsBefore) /
+                static_cast<double>(state.iterations());
+        }
+    } else {
+        state.SkipWithError(error.c_str());
+    }
+    daemon.stop();
+    inDaemonsPlace.stop();
+    calibrationRules.remove();
+    trivial.stop();
+    setns(spaces.trivial, CLONE_NEWNET);
+    trivialRules.remove();
+    setns(home, CLONE_NEWNET);
+    close(home);
+    sched_setaffinity(0, sizeof given, &given);
+    if (!throughDaemon.empty()) {
+        const auto mean = [](const std::vector<double>& values) {
+            double sum = 0;
+            for (const double value : values) {
+                sum += value;
+            }
+            return sum / static_cast<double>(values.size());
+        };
+        state.counters["trivial_us"] = mean(throughTrivial) * 1e6;
+        state.counters["ratio_of_means"] = mean(throughDaemon) / mean(throughTrivial);
+        state.counters["ratio_of_medians"] = median(throughDaemon) / median(throughTrivial);
+    }
+}
+BENCHMARK(FirstDataSideBySide)
+    ->Args({443, 16})
+    ->Args({2222, 16})
+    ->Args({443, 1})
+    ->Iterations(6000)
+    ->Repetitions(5)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
