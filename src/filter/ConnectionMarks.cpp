@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -111,16 +112,22 @@ std::optional<std::uint32_t> ConnectionMarks::markOf(const FlowKey& key) {
     if (query_ == nullptr) {
         return std::nullopt;
     }
+    if (pendingFor(key)) {
+        flush();  // the mark asked for is the one last written
+    }
     alignas(nlmsghdr) char buffer[8192];
     // An answer left from an earlier question (one read past its time) is let go first, so
     // each question reads its own answer, never the one before.
-    while (::recv(mnl_socket_get_fd(query_), buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    while (answerOwed_ &&
+           ::recv(mnl_socket_get_fd(query_), buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
     }
+    answerOwed_ = false;
     const std::uint32_t sequence = ++sequence_;
     nlmsghdr* message = putRequest(buffer, IPCTNL_MSG_CT_GET, key, sequence);
     if (mnl_socket_sendto(query_, message, message->nlmsg_len) < 0) {
         return std::nullopt;
     }
+    answerOwed_ = true;
     // Another question's answer carries another sequence number: read on past it.
     constexpr int maxReads = 4;
     for (int read = 0; read < maxReads; ++read) {
@@ -131,13 +138,21 @@ std::optional<std::uint32_t> ConnectionMarks::markOf(const FlowKey& key) {
         }
         if (mnl_cb_run(buffer, static_cast<std::size_t>(n), sequence,
                        mnl_socket_get_portid(query_), onEntry, &mark) >= 0) {
+            answerOwed_ = false;
             return mark;
         }
         if (errno != ESRCH) {
+            answerOwed_ = false;  // the kernel's refusal was this question's answer
             return std::nullopt;
         }
     }
     return std::nullopt;
+}
+
+bool ConnectionMarks::pendingFor(const FlowKey& key) const {
+    const FlowKey other = key.reversed();
+    return std::any_of(pendingKeys_.begin(), pendingKeys_.end(),
+                       [&](const FlowKey& pending) { return pending == key || pending == other; });
 }
 
 void ConnectionMarks::add(const FlowKey& key, std::uint32_t verdict) {
@@ -159,6 +174,7 @@ void ConnectionMarks::add(const FlowKey& key, std::uint32_t verdict) {
         flush();
     }
     pending_.insert(pending_.end(), buffer, buffer + NLMSG_ALIGN(message->nlmsg_len));
+    pendingKeys_.push_back(key);
 }
 
 // The kernel takes the messages of one send one after the other.
@@ -167,6 +183,7 @@ void ConnectionMarks::flush() {
         mnl_socket_sendto(socket_, pending_.data(), pending_.size());
     }
     pending_.clear();
+    pendingKeys_.clear();
 }
 
 void ConnectionMarks::discardAnswers() {

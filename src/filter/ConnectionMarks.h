@@ -29,17 +29,21 @@ public:
     void add(const FlowKey& key, std::uint32_t verdict);
     // A connection gone meanwhile is answered with a refusal, read by no one.
     void flush();
-    // The mark of the conntrack entry that the key names now; none when there is none or
-    // the kernel does not answer.
+    // The mark of the conntrack entry that the key names now, counting a verdict gathered
+    // for it and not yet flushed; none when there is none or the kernel does not answer.
     std::optional<std::uint32_t> markOf(const FlowKey& key);
 
 private:
+    bool pendingFor(const FlowKey& key) const;
+
     mnl_socket* socket_ = nullptr;
     mnl_socket* query_ = nullptr;
     std::uint32_t port_ = 0;
     std::uint32_t sequence_ = 0;
     static constexpr std::size_t maxPending = 32 << 10;
     std::vector<char> pending_;
+    std::vector<FlowKey> pendingKeys_;  // whose verdicts pending_ holds
+    bool answerOwed_ = false;  // a question went unanswered in its time
 };
 
 }  // namespace kestrova

@@ -127,7 +127,6 @@ struct FilterService::Parts {
               [this](const FlowKey& key, std::uint32_t verdict) { marks.add(key, verdict); },
               [this](const FlowKey& key) -> std::optional<std::uint32_t> {
                   if (!queue.namesConnections()) {
-                      marks.flush();  // the mark asked for is the one last written
                       return marks.markOf(key);
                   }
                   return std::nullopt;

@@ -95,10 +95,17 @@ FilterVerdict FilterEngine::handleHead(const FilterFlow& flow, std::span<const s
         forget(flow.identifier);
         return {};
     }
-    Reading& reading = readings_[flow.identifier];
+    // Most heads are judged at their first reading: a reading is kept only while it waits.
+    const auto found = readings_.find(flow.identifier);
+    Reading first;
+    Reading& reading = found != readings_.end() ? found->second : first;
     const bool grew = head.size() > reading.seen;
     reading.seen = head.size();
-    return judge(flow, reading, head, grew, now);
+    FilterVerdict verdict = judge(flow, reading, head, grew, now);
+    if (found == readings_.end() && verdict.kind == FilterVerdict::Kind::peek) {
+        readings_.emplace(flow.identifier, first);
+    }
+    return verdict;
 }
 
 FilterVerdict FilterEngine::judge(const FilterFlow& flow, Reading& reading,
