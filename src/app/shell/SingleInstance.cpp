@@ -180,9 +180,7 @@ SingleInstance::SingleInstance(QString path, QString lockPath, QObject* parent)
 }
 
 SingleInstance::~SingleInstance() {
-    if (lock_ >= 0) {
-        ::close(lock_);
-    }
+    release();
 }
 
 namespace {
@@ -271,8 +269,10 @@ bool SingleInstance::listen() {
         // as the lock file tells every later start where to find us.
         const QString why = error_;
         const QString fallback = privateTemporaryFolder();
+        temporaryFolder_ = fallback;
         if (fallback.isEmpty() ||
             !listenAt(fallback + QLatin1Char('/') + QFileInfo(wanted).fileName())) {
+            removeTemporaryFolder();
             error_ = why;
             ::close(lock_);
             lock_ = -1;
@@ -400,10 +400,24 @@ void SingleInstance::release() {
         delete server_;
         server_ = nullptr;
     }
+    removeTemporaryFolder();
     if (lock_ >= 0) {
         ::close(lock_);
         lock_ = -1;
     }
+}
+
+// The private folder under /tmp goes with the socket in it, so that starts do not leave
+// one each behind.
+void SingleInstance::removeTemporaryFolder() {
+    if (temporaryFolder_.isEmpty()) {
+        return;
+    }
+    if (QFileInfo(path_).path() == temporaryFolder_) {
+        QFile::remove(path_);
+    }
+    ::rmdir(QFile::encodeName(temporaryFolder_).constData());
+    temporaryFolder_.clear();
 }
 
 void SingleInstance::accept() {

@@ -94,11 +94,13 @@ private:
     // there is none to be had.
     QString ownSocketFolder(const QString& wanted);
     bool listenAt(const QString& path);
+    void removeTemporaryFolder();
 
     QString path_;
     QString lockPath_;
     int lock_ = -1;
     QLocalServer* server_ = nullptr;
+    QString temporaryFolder_;  // made for the socket when the runtime folder had no room
     Handler handler_;
     int refused_ = 0;
     qint64 sender_ = 0;

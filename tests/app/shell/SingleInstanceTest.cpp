@@ -11,12 +11,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 
 #include "../QtApplication.h"
 #include "LockHolder.h"
@@ -250,14 +252,14 @@ TEST(SingleInstance, TheLockFileTellsEveryStartWhereTheInstanceListens) {
     const QString lock = store.path() + QStringLiteral("/instance.lock");
     const QString tooLong =
         runtime.root.path() + QLatin1Char('/') + QString(120, QLatin1Char('d')) + QStringLiteral("/instance.sock");
-    SingleInstance first(tooLong, lock);
-    ASSERT_TRUE(first.listen()) << first.error().toStdString();
-    EXPECT_NE(first.socketPath(), tooLong);
-    const QStringList notes = first.takeNotes();
+    auto first = std::make_unique<SingleInstance>(tooLong, lock);
+    ASSERT_TRUE(first->listen()) << first->error().toStdString();
+    EXPECT_NE(first->socketPath(), tooLong);
+    const QStringList notes = first->takeNotes();
     ASSERT_EQ(notes.size(), 1);
     EXPECT_TRUE(notes.front().contains(QStringLiteral("longer than a socket path may be")))
         << notes.front().toStdString();
-    first.setHandler([](const QStringList&) { return QStringLiteral("here"); });
+    first->setHandler([](const QStringList&) { return QStringLiteral("here"); });
 
     SingleInstance second(runtime.socket(), lock);
     EXPECT_FALSE(second.listen());
@@ -265,6 +267,12 @@ TEST(SingleInstance, TheLockFileTellsEveryStartWhereTheInstanceListens) {
     const auto forwarded = whileServing<SingleInstance::Forwarded>(
         [&] { return second.forwardToRunning({QStringLiteral("open")}, 2000, 2000); });
     EXPECT_EQ(forwarded.answer, QStringLiteral("here"));
+
+    // The private folder it listened in goes when it ends: starts leave nothing behind.
+    const QString folder = QFileInfo(first->socketPath()).path();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    first.reset();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
 }
 
 // A lock held by something that never answers as Kestrova (`flock instance.lock sleep`)
