@@ -109,6 +109,23 @@ public:
     // Launches and activations seen since the last call, oldest first. A launch may be
     // found only by this call: the owner calls it at least once a second as well.
     virtual std::vector<WorkspaceEvent> takeEvents() = 0;
+
+    // Between these, everything asked is answered from one look at the processes, taken
+    // at the first question; outside, each question looks afresh. They nest.
+    virtual void beginPass() {}
+    virtual void endPass() {}
+};
+
+// One pass's questions to the workspace, answered from one look.
+class WorkspacePass {
+public:
+    explicit WorkspacePass(Workspace& workspace) : workspace_(workspace) { workspace_.beginPass(); }
+    ~WorkspacePass() { workspace_.endPass(); }
+    WorkspacePass(const WorkspacePass&) = delete;
+    WorkspacePass& operator=(const WorkspacePass&) = delete;
+
+private:
+    Workspace& workspace_;
 };
 
 }  // namespace kestrova

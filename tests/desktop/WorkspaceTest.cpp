@@ -284,6 +284,35 @@ TEST_F(Desktop, AskingTerminatingAndForcing) {
     }
 }
 
+// Any client writes _NET_WM_PID: a window naming another process of the same
+// application as its own is still its creator's, as the X server says. The process it
+// names owns no window, is asked nothing and is never the front.
+TEST_F(Desktop, AWindowIsItsCreatorsWhateverPidItNames) {
+    auto named = launch("org.kestrova.Alpha", {"--no-window"});
+    ASSERT_EQ(named->ready(), 0U);
+    auto creator = launch("org.kestrova.Alpha",
+                          {"--class", "Alpha", "--ignore-term", "--pid", std::to_string(named->pid())});
+    const auto window = shown(*creator);
+    ASSERT_NE(window, 0U);
+    auto desktop = workspace();
+    const auto apps = desktop->runningApplications();
+    ASSERT_TRUE(find(apps, named->pid()) && find(apps, creator->pid()));
+    EXPECT_FALSE(find(apps, named->pid())->regular) << "the named process owns no window";
+    EXPECT_TRUE(find(apps, creator->pid())->regular);
+    ASSERT_TRUE(display.focus(window));
+    EXPECT_TRUE(eventually([&] {
+        const auto front = desktop->frontApplication();
+        return front && front->processIdentifier == creator->pid();
+    }));
+    EXPECT_EQ(desktop->requestQuit(named->pid()), QuitResult::noWindow);
+    EXPECT_TRUE(creator->running()) << "closed through the process it named";
+    // It ignores SIGTERM: only its own close request ends it.
+    EXPECT_EQ(desktop->requestQuit(creator->pid()), QuitResult::sent);
+    const auto status = creator->ended();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
 // A child of `parent`, or 0.
 pid_t childOf(pid_t parent) {
     ProcFs proc;

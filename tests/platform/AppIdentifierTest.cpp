@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -582,6 +583,76 @@ TEST_F(WorkspaceScan, PidReusedWhileNobodyLookedIsANewProcess) {
     start(13, "mail", 500);
     std::this_thread::sleep_for(LinuxWorkspace::recheckInterval);
     EXPECT_EQ(idOf(*desktop, 13), "org.example.mail");
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// The windows a desktop shows, as the test sets them.
+class FakeWindows final : public DesktopWindows {
+public:
+    explicit FakeWindows(std::map<ProcessId, std::set<std::string>>& classes) : classes_(classes) {}
+    int eventDescriptor() const override { return -1; }
+    bool takeFocusChange() override { return false; }
+    std::optional<Focus> focus() override { return std::nullopt; }
+    std::set<ProcessId> windowOwners() override {
+        std::set<ProcessId> owners;
+        for (const auto& [pid, classes] : classes_)
+            owners.insert(pid);
+        return owners;
+    }
+    std::map<ProcessId, std::set<std::string>> windowClasses() override { return classes_; }
+    bool requestClose(ProcessId) override { return false; }
+    std::set<ProcessId> desktopProcesses() override { return {}; }
+
+private:
+    std::map<ProcessId, std::set<std::string>>& classes_;
+};
+
+// A shell that execs a changed copy of a ruled program: its window's class is the
+// application's, whenever the window shows, and each program is told by its own name.
+// 20 shows its window after the exec, before the workspace read it; 21 had shown one
+// before its exec.
+TEST_F(WorkspaceScan, AProcessIsLookedAtByItsWindowsAfterEveryExec) {
+    std::ofstream(bin / "editor") << "the editor's own bytes";
+    std::ofstream(bin / "changed") << "the editor's own byteZ";
+    std::ofstream(bin / "other") << "the editor's own byteY";
+    std::ofstream(bin / "sh") << "a shell";
+    for (ProcessId pid : {20, 21}) {
+        proc.process(pid, (bin / "sh").string());
+        proc.running(pid, "sh", 100 + std::uint64_t(pid));
+    }
+    std::map<ProcessId, std::set<std::string>> windows;
+    LinuxWorkspace desktop(AppIdentifier(readDesktopEntries({apps}), {apps}), std::make_unique<FakeWindows>(windows),
+                           nullptr, ProcFs(proc.root()));
+    desktop.setRuledApplications({"org.example.editor"});
+    desktop.settleFingerprints();
+    using Told = std::pair<ProcessId, std::string>;
+    std::vector<Told> told;
+    const auto take = [&] {
+        desktop.settleFingerprints();
+        for (const auto& recognition : desktop.takeRecognitions())
+            told.emplace_back(recognition.processIdentifier, recognition.executable);
+    };
+    EXPECT_EQ(idOf(desktop, 20), std::nullopt);
+    windows[21] = {"Editor"};
+    EXPECT_EQ(idOf(desktop, 21), "org.example.editor");
+
+    proc.exec(20, (bin / "changed").string(), "changed", 120);
+    windows[20] = {"Editor"};
+    EXPECT_EQ(idOf(desktop, 20), "org.example.editor");
+
+    proc.exec(21, (bin / "other").string(), "other", 121);
+    EXPECT_TRUE(withinRecheck([&] {
+        desktop.runningApplications();
+        take();
+        return std::ranges::count(told, Told{21, "other"}) > 0;
+    }));
+    EXPECT_EQ(idOf(desktop, 21), "org.example.editor");
+    EXPECT_EQ(told, (std::vector<Told>{{21, "sh"}, {20, "changed"}, {21, "other"}}));
 }
 
 }  // namespace

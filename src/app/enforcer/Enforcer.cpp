@@ -79,8 +79,12 @@ void Enforcer::start() {
     // Coarse timers may fire a little early or late, which lets the system batch wakeups.
     timer_->setTimerType(Qt::CoarseTimer);
     connect(timer_, &QTimer::timeout, this, [this] {
-        events_->poll();
-        tick();
+        {
+            // The launches and the pass they lead to share one look at the processes.
+            const WorkspacePass pass(ports_.workspace);
+            events_->poll();
+            tick();
+        }
         if (heartbeat_)
             heartbeat_();
     });
@@ -88,6 +92,7 @@ void Enforcer::start() {
 }
 
 void Enforcer::tick(const std::optional<std::string>& reason) {
+    const WorkspacePass pass(ports_.workspace);
     refreshCalendars();
     const std::shared_ptr<const SharedState> before = cache_.load();
     SharedState state = *before;
@@ -112,6 +117,7 @@ void Enforcer::tick(const std::optional<std::string>& reason) {
 }
 
 Decision Enforcer::reconcile(std::optional<Date> now, const std::string& reason) {
+    const WorkspacePass pass(ports_.workspace);
     refreshCalendars();
     SharedState state = *cache_.load();
     const Date moment = now ? *now : readClock(state);

@@ -31,8 +31,8 @@ PassEvents::PassEvents(Workspace& workspace, SystemEvents& system, Handler handl
 PassEvents::~PassEvents() = default;
 
 void PassEvents::poll() {
-    // Launches may show only when asked for. Asked just before the timer's pass, so
-    // the pass's own look at the processes finds nothing new to list.
+    // Launches may show only when asked for: asked just before the timer's pass, in
+    // the look that pass shares.
     takeWorkspace();
     if (!systemNotifier_)
         takeSystem();
@@ -50,6 +50,7 @@ std::vector<std::string> PassEvents::reasons(const std::vector<WorkspaceEvent>& 
 }
 
 void PassEvents::takeWorkspace() {
+    const WorkspacePass pass(workspace_);
     run(reasons(workspace_.takeEvents(), {}));
 }
 

@@ -103,12 +103,29 @@ LinuxWorkspace::LinuxWorkspace(AppIdentifier identifier, std::unique_ptr<Desktop
 
 LinuxWorkspace::~LinuxWorkspace() = default;
 
+void LinuxWorkspace::beginPass() {
+    ++passes_;
+}
+
+void LinuxWorkspace::endPass() {
+    if (passes_ > 0 && --passes_ == 0)
+        looked_ = false;
+}
+
+void LinuxWorkspace::look() {
+    if (passes_ > 0 && looked_)
+        return;
+    scan();
+    looked_ = passes_ > 0;
+}
+
 void LinuxWorkspace::scan() {
     // Reading every process's stat is most of a scan's cost, and a known process
     // changes only by an exec, which the recheck notices, or by its pid being reused,
     // which needs the pid to vanish between two scans unless they are far apart.
     const auto now = std::chrono::steady_clock::now();
     windowClasses_.reset();
+    listing_.reset();
     const bool gap = processes_.empty() || now - scanned_ >= recheckInterval;
     const bool recheck = gap || now - checked_ >= recheckInterval;
     scanned_ = now;
@@ -118,9 +135,11 @@ void LinuxWorkspace::scan() {
     // was handed out, the known pids are all there is to look at. Read before the
     // listing, so that a process started after it shows at the next scan.
     const auto lastPid = proc_.lastPid();
-    const bool listing = gap || !lastPid || lastPid != lastPid_;
+    const bool listing = gap || !lastPid || lastPid != lastPid_ || relist_;
     lastPid_ = lastPid;
+    relist_ = false;
     std::map<ProcessId, Process> next;
+    std::set<ProcessId> fresh;  // this user's processes read anew: new, or after an exec
     for (ProcessId pid : listing ? proc_.pids() : knownPids()) {
         auto it = processes_.find(pid);
         const bool suspect = stale_.contains(pid);
@@ -134,27 +153,15 @@ void LinuxWorkspace::scan() {
         auto stat = proc_.stat(pid);
         if (!stat)
             continue;
-        // The same process as before keeps its identity; an exec changes the comm, or
-        // for this user's processes the executable.
-        if (it != processes_.end() && it->second.startTicks == stat->startTicks &&
-            it->second.comm == stat->comm &&
-            (!it->second.executable || *it->second.executable == proc_.executable(pid))) {
+        if (it != processes_.end() && sameProgram(pid, it->second, *stat)) {
             next.insert(processes_.extract(it));
             continue;
         }
-        Process process{stat->startTicks, std::nullopt, stat->comm,
-                        pid == kKernelThreads || stat->parent == kKernelThreads, std::nullopt};
-        auto uids = proc_.uids(pid);
-        if (uids && uids->first == uid_) {
-            process.executable = proc_.executable(pid);
-            process.hidden = process.executable->empty() && proc_.executableHidden(pid);
-            process.identity = identifier_.identify(proc_, pid);
-            if (recognise(pid, process))
-                pending_.insert(pid);
-            else
-                pending_.erase(pid);
+        if (auto process = read(pid, *stat)) {
+            if (process->executable)
+                fresh.insert(pid);
+            next.insert_or_assign(pid, std::move(*process));
         }
-        next.insert_or_assign(pid, std::move(process));
     }
     processes_ = std::move(next);
     // Only processes still running stay remembered as told, so the set stays as small as the
@@ -165,7 +172,45 @@ void LinuxWorkspace::scan() {
     });
     stale_.clear();
     recheckPending();
-    recogniseByWindows();
+    recogniseByWindows(fresh);
+}
+
+bool LinuxWorkspace::sameProgram(ProcessId pid, const Process& known, const ProcessStat& stat) const {
+    // An exec changes the comm, or for this user's processes the executable.
+    return known.startTicks == stat.startTicks && known.comm == stat.comm &&
+           (!known.executable || *known.executable == proc_.executable(pid));
+}
+
+std::optional<LinuxWorkspace::Process> LinuxWorkspace::read(ProcessId pid, ProcessStat stat) {
+    // A process may exec or end while it is read, and then reads as neither program (a
+    // program that cannot be read, under its old name): what was read counts only when
+    // its stat reads the same after. One that never holds still is read at a later look.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Process process{stat.startTicks, std::nullopt, stat.comm,
+                        pid == kKernelThreads || stat.parent == kKernelThreads, std::nullopt};
+        auto uids = proc_.uids(pid);
+        if (!uids)
+            return std::nullopt;
+        if (uids->first != uid_)
+            return process;
+        process.executable = proc_.executable(pid);
+        process.hidden = process.executable->empty() && proc_.executableHidden(pid);
+        process.identity = identifier_.identify(proc_, pid);
+        const auto after = proc_.stat(pid);
+        if (!after || after->startTicks != stat.startTicks)
+            return std::nullopt;
+        if (after->comm != stat.comm) {
+            stat = *after;
+            continue;
+        }
+        if (recognise(pid, process))
+            pending_.insert(pid);
+        else
+            pending_.erase(pid);
+        return process;
+    }
+    relist_ = true;
+    return std::nullopt;
 }
 
 namespace {
@@ -308,29 +353,53 @@ bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
     return waiting;
 }
 
-void LinuxWorkspace::recogniseByWindows() {
+void LinuxWorkspace::recogniseByWindows(const std::set<ProcessId>& fresh) {
     if (ruled_.empty() || !windows_)
         return;
     if (!windowClasses_)
         windowClasses_ = windows_->windowClasses();
-    // A window shows after its process started: look again whenever they change.
-    if (*windowClasses_ == windowClassesSeen_)
-        return;
-    windowClassesSeen_ = *windowClasses_;
+    // A window shows after its process started, perhaps after an exec this look has not
+    // read yet; and a process read anew after an exec may own windows already: look
+    // whenever the windows change, and at every process read anew.
+    const bool changed = *windowClasses_ != windowClassesSeen_;
+    if (changed)
+        windowClassesSeen_ = *windowClasses_;
+    const auto settled = [&](const Process& process) {
+        return process.identity && (ruledNames_.contains(process.identity->id) ||
+                                    process.identity->source == IdentitySource::flatpak ||
+                                    process.identity->source == IdentitySource::snap);
+    };
     for (const auto& [pid, classes] : windowClassesSeen_) {
+        if (!changed && !fresh.contains(pid))
+            continue;
         auto found = processes_.find(pid);
-        if (found == processes_.end() || !found->second.executable)
-            continue;  // not one of ours
+        if (found == processes_.end() || !found->second.executable || settled(found->second))
+            continue;  // not one of ours, or known already
+        // A new window may be a program exec'd since the process was read: it is told
+        // under that program's name.
+        if (!fresh.contains(pid) && !current(pid, found->second))
+            continue;
         Process& process = found->second;
-        if (process.identity && (ruledNames_.contains(process.identity->id) ||
-                                 process.identity->source == IdentitySource::flatpak ||
-                                 process.identity->source == IdentitySource::snap))
+        if (!process.executable || settled(process))
             continue;
         if (auto id = ruledByWindow(pid)) {
             process.identity = AppIdentity{*id, IdentitySource::content};
             told(*id, pid, process.comm, RecognitionBasis::window, "window:" + process.comm);
         }
     }
+}
+
+bool LinuxWorkspace::current(ProcessId pid, Process& process) {
+    const auto stat = proc_.stat(pid);
+    if (!stat)
+        return false;
+    if (sameProgram(pid, process, *stat))
+        return true;
+    auto again = read(pid, *stat);
+    if (!again)
+        return false;
+    process = std::move(*again);
+    return true;
 }
 
 std::optional<std::string> LinuxWorkspace::ruledByWindow(ProcessId pid) {
@@ -410,6 +479,7 @@ void LinuxWorkspace::setRuledApplications(const std::set<std::string>& ids) {
         if (process.executable && recognise(pid, process))
             pending_.insert(pid);
     }
+    listing_.reset();
 }
 
 std::vector<Recognition> LinuxWorkspace::takeRecognitions() {
@@ -453,7 +523,13 @@ std::optional<RunningApplication> LinuxWorkspace::describe(ProcessId pid, const 
 }
 
 std::vector<RunningApplication> LinuxWorkspace::runningApplications() {
-    scan();
+    look();
+    if (!listing_)
+        listing_ = list();
+    return *listing_;
+}
+
+std::vector<RunningApplication> LinuxWorkspace::list() {
     const auto owners = windowOwners();
     windowSourceAnswers_ = windows_ && !windows_->unavailableReason();
     std::vector<RunningApplication> apps;
@@ -500,6 +576,7 @@ std::optional<std::pair<std::optional<std::string>, ProcessId>> LinuxWorkspace::
         Process process{stat->startTicks, identifier_.identify(proc_, *pid), stat->comm,
                         stat->parent == kKernelThreads, executable};
         it = processes_.insert_or_assign(*pid, std::move(process)).first;
+        listing_.reset();
     }
     // The shell's own name for the window beats a guess from the executable.
     const auto& identity = it->second.identity;
@@ -657,7 +734,7 @@ int LinuxWorkspace::eventDescriptor() const {
 
 std::vector<WorkspaceEvent> LinuxWorkspace::takeEvents() {
     std::vector<WorkspaceEvent> events;
-    scan();
+    look();
     std::map<std::string, ProcessId> running;
     for (const auto& [pid, process] : processes_) {
         if (process.identity)

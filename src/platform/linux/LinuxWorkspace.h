@@ -24,11 +24,15 @@ class SystemLog;
 // The user's applications from /proc, grouped by desktop-entry identity; the front
 // application, activations and close requests from the session's window source
 // (the X11 window manager, GNOME Shell's extension or a KWin script); launches from
-// a /proc scan at every takeEvents(). A scan lists /proc only when a pid was handed
-// out since the last one, and reads only new processes; every known one's stat is
-// read again every `recheckInterval`, which notices an exec (kernel threads never
-// exec), and after a longer gap between scans, which could hide a reused pid; a pid
-// a quit request found reused is read at the next scan. A quit request is a close
+// a /proc scan at every takeEvents(). A pass (beginPass() to endPass()) asks all its
+// questions of one scan. A scan lists /proc only when a pid was handed out since the
+// last one, and reads only new processes; every known one's stat is read again every
+// `recheckInterval`, which notices an exec (kernel threads never exec), and after a
+// longer gap between scans, which could hide a reused pid; a pid a quit request found
+// reused is read at the next scan. A process read anew, after an exec too, has its
+// windows looked at, and a new window's process is read again when it exec'd since.
+// A window's process is the X server's word (or the shell's), never a property any
+// client may write. A quit request is a close
 // request to the process's windows; signals go through pidfds after the start time
 // read at listing is checked again, so a reused pid is never hit. Processes of the
 // session and the desktop, other users' and our own are never signalled; which they
@@ -58,6 +62,8 @@ public:
     std::vector<UnseenProcess> takeUnseen() override;
     int eventDescriptor() const override;
     std::vector<WorkspaceEvent> takeEvents() override;
+    void beginPass() override;
+    void endPass() override;
 
     // Why the front application is unknown, for the diagnostics; none while it is known.
     std::optional<std::string> frontUnknownReason();
@@ -87,9 +93,19 @@ private:
         // This user's process whose executable we may not read (not dumpable).
         bool hidden = false;
     };
+    // A scan, unless this pass has one already.
+    void look();
     // Brings `processes_` up to date: identities of this user's processes, kept from
     // scan to scan.
     void scan();
+    // Whether `known` still runs the program it was read with.
+    bool sameProgram(ProcessId pid, const Process& known, const ProcessStat& stat) const;
+    // Reads a process met for the first time or after an exec; none when it ended, or
+    // changed under every read (the next scan lists /proc again).
+    std::optional<Process> read(ProcessId pid, ProcessStat stat);
+    // Reads a known process again when it exec'd since; false when it ended.
+    bool current(ProcessId pid, Process& process);
+    std::vector<RunningApplication> list();
     std::vector<ProcessId> knownPids() const;
     std::optional<RunningApplication> describe(ProcessId pid, const Process& process,
                                                const std::set<ProcessId>& windowOwners) const;
@@ -115,8 +131,8 @@ private:
     std::vector<std::pair<std::string, std::string>> programFiles(ProcessId pid, const Process& process) const;
     std::optional<std::string> ruledByWindow(ProcessId pid);
     // Takes this user's processes whose window's class is a ruled application's for it,
-    // whatever their program; read again whenever the windows change.
-    void recogniseByWindows();
+    // whatever their program: all whenever the windows change, and those in `fresh`.
+    void recogniseByWindows(const std::set<ProcessId>& fresh);
     std::optional<std::string> ruledByName(const Process& process) const;
     void told(const std::string& id, ProcessId pid, const std::string& executable, RecognitionBasis basis,
               const std::string& key);
@@ -131,6 +147,10 @@ private:
     std::optional<ProcessId> lastPid_;  // as read at the last scan
     std::set<ProcessId> stale_;  // listed pids whose start time no longer matched
     std::map<ProcessId, std::uint64_t> listed_;  // start ticks as last listed
+    int passes_ = 0;  // open passes
+    bool looked_ = false;  // scanned in the open pass
+    bool relist_ = false;  // a process was left unread
+    std::optional<std::vector<RunningApplication>> listing_;  // of the latest scan
     std::set<std::string> runningIds_;
     std::optional<std::pair<std::optional<std::string>, ProcessId>> lastFront_;
     void noteReason();

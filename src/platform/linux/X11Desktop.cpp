@@ -14,7 +14,6 @@ namespace kestrova {
 struct X11Desktop::Atoms {
     xcb_atom_t activeWindow = XCB_ATOM_NONE;
     xcb_atom_t clientList = XCB_ATOM_NONE;
-    xcb_atom_t pid = XCB_ATOM_NONE;
     xcb_atom_t closeWindow = XCB_ATOM_NONE;
     xcb_atom_t supportingCheck = XCB_ATOM_NONE;
     xcb_atom_t windowType = XCB_ATOM_NONE;
@@ -84,7 +83,6 @@ X11Desktop::X11Desktop(xcb_connection_t* queries, xcb_connection_t* events, Wind
     : queries_(queries), events_(events), root_(root), atoms_(std::make_unique<Atoms>()) {
     atoms_->activeWindow = intern(queries_, "_NET_ACTIVE_WINDOW");
     atoms_->clientList = intern(queries_, "_NET_CLIENT_LIST");
-    atoms_->pid = intern(queries_, "_NET_WM_PID");
     atoms_->closeWindow = intern(queries_, "_NET_CLOSE_WINDOW");
     atoms_->supportingCheck = intern(queries_, "_NET_SUPPORTING_WM_CHECK");
     atoms_->windowType = intern(queries_, "_NET_WM_WINDOW_TYPE");
@@ -163,13 +161,6 @@ std::vector<X11Desktop::Window> X11Desktop::clientWindows() {
     return cardinals(root_, atoms_->clientList, XCB_ATOM_WINDOW);
 }
 
-std::optional<ProcessId> X11Desktop::windowProcess(Window window) {
-    auto values = cardinals(window, atoms_->pid, XCB_ATOM_CARDINAL);
-    if (values.empty() || values.front() == 0)
-        return std::nullopt;
-    return static_cast<ProcessId>(values.front());
-}
-
 std::string X11Desktop::windowClass(Window window) {
     auto cookie = xcb_get_property(queries_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
     auto* reply = propertyReply(queries_, cookie);
@@ -209,26 +200,38 @@ using ClientIdQuery = decltype(lastArgument(&xcb_res_query_client_ids));
 }  // namespace
 
 std::optional<ProcessId> X11Desktop::windowCreator(Window window) {
+    return windowCreators({window}).front();
+}
+
+std::vector<std::optional<ProcessId>> X11Desktop::windowCreators(const std::vector<Window>& windows) {
+    std::vector<std::optional<ProcessId>> pids(windows.size());
     if (!resources_)
-        return std::nullopt;
-    const ClientIdQuery query{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    xcb_generic_error_t* error = nullptr;
-    auto* reply = xcb_res_query_client_ids_reply(queries_, xcb_res_query_client_ids(queries_, 1, &query),
-                                                 &error);
-    std::free(error);
-    if (!reply)
-        return std::nullopt;
-    std::optional<ProcessId> pid;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0; xcb_res_client_id_value_next(&it)) {
-        // Only process ids were asked for, so every answer is one.
-        if (xcb_res_client_id_value_value_length(it.data) >= 1) {
-            const std::uint32_t value = *xcb_res_client_id_value_value(it.data);
-            if (value != 0)
-                pid = static_cast<ProcessId>(value);
-        }
+        return pids;
+    // Every question first, then every answer: one round trip however many windows.
+    std::vector<xcb_res_query_client_ids_cookie_t> cookies;
+    cookies.reserve(windows.size());
+    for (Window window : windows) {
+        const ClientIdQuery query{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        cookies.push_back(xcb_res_query_client_ids(queries_, 1, &query));
     }
-    std::free(reply);
-    return pid;
+    for (std::size_t at = 0; at < cookies.size(); ++at) {
+        xcb_generic_error_t* error = nullptr;
+        auto* reply = xcb_res_query_client_ids_reply(queries_, cookies[at], &error);
+        std::free(error);
+        if (!reply)
+            continue;
+        for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0;
+             xcb_res_client_id_value_next(&it)) {
+            // Only process ids were asked for, so every answer is one.
+            if (xcb_res_client_id_value_value_length(it.data) >= 1) {
+                const std::uint32_t value = *xcb_res_client_id_value_value(it.data);
+                if (value != 0)
+                    pids[at] = static_cast<ProcessId>(value);
+            }
+        }
+        std::free(reply);
+    }
+    return pids;
 }
 
 std::set<ProcessId> X11Desktop::desktopProcesses() {

@@ -36,7 +36,6 @@ public:
 
     std::optional<Window> activeWindow();
     std::vector<Window> clientWindows();
-    std::optional<ProcessId> windowProcess(Window window);
     // The class part of WM_CLASS ("Firefox"), else the instance part; "" without one.
     std::string windowClass(Window window);
     // Asks the window manager to close the window, as a user's click on its close button.
@@ -45,6 +44,8 @@ public:
     // client's connection (X-Resource); none for a remote client or a server without
     // the extension. Unlike _NET_WM_PID, no client can write it.
     std::optional<ProcessId> windowCreator(Window window);
+    // The same for many windows, in their order, at the cost of one round trip.
+    std::vector<std::optional<ProcessId>> windowCreators(const std::vector<Window>& windows);
     // Processes of the desktop itself: the creators of the window manager's check
     // window and of panel and desktop windows. Window properties only point at the
     // windows; who owns them is the server's word.

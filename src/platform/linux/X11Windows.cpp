@@ -21,7 +21,7 @@ std::optional<DesktopWindows::Focus> X11Windows::focus() {
     auto window = desktop_->activeWindow();
     if (!window)
         return std::nullopt;
-    return Focus{std::nullopt, desktop_->windowClass(*window), desktop_->windowProcess(*window)};
+    return Focus{std::nullopt, desktop_->windowClass(*window), desktop_->windowCreator(*window)};
 }
 
 void X11Windows::refresh() {
@@ -31,10 +31,14 @@ void X11Windows::refresh() {
         return;
     owners_.clear();
     classes_.clear();
-    for (auto window : desktop_->clientWindows()) {
-        if (auto pid = desktop_->windowProcess(window)) {
+    windows_.clear();
+    const auto windows = desktop_->clientWindows();
+    const auto creators = desktop_->windowCreators(windows);
+    for (std::size_t at = 0; at < windows.size(); ++at) {
+        if (const auto pid = creators[at]) {
             owners_.insert(*pid);
-            if (auto windowClass = desktop_->windowClass(window); !windowClass.empty())
+            windows_.emplace_back(windows[at], *pid);
+            if (auto windowClass = desktop_->windowClass(windows[at]); !windowClass.empty())
                 classes_[*pid].insert(std::move(windowClass));
         }
     }
@@ -51,9 +55,10 @@ std::map<ProcessId, std::set<std::string>> X11Windows::windowClasses() {
 }
 
 bool X11Windows::requestClose(ProcessId pid) {
+    refresh();
     bool asked = false;
-    for (auto window : desktop_->clientWindows()) {
-        if (desktop_->windowProcess(window) == pid) {
+    for (const auto& [window, owner] : windows_) {
+        if (owner == pid) {
             desktop_->requestClose(window);
             asked = true;
         }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/linux/DesktopWindows.h"
 #include "platform/linux/X11Desktop.h"
@@ -8,7 +10,9 @@
 namespace kestrova {
 
 // The window manager's view through EWMH: _NET_ACTIVE_WINDOW, the client list and
-// _NET_CLOSE_WINDOW. Window owners are kept until the client list changes.
+// _NET_CLOSE_WINDOW; each window's process is the one the X server says created it
+// (never _NET_WM_PID, which any client writes). Window owners are kept until the
+// client list changes.
 class X11Windows final : public DesktopWindows {
 public:
     explicit X11Windows(std::unique_ptr<X11Desktop> desktop);
@@ -30,6 +34,7 @@ private:
     std::unique_ptr<X11Desktop> desktop_;
     std::set<ProcessId> owners_;
     std::map<ProcessId, std::set<std::string>> classes_;
+    std::vector<std::pair<X11Desktop::Window, ProcessId>> windows_;
 };
 
 }  // namespace kestrova

@@ -4,6 +4,7 @@
 // tests/desktop/session.sh).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <set>
 
 #include "../../platform/TestSupport.h"
@@ -81,6 +83,40 @@ protected:
         auto child = std::make_unique<Child>(arguments, std::move(variables));
         auto window = child->ready();
         EXPECT_TRUE(window) << "the test application never showed its window";
+        if (window) {
+            EXPECT_TRUE(test::eventually([&] { return display.managed(*window); }));
+        }
+        return child;
+    }
+
+    // Started by a shell that execs it only after `pass` has read the shell, as
+    // `sh -c 'sleep 1; exec PROGRAM'` does a second later; a FIFO holds the shell
+    // instead of a second.
+    std::unique_ptr<Child> execdLater(const fs::path& executable, std::vector<std::string> arguments,
+                                      const std::function<void()>& pass) {
+        const auto gate = folder.path() / "gate";
+        fs::remove(gate);
+        EXPECT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+        arguments.insert(arguments.begin(), {"/bin/sh", "-c", "read go < \"$0\"; exec \"$@\"", gate.string(),
+                                             executable.string()});
+        auto child = std::make_unique<Child>(arguments);
+        const auto shell = fs::canonical("/bin/sh");
+        EXPECT_TRUE(test::eventually([&] {
+            std::error_code error;
+            return fs::read_symlink("/proc/" + std::to_string(child->pid()) + "/exe", error) == shell;
+        }));
+        pass();
+        int fd = -1;
+        EXPECT_TRUE(test::eventually([&] {
+            fd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // once the shell waits
+            return fd >= 0;
+        }));
+        if (fd >= 0) {
+            EXPECT_EQ(::write(fd, "go\n", 3), 3);
+            ::close(fd);
+        }
+        auto window = child->ready();
+        EXPECT_TRUE(window) << "the program never showed its window";
         if (window) {
             EXPECT_TRUE(test::eventually([&] { return display.managed(*window); }));
         }
@@ -474,6 +510,19 @@ std::optional<gid_t> otherGroup() {
     return std::nullopt;
 }
 
+// Changes one byte of the test window's mark, which the loader maps read-only.
+bool changeOneByte(const fs::path& file) {
+    std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(io), {}};
+    const auto at = bytes.find("KESTROVA-TEST-WINDOW-MARK:");
+    if (at == std::string::npos)
+        return false;
+    io.clear();
+    io.seekp(std::streamoff(at));
+    io.put('J');
+    return io.good();
+}
+
 // What an ordinary user does in one command to a copy of a blocked program to keep it
 // open, and what hides a process's program from its own user: each copy is known, asked
 // to quit, and forced after its grace. Run as an ordinary user, as Kestrova runs.
@@ -514,6 +563,10 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         ASSERT_EQ(::chmod(setgid.c_str(), 02755), 0);
     }
     const fs::path loader = "/lib64/ld-linux-x86-64.so.2";
+    // One byte of its read-only data changed, as `sed s/Usage/Usagf/` does: its code no
+    // longer matches, its window's class still does.
+    const auto changed = copyOf("byte");
+    ASSERT_TRUE(changeOneByte(changed));
 
     struct Case {
         const char* name;
@@ -522,6 +575,8 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         std::vector<std::pair<std::string, std::string>> variables;
         std::string recognised;  // the line telling how it was known
         bool possible = true;
+        // Exec'd by a shell Kestrova has already read (`sh -c 'sleep 1; exec ~/t'`).
+        bool execdLater = false;
     };
     const std::string by = "recognised Blocked App by its ";
     const std::vector<Case> cases{
@@ -535,6 +590,8 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         {"made undumpable by a preloaded library", quiet, {}, {{"LD_PRELOAD", KESTROVA_TEST_UNDUMPABLE}},
          by + "content: " + quiet.string()},
         {"a setgid copy", setgid, {}, {}, by + "content: " + setgid.string(), group.has_value()},
+        {"one byte changed, exec'd by a shell a second later", changed, {"--class", kProgram}, {},
+         by + "window: " + changed.filename().string(), true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -546,7 +603,7 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         shield.cards.clear();
         auto arguments = c.arguments;
         arguments.push_back("--ignore-close");
-        auto child = launch(c.executable, arguments, c.variables);
+        // Kestrova runs before the copy starts.
         LinuxWorkspace workspace(AppIdentifier(readDesktopEntries({applications}), {applications}));
         XdgAppCatalogue catalogue({applications}, "en_US");
         AppInfo info(catalogue);
@@ -554,12 +611,25 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         MemoryDefaultsStore suite;
         SharedStore passStore{suite, clock, systemLog, SharedStore::applicationIdentifier()};
         AppQuitter quitter(workspace, passStore, clock, shield, freshGate, info);
+        auto child = c.execdLater ? execdLater(c.executable, arguments, [&] {
+            quitter.enforceApps(decision, config, RuntimeState{}, clock.now());
+        })
+                                  : launch(c.executable, arguments, c.variables);
         const auto asked = std::chrono::steady_clock::now();
         std::optional<std::chrono::steady_clock::duration> endedAfter;
+        std::optional<Date> graceEnds;
+        bool passedItsGrace = false;
         for (int pass = 0; pass < 80 && !endedAfter; ++pass) {
-            quitter.enforceApps(decision, config, RuntimeState{}, clock.now());
-            if (child->ended(100ms))
+            const Date now = clock.now();
+            quitter.enforceApps(decision, config, RuntimeState{}, now);
+            if (!graceEnds && !shield.cards.empty())
+                graceEnds = now.adding(*shield.cards.front().grace);
+            passedItsGrace = graceEnds && now >= *graceEnds;
+            // The pass after its grace forced it: no other pass may be needed.
+            if (child->ended(passedItsGrace ? 5000ms : 100ms))
                 endedAfter = std::chrono::steady_clock::now() - asked;
+            else
+                ASSERT_FALSE(passedItsGrace) << "still running a pass after its grace";
         }
         ASSERT_TRUE(endedAfter) << "still running";
         const auto status = child->ended();

@@ -1,7 +1,8 @@
 // A small X11 client for the desktop tests: one window with _NET_WM_PID and
 // WM_CLASS, closing on WM_DELETE_WINDOW.
-//   kestrova_test_window --mark | [--class NAME] [--ignore-term] [--ignore-close] [--no-window] [--spawn]...
-//                        [--terminal PROGRAM ARGUMENTS...]
+//   kestrova_test_window --mark | [--class NAME] [--pid PID] [--ignore-term] [--ignore-close] [--no-window]
+//                        [--spawn]... [--terminal PROGRAM ARGUMENTS...]
+// --pid writes another process's pid into _NET_WM_PID, as any client may.
 // Prints "ready <window>" once its window is mapped (or "ready 0" without one).
 // Each --spawn first starts a window-less copy of itself, as a multi-process
 // application starts its helpers. --terminal acts as a terminal emulator: PROGRAM runs
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string windowClass = "KestrovaTest";
+    std::uint32_t claimedPid = static_cast<std::uint32_t>(getpid());
     bool ignoreClose = false;
     bool window = true;
     int spawns = 0;
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
         const std::string argument = argv[i];
         if (argument == "--class" && i + 1 < argc)
             windowClass = argv[++i];
+        else if (argument == "--pid" && i + 1 < argc)
+            claimedPid = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         else if (argument == "--ignore-term")
             std::signal(SIGTERM, SIG_IGN);
         else if (argument == "--ignore-close")
@@ -116,9 +120,8 @@ int main(int argc, char** argv) {
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
 
-    const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, intern(connection, "_NET_WM_PID"),
-                        XCB_ATOM_CARDINAL, 32, 1, &pid);
+                        XCB_ATOM_CARDINAL, 32, 1, &claimedPid);
     std::string classValue = windowClass + '\0' + windowClass + '\0';
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         static_cast<std::uint32_t>(classValue.size()), classValue.data());
