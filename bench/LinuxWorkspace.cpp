@@ -1,6 +1,7 @@
 // The Linux workspace's per-pass work on this machine's /proc and, inside a desktop
 // session (tests/desktop/session.sh), its X server: the listing the quitting step
-// asks for every pass, the launch scan of every timer wake, the window owners, and
+// asks for every pass, the launch scan of every timer wake (the two share one look
+// inside a pass), the window owners, and
 // the stat reads and parsing under them, and the listing and scan while 200
 // applications have rules.
 #include <benchmark/benchmark.h>
@@ -173,11 +174,14 @@ protected:
     std::unique_ptr<LinuxWorkspace> workspace_;
 };
 
+// As the enforcer's timer asks them: the launches, then the quitting step's listing, in
+// one pass and so of one look.
 BENCHMARK_DEFINE_F(RuledPass, ListingAndLaunchScan)(benchmark::State& state) {
     std::size_t listed = 0;
     for (auto _ : state) {
-        listed = workspace_->runningApplications().size();
+        const WorkspacePass pass(*workspace_);
         benchmark::DoNotOptimize(workspace_->takeEvents());
+        listed = workspace_->runningApplications().size();
     }
     state.counters["listed"] = double(listed);
 }

@@ -29,11 +29,12 @@ public:
 };
 
 // Counts the listings of a folder: each opens it, and only a listing opens the folder
-// itself (reading a process's files opens files below it).
+// itself (reading a process's files opens files below it). Its closes are watched too:
+// the kernel folds an event into an unread one just like it.
 class Listings {
 public:
     explicit Listings(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+        ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CLOSE_NOWRITE);
     }
     ~Listings() { ::close(fd_); }
     Listings(const Listings&) = delete;
@@ -45,7 +46,7 @@ public:
         for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
             for (ssize_t at = 0; at < got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len == 0 && (event->mask & IN_ISDIR))
+                if (event->len == 0 && (event->mask & IN_ISDIR) && (event->mask & IN_OPEN))
                     ++count;
                 at += ssize_t(sizeof(inotify_event) + event->len);
             }
@@ -88,18 +89,17 @@ TEST_F(PassLook, ATimerPassListsTheProcessesOnce) {
         EnforcerPorts{store, clock, desktop, idle, systemEvents, notifications, link}, quitter, browser, filter);
     Listings listings(proc);
     QEventLoop loop;
-    int passes = 0;
+    std::vector<int> perPass;
     enforcer->setHeartbeat([&] {
-        if (++passes == 2)
+        perPass.push_back(listings.take());
+        if (perPass.size() == 2)
             loop.quit();
     });
-    // The first pass alone is timed from start(); the listings are counted over two.
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     enforcer->start();
     loop.exec();
     enforcer.reset();
-    ASSERT_EQ(passes, 2);
-    EXPECT_EQ(listings.take(), 2) << "one listing a pass";
+    EXPECT_EQ(perPass, (std::vector<int>{1, 1}));
 }
 
 }  // namespace passlooktest

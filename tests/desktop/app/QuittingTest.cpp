@@ -94,10 +94,10 @@ protected:
     // instead of a second.
     std::unique_ptr<Child> execdLater(const fs::path& executable, std::vector<std::string> arguments,
                                       const std::function<void()>& pass) {
-        const auto gate = folder.path() / "gate";
-        fs::remove(gate);
-        EXPECT_EQ(::mkfifo(gate.c_str(), 0600), 0);
-        arguments.insert(arguments.begin(), {"/bin/sh", "-c", "read go < \"$0\"; exec \"$@\"", gate.string(),
+        const auto fifo = folder.path() / "gate";
+        fs::remove(fifo);
+        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        arguments.insert(arguments.begin(), {"/bin/sh", "-c", "read go < \"$0\"; exec \"$@\"", fifo.string(),
                                              executable.string()});
         auto child = std::make_unique<Child>(arguments);
         const auto shell = fs::canonical("/bin/sh");
@@ -108,7 +108,7 @@ protected:
         pass();
         int fd = -1;
         EXPECT_TRUE(test::eventually([&] {
-            fd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // once the shell waits
+            fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // once the shell waits
             return fd >= 0;
         }));
         if (fd >= 0) {
