@@ -611,9 +611,8 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         MemoryDefaultsStore suite;
         SharedStore passStore{suite, clock, systemLog, SharedStore::applicationIdentifier()};
         AppQuitter quitter(workspace, passStore, clock, shield, freshGate, info);
-        auto child = c.execdLater ? execdLater(c.executable, arguments, [&] {
-            quitter.enforceApps(decision, config, RuntimeState{}, clock.now());
-        })
+        const auto onePass = [&] { quitter.enforceApps(decision, config, RuntimeState{}, clock.now()); };
+        auto child = c.execdLater ? execdLater(c.executable, arguments, onePass)
                                   : launch(c.executable, arguments, c.variables);
         const auto asked = std::chrono::steady_clock::now();
         std::optional<std::chrono::steady_clock::duration> endedAfter;
