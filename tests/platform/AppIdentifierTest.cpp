@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -642,6 +645,12 @@ TEST_F(WorkspaceScan, ContentBeatsTheNameAndTheLoaderRunsItsProgram) {
     proc.process(21, loader.string(), "0::/\n", {},
                  {loader.string(), "--argv0", "mail", (bin / "editor").string(), "--new-window"});
     proc.running(21, "ld-linux-x86-64", 210);
+    // The loader maps the program it runs: that, not its arguments, tells the program.
+    struct stat editor {};
+    ASSERT_EQ(::stat((bin / "editor").c_str(), &editor), 0);
+    std::ofstream(proc.root() / "21" / "maps")
+        << "55d0c0000000-55d0c0001000 r-xp 00000000 " << std::hex << major(editor.st_dev) << ':'
+        << minor(editor.st_dev) << std::dec << ' ' << editor.st_ino << "    " << (bin / "editor").string() << '\n';
     start(22, "mail", 220);
     auto desktop = workspace();
     desktop->setRuledApplications({"org.example.editor"});

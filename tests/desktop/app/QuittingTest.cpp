@@ -514,6 +514,33 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         ASSERT_EQ(::chmod(setgid.c_str(), 02755), 0);
     }
     const fs::path loader = "/lib64/ld-linux-x86-64.so.2";
+    const bool hasLoader = fs::exists(loader);
+    // The loader, the program it runs, and the user's copies made unreadable.
+    const auto renamedLoader = folder.path() / ("run-" + tag);
+    if (hasLoader)
+        fs::copy_file(loader, renamedLoader);
+    const auto deleted = copyOf("deleted");
+    const auto executeOnly = [&](const std::string& name) {
+        const auto path = copyOf(name);
+        fs::permissions(path, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+        return path;
+    };
+    const auto bare = executeOnly("bare");
+    const auto classed = executeOnly("classed");
+    const auto renamed = copyOf("renamed");
+    // A terabyte of nothing, named as its program by a process that hides its own.
+    const auto big = folder.path() / ("big-" + tag);
+    std::ofstream{big};
+    fs::resize_file(big, 1ULL << 40);
+    const auto namingBig = [&] {
+        return std::make_unique<Child>(std::vector<std::string>{"/bin/bash", "-c", "exec -a \"$0\" /bin/sleep 900",
+                                                                big.string()},
+                                       std::vector<std::pair<std::string, std::string>>{
+                                           {"LD_PRELOAD", KESTROVA_TEST_UNDUMPABLE}});
+    };
+    const auto readable = [](const fs::path& path) {
+        return "made " + path.string() + " readable to its owner again, to know its program";
+    };
 
     struct Case {
         const char* name;
@@ -522,12 +549,16 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         std::vector<std::pair<std::string, std::string>> variables;
         std::string recognised;  // the line telling how it was known
         bool possible = true;
+        std::function<void()> started = [] {};  // once its window shows
+        std::function<std::unique_ptr<Child>()> beside = [] { return nullptr; };  // running before it starts
+        std::vector<std::string> notes = {};  // logged once each, whenever the worker gets to them
     };
     const std::string by = "recognised Blocked App by its ";
     const std::vector<Case> cases{
         {"one byte appended", appended, {}, {}, by + "content: " + appended.string()},
         {"its build id removed", noBuildId, {}, {}, by + "content: " + noBuildId.string()},
-        {"mode 0111, unreadable", hidden, {"--class", kProgram}, {}, by + "window: " + hidden.filename().string()},
+        {"mode 0111, unreadable", hidden, {"--class", kProgram}, {}, by + "content: " + hidden.string(), true,
+         [] {}, [] { return nullptr; }, {readable(hidden)}},
         {"named like another application's program", namedLikeOther, {}, {},
          by + "content: " + namedLikeOther.string()},
         {"run through the dynamic loader", loader, {loaded.string()}, {}, by + "content: " + loaded.string(),
@@ -535,6 +566,22 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         {"made undumpable by a preloaded library", quiet, {}, {{"LD_PRELOAD", KESTROVA_TEST_UNDUMPABLE}},
          by + "content: " + quiet.string()},
         {"a setgid copy", setgid, {}, {}, by + "content: " + setgid.string(), group.has_value()},
+        {"the loader under another name", renamedLoader, {loaded.string()}, {}, by + "content: " + loaded.string(),
+         hasLoader},
+        {"the loader under another name, its window classed Foo", renamedLoader, {loaded.string(), "--class", "Foo"},
+         {}, by + "content: " + loaded.string(), hasLoader},
+        {"the loader handed its program as a descriptor", "/bin/sh",
+         {"-c", "exec \"$0\" /dev/fd/9 \"$@\" 9<'" + loaded.string() + "'", renamedLoader.string()}, {},
+         by + "content: " + loaded.string(), hasLoader},
+        {"the loader's program deleted after it started", renamedLoader, {deleted.string()}, {},
+         by + "content: " + deleted.string(), hasLoader, [&] { fs::remove(deleted); }},
+        {"an execute-only copy", bare, {}, {}, by + "content: " + bare.string(), true, [] {},
+         [] { return nullptr; }, {readable(bare)}},
+        {"an execute-only copy, its window classed Foo", classed, {"--class", "Foo"}, {},
+         by + "content: " + classed.string(), true, [] {}, [] { return nullptr; }, {readable(classed)}},
+        {"a renamed copy while a hidden process names a terabyte file", renamed, {}, {},
+         by + "content: " + renamed.string(), true, [] {}, namingBig,
+         {"will not read " + big.string() + " as a program: it is larger than any script"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -544,9 +591,11 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         }
         systemLog.clear();
         shield.cards.clear();
+        const auto companion = c.beside();
         auto arguments = c.arguments;
         arguments.push_back("--ignore-close");
         auto child = launch(c.executable, arguments, c.variables);
+        c.started();
         LinuxWorkspace workspace(AppIdentifier(readDesktopEntries({applications}), {applications}));
         XdgAppCatalogue catalogue({applications}, "en_US");
         AppInfo info(catalogue);
@@ -556,9 +605,17 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         AppQuitter quitter(workspace, passStore, clock, shield, freshGate, info);
         const auto asked = std::chrono::steady_clock::now();
         std::optional<std::chrono::steady_clock::duration> endedAfter;
+        std::optional<Date> graceEnds;
+        bool passedItsGrace = false;
         for (int pass = 0; pass < 80 && !endedAfter; ++pass) {
-            quitter.enforceApps(decision, config, RuntimeState{}, clock.now());
-            if (child->ended(100ms))
+            // Closed within its grace and one pass: a pass after that would be a second one.
+            ASSERT_FALSE(passedItsGrace) << "still running a pass after its grace";
+            const Date now = clock.now();
+            quitter.enforceApps(decision, config, RuntimeState{}, now);
+            if (!graceEnds && !shield.cards.empty())
+                graceEnds = now.adding(*shield.cards.front().grace);
+            passedItsGrace = graceEnds && now >= *graceEnds;
+            if (child->ended(passedItsGrace ? 10s : 100ms))
                 endedAfter = std::chrono::steady_clock::now() - asked;
         }
         ASSERT_TRUE(endedAfter) << "still running";
@@ -569,9 +626,13 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         EXPECT_EQ(shield.cards[0].name, "Blocked App");
         std::vector<std::string> ours;
         for (const auto& line : logged()) {
+            if (std::ranges::find(c.notes, line) != c.notes.end())
+                continue;
             if (!line.starts_with("cannot tell") || line.find(std::to_string(child->pid())) != std::string::npos)
                 ours.push_back(line);
         }
+        for (const auto& note : c.notes)
+            EXPECT_EQ(std::ranges::count(logged(), note), 1) << note;
         EXPECT_EQ(ours, (std::vector<std::string>{c.recognised, "asked Blocked App to quit: Used up for today",
                                                   "force quit Blocked App"}));
     }
@@ -580,14 +641,21 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
 // A program nothing can be read of, under a name and a window class of its own, is not
 // taken for the blocked one; the activity log names it, once.
 TEST_F(Quitting, AProcessNothingTiesToAnApplicationIsNamedOnce) {
+    // A file its user owns is read as its owner may: only another's execute-only
+    // program stays unread.
     if (::geteuid() == 0) {
+        const auto unread = folder.path() / ("unread-" + std::to_string(::getpid()));
+        fs::copy_file(program, unread);
+        fs::permissions(unread, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+        environment.set("KESTROVA_TEST_UNREADABLE", unread.string());
         EXPECT_TRUE(passesAsOrdinaryUser("Quitting.AProcessNothingTiesToAnApplicationIsNamedOnce", folder.path(),
                                          5, environment));
         return;
     }
-    const auto hidden = folder.path() / ("unread-" + std::to_string(::getpid()));
-    fs::copy_file(program, hidden);
-    fs::permissions(hidden, fs::perms::owner_exec);
+    const char* unreadable = std::getenv("KESTROVA_TEST_UNREADABLE");
+    if (!unreadable)
+        GTEST_SKIP() << "needs a program of another user's that this one may run but not read: run as root";
+    const fs::path hidden = unreadable;
     auto child = launch(hidden, {"--class", "Unrelated"}, {});
     LinuxWorkspace workspace(AppIdentifier(readDesktopEntries({applications}), {applications}));
     XdgAppCatalogue catalogue({applications}, "en_US");
