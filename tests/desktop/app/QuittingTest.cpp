@@ -552,13 +552,14 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         std::function<void()> started = [] {};  // once its window shows
         std::function<std::unique_ptr<Child>()> beside = [] { return nullptr; };  // running before it starts
         std::vector<std::string> notes = {};  // logged once each, whenever the worker gets to them
+        std::string orRecognised = "";  // another way it may be known first
     };
     const std::string by = "recognised Blocked App by its ";
     const std::vector<Case> cases{
         {"one byte appended", appended, {}, {}, by + "content: " + appended.string()},
         {"its build id removed", noBuildId, {}, {}, by + "content: " + noBuildId.string()},
         {"mode 0111, unreadable", hidden, {"--class", kProgram}, {}, by + "content: " + hidden.string(), true,
-         [] {}, [] { return nullptr; }, {readable(hidden)}},
+         [] {}, [] { return nullptr; }, {readable(hidden)}, by + "window: " + hidden.filename().string()},
         {"named like another application's program", namedLikeOther, {}, {},
          by + "content: " + namedLikeOther.string()},
         {"run through the dynamic loader", loader, {loaded.string()}, {}, by + "content: " + loaded.string(),
@@ -628,6 +629,10 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         for (const auto& line : logged()) {
             if (std::ranges::find(c.notes, line) != c.notes.end())
                 continue;
+            if (!c.orRecognised.empty() && line == c.orRecognised) {
+                ours.push_back(c.recognised);
+                continue;
+            }
             if (!line.starts_with("cannot tell") || line.find(std::to_string(child->pid())) != std::string::npos)
                 ours.push_back(line);
         }
