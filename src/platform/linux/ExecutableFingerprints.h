@@ -42,6 +42,9 @@ public:
 
     // Where a file's bytes are read from.
     struct Source {
+        Source(std::string at, std::optional<std::uint64_t> from = std::nullopt, bool beside = false)
+            : path(std::move(at)), base(from), mapped(beside) {}
+
         std::string path;
         // Set when `path` is a process's memory (/proc/PID/mem): the address where the
         // mapped file's first byte lies.

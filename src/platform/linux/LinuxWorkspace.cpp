@@ -227,7 +227,7 @@ std::vector<LinuxWorkspace::Program> LinuxWorkspace::mappedPrograms(ProcessId pi
     const auto executable = ExecutableFingerprints::file(link);
     if (!executable)
         return programs;
-    programs.push_back({{link, std::nullopt, false}, *process.executable, *executable});
+    programs.emplace_back(ExecutableFingerprints::Source(link), *process.executable, *executable);
     // Whatever runs it (a loader under any name, a runner), the program is mapped.
     const auto mappings = proc_.mappings(pid);
     std::set<std::pair<dev_t, ino_t>> seen{{executable->device, executable->inode}};
@@ -238,13 +238,13 @@ std::vector<LinuxWorkspace::Program> LinuxWorkspace::mappedPrograms(ProcessId pi
         // other mounts than ours.
         if (!mapping.deleted) {
             if (auto file = ExecutableFingerprints::file(mapping.path); file && file->inode == mapping.inode) {
-                programs.push_back({{mapping.path, std::nullopt, true}, mapping.path, *file});
+                programs.emplace_back(ExecutableFingerprints::Source(mapping.path, std::nullopt, true), mapping.path, *file);
                 continue;
             }
         }
         const auto mapped = proc_.mappedFile(pid, mapping);
         if (auto file = ExecutableFingerprints::file(mapped); file && file->inode == mapping.inode) {
-            programs.push_back({{mapped, std::nullopt, true}, mapping.path, *file});
+            programs.emplace_back(ExecutableFingerprints::Source(mapped, std::nullopt, true), mapping.path, *file);
             continue;
         }
         // Only root may open that: the process's memory holds what the file put there.
@@ -255,7 +255,8 @@ std::vector<LinuxWorkspace::Program> LinuxWorkspace::mappedPrograms(ProcessId pi
             continue;
         const ExecutableFingerprints::File inMemory{mapping.device, mapping.inode, -1 - off_t(pid),
                                                     std::int64_t(process.startTicks)};
-        programs.push_back({{proc_.memory(pid), first->start, true}, mapping.path, inMemory});
+        programs.emplace_back(ExecutableFingerprints::Source(proc_.memory(pid), first->start, true), mapping.path,
+                              inMemory);
     }
     return programs;
 }
@@ -290,7 +291,7 @@ std::optional<LinuxWorkspace::Program> LinuxWorkspace::namedProgram(ProcessId pi
     const auto file = ExecutableFingerprints::file(path);
     if (!file)
         return std::nullopt;
-    return Program{{path, std::nullopt, false}, path, *file};
+    return Program(ExecutableFingerprints::Source(path), path, *file);
 }
 
 void LinuxWorkspace::makeReadable(const std::string& path) {

@@ -79,6 +79,9 @@ public:
 private:
     // A file that may hold a process's program: where it is read, and the path told.
     struct Program {
+        Program(ExecutableFingerprints::Source from, std::string path, ExecutableFingerprints::File read)
+            : source(std::move(from)), shown(std::move(path)), file(read) {}
+
         ExecutableFingerprints::Source source;
         std::string shown;
         ExecutableFingerprints::File file;

@@ -576,6 +576,8 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
          by + "content: " + loaded.string(), hasLoader},
         {"the loader's program deleted after it started", renamedLoader, {deleted.string()}, {},
          by + "content: " + deleted.string(), hasLoader, [&] { fs::remove(deleted); }},
+        {"run by valgrind", "/usr/bin/valgrind", {"--tool=none", "-q", loaded.string()}, {},
+         by + "content: " + loaded.string(), fs::exists("/usr/bin/valgrind")},
         {"an execute-only copy", bare, {}, {}, by + "content: " + bare.string(), true, [] {},
          [] { return nullptr; }, {readable(bare)}},
         {"an execute-only copy, its window classed Foo", classed, {"--class", "Foo"}, {},
