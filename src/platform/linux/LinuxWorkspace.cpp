@@ -279,28 +279,37 @@ std::optional<LinuxWorkspace::Program> LinuxWorkspace::namedProgram(ProcessId pi
             path = proc_.descriptor(pid, number);
         }
     }
-    if (!path.starts_with('/')) {
-        if (path.find('/') != std::string::npos)
-            return std::nullopt;  // relative to a working folder we may not read
+    std::string shown = path;
+    if (!path.starts_with('/') && path.find('/') != std::string::npos) {
+        // Its own working folder is hidden with it; a shell's child starts in the shell's.
+        const auto stat = proc_.stat(pid);
+        if (!stat || stat->parent <= 1)
+            return std::nullopt;
+        const auto folder = proc_.workingFolder(stat->parent);
+        if (folder.empty())
+            return std::nullopt;
+        shown = (fs::path(folder) / path).lexically_normal().string();
+        path = proc_.workingFolderLink(stat->parent) + '/' + path;
+    } else if (!path.starts_with('/')) {
         auto found = onPath(path);
         if (!found)
             return std::nullopt;
-        path = *found;
+        path = shown = *found;
     }
-    makeReadable(path);
+    makeReadable(path, shown);
     const auto file = ExecutableFingerprints::file(path);
     if (!file)
         return std::nullopt;
-    return Program(ExecutableFingerprints::Source(path), path, *file);
+    return Program(ExecutableFingerprints::Source(path), shown, *file);
 }
 
-void LinuxWorkspace::makeReadable(const std::string& path) {
+void LinuxWorkspace::makeReadable(const std::string& path, const std::string& shown) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != uid_ ||
         (info.st_mode & S_IRUSR) || !(info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)))
         return;
     if (::chmod(path.c_str(), (info.st_mode & 07777) | S_IRUSR) == 0)
-        note("made " + path + " readable to its owner again, to know its program");
+        note("made " + shown + " readable to its owner again, to know its program");
 }
 
 void LinuxWorkspace::note(const std::string& line) {

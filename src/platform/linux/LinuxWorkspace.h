@@ -132,7 +132,7 @@ private:
     std::optional<Program> namedProgram(ProcessId pid, const Process& process);
     // Gives back the owner's read permission of a program file the user made
     // execute-only: what its user can write proves nothing.
-    void makeReadable(const std::string& path);
+    void makeReadable(const std::string& path, const std::string& shown);
     // Keeps the fingerprint worker to the files still wanted, and hears what it refused.
     void tendFingerprints(bool withdraw);
     void note(const std::string& line);

@@ -67,6 +67,8 @@ public:
     bool executableHidden(ProcessId pid) const;
     // The working folder's path; "" when it cannot be read.
     std::string workingFolder(ProcessId pid) const;
+    // "<root>/<pid>/cwd": opens the working folder as the process sees it.
+    std::string workingFolderLink(ProcessId pid) const { return file(pid, "cwd"); }
     // "<root>/<pid>/exe": opens the executable itself, even one moved or deleted since.
     std::string executableLink(ProcessId pid) const { return file(pid, "exe"); }
     std::vector<std::string> commandLine(ProcessId pid) const;

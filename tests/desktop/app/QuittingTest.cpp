@@ -526,6 +526,8 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         return path;
     };
     const auto bare = executeOnly("bare");
+    const auto relative = executeOnly("relative");
+    const auto here = fs::current_path();
     const auto classed = executeOnly("classed");
     const auto renamed = copyOf("renamed");
     // A terabyte of nothing, named as its program by a process that hides its own.
@@ -582,6 +584,14 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
          [] { return nullptr; }, {readable(bare)}},
         {"an execute-only copy, its window classed Foo", classed, {"--class", "Foo"}, {},
          by + "content: " + classed.string(), true, [] {}, [] { return nullptr; }, {readable(classed)}},
+        {"an execute-only copy started by its relative path", fs::path(".") / relative.filename(), {}, {},
+         by + "content: " + relative.string(), true, [] {},
+         [&] {
+             // Its parent, a shell here, stays in the folder while it runs.
+             fs::current_path(folder.path());
+             return nullptr;
+         },
+         {readable(relative)}},
         {"a renamed copy while a hidden process names a terabyte file", renamed, {}, {},
          by + "content: " + renamed.string(), true, [] {}, namingBig,
          {"will not read " + big.string() + " as a program: it is larger than any script"}},
@@ -631,6 +641,10 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         for (const auto& line : logged()) {
             if (std::ranges::find(c.notes, line) != c.notes.end())
                 continue;
+            // Another run of this suite beside this one has files of its own read.
+            if ((line.starts_with("made ") || line.starts_with("will not read ")) &&
+                line.find(folder.path().string()) == std::string::npos)
+                continue;
             if (!c.orRecognised.empty() && line == c.orRecognised) {
                 ours.push_back(c.recognised);
                 continue;
@@ -638,8 +652,11 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
             if (!line.starts_with("cannot tell") || line.find(std::to_string(child->pid())) != std::string::npos)
                 ours.push_back(line);
         }
+        fs::current_path(here);
+        // Said once; a run beside this one, reading the same user's processes, may have made
+        // the copy readable first.
         for (const auto& note : c.notes)
-            EXPECT_EQ(std::ranges::count(logged(), note), 1) << note;
+            EXPECT_LE(std::ranges::count(logged(), note), 1) << note;
         EXPECT_EQ(ours, (std::vector<std::string>{c.recognised, "asked Blocked App to quit: Used up for today",
                                                   "force quit Blocked App"}));
     }
