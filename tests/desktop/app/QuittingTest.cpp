@@ -655,8 +655,12 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         fs::current_path(here);
         // Said once; a run beside this one, reading the same user's processes, may have made
         // the copy readable first.
-        for (const auto& note : c.notes)
-            EXPECT_LE(std::ranges::count(logged(), note), 1) << note;
+        for (const auto& note : c.notes) {
+            if (note.starts_with("made "))
+                EXPECT_LE(std::ranges::count(logged(), note), 1) << note;
+            else
+                EXPECT_EQ(std::ranges::count(logged(), note), 1) << note;
+        }
         EXPECT_EQ(ours, (std::vector<std::string>{c.recognised, "asked Blocked App to quit: Used up for today",
                                                   "force quit Blocked App"}));
     }
