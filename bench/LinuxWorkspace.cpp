@@ -48,6 +48,16 @@ void StatOfOneProcess(benchmark::State& state) {
         benchmark::DoNotOptimize(proc.stat(self));
 }
 
+// What a new process costs once, at its start or exec: the files it maps.
+void MappingsOfOneProcess(benchmark::State& state) {
+    const ProcFs proc;
+    const ProcessId self = ::getpid();
+    std::size_t mapped = 0;
+    for (auto _ : state)
+        mapped = proc.mappings(self).size();
+    state.counters["mapped"] = double(mapped);
+}
+
 void ListPids(benchmark::State& state) {
     const ProcFs proc;
     for (auto _ : state)
@@ -191,6 +201,7 @@ BENCHMARK_DEFINE_F(RuledPass, ListingAndLaunchScan)(benchmark::State& state) {
 BENCHMARK_REGISTER_F(RuledPass, ListingAndLaunchScan)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StatParse);
 BENCHMARK(StatOfOneProcess);
+BENCHMARK(MappingsOfOneProcess)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ListPids)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StatOfEveryProcess)->Unit(benchmark::kMicrosecond);
 BENCHMARK(IdentifyOneProcess)->Unit(benchmark::kMicrosecond);

@@ -103,6 +103,9 @@ public:
     // Processes found since the last call that nothing ties to an application, each
     // once, oldest first; only while some application has rules.
     virtual std::vector<UnseenProcess> takeUnseen() { return {}; }
+    // Lines for the activity log on files read or refused to tell processes apart, each
+    // said once, oldest first.
+    virtual std::vector<std::string> takeNotes() { return {}; }
 
     // Readable when events may be waiting; -1 when only the owner's timer reads them.
     virtual int eventDescriptor() const = 0;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -416,6 +419,39 @@ TEST(ProcessStat, Parsing) {
         EXPECT_FALSE(ProcessStat::parse(broken)) << broken;
 }
 
+// A maps line names one mapped file, deleted or not, with spaces in its path; anonymous
+// memory and the kernel's own areas name none.
+TEST(ProcFs, AMapsLineNamesTheFileMapped) {
+    struct Case {
+        const char* line;
+        std::optional<Mapping> expected;
+    };
+    const std::vector<Case> cases{
+        {"55d0c0000000-55d0c0004000 r-xp 00002000 fe:01 1234    /usr/bin/my editor",
+         Mapping{0x55d0c0000000, 0x55d0c0004000, 0x2000, true, ::makedev(0xfe, 1), 1234, "/usr/bin/my editor", false}},
+        {"7f0000000000-7f0000001000 r--p 00000000 08:02 99 /home/u/run (deleted)",
+         Mapping{0x7f0000000000, 0x7f0000001000, 0, false, ::makedev(8, 2), 99, "/home/u/run", true}},
+        {"7f0000000000-7f0000001000 rw-p 00000000 00:00 0 ", std::nullopt},
+        {"7ffd00000000-7ffd00021000 rw-p 00000000 00:00 0                          [stack]", std::nullopt},
+        {"not a maps line", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto parsed = Mapping::parse(c.line);
+        ASSERT_EQ(parsed.has_value(), c.expected.has_value());
+        if (!parsed)
+            continue;
+        EXPECT_EQ(parsed->start, c.expected->start);
+        EXPECT_EQ(parsed->end, c.expected->end);
+        EXPECT_EQ(parsed->offset, c.expected->offset);
+        EXPECT_EQ(parsed->executable, c.expected->executable);
+        EXPECT_EQ(parsed->device, c.expected->device);
+        EXPECT_EQ(parsed->inode, c.expected->inode);
+        EXPECT_EQ(parsed->path, c.expected->path);
+        EXPECT_EQ(parsed->deleted, c.expected->deleted);
+    }
+}
+
 // Whether a scan may trust loadavg's last pid for the root it lists.
 TEST(ProcFs, LastPidOnlyForThePidNamespaceWeAreIn) {
     struct Case {
@@ -713,6 +749,12 @@ TEST_F(WorkspaceScan, ContentBeatsTheNameAndTheLoaderRunsItsProgram) {
     proc.process(21, loader.string(), "0::/\n", {},
                  {loader.string(), "--argv0", "mail", (bin / "editor").string(), "--new-window"});
     proc.running(21, "ld-linux-x86-64", 210);
+    // The loader maps the program it runs: that, not its arguments, tells the program.
+    struct stat editor {};
+    ASSERT_EQ(::stat((bin / "editor").c_str(), &editor), 0);
+    std::ofstream(proc.root() / "21" / "maps")
+        << "55d0c0000000-55d0c0001000 r-xp 00000000 " << std::hex << major(editor.st_dev) << ':'
+        << minor(editor.st_dev) << std::dec << ' ' << editor.st_ino << "    " << (bin / "editor").string() << '\n';
     start(22, "mail", 220);
     auto desktop = workspace();
     desktop->setRuledApplications({"org.example.editor"});

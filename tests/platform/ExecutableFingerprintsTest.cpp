@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <elf.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 
 #include "TestSupport.h"
 #include "platform/linux/ExecutableFingerprints.h"
+#include "platform/linux/ProcFs.h"
 
 namespace kestrova {
 namespace {
@@ -147,6 +152,172 @@ TEST(ExecutableFingerprints, APipeInTheFilesPlaceHoldsNothing) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(known);
+}
+
+// Polls a state the worker or a child process reaches on its own time.
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// An ELF program whose one code segment is `size` bytes of a sparse file: what a
+// user makes in one command to hold a reader.
+void sparseProgram(const fs::path& path, std::uint64_t size) {
+    Elf64_Ehdr header{};
+    std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+    header.e_ident[EI_CLASS] = ELFCLASS64;
+    header.e_ident[EI_DATA] = ELFDATA2LSB;
+    header.e_ident[EI_VERSION] = EV_CURRENT;
+    header.e_type = ET_EXEC;
+    header.e_machine = EM_X86_64;
+    header.e_phoff = sizeof header;
+    header.e_ehsize = sizeof header;
+    header.e_phentsize = sizeof(Elf64_Phdr);
+    header.e_phnum = 1;
+    Elf64_Phdr code{};
+    code.p_type = PT_LOAD;
+    code.p_flags = PF_R | PF_X;
+    code.p_filesz = code.p_memsz = size;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(&header), sizeof header);
+    out.write(reinterpret_cast<const char*>(&code), sizeof code);
+    out.close();
+    fs::resize_file(path, size);
+}
+
+ExecutableFingerprints::Source at(const fs::path& path) {
+    return {path.string(), std::nullopt, false};
+}
+
+// A file is read no further than a program can be, and one that cannot be a program is
+// refused at once with why: nothing a user names holds the reader.
+TEST(ExecutableFingerprints, ReadsNoMoreThanAProgramCanBe) {
+    test::TemporaryFolder folder;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string refusal;  // "" when it is read
+    };
+    const std::vector<Case> cases{
+        {"a terabyte of sparse file", [](const fs::path& path) { std::ofstream{path}; fs::resize_file(path, 1ULL << 40); },
+         "it is larger than any script"},
+        {"an ELF file whose code claims more than any program has",
+         [](const fs::path& path) { sparseProgram(path, ExecutableFingerprints::maxProgramBytes + 4096); },
+         "its loadable segments are larger than any program's"},
+        {"a script", [](const fs::path& path) { std::ofstream(path) << "#!/bin/sh\nexit 0\n"; }, ""},
+        {"a small program", [](const fs::path& path) { sparseProgram(path, 1 << 20); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder.path() / "file";
+        fs::remove(path);
+        c.make(path);
+        const auto file = ExecutableFingerprints::file(path);
+        ASSERT_TRUE(file);
+        const auto [fingerprint, refusal] = ExecutableFingerprints::compute(at(path), *file);
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(fingerprint.has_value(), c.refusal.empty());
+    }
+}
+
+// Pipes and devices are never files to read, whether named at once or swapped in after
+// the file was seen: nothing opens them for a blocking read.
+TEST(ExecutableFingerprints, APipeOrADeviceIsRefused) {
+    test::TemporaryFolder folder;
+    const auto pipe = folder.path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(ExecutableFingerprints::file(pipe));
+    EXPECT_FALSE(ExecutableFingerprints::file("/dev/zero"));
+    const auto path = folder.path() / "program";
+    std::ofstream(path) << "#!/bin/sh\nexit 0\n";
+    const auto seen = ExecutableFingerprints::file(path);
+    ASSERT_TRUE(seen);
+    // The same inode as a pipe cannot be had: a pipe in its place is another file.
+    fs::rename(pipe, path);
+    const auto [fingerprint, refusal] = ExecutableFingerprints::compute(at(path), *seen);
+    EXPECT_FALSE(fingerprint);
+}
+
+// The worker judges the newest file first, a long read yielding to it; work nobody
+// wants any more is dropped, the read under way too; a refusal is told once.
+TEST(ExecutableFingerprints, TheWorkerJudgesNewFilesFirstAndDropsWhatIsNoLongerWanted) {
+    test::TemporaryFolder folder;
+    const auto big = folder.path() / "big";
+    sparseProgram(big, ExecutableFingerprints::maxProgramBytes - 4096);
+    const auto huge = folder.path() / "huge";
+    std::ofstream{huge};
+    fs::resize_file(huge, 1ULL << 40);
+    const auto small = folder.path() / "small";
+    std::ofstream(small) << "#!/bin/sh\nexit 0\n";
+    const auto bigFile = *ExecutableFingerprints::file(big);
+    const auto hugeFile = *ExecutableFingerprints::file(huge);
+    const auto smallFile = *ExecutableFingerprints::file(small);
+
+    ExecutableFingerprints fingerprints;
+    EXPECT_FALSE(fingerprints.lookup(bigFile, big.string()));
+    EXPECT_FALSE(fingerprints.lookup(hugeFile, huge.string()));
+    EXPECT_FALSE(fingerprints.lookup(smallFile, small.string()));
+    ASSERT_TRUE(eventually([&] {
+        const auto found = fingerprints.lookup(smallFile, small.string());
+        return found && *found;
+    }));
+    EXPECT_FALSE(fingerprints.lookup(bigFile, big.string())) << "the two-gigabyte read came first";
+    const auto refused = fingerprints.lookup(hugeFile, huge.string());
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(*refused);
+
+    // Nobody waits for the big one: settling does not wait for its read.
+    fingerprints.withdraw({smallFile});
+    fingerprints.settle();
+    EXPECT_EQ(fingerprints.takeRefusals(),
+              (std::vector<std::pair<std::string, std::string>>{{huge.string(), "it is larger than any script"}}));
+    EXPECT_TRUE(fingerprints.takeRefusals().empty());
+}
+
+// A program deleted while it runs is still in the memory of the process running it:
+// read there, its code gives the fingerprint its file gave.
+TEST(ExecutableFingerprints, ADeletedProgramIsReadFromTheMemoryOfItsProcess) {
+    const fs::path loader = "/lib64/ld-linux-x86-64.so.2";
+    if (!fs::exists(loader) || !fs::exists("/usr/bin/sleep"))
+        GTEST_SKIP() << "needs " << loader << " and sleep";
+    test::TemporaryFolder folder;
+    const auto copy = folder.path() / "gone";
+    fs::copy_file("/usr/bin/sleep", copy);
+    const auto file = ExecutableFingerprints::file(copy);
+    ASSERT_TRUE(file);
+    const auto original = ExecutableFingerprints::compute(copy, *file);
+    ASSERT_TRUE(original);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl(loader.c_str(), loader.c_str(), copy.c_str(), "100", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ProcFs proc;
+    std::optional<Mapping> first;
+    EXPECT_TRUE(eventually([&] {
+        for (const auto& mapping : proc.mappings(child)) {
+            if (mapping.inode == file->inode && mapping.offset == 0)
+                first = mapping;
+        }
+        return first.has_value();
+    }));
+    fs::remove(copy);
+    if (first) {
+        const auto [fingerprint, refusal] = ExecutableFingerprints::compute(
+            ExecutableFingerprints::Source{proc.memory(child), first->start, true}, *file);
+        EXPECT_EQ(fingerprint, original);
+        bool deleted = false;
+        for (const auto& mapping : proc.mappings(child))
+            deleted = deleted || (mapping.inode == file->inode && mapping.deleted);
+        EXPECT_TRUE(deleted);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
 }
 
 }  // namespace executablefingerprintstest

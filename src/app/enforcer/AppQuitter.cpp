@@ -99,6 +99,8 @@ void AppQuitter::enforceApps(const Decision& decision, const Config& config,
     std::set<QuitGrace::Process> candidates;
     noteRuled(config);
     const auto running = workspace_.runningApplications();
+    for (const auto& note : workspace_.takeNotes())
+        store_.log(note);
     for (const auto& recognition : workspace_.takeRecognitions()) {
         const auto target = ConfigLookup::targetForBundleID(config, recognition.bundleIdentifier);
         const char* basis = recognition.basis == RecognitionBasis::content  ? " by its content: "

@@ -9,11 +9,13 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace kestrova {
 
-namespace {
+// Named, not anonymous: the worker's job holds these.
+namespace fingerprinting {
 
 ExecutableFingerprints::File fileOf(const struct stat& info) {
     return {info.st_dev, info.st_ino, info.st_size,
@@ -90,108 +92,188 @@ bool readAt(int fd, unsigned char* buffer, std::size_t length, off_t offset) {
 }
 
 struct Range {
-    std::uint64_t offset = 0;
+    std::uint64_t offset = 0;  // in the file
     std::uint64_t size = 0;
+    std::uint64_t at = 0;  // where it is read: the offset, or the address in memory
 };
 
-// What the loader maps of an ELF file, and the parts of it that say nothing about the
-// program: the headers (section tables move when a section is dropped) and the notes
-// (a build id can be removed or changed without touching the code).
+// What the loader maps of an ELF file that nothing writes, and the parts of it that say
+// nothing about the program: the headers (section tables move when a section is
+// dropped) and the notes (a build id can be removed or changed without touching the code).
 struct ElfLayout {
     std::vector<Range> loaded;
     std::vector<Range> blank;
+    bool program = false;  // an executable, or a shared object with an interpreter
+    std::uint64_t total = 0;
 };
 
+// `origin` is where the file's first byte is read: 0 in the file, its base in memory.
 template <typename Header, typename ProgramHeader>
-std::optional<ElfLayout> layoutOf(int fd, std::uint64_t fileSize) {
+std::optional<ElfLayout> layoutOf(int fd, std::uint64_t fileSize, std::optional<std::uint64_t> base) {
+    const std::uint64_t origin = base.value_or(0);
     Header header{};
-    if (!readAt(fd, reinterpret_cast<unsigned char*>(&header), sizeof header, 0) ||
+    if (!readAt(fd, reinterpret_cast<unsigned char*>(&header), sizeof header, off_t(origin)) ||
         header.e_phentsize != sizeof(ProgramHeader) || header.e_phnum == 0 || header.e_phnum > 512)
         return std::nullopt;
     std::vector<ProgramHeader> programs(header.e_phnum);
     const std::uint64_t tableSize = std::uint64_t(header.e_phnum) * sizeof(ProgramHeader);
     if (header.e_phoff > fileSize || tableSize > fileSize - header.e_phoff ||
-        !readAt(fd, reinterpret_cast<unsigned char*>(programs.data()), tableSize, off_t(header.e_phoff)))
+        !readAt(fd, reinterpret_cast<unsigned char*>(programs.data()), tableSize, off_t(origin + header.e_phoff)))
         return std::nullopt;
     ElfLayout layout;
-    layout.blank.push_back({0, sizeof header});
-    layout.blank.push_back({header.e_phoff, tableSize});
+    layout.program = header.e_type == ET_EXEC;
+    layout.blank.push_back({0, sizeof header, 0});
+    layout.blank.push_back({header.e_phoff, tableSize, 0});
+    // In memory a segment lies at its address moved by where the first one was put.
+    std::uint64_t bias = 0;
+    if (base) {
+        const auto page = std::uint64_t(::sysconf(_SC_PAGESIZE));
+        const auto first = std::ranges::find_if(programs, [&](const ProgramHeader& program) {
+            return program.p_type == PT_LOAD && program.p_offset < page;
+        });
+        if (first == programs.end())
+            return std::nullopt;
+        bias = *base - (std::uint64_t(first->p_vaddr) & ~(page - 1));
+    }
     for (const auto& program : programs) {
         if (program.p_offset > fileSize || program.p_filesz > fileSize - program.p_offset)
             return std::nullopt;
-        if (program.p_type == PT_LOAD)
-            layout.loaded.push_back({program.p_offset, program.p_filesz});
-        else if (program.p_type == PT_NOTE)
-            layout.blank.push_back({program.p_offset, program.p_filesz});
+        if (program.p_type == PT_LOAD && !(program.p_flags & PF_W)) {
+            layout.loaded.push_back(
+                {program.p_offset, program.p_filesz, base ? bias + program.p_vaddr : std::uint64_t(program.p_offset)});
+            layout.total += program.p_filesz;
+        } else if (program.p_type == PT_NOTE) {
+            layout.blank.push_back({program.p_offset, program.p_filesz, 0});
+        } else if (program.p_type == PT_INTERP) {
+            layout.program = true;
+        }
     }
     if (layout.loaded.empty())
         return std::nullopt;
     return layout;
 }
 
-std::optional<ElfLayout> elfLayout(int fd, std::uint64_t fileSize) {
+std::optional<ElfLayout> elfLayout(int fd, std::uint64_t fileSize, std::optional<std::uint64_t> base) {
     unsigned char ident[EI_NIDENT]{};
-    if (!readAt(fd, ident, sizeof ident, 0) || std::memcmp(ident, ELFMAG, SELFMAG) != 0)
+    if (!readAt(fd, ident, sizeof ident, off_t(base.value_or(0))) || std::memcmp(ident, ELFMAG, SELFMAG) != 0)
         return std::nullopt;
     constexpr unsigned char native = std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
     if (ident[EI_DATA] != native)
         return std::nullopt;
     if (ident[EI_CLASS] == ELFCLASS64)
-        return layoutOf<Elf64_Ehdr, Elf64_Phdr>(fd, fileSize);
+        return layoutOf<Elf64_Ehdr, Elf64_Phdr>(fd, fileSize, base);
     if (ident[EI_CLASS] == ELFCLASS32)
-        return layoutOf<Elf32_Ehdr, Elf32_Phdr>(fd, fileSize);
+        return layoutOf<Elf32_Ehdr, Elf32_Phdr>(fd, fileSize, base);
     return std::nullopt;
 }
 
 constexpr std::size_t kChunk = 1 << 20;
 
-// The loaded bytes in order, blank parts read as zeros: a note dropped by objcopy
-// leaves zeros behind in the same place.
-std::optional<ExecutableFingerprints::Fingerprint> codeFingerprint(int fd, const ElfLayout& layout) {
-    Hasher hasher(0x636f6465ULL);
-    std::vector<unsigned char> buffer(kChunk);
-    for (const Range& segment : layout.loaded) {
-        hasher.feed(reinterpret_cast<const unsigned char*>(&segment.size), sizeof segment.size);
-        for (std::uint64_t done = 0; done < segment.size;) {
-            const std::size_t length = std::size_t(std::min<std::uint64_t>(kChunk, segment.size - done));
-            const std::uint64_t start = segment.offset + done;
-            if (!readAt(fd, buffer.data(), length, off_t(start)))
-                return std::nullopt;
-            for (const Range& blank : layout.blank) {
-                const auto from = std::max(start, blank.offset);
-                const auto to = std::min(start + length, blank.offset + blank.size);
-                if (from < to)
-                    std::fill(buffer.begin() + std::ptrdiff_t(from - start),
-                              buffer.begin() + std::ptrdiff_t(to - start), 0);
-            }
-            hasher.feed(buffer.data(), length);
-            done += length;
+}  // namespace fingerprinting
+
+using fingerprinting::fileOf;
+
+// One file's read, a chunk at a time, so that newer work can go first.
+struct ExecutableFingerprints::Job {
+    File file;
+    Source source;
+    int fd = -1;
+    bool opened = false;
+    std::vector<fingerprinting::Range> ranges;
+    std::vector<fingerprinting::Range> blank;
+    bool sizes = false;  // each range's size is hashed before it: a program's segments
+    std::size_t range = 0;
+    std::uint64_t done = 0;
+    std::optional<fingerprinting::Hasher> hasher;
+    std::vector<unsigned char> buffer;
+
+    Job(File read, Source from) : file(read), source(std::move(from)) {}
+    ~Job() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    struct Outcome {
+        std::optional<Fingerprint> fingerprint;
+        std::string refusal;
+    };
+
+    // None while there is more to read.
+    std::optional<Outcome> step() {
+        if (!std::exchange(opened, true))
+            return open();
+        return next();
+    }
+
+private:
+    std::optional<Outcome> open() {
+        // The path may come from a process's command line: a pipe put in its place between
+        // the stat and here must not hold the worker in open() or read().
+        fd = ::open(source.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            return Outcome{};
+        std::uint64_t size = std::numeric_limits<std::uint64_t>::max();
+        if (!source.base) {
+            struct stat info {};
+            if (::fstat(fd, &info) != 0 || fingerprinting::fileOf(info) != file)
+                return Outcome{};
+            if (!S_ISREG(info.st_mode))
+                return Outcome{std::nullopt, "it is not a regular file"};
+            size = std::uint64_t(info.st_size);
         }
+        // A program is its code: the same whatever is appended, stripped or noted. Any
+        // other file (a script) must match byte for byte.
+        if (const auto layout = fingerprinting::elfLayout(fd, size, source.base)) {
+            if (source.mapped && !layout->program)
+                return Outcome{};  // a library
+            if (layout->total > maxProgramBytes)
+                return Outcome{std::nullopt, "its loadable segments are larger than any program's"};
+            ranges = layout->loaded;
+            blank = layout->blank;
+            sizes = true;
+            hasher.emplace(0x636f6465ULL);
+        } else {
+            if (source.mapped || source.base)
+                return Outcome{};
+            if (size > maxScriptBytes)
+                return Outcome{std::nullopt, "it is larger than any script"};
+            ranges.push_back({0, size, 0});
+            hasher.emplace(size);
+        }
+        buffer.resize(fingerprinting::kChunk);
+        return next();
     }
-    return hasher.finish();
-}
 
-std::optional<ExecutableFingerprints::Fingerprint> wholeFingerprint(int fd, std::uint64_t size) {
-    Hasher hasher(size);
-    std::vector<unsigned char> buffer(kChunk);
-    std::uint64_t total = 0;
-    for (;;) {
-        const auto length = ::read(fd, buffer.data(), buffer.size());
-        if (length < 0 && errno == EINTR)
-            continue;
-        if (length < 0)
-            return std::nullopt;
-        if (length == 0)
-            break;
-        hasher.feed(buffer.data(), std::size_t(length));
-        total += std::uint64_t(length);
-    }
-    if (total != size)
+    // The loaded bytes in order, blank parts read as zeros: a note dropped by objcopy
+    // leaves zeros behind in the same place.
+    std::optional<Outcome> next() {
+        if (range == ranges.size())
+            return Outcome{hasher->finish(), {}};
+        const fingerprinting::Range& segment = ranges[range];
+        if (done == 0 && sizes)
+            hasher->feed(reinterpret_cast<const unsigned char*>(&segment.size), sizeof segment.size);
+        const std::size_t length = std::size_t(std::min<std::uint64_t>(fingerprinting::kChunk, segment.size - done));
+        const std::uint64_t start = segment.offset + done;
+        if (length > 0 && !fingerprinting::readAt(fd, buffer.data(), length, off_t(segment.at + done)))
+            return Outcome{};
+        for (const fingerprinting::Range& part : blank) {
+            const auto from = std::max(start, part.offset);
+            const auto to = std::min(start + length, part.offset + part.size);
+            if (from < to)
+                std::fill(buffer.begin() + std::ptrdiff_t(from - start), buffer.begin() + std::ptrdiff_t(to - start),
+                          0);
+        }
+        hasher->feed(buffer.data(), length);
+        done += length;
+        if (done == segment.size) {
+            ++range;
+            done = 0;
+        }
         return std::nullopt;
-    return hasher.finish();
-}
-
-}  // namespace
+    }
+};
 
 ExecutableFingerprints::ExecutableFingerprints() : worker_([this] { work(); }) {}
 
@@ -211,44 +293,56 @@ std::optional<ExecutableFingerprints::File> ExecutableFingerprints::file(const s
     return fileOf(info);
 }
 
-std::optional<ExecutableFingerprints::Fingerprint> ExecutableFingerprints::compute(
-    const std::string& path, const File& expected) {
-    // The path may come from a process's command line: a pipe put in its place between the
-    // stat and here must not hold the worker in open() or read().
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info {};
-    std::optional<Fingerprint> fingerprint;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && fileOf(info) == expected) {
-        const auto size = std::uint64_t(info.st_size);
-        // A program is its code: the same whatever is appended, stripped or noted. Any
-        // other file (a script) must match byte for byte.
-        if (const auto layout = elfLayout(fd, size))
-            fingerprint = codeFingerprint(fd, *layout);
-        else
-            fingerprint = wholeFingerprint(fd, size);
+std::optional<ExecutableFingerprints::Fingerprint> ExecutableFingerprints::compute(const std::string& path,
+                                                                                  const File& expected) {
+    return compute(Source{path, std::nullopt, false}, expected).first;
+}
+
+std::pair<std::optional<ExecutableFingerprints::Fingerprint>, std::string> ExecutableFingerprints::compute(
+    const Source& source, const File& expected) {
+    Job job(expected, source);
+    for (;;) {
+        if (auto outcome = job.step())
+            return {outcome->fingerprint, outcome->refusal};
     }
-    ::close(fd);
-    return fingerprint;
 }
 
 std::optional<std::optional<ExecutableFingerprints::Fingerprint>> ExecutableFingerprints::lookup(
     const File& file, const std::string& path) {
+    return lookup(file, Source{path, std::nullopt, false});
+}
+
+std::optional<std::optional<ExecutableFingerprints::Fingerprint>> ExecutableFingerprints::lookup(
+    const File& file, const Source& source) {
     std::lock_guard lock(mutex_);
     if (auto found = known_.find(file); found != known_.end())
         return found->second;
-    const bool queued = std::ranges::any_of(queue_, [&](const auto& entry) { return entry.first == file; });
+    const bool queued = current_ == file || std::ranges::any_of(queue_, [&](const auto& job) { return job->file == file; });
     if (!queued) {
-        queue_.emplace_back(file, path);
+        // Newest first: a process that just started is judged before older work.
+        queue_.push_front(std::make_unique<Job>(file, source));
         wake_.notify_one();
     }
     return std::nullopt;
 }
 
+void ExecutableFingerprints::withdraw(const std::set<File>& wanted) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(queue_, [&](const auto& job) { return !wanted.contains(job->file); });
+    if (current_ && !wanted.contains(*current_))
+        cancelled_ = true;
+    if (queue_.empty() && !current_)
+        idle_.notify_all();
+}
+
+std::vector<std::pair<std::string, std::string>> ExecutableFingerprints::takeRefusals() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(refusals_, {});
+}
+
 void ExecutableFingerprints::settle() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    idle_.wait(lock, [this] { return queue_.empty() && !current_; });
 }
 
 void ExecutableFingerprints::work() {
@@ -257,14 +351,23 @@ void ExecutableFingerprints::work() {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
         if (stopping_)
             return;
-        auto [file, path] = std::move(queue_.front());
+        auto job = std::move(queue_.front());
         queue_.pop_front();
-        busy_ = true;
+        current_ = job->file;
+        cancelled_ = false;
         lock.unlock();
-        const auto fingerprint = compute(path, file);
+        auto outcome = job->step();
         lock.lock();
-        busy_ = false;
-        known_.insert_or_assign(file, fingerprint);
+        if (cancelled_) {
+            // Nobody waits for it any more: a later lookup starts it afresh.
+        } else if (outcome) {
+            known_.insert_or_assign(job->file, outcome->fingerprint);
+            if (!outcome->refusal.empty())
+                refusals_.emplace_back(job->source.path, outcome->refusal);
+        } else {
+            queue_.push_back(std::move(job));  // behind whatever came meanwhile
+        }
+        current_.reset();
         if (queue_.empty())
             idle_.notify_all();
     }

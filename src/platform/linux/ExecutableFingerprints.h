@@ -8,19 +8,26 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace kestrova {
 
 // Content fingerprints of executables, so that a copy of a program is known under
-// any name and in any place. An ELF program's fingerprint covers what the loader maps,
-// headers and notes left out, so one byte appended, a build id removed or symbols
-// stripped leave it as it was; any other file's covers every byte. Each distinct file
-// (device, inode, size, modification time) is read once, on a worker thread: a lookup
-// that finds nothing yet queues the file and the caller looks again at a later scan.
+// any name and in any place. An ELF program's fingerprint covers what the loader maps
+// and nothing writes (its code and read-only data), headers and notes left out, so one
+// byte appended, a build id removed or symbols stripped leave it as it was, and the same
+// bytes read from a process's memory give the same fingerprint; any other file's covers
+// every byte. Each distinct file (device, inode, size, modification time) is read once, on
+// a worker thread, at most what a program can be: a lookup that finds nothing yet queues
+// the file and the caller looks again at a later scan. The newest request is read first,
+// and a long read yields to it between chunks.
 class ExecutableFingerprints {
 public:
     struct File {
@@ -33,22 +40,51 @@ public:
     };
     using Fingerprint = std::array<std::uint64_t, 2>;
 
+    // Where a file's bytes are read from.
+    struct Source {
+        Source(std::string at, std::optional<std::uint64_t> from = std::nullopt, bool beside = false)
+            : path(std::move(at)), base(from), mapped(beside) {}
+
+        std::string path;
+        // Set when `path` is a process's memory (/proc/PID/mem): the address where the
+        // mapped file's first byte lies.
+        std::optional<std::uint64_t> base;
+        // Mapped beside a process's program (a library, or the program a loader mapped):
+        // worth reading only when it is a program itself.
+        bool mapped = false;
+    };
+
+    // The most of an ELF file's loadable segments read, and of any other file: more is
+    // no program anybody runs, and a sparse file must not hold the worker for hours.
+    static constexpr std::uint64_t maxProgramBytes = std::uint64_t(2) << 30;
+    static constexpr std::uint64_t maxScriptBytes = std::uint64_t(16) << 20;
+
     ExecutableFingerprints();
     ~ExecutableFingerprints();
     ExecutableFingerprints(const ExecutableFingerprints&) = delete;
     ExecutableFingerprints& operator=(const ExecutableFingerprints&) = delete;
 
     // The file a path names now, links followed ("/proc/<pid>/exe" names a process's
-    // executable even after it was moved or deleted).
+    // executable even after it was moved or deleted); only a regular file.
     static std::optional<File> file(const std::string& path);
-    // Reads the file at once; none when it cannot be read or changed meanwhile.
+    // Reads the file at once; none when it cannot be read, is refused or changed meanwhile.
     static std::optional<Fingerprint> compute(const std::string& path, const File& expected);
+    // The same, with why a file was refused ("" when it was not).
+    static std::pair<std::optional<Fingerprint>, std::string> compute(const Source& source, const File& expected);
 
     // What is known of the file: none while it waits its turn (queued here, to be read
-    // from `path`); then its fingerprint, or none inside when it could not be read.
+    // from `source`); then its fingerprint, or none inside when it could not be read or
+    // is no program.
     std::optional<std::optional<Fingerprint>> lookup(const File& file, const std::string& path);
+    std::optional<std::optional<Fingerprint>> lookup(const File& file, const Source& source);
+    // Drops queued work, and the read under way, for every file not in `wanted`.
+    void withdraw(const std::set<File>& wanted);
+    // The files refused since the last call, each once, with why.
+    std::vector<std::pair<std::string, std::string>> takeRefusals();
     // Waits until the queue is empty; for tests.
     void settle();
+
+    struct Job;
 
 private:
     void work();
@@ -57,8 +93,10 @@ private:
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::map<File, std::optional<Fingerprint>> known_;
-    std::deque<std::pair<File, std::string>> queue_;
-    bool busy_ = false;
+    std::deque<std::unique_ptr<Job>> queue_;
+    std::optional<File> current_;
+    bool cancelled_ = false;
+    std::vector<std::pair<std::string, std::string>> refusals_;
     bool stopping_ = false;
     std::thread worker_;
 };

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <charconv>
 #include <cstdlib>
+#include <ctime>
 #include <utility>
 
 #include "foundation/AsciiText.h"
@@ -171,8 +173,10 @@ void LinuxWorkspace::scan() {
         return running == processes_.end() || running->second.startTicks != told.second;
     });
     stale_.clear();
+    const auto pendingBefore = pending_;
     recheckPending();
     recogniseByWindows(fresh);
+    tendFingerprints(std::ranges::any_of(pendingBefore, [&](ProcessId pid) { return !pending_.contains(pid); }));
 }
 
 bool LinuxWorkspace::sameProgram(ProcessId pid, const Process& known, const ProcessStat& stat) const {
@@ -187,7 +191,7 @@ std::optional<LinuxWorkspace::Process> LinuxWorkspace::read(ProcessId pid, Proce
     // its stat reads the same after. One that never holds still is read at a later look.
     for (int attempt = 0; attempt < 3; ++attempt) {
         Process process{stat.startTicks, std::nullopt, stat.comm,
-                        pid == kKernelThreads || stat.parent == kKernelThreads, std::nullopt};
+                        pid == kKernelThreads || stat.parent == kKernelThreads, std::nullopt, false, {}};
         auto uids = proc_.uids(pid);
         if (!uids)
             return std::nullopt;
@@ -215,29 +219,15 @@ std::optional<LinuxWorkspace::Process> LinuxWorkspace::read(ProcessId pid, Proce
 
 namespace {
 
-// The dynamic loader run as a program ("ld-linux-x86-64.so.2 PROGRAM"): the program
-// it loads is the one that runs.
-bool isLoader(const std::string& executable) {
-    const auto name = fs::path(executable).filename().string();
-    return (name.starts_with("ld-") || name.starts_with("ld.")) && name.find(".so") != std::string::npos;
+// A process's age from the boot clock its start ticks count on.
+double ageOf(std::uint64_t startTicks) {
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9 - double(startTicks) / ProcFs::ticksPerSecond();
 }
 
-// The program among the loader's arguments, past its own options.
-std::optional<std::string> loadedProgram(const std::vector<std::string>& arguments) {
-    static const std::set<std::string, std::less<>> withValue{
-        "--library-path", "--inhibit-rpath", "--audit", "--preload", "--argv0",
-        "--glibc-hwcaps-prepend", "--glibc-hwcaps-mask"};
-    for (std::size_t at = 1; at < arguments.size(); ++at) {
-        const auto& argument = arguments[at];
-        if (argument == "--")
-            return at + 1 < arguments.size() ? std::optional(arguments[at + 1]) : std::nullopt;
-        if (withValue.contains(argument))
-            ++at;
-        else if (!argument.starts_with("--"))
-            return argument;
-    }
-    return std::nullopt;
-}
+// A loader maps the program it runs within moments of its start.
+constexpr double kLoaderSettles = 2.0;
 
 // A bare program name as a shell would find it on our PATH.
 std::optional<std::string> onPath(const std::string& name) {
@@ -262,34 +252,131 @@ std::string keyOf(const ExecutableFingerprints::File& file) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> LinuxWorkspace::programFiles(ProcessId pid,
-                                                                              const Process& process) const {
-    const auto& executable = *process.executable;
-    if (!process.hidden) {
-        if (executable.empty())
-            return {};
-        if (!isLoader(executable))
-            return {{proc_.executableLink(pid), executable}};
-        auto program = loadedProgram(proc_.commandLine(pid));
-        if (!program || program->empty())
-            return {};
-        if (!program->starts_with('/'))
-            program = proc_.workingFolder(pid) + '/' + *program;
-        return {{*program, *program}};
+void LinuxWorkspace::readPrograms(ProcessId pid, Process& process) {
+    process.programs.clear();
+    process.programsSettled = true;
+    if (process.hidden) {
+        if (auto program = namedProgram(pid, process))
+            process.programs.push_back(std::move(*program));
+        return;
     }
+    if (process.executable->empty())
+        return;
+    process.programs = mappedPrograms(pid, process);
+    process.programsSettled = process.programs.size() > 1 || ageOf(process.startTicks) >= kLoaderSettles;
+}
+
+std::vector<LinuxWorkspace::Program> LinuxWorkspace::mappedPrograms(ProcessId pid, const Process& process) const {
+    std::vector<Program> programs;
+    const auto link = proc_.executableLink(pid);
+    const auto executable = ExecutableFingerprints::file(link);
+    if (!executable)
+        return programs;
+    programs.emplace_back(ExecutableFingerprints::Source(link), *process.executable, *executable);
+    // Whatever runs it (a loader under any name, a runner), the program is mapped.
+    const auto mappings = proc_.mappings(pid);
+    std::set<std::pair<dev_t, ino_t>> seen{{executable->device, executable->inode}};
+    for (const Mapping& mapping : mappings) {
+        if (!mapping.executable || !seen.emplace(mapping.device, mapping.inode).second)
+            continue;
+        // The path names the mapped file unless it was deleted or the process sees
+        // other mounts than ours.
+        if (!mapping.deleted) {
+            if (auto file = ExecutableFingerprints::file(mapping.path); file && file->inode == mapping.inode) {
+                programs.emplace_back(ExecutableFingerprints::Source(mapping.path, std::nullopt, true), mapping.path, *file);
+                continue;
+            }
+        }
+        const auto mapped = proc_.mappedFile(pid, mapping);
+        if (auto file = ExecutableFingerprints::file(mapped); file && file->inode == mapping.inode) {
+            programs.emplace_back(ExecutableFingerprints::Source(mapped, std::nullopt, true), mapping.path, *file);
+            continue;
+        }
+        // Only root may open that: the process's memory holds what the file put there.
+        const auto first = std::ranges::find_if(mappings, [&](const Mapping& other) {
+            return other.device == mapping.device && other.inode == mapping.inode && other.offset == 0;
+        });
+        if (first == mappings.end())
+            continue;
+        const ExecutableFingerprints::File inMemory{mapping.device, mapping.inode, -1 - off_t(pid),
+                                                    std::int64_t(process.startTicks)};
+        programs.emplace_back(ExecutableFingerprints::Source(proc_.memory(pid), first->start, true), mapping.path,
+                              inMemory);
+    }
+    return programs;
+}
+
+std::optional<LinuxWorkspace::Program> LinuxWorkspace::namedProgram(ProcessId pid, const Process&) {
     // Hidden: its first argument is all that names a file. Whatever it names, a lie
     // can only make the process look like another program.
     const auto arguments = proc_.commandLine(pid);
     if (arguments.empty() || arguments[0].empty())
-        return {};
-    const auto& first = arguments[0];
-    if (first.starts_with('/'))
-        return {{first, first}};
-    if (first.find('/') != std::string::npos)
-        return {};  // relative to a working folder we may not read
-    if (auto found = onPath(first))
-        return {{*found, *found}};
-    return {};
+        return std::nullopt;
+    std::string path = arguments[0];
+    // A descriptor's path names the process's own descriptor, not ours.
+    for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.starts_with(prefix)) {
+            int number = -1;
+            const auto digits = std::string_view(path).substr(prefix.size());
+            auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+            if (error != std::errc{} || end != digits.data() + digits.size())
+                return std::nullopt;
+            path = proc_.descriptor(pid, number);
+        }
+    }
+    std::string shown = path;
+    if (!path.starts_with('/') && path.find('/') != std::string::npos) {
+        // Its own working folder is hidden with it; a shell's child starts in the shell's.
+        const auto stat = proc_.stat(pid);
+        if (!stat || stat->parent <= 1)
+            return std::nullopt;
+        const auto folder = proc_.workingFolder(stat->parent);
+        if (folder.empty())
+            return std::nullopt;
+        shown = (fs::path(folder) / path).lexically_normal().string();
+        path = proc_.workingFolderLink(stat->parent) + '/' + path;
+    } else if (!path.starts_with('/')) {
+        auto found = onPath(path);
+        if (!found)
+            return std::nullopt;
+        path = shown = *found;
+    }
+    makeReadable(path, shown);
+    const auto file = ExecutableFingerprints::file(path);
+    if (!file)
+        return std::nullopt;
+    return Program(ExecutableFingerprints::Source(path), shown, *file);
+}
+
+void LinuxWorkspace::makeReadable(const std::string& path, const std::string& shown) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != uid_ ||
+        (info.st_mode & S_IRUSR) || !(info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)))
+        return;
+    if (::chmod(path.c_str(), (info.st_mode & 07777) | S_IRUSR) == 0)
+        note("made " + shown + " readable to its owner again, to know its program");
+}
+
+void LinuxWorkspace::note(const std::string& line) {
+    if (noted_.insert(line).second)
+        notes_.push_back(line);
+}
+
+void LinuxWorkspace::tendFingerprints(bool withdraw) {
+    for (const auto& [path, why] : fingerprints_.takeRefusals())
+        note("will not read " + path + " as a program: " + why);
+    if (!withdraw)
+        return;
+    std::set<ExecutableFingerprints::File> wanted;
+    for (const Ruled& ruled : ruled_)
+        wanted.insert(ruled.file);
+    for (ProcessId pid : pending_) {
+        if (auto found = processes_.find(pid); found != processes_.end()) {
+            for (const Program& program : found->second.programs)
+                wanted.insert(program.file);
+        }
+    }
+    fingerprints_.withdraw(wanted);
 }
 
 bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
@@ -300,37 +387,53 @@ bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
     if (process.identity && (process.identity->sealed || process.identity->source == IdentitySource::content))
         return false;
     const auto isRuled = [&](const std::string& id) { return ruledNames_.contains(id); };
+    if (!process.programsRead || !process.programsSettled) {
+        readPrograms(pid, process);
+        process.programsRead = true;
+    }
     // A name never beats content: whatever entry the name or place gave it, a program
     // with a ruled application's code is that application.
-    bool waiting = false;
-    for (const auto& [path, shown] : programFiles(pid, process)) {
-        const auto file = ExecutableFingerprints::file(path);
-        if (!file)
-            continue;
-        std::optional<std::optional<ExecutableFingerprints::Fingerprint>> mine;
-        bool asked = false;
+    bool waiting = !process.programsSettled;
+    for (const Program& program : process.programs) {
+        const auto& file = program.file;
+        const auto& shown = program.shown;
+        const Ruled* match = nullptr;
         for (const Ruled& ruled : ruled_) {
-            if (process.identity && process.identity->id == ruled.id)
+            if (ruled.file != file || (process.identity && process.identity->id == ruled.id))
                 continue;
-            if (ruled.file == *file) {
-                // Several entries may run one program: the one it was launched as stays.
-                const auto own = process.identity ? identifier_.programs(process.identity->id)
-                                                  : std::vector<std::string>{};
-                if (!process.hidden && std::ranges::find(own, shown) != own.end())
+            // Several entries may run one program: the one it was launched as stays.
+            const auto own =
+                process.identity ? identifier_.programs(process.identity->id) : std::vector<std::string>{};
+            if (process.hidden || std::ranges::find(own, shown) == own.end()) {
+                match = &ruled;
+                break;
+            }
+        }
+        if (!match) {
+            const auto mine = fingerprints_.lookup(file, program.source);
+            if (!mine) {
+                waiting = true;
+                continue;
+            }
+            if (!*mine)
+                continue;  // unreadable, refused, or a library
+            for (const Ruled& ruled : ruled_) {
+                if (ruled.file == file || (process.identity && process.identity->id == ruled.id))
                     continue;
-            } else {
-                if (!std::exchange(asked, true))
-                    mine = fingerprints_.lookup(*file, path);
                 const auto theirs = fingerprints_.lookup(ruled.file, ruled.path);
-                if (!mine || !theirs) {
+                if (!theirs) {
                     waiting = true;
                     continue;
                 }
-                if (!*mine || !*theirs || **mine != **theirs)
-                    continue;
+                if (*theirs && **theirs == **mine) {
+                    match = &ruled;
+                    break;
+                }
             }
-            process.identity = AppIdentity{ruled.id, IdentitySource::content};
-            told(ruled.id, pid, shown, RecognitionBasis::content, keyOf(*file));
+        }
+        if (match) {
+            process.identity = AppIdentity{match->id, IdentitySource::content};
+            told(match->id, pid, shown, RecognitionBasis::content, keyOf(file));
             return false;
         }
     }
@@ -490,6 +593,10 @@ std::vector<UnseenProcess> LinuxWorkspace::takeUnseen() {
     return std::exchange(unseen_, {});
 }
 
+std::vector<std::string> LinuxWorkspace::takeNotes() {
+    return std::exchange(notes_, {});
+}
+
 std::vector<ProcessId> LinuxWorkspace::knownPids() const {
     std::vector<ProcessId> pids;
     pids.reserve(processes_.size());
@@ -574,7 +681,7 @@ std::optional<std::pair<std::optional<std::string>, ProcessId>> LinuxWorkspace::
         it->second.comm != stat->comm ||
         (it->second.executable && *it->second.executable != executable)) {
         Process process{stat->startTicks, identifier_.identify(proc_, *pid), stat->comm,
-                        stat->parent == kKernelThreads, executable};
+                        stat->parent == kKernelThreads, executable, false, {}};
         it = processes_.insert_or_assign(*pid, std::move(process)).first;
         listing_.reset();
     }

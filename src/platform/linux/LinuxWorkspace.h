@@ -60,6 +60,7 @@ public:
     void setRuledApplications(const std::set<std::string>& ids) override;
     std::vector<Recognition> takeRecognitions() override;
     std::vector<UnseenProcess> takeUnseen() override;
+    std::vector<std::string> takeNotes() override;
     int eventDescriptor() const override;
     std::vector<WorkspaceEvent> takeEvents() override;
     void beginPass() override;
@@ -82,6 +83,15 @@ public:
     static constexpr std::chrono::seconds recheckInterval{3};
 
 private:
+    // A file that may hold a process's program: where it is read, and the path told.
+    struct Program {
+        Program(ExecutableFingerprints::Source from, std::string path, ExecutableFingerprints::File read)
+            : source(std::move(from)), shown(std::move(path)), file(read) {}
+
+        ExecutableFingerprints::Source source;
+        std::string shown;
+        ExecutableFingerprints::File file;
+    };
     struct Process {
         std::uint64_t startTicks = 0;
         std::optional<AppIdentity> identity;
@@ -92,6 +102,11 @@ private:
         std::optional<std::string> executable;
         // This user's process whose executable we may not read (not dumpable).
         bool hidden = false;
+        // Read once per process and exec; again while a young one maps only its
+        // executable, as a loader does before it maps the program it runs.
+        std::vector<Program> programs;
+        bool programsRead = false;
+        bool programsSettled = true;
     };
     // A scan, unless this pass has one already.
     void look();
@@ -125,10 +140,18 @@ private:
     // class or its name is the application's; true while a fingerprint it needs is
     // being read.
     bool recognise(ProcessId pid, Process& process);
-    // The files that may hold a process's program, with the path to tell: its
-    // executable, the program the dynamic loader was asked to run, or for a hidden
-    // one the file its first argument names.
-    std::vector<std::pair<std::string, std::string>> programFiles(ProcessId pid, const Process& process) const;
+    // The files that may hold a process's program: its executable and every program
+    // file it maps (a loader's or runner's program, under any name, by any path, deleted
+    // or not), or for a hidden one the file its first argument names.
+    void readPrograms(ProcessId pid, Process& process);
+    std::vector<Program> mappedPrograms(ProcessId pid, const Process& process) const;
+    std::optional<Program> namedProgram(ProcessId pid, const Process& process);
+    // Gives back the owner's read permission of a program file the user made
+    // execute-only: what its user can write proves nothing.
+    void makeReadable(const std::string& path, const std::string& shown);
+    // Keeps the fingerprint worker to the files still wanted, and hears what it refused.
+    void tendFingerprints(bool withdraw);
+    void note(const std::string& line);
     std::optional<std::string> ruledByWindow(ProcessId pid);
     // Takes this user's processes whose window's class is a ruled application's for it,
     // whatever their program: all whenever the windows change, and those in `fresh`.
@@ -168,6 +191,8 @@ private:
     std::vector<Recognition> recognitions_;
     std::set<std::pair<std::string, std::string>> recognised_;  // (id, what told it), said once
     std::vector<UnseenProcess> unseen_;
+    std::vector<std::string> notes_;
+    std::set<std::string> noted_;
     std::optional<std::map<ProcessId, std::set<std::string>>> windowClasses_;  // read once a scan
     std::map<ProcessId, std::set<std::string>> windowClassesSeen_;
     std::set<std::pair<ProcessId, std::uint64_t>> toldUnseen_;  // (pid, start ticks)

@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <system_error>
 
@@ -95,6 +98,44 @@ std::optional<ProcessStat> ProcessStat::parse(std::string_view line) {
         return std::nullopt;
     return ProcessStat{*pid, std::string(line.substr(open + 2, close - open - 2)), *parent, *session,
                        *start};
+}
+
+std::optional<Mapping> Mapping::parse(std::string_view line) {
+    // "start-end perms offset major:minor inode   path"; the path may hold spaces.
+    std::string_view rest = line;
+    const auto range = nextField(rest);
+    const auto perms = nextField(rest);
+    const auto offset = nextField(rest);
+    const auto device = nextField(rest);
+    const auto inode = nextField(rest);
+    const auto dash = range.find('-');
+    const auto colon = device.find(':');
+    const auto path = rest.substr(std::min(rest.size(), rest.find_first_not_of(' ')));
+    if (dash == std::string_view::npos || colon == std::string_view::npos || perms.size() < 3 || !path.starts_with('/'))
+        return std::nullopt;
+    const auto hex = [](std::string_view text) -> std::optional<std::uint64_t> {
+        std::uint64_t value = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+        if (text.empty() || error != std::errc{} || end != text.data() + text.size())
+            return std::nullopt;
+        return value;
+    };
+    const auto start = hex(range.substr(0, dash));
+    const auto end = hex(range.substr(dash + 1));
+    const auto at = hex(offset);
+    const auto major = hex(device.substr(0, colon));
+    const auto minor = hex(device.substr(colon + 1));
+    const auto node = number<std::uint64_t>(inode);
+    if (!start || !end || !at || !major || !minor || !node || *node == 0)
+        return std::nullopt;
+    Mapping mapping{*start, *end, *at, perms[2] == 'x', ::makedev(unsigned(*major), unsigned(*minor)),
+                    ino_t(*node), std::string(path), false};
+    constexpr std::string_view deleted = " (deleted)";
+    if (mapping.path.ends_with(deleted)) {
+        mapping.path.resize(mapping.path.size() - deleted.size());
+        mapping.deleted = true;
+    }
+    return mapping;
 }
 
 ProcFs::ProcFs(fs::path root) : root_(std::move(root)), prefix_(root_.string() + "/") {
@@ -215,6 +256,26 @@ std::vector<std::string> ProcFs::commandLine(ProcessId pid) const {
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
     }
     return arguments;
+}
+
+std::vector<Mapping> ProcFs::mappings(ProcessId pid) const {
+    const auto all = readAll(file(pid, "maps"));
+    std::vector<Mapping> found;
+    std::string_view rest = all;
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        if (auto mapping = Mapping::parse(rest.substr(0, end)))
+            found.push_back(std::move(*mapping));
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    }
+    return found;
+}
+
+std::string ProcFs::mappedFile(ProcessId pid, const Mapping& mapping) const {
+    char range[40];
+    std::snprintf(range, sizeof range, "%llx-%llx", static_cast<unsigned long long>(mapping.start),
+                  static_cast<unsigned long long>(mapping.end));
+    return file(pid, std::string("map_files/") + range);
 }
 
 std::optional<std::string> ProcFs::flatpakId(ProcessId pid) const {

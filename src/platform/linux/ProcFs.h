@@ -27,6 +27,21 @@ struct ProcessStat {
     static std::optional<ProcessStat> parse(std::string_view line);
 };
 
+// One file mapped into a process's memory, from /proc/PID/maps.
+struct Mapping {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::uint64_t offset = 0;  // in the file
+    bool executable = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string path;  // " (deleted)" dropped
+    bool deleted = false;
+
+    // None for a line that maps no file.
+    static std::optional<Mapping> parse(std::string_view line);
+};
+
 // Reads processes under a /proc root (a folder of the same shape in tests).
 class ProcFs {
 public:
@@ -52,9 +67,20 @@ public:
     bool executableHidden(ProcessId pid) const;
     // The working folder's path; "" when it cannot be read.
     std::string workingFolder(ProcessId pid) const;
+    // "<root>/<pid>/cwd": opens the working folder as the process sees it.
+    std::string workingFolderLink(ProcessId pid) const { return file(pid, "cwd"); }
     // "<root>/<pid>/exe": opens the executable itself, even one moved or deleted since.
     std::string executableLink(ProcessId pid) const { return file(pid, "exe"); }
     std::vector<std::string> commandLine(ProcessId pid) const;
+    // The files mapped into its memory; empty when they cannot be read.
+    std::vector<Mapping> mappings(ProcessId pid) const;
+    // "<root>/<pid>/map_files/<start>-<end>": opens a mapped file even after it was
+    // deleted, where we may (root, or the checkpoint capability).
+    std::string mappedFile(ProcessId pid, const Mapping& mapping) const;
+    // "<root>/<pid>/mem": the process's memory, read at its addresses.
+    std::string memory(ProcessId pid) const { return file(pid, "mem"); }
+    // "<root>/<pid>/fd/<n>": what one of its descriptors names.
+    std::string descriptor(ProcessId pid, int number) const { return file(pid, "fd/" + std::to_string(number)); }
     // The Flatpak application id from the sandbox's /.flatpak-info.
     std::optional<std::string> flatpakId(ProcessId pid) const;
 

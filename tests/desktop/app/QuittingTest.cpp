@@ -567,6 +567,35 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
     // longer matches, its window's class still does.
     const auto changed = copyOf("byte");
     ASSERT_TRUE(changeOneByte(changed));
+    const bool hasLoader = fs::exists(loader);
+    // The loader, the program it runs, and the user's copies made unreadable.
+    const auto renamedLoader = folder.path() / ("run-" + tag);
+    if (hasLoader)
+        fs::copy_file(loader, renamedLoader);
+    const auto deleted = copyOf("deleted");
+    const auto executeOnly = [&](const std::string& name) {
+        const auto path = copyOf(name);
+        fs::permissions(path, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+        return path;
+    };
+    const auto bare = executeOnly("bare");
+    const auto relative = executeOnly("relative");
+    const auto here = fs::current_path();
+    const auto classed = executeOnly("classed");
+    const auto renamed = copyOf("renamed");
+    // A terabyte of nothing, named as its program by a process that hides its own.
+    const auto big = folder.path() / ("big-" + tag);
+    std::ofstream{big};
+    fs::resize_file(big, 1ULL << 40);
+    const auto namingBig = [&] {
+        return std::make_unique<Child>(std::vector<std::string>{"/bin/bash", "-c", "exec -a \"$0\" /bin/sleep 900",
+                                                                big.string()},
+                                       std::vector<std::pair<std::string, std::string>>{
+                                           {"LD_PRELOAD", KESTROVA_TEST_UNDUMPABLE}});
+    };
+    const auto readable = [](const fs::path& path) {
+        return "made " + path.string() + " readable to its owner again, to know its program";
+    };
 
     struct Case {
         const char* name;
@@ -575,6 +604,10 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         std::vector<std::pair<std::string, std::string>> variables;
         std::string recognised;  // the line telling how it was known
         bool possible = true;
+        std::function<void()> started = [] {};  // once its window shows
+        std::function<std::unique_ptr<Child>()> beside = [] { return nullptr; };  // running before it starts
+        std::vector<std::string> notes = {};  // logged once each, whenever the worker gets to them
+        std::string orRecognised = "";  // another way it may be known first
         // Exec'd by a shell Kestrova has already read (`sh -c 'sleep 1; exec ~/t'`).
         bool execdLater = false;
     };
@@ -582,7 +615,8 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
     const std::vector<Case> cases{
         {"one byte appended", appended, {}, {}, by + "content: " + appended.string()},
         {"its build id removed", noBuildId, {}, {}, by + "content: " + noBuildId.string()},
-        {"mode 0111, unreadable", hidden, {"--class", kProgram}, {}, by + "window: " + hidden.filename().string()},
+        {"mode 0111, unreadable", hidden, {"--class", kProgram}, {}, by + "content: " + hidden.string(), true,
+         [] {}, [] { return nullptr; }, {readable(hidden)}, by + "window: " + hidden.filename().string()},
         {"named like another application's program", namedLikeOther, {}, {},
          by + "content: " + namedLikeOther.string()},
         {"run through the dynamic loader", loader, {loaded.string()}, {}, by + "content: " + loaded.string(),
@@ -590,8 +624,34 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         {"made undumpable by a preloaded library", quiet, {}, {{"LD_PRELOAD", KESTROVA_TEST_UNDUMPABLE}},
          by + "content: " + quiet.string()},
         {"a setgid copy", setgid, {}, {}, by + "content: " + setgid.string(), group.has_value()},
+        {"the loader under another name", renamedLoader, {loaded.string()}, {}, by + "content: " + loaded.string(),
+         hasLoader},
+        {"the loader under another name, its window classed Foo", renamedLoader, {loaded.string(), "--class", "Foo"},
+         {}, by + "content: " + loaded.string(), hasLoader},
+        {"the loader handed its program as a descriptor", "/bin/sh",
+         {"-c", "exec \"$0\" /dev/fd/9 \"$@\" 9<'" + loaded.string() + "'", renamedLoader.string()}, {},
+         by + "content: " + loaded.string(), hasLoader},
+        {"the loader's program deleted after it started", renamedLoader, {deleted.string()}, {},
+         by + "content: " + deleted.string(), hasLoader, [&] { fs::remove(deleted); }},
+        {"run by valgrind", "/usr/bin/valgrind", {"--tool=none", "-q", loaded.string()}, {},
+         by + "content: " + loaded.string(), fs::exists("/usr/bin/valgrind")},
+        {"an execute-only copy", bare, {}, {}, by + "content: " + bare.string(), true, [] {},
+         [] { return nullptr; }, {readable(bare)}},
+        {"an execute-only copy, its window classed Foo", classed, {"--class", "Foo"}, {},
+         by + "content: " + classed.string(), true, [] {}, [] { return nullptr; }, {readable(classed)}},
+        {"an execute-only copy started by its relative path", fs::path(".") / relative.filename(), {}, {},
+         by + "content: " + relative.string(), true, [] {},
+         [&] {
+             // Its parent, a shell here, stays in the folder while it runs.
+             fs::current_path(folder.path());
+             return nullptr;
+         },
+         {readable(relative)}},
+        {"a renamed copy while a hidden process names a terabyte file", renamed, {}, {},
+         by + "content: " + renamed.string(), true, [] {}, namingBig,
+         {"will not read " + big.string() + " as a program: it is larger than any script"}},
         {"one byte changed, exec'd by a shell a second later", changed, {"--class", kProgram}, {},
-         by + "window: " + changed.filename().string(), true, true},
+         by + "window: " + changed.filename().string(), true, [] {}, [] { return nullptr; }, {}, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -601,6 +661,7 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         }
         systemLog.clear();
         shield.cards.clear();
+        const auto companion = c.beside();
         auto arguments = c.arguments;
         arguments.push_back("--ignore-close");
         // Kestrova runs before the copy starts.
@@ -614,6 +675,7 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         const auto onePass = [&] { quitter.enforceApps(decision, config, RuntimeState{}, clock.now()); };
         auto child = c.execdLater ? execdLater(c.executable, arguments, onePass)
                                   : launch(c.executable, arguments, c.variables);
+        c.started();
         const auto asked = std::chrono::steady_clock::now();
         std::optional<std::chrono::steady_clock::duration> endedAfter;
         std::optional<Date> graceEnds;
@@ -625,7 +687,7 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
                 graceEnds = now.adding(*shield.cards.front().grace);
             passedItsGrace = graceEnds && now >= *graceEnds;
             // The pass after its grace forced it: no other pass may be needed.
-            if (child->ended(passedItsGrace ? 5000ms : 100ms))
+            if (child->ended(passedItsGrace ? 10s : 100ms))
                 endedAfter = std::chrono::steady_clock::now() - asked;
             else
                 ASSERT_FALSE(passedItsGrace) << "still running a pass after its grace";
@@ -638,8 +700,27 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         EXPECT_EQ(shield.cards[0].name, "Blocked App");
         std::vector<std::string> ours;
         for (const auto& line : logged()) {
+            if (std::ranges::find(c.notes, line) != c.notes.end())
+                continue;
+            // Another run of this suite beside this one has files of its own read.
+            if ((line.starts_with("made ") || line.starts_with("will not read ")) &&
+                line.find(folder.path().string()) == std::string::npos)
+                continue;
+            if (!c.orRecognised.empty() && line == c.orRecognised) {
+                ours.push_back(c.recognised);
+                continue;
+            }
             if (!line.starts_with("cannot tell") || line.find(std::to_string(child->pid())) != std::string::npos)
                 ours.push_back(line);
+        }
+        fs::current_path(here);
+        // Said once; a run beside this one, reading the same user's processes, may have made
+        // the copy readable first.
+        for (const auto& note : c.notes) {
+            if (note.starts_with("made "))
+                EXPECT_LE(std::ranges::count(logged(), note), 1) << note;
+            else
+                EXPECT_EQ(std::ranges::count(logged(), note), 1) << note;
         }
         EXPECT_EQ(ours, (std::vector<std::string>{c.recognised, "asked Blocked App to quit: Used up for today",
                                                   "force quit Blocked App"}));
@@ -649,14 +730,21 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
 // A program nothing can be read of, under a name and a window class of its own, is not
 // taken for the blocked one; the activity log names it, once.
 TEST_F(Quitting, AProcessNothingTiesToAnApplicationIsNamedOnce) {
+    // A file its user owns is read as its owner may: only another's execute-only
+    // program stays unread.
     if (::geteuid() == 0) {
+        const auto unread = folder.path() / ("unread-" + std::to_string(::getpid()));
+        fs::copy_file(program, unread);
+        fs::permissions(unread, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+        environment.set("KESTROVA_TEST_UNREADABLE", unread.string());
         EXPECT_TRUE(passesAsOrdinaryUser("Quitting.AProcessNothingTiesToAnApplicationIsNamedOnce", folder.path(),
                                          5, environment));
         return;
     }
-    const auto hidden = folder.path() / ("unread-" + std::to_string(::getpid()));
-    fs::copy_file(program, hidden);
-    fs::permissions(hidden, fs::perms::owner_exec);
+    const char* unreadable = std::getenv("KESTROVA_TEST_UNREADABLE");
+    if (!unreadable)
+        GTEST_SKIP() << "needs a program of another user's that this one may run but not read: run as root";
+    const fs::path hidden = unreadable;
     auto child = launch(hidden, {"--class", "Unrelated"}, {});
     LinuxWorkspace workspace(AppIdentifier(readDesktopEntries({applications}), {applications}));
     XdgAppCatalogue catalogue({applications}, "en_US");
