@@ -7,8 +7,10 @@
 #include <cerrno>
 
 #include <charconv>
-#include <fstream>
+#include <sstream>
 #include <system_error>
+
+#include "platform/linux/RegularFile.h"
 
 namespace kestrova {
 namespace fs = std::filesystem;
@@ -218,7 +220,8 @@ std::vector<std::string> ProcFs::commandLine(ProcessId pid) const {
 }
 
 std::optional<std::string> ProcFs::flatpakId(ProcessId pid) const {
-    std::ifstream in(file(pid, "root/.flatpak-info"));
+    // The process's own root: a user's mount namespace may put a FIFO there.
+    std::istringstream in(readRegularFile(file(pid, "root/.flatpak-info"), 64 * 1024).value_or(std::string()));
     std::string line;
     bool inApplication = false;
     while (std::getline(in, line)) {
