@@ -135,6 +135,15 @@ class Manager(dbus.service.Object):
             raise failure("org.freedesktop.systemd1.UnitMasked", f"Unit {unit} is masked.")
         return dbus.ObjectPath(PATH + "/job/1")
 
+    @dbus.service.method(MANAGER, in_signature="ss", out_signature="o")
+    def RestartUnit(self, unit, mode):
+        self.note("RestartUnit", str(unit), str(mode))
+        if str(unit) not in self.loaded:
+            raise failure("org.freedesktop.systemd1.NoSuchUnit", f"Unit {unit} not found.")
+        if self.masked(str(unit)):
+            raise failure("org.freedesktop.systemd1.UnitMasked", f"Unit {unit} is masked.")
+        return dbus.ObjectPath(PATH + "/job/1")
+
     @dbus.service.method(MANAGER, in_signature="as", out_signature="")
     def SetEnvironment(self, assignments):
         self.note("SetEnvironment", [str(a) for a in assignments])
