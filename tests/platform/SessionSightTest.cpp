@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/linux/SessionSight.h"
@@ -85,18 +86,20 @@ TEST(SessionSight, ACopyInTheSessionsNamespacesSees) {
     EXPECT_TRUE(verdict.why.empty());
 }
 
-// What `unshare --user --map-user=$(id -u)` does to the copy it starts.
-TEST(SessionSight, ACopyInAUserNamespaceOfItsOwnIsBlindAndSaysWhy) {
-    const SessionBusStandIn bus;
+// What a copy in a user namespace of its own, as `unshare --user --map-user=$(id -u)` starts
+// one, makes of the bus at `address`: "sees " or "blind " and why; none where user
+// namespaces are not available.
+std::optional<std::string> lookedFromAUserNamespace(const std::string& address) {
     int report[2];
-    ASSERT_EQ(::pipe(report), 0);
+    if (::pipe(report) != 0)
+        return std::nullopt;
     const uid_t uid = ::getuid();
     const gid_t gid = ::getgid();
     const pid_t child = ::fork();
     if (child == 0) {
         if (::unshare(CLONE_NEWUSER) != 0 || !mapOwnIds(uid, gid))
             ::_exit(77);
-        SessionSight sight(bus.address());
+        SessionSight sight(address);
         const auto verdict = sight.look();
         const std::string line = (verdict.sees ? "sees " : "blind ") + verdict.why;
         (void)!::write(report[1], line.data(), line.size());
@@ -111,10 +114,18 @@ TEST(SessionSight, ACopyInAUserNamespaceOfItsOwnIsBlindAndSaysWhy) {
     int status = 0;
     ::waitpid(child, &status, 0);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        return std::nullopt;
+    return line;
+}
+
+TEST(SessionSight, ACopyInAUserNamespaceOfItsOwnIsBlindAndSaysWhy) {
+    const SessionBusStandIn bus;
+    const auto line = lookedFromAUserNamespace(bus.address());
+    if (!line)
         GTEST_SKIP() << "user namespaces are not available here";
-    EXPECT_EQ(line.rfind("blind ", 0), 0U) << line;
-    EXPECT_NE(line.find("namespace"), std::string::npos) << line;
-    EXPECT_NE(line.find("user:["), std::string::npos) << "no namespace named: " << line;
+    EXPECT_EQ(line->rfind("blind ", 0), 0U) << *line;
+    EXPECT_NE(line->find("namespace"), std::string::npos) << *line;
+    EXPECT_NE(line->find("user:["), std::string::npos) << "no namespace named: " << *line;
 }
 
 // A bus socket whose listener has ended, as `dbus-daemon --fork` leaves one: the kernel names
@@ -185,33 +196,12 @@ TEST(SessionSight, AListenerThatEndedIsNoEvidenceAndIsNotAskedAgain) {
 
 TEST(SessionSight, ABlindCopyNamesItsOwnNamespaceNotAListenerThatEnded) {
     EndedListener bus;
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::unshare(CLONE_NEWUSER) != 0 || !mapOwnIds(uid, gid))
-            ::_exit(77);
-        SessionSight sight(bus.address());
-        const auto verdict = sight.look();
-        const std::string line = (verdict.sees ? "sees " : "blind ") + verdict.why;
-        (void)!::write(report[1], line.data(), line.size());
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    std::string line;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
-        line.append(buffer, static_cast<std::size_t>(got));
-    ::close(report[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+    const auto line = lookedFromAUserNamespace(bus.address());
+    if (!line)
         GTEST_SKIP() << "user namespaces are not available here";
-    EXPECT_EQ(line.rfind("blind ", 0), 0U) << line;
-    EXPECT_NE(line.find("user:["), std::string::npos) << line;
-    EXPECT_EQ(line.find("No such file"), std::string::npos) << line;
+    EXPECT_EQ(line->rfind("blind ", 0), 0U) << *line;
+    EXPECT_NE(line->find("user:["), std::string::npos) << *line;
+    EXPECT_EQ(line->find("No such file"), std::string::npos) << *line;
 }
 
 // What `unshare -Urpf socat UNIX-LISTEN:$XDG_RUNTIME_DIR/bus` does: the bus's socket served

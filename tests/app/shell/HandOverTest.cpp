@@ -23,6 +23,14 @@ namespace kestrova::app {
 namespace {
 namespace handovertest {
 
+// Serves events until the running copy ends or holds its lock again.
+void serveUntilEndedOrHeld(const SingleInstance& instance, const std::optional<int>& ended) {
+    const QDeadlineTimer deadline(60000);
+    while (!ended && !instance.stillHolds() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
 // A lock file replaced under the running Kestrova by one that another process holds,
 // naming a socket that takes the connection and never answers (a Kestrova started by
 // hand and stopped, say): nothing that answers runs there, so the running copy takes its
@@ -47,10 +55,7 @@ TEST(HandOver, ALockTakenByAProcessThatNeverAnswersIsTakenBack) {
     ASSERT_TRUE(holder.held());
     ASSERT_FALSE(instance.stillHolds());
 
-    const QDeadlineTimer deadline(60000);
-    while (!ended && !instance.stillHolds() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    serveUntilEndedOrHeld(instance, ended);
     EXPECT_FALSE(ended) << "ended with " << ended.value_or(0);
     EXPECT_TRUE(instance.stillHolds());
     EXPECT_FALSE(lines.empty());
@@ -82,10 +87,7 @@ TEST(HandOver, ALockTakenByAStrangerThatAnswersIsTakenBack) {
     ASSERT_TRUE(holder.held());
     ASSERT_FALSE(instance.stillHolds());
 
-    const QDeadlineTimer deadline(60000);
-    while (!ended && !instance.stillHolds() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    serveUntilEndedOrHeld(instance, ended);
     EXPECT_FALSE(ended) << "ended with " << ended.value_or(0);
     EXPECT_TRUE(instance.stillHolds());
     // A later start finds the running copy, not the stranger.
