@@ -27,6 +27,7 @@
 #include "platform/linux/SyslogSystemLog.h"
 #include "platform/linux/TerminalDetach.h"
 #include "platform/qt/FreedesktopNotificationCenter.h"
+#include "platform/qt/SystemdLoginItems.h"
 #include "ui/EmberFont.h"
 #include "ui/EmberLook.h"
 
@@ -47,15 +48,31 @@ int answered(const QStringList& arguments, const QString& answer) {
                                                                                    : done;
 }
 
+// Puts aside the lock of a holder that is no Kestrova that answers, so this start may run;
+// the exit status when that cannot be done.
+std::optional<int> putAside(kestrova::app::SingleInstance& instance) {
+    if (!instance.replaceHeldLock()) {
+        std::fprintf(stderr,
+                     "kestrova: Kestrova's lock is held by a process that does not answer, and "
+                     "could not be put aside\n");
+        return failed;
+    }
+    return std::nullopt;
+}
+
 // Hands the request to the instance holding the lock. None when the holder is no
-// Kestrova (nothing listens behind the lock): its lock is put aside, so this start may
-// run; else the exit status.
+// Kestrova (nothing listens behind the lock, or what answers runs no Kestrova program):
+// its lock is put aside, so this start may run; else the exit status.
 std::optional<int> forward(kestrova::app::SingleInstance& instance,
-                           const QStringList& arguments) {
+                           const QStringList& arguments, bool& tookOver) {
     using Failure = kestrova::app::SingleInstance::Failure;
     const auto forwarded = instance.forwardToRunning(arguments);
-    if (forwarded.answer == kestrova::app::HandOver::takeOverAnswer()) {
-        // The copy running from elsewhere lets the lock go for this, the installed one.
+    const QString takeOver = kestrova::app::HandOver::takeOverAnswer();
+    if (forwarded.answer == takeOver || forwarded.strangerAnswer == takeOver) {
+        // The running copy lets the lock go for this one: the installed copy, or the
+        // watchdog's. A holder that is no Kestrova may say so too; one that does not let
+        // go in time is put aside.
+        tookOver = true;
         const QDeadlineTimer deadline(10000);
         while (!deadline.hasExpired()) {
             if (instance.listen() || !instance.error().isEmpty()) {
@@ -63,8 +80,7 @@ std::optional<int> forward(kestrova::app::SingleInstance& instance,
             }
             QThread::msleep(50);
         }
-        std::fprintf(stderr, "kestrova: the running Kestrova did not let go of its lock\n");
-        return failed;
+        return putAside(instance);
     }
     if (forwarded.answer) {
         return answered(arguments, *forwarded.answer);
@@ -73,13 +89,7 @@ std::optional<int> forward(kestrova::app::SingleInstance& instance,
         std::fprintf(stderr, "kestrova: the running Kestrova did not answer\n");
         return failed;
     }
-    if (!instance.replaceHeldLock()) {
-        std::fprintf(stderr,
-                     "kestrova: Kestrova's lock is held by a process that does not answer, and "
-                     "could not be put aside\n");
-        return failed;
-    }
-    return std::nullopt;
+    return putAside(instance);
 }
 
 // Started from a launcher (the desktop entry's "What's Open"), nobody reads standard
@@ -248,6 +258,7 @@ int main(int argc, char** argv) {
         return answered(arguments, *forwarded.answer);
     }
     // A lock held by something that is not Kestrova is put aside, a few times at most.
+    bool tookOver = false;
     for (int tries = 0; !instance.listen(); ++tries) {
         if (!instance.error().isEmpty()) {
             std::fprintf(stderr, "kestrova: %s\n", instance.error().toUtf8().constData());
@@ -259,7 +270,7 @@ int main(int argc, char** argv) {
                          instance.lockPath().toUtf8().constData());
             return failed;
         }
-        if (const auto status = forward(instance, arguments)) {
+        if (const auto status = forward(instance, arguments, tookOver)) {
             return *status;
         }
     }
@@ -277,7 +288,8 @@ int main(int argc, char** argv) {
     app::HandOver handOver(
         instance, QString::fromUtf8(InstalledPaths::application),
         [&kestrova](std::string_view line) { kestrova.log(line); },
-        [](int status) { QCoreApplication::exit(status); });
+        [](int status) { QCoreApplication::exit(status); },
+        SystemdLoginItemsOptions().unitName.toStdString());
     // Sight is looked at again every second: a copy gone blind ends, so that one that
     // sees takes its place.
     QTimer sightWatch;
@@ -291,7 +303,7 @@ int main(int argc, char** argv) {
     sightWatch.start(1000);
     instance.setHandler([&kestrova, &instance, &handOver](const QStringList& forwarded) {
         if (handOver.takesOver(instance.requester(), forwarded)) {
-            return handOver.handOver();
+            return handOver.handOver(instance.requester());
         }
         return kestrova.handleForwarded(forwarded);
     });
@@ -300,6 +312,10 @@ int main(int argc, char** argv) {
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &kestrova,
                      [&kestrova](QSessionManager&) { kestrova.endSession(); });
     kestrova.launch(background);
+    // The copy this one took over from may have been the watchdog's, which stops with it.
+    if (tookOver && handOver.outsideTheWatchdog()) {
+        kestrova.restartTheWatchdog();
+    }
     if (arguments.value(0) == QStringLiteral("open")) {
         kestrova.showWindow();
     }

@@ -21,7 +21,8 @@ struct CatalogueEntry {
     friend bool operator==(const CatalogueEntry&, const CatalogueEntry&) = default;
 };
 
-// The installed applications.
+// The installed applications. Reading them may take a while (files), so screens ask
+// from a pool thread: calls are safe from any thread.
 class AppCatalogue {
 public:
     virtual ~AppCatalogue() = default;

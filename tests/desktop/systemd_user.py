@@ -126,14 +126,21 @@ class Manager(dbus.service.Object):
         self.note("Reload")
         self.loaded = self.units()
 
-    @dbus.service.method(MANAGER, in_signature="ss", out_signature="o")
-    def StartUnit(self, unit, mode):
-        self.note("StartUnit", str(unit), str(mode))
+    def job(self, method, unit, mode):
+        self.note(method, str(unit), str(mode))
         if str(unit) not in self.loaded:
             raise failure("org.freedesktop.systemd1.NoSuchUnit", f"Unit {unit} not found.")
         if self.masked(str(unit)):
             raise failure("org.freedesktop.systemd1.UnitMasked", f"Unit {unit} is masked.")
         return dbus.ObjectPath(PATH + "/job/1")
+
+    @dbus.service.method(MANAGER, in_signature="ss", out_signature="o")
+    def StartUnit(self, unit, mode):
+        return self.job("StartUnit", unit, mode)
+
+    @dbus.service.method(MANAGER, in_signature="ss", out_signature="o")
+    def RestartUnit(self, unit, mode):
+        return self.job("RestartUnit", unit, mode)
 
     @dbus.service.method(MANAGER, in_signature="as", out_signature="")
     def SetEnvironment(self, assignments):

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <future>
 #include <memory>
 #include <set>
 #include <thread>
@@ -400,6 +402,66 @@ TEST(AppIdentifier, AnEntryStartedOnlyThroughASharedProgramCannotBeSeen) {
             EXPECT_EQ(*reason, "It starts through " + *c.through +
                                    ", which other programs run too, and its entry names no window class.");
         }
+    }
+}
+
+// Runs `work` on a thread; whether it ended before `fifos` were opened for writing, which
+// frees anything waiting on them (only a test that failed needs that).
+bool endsWithoutAWriter(const std::function<void()>& work, const std::vector<fs::path>& fifos) {
+    auto done = std::async(std::launch::async, work);
+    if (done.wait_for(std::chrono::seconds(60)) == std::future_status::ready)
+        return true;
+    for (const auto& fifo : fifos)
+        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    done.wait();
+    return false;
+}
+
+// A user's entry whose Exec and TryExec name FIFOs: reading what the entry runs (is it a
+// script?) never waits for a writer, so neither the start nor the screens listing
+// applications are held up; a FIFO is no program of the entry's.
+TEST(AppIdentifier, AFifoNamedByAnEntryHoldsNothingUp) {
+    test::TemporaryFolder folder;
+    const auto exec = folder.path() / "exec-fifo";
+    const auto tryExec = folder.path() / "try-fifo";
+    ASSERT_EQ(::mkfifo(exec.c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(tryExec.c_str(), 0700), 0);
+    DesktopEntry entry;
+    entry.id = "org.example.Stuck";
+    entry.type = "Application";
+    entry.exec = exec.string() + " %U";
+    entry.tryExec = tryExec.string();
+    std::optional<std::string> reason = "not asked";
+    std::vector<std::string> programs;
+    EXPECT_TRUE(endsWithoutAWriter(
+        [&] {
+            reason = AppIdentifier::unseenReason(entry);
+            const AppIdentifier identifier({entry}, {folder.path()});
+            programs = identifier.programs(entry.id);
+        },
+        {exec, tryExec}));
+    EXPECT_EQ(reason, std::nullopt);
+    for (const auto& fifo : {tryExec, exec})
+        EXPECT_NE(std::ranges::find(programs, fifo.string()), programs.end()) << fifo;
+}
+
+// PATH pointing nowhere, or at the user's own folder only, does not hide the system's
+// programs: an entry naming its program bare still comes to the installed file, which its
+// copies are known by.
+TEST(AppIdentifier, TheSystemsProgramFoldersCountWhateverPathSays) {
+    test::ScopedEnvironment environment;
+    DesktopEntry entry;
+    entry.id = "org.example.True";
+    entry.type = "Application";
+    entry.exec = "true";
+    std::error_code error;
+    const auto installed = fs::canonical("/usr/bin/true", error).string();
+    for (const char* path : {"/nowhere", "", "/tmp"}) {
+        SCOPED_TRACE(path);
+        environment.set("PATH", std::string(path));
+        const AppIdentifier identifier({entry}, {});
+        const auto programs = identifier.programs(entry.id);
+        EXPECT_NE(std::ranges::find(programs, installed), programs.end());
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -191,15 +192,36 @@ TEST(DesktopEntry, ApplicationFolders) {
          {"/home/u/.local/share/applications", "/usr/local/share/applications",
           "/usr/share/applications"}},
         {"/data", "/a:relative::/b",
-         {"/data/applications", "/a/applications", "/b/applications"}},
+         {"/data/applications", "/a/applications", "/b/applications",
+          "/usr/local/share/applications", "/usr/share/applications"}},
         {"relative", "", {"/home/u/.local/share/applications", "/usr/local/share/applications",
                           "/usr/share/applications"}},
+        // The environment only adds: a Kestrova started with it pointing nowhere still
+        // reads the system's entries.
+        {std::nullopt, "/nonexistent",
+         {"/home/u/.local/share/applications", "/nonexistent/applications",
+          "/usr/local/share/applications", "/usr/share/applications"}},
+        {std::nullopt, "/usr/share/:/opt/share",
+         {"/home/u/.local/share/applications", "/usr/share/applications",
+          "/opt/share/applications", "/usr/local/share/applications"}},
     };
     for (const Case& c : cases) {
         environment.set("XDG_DATA_HOME", c.dataHome);
         environment.set("XDG_DATA_DIRS", c.dataDirs);
         EXPECT_EQ(applicationFolders(), c.expected) << c.dataHome.value_or("-");
     }
+}
+
+// A FIFO named like an entry in the user's folder is no entry, and is never waited on.
+TEST(DesktopEntry, AFifoAmongTheEntriesIsPassedOver) {
+    test::TemporaryFolder root;
+    const auto folder = root.path() / "applications";
+    fs::create_directories(folder);
+    std::ofstream(folder / "editor.desktop") << "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor\n";
+    ASSERT_EQ(::mkfifo((folder / "stuck.desktop").c_str(), 0600), 0);
+    const auto entries = readDesktopEntries({folder});
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0].id, "editor");
 }
 
 }  // namespace desktopentrytest

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/linux/SessionSight.h"
@@ -85,18 +86,20 @@ TEST(SessionSight, ACopyInTheSessionsNamespacesSees) {
     EXPECT_TRUE(verdict.why.empty());
 }
 
-// What `unshare --user --map-user=$(id -u)` does to the copy it starts.
-TEST(SessionSight, ACopyInAUserNamespaceOfItsOwnIsBlindAndSaysWhy) {
-    const SessionBusStandIn bus;
+// What a copy in a user namespace of its own, as `unshare --user --map-user=$(id -u)` starts
+// one, makes of the bus at `address`: "sees " or "blind " and why; none where user
+// namespaces are not available.
+std::optional<std::string> lookedFromAUserNamespace(const std::string& address) {
     int report[2];
-    ASSERT_EQ(::pipe(report), 0);
+    if (::pipe(report) != 0)
+        return std::nullopt;
     const uid_t uid = ::getuid();
     const gid_t gid = ::getgid();
     const pid_t child = ::fork();
     if (child == 0) {
         if (::unshare(CLONE_NEWUSER) != 0 || !mapOwnIds(uid, gid))
             ::_exit(77);
-        SessionSight sight(bus.address());
+        SessionSight sight(address);
         const auto verdict = sight.look();
         const std::string line = (verdict.sees ? "sees " : "blind ") + verdict.why;
         (void)!::write(report[1], line.data(), line.size());
@@ -111,9 +114,94 @@ TEST(SessionSight, ACopyInAUserNamespaceOfItsOwnIsBlindAndSaysWhy) {
     int status = 0;
     ::waitpid(child, &status, 0);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        return std::nullopt;
+    return line;
+}
+
+TEST(SessionSight, ACopyInAUserNamespaceOfItsOwnIsBlindAndSaysWhy) {
+    const SessionBusStandIn bus;
+    const auto line = lookedFromAUserNamespace(bus.address());
+    if (!line)
         GTEST_SKIP() << "user namespaces are not available here";
-    EXPECT_EQ(line.rfind("blind ", 0), 0U) << line;
-    EXPECT_NE(line.find("namespace"), std::string::npos) << line;
+    EXPECT_EQ(line->rfind("blind ", 0), 0U) << *line;
+    EXPECT_NE(line->find("namespace"), std::string::npos) << *line;
+    EXPECT_NE(line->find("user:["), std::string::npos) << "no namespace named: " << *line;
+}
+
+// A bus socket whose listener has ended, as `dbus-daemon --fork` leaves one: the kernel names
+// the process that listened, which is gone. That is no evidence: a copy that sees is not
+// refused for it, a blind one is refused with what holds (its own namespace, not a
+// "/proc/N: No such file or directory"), and the gone process is not asked about again.
+class EndedListener {
+public:
+    EndedListener() {
+        char pattern[] = "/tmp/kestrova-sight-XXXXXX";
+        folder_ = ::mkdtemp(pattern);
+        listen();
+    }
+    ~EndedListener() {
+        ::close(fd_);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    std::string address() const { return "unix:path=" + folder_ + "/bus"; }
+    // A new socket in the old one's place, listened on by a process that ends at once.
+    void listen() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        const std::string path = folder_ + "/bus";
+        ::unlink(path.c_str());
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.data(), path.size());
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        const pid_t listener = ::fork();
+        if (listener == 0) {
+            ::_exit(::listen(fd_, 8) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(listener, &status, 0);
+    }
+    // The connections made to it since last asked.
+    int connections() const {
+        int count = 0;
+        for (int peer; (peer = ::accept(fd_, nullptr, nullptr)) >= 0; ++count) {
+            ::close(peer);
+        }
+        return count;
+    }
+
+private:
+    std::string folder_;
+    int fd_ = -1;
+};
+
+TEST(SessionSight, AListenerThatEndedIsNoEvidenceAndIsNotAskedAgain) {
+    EndedListener bus;
+    SessionSight sight(bus.address());
+    const auto first = sight.look();
+    EXPECT_TRUE(first.sees) << first.why;
+    EXPECT_EQ(bus.connections(), 1);
+    for (int again = 0; again < 3; ++again) {
+        const auto verdict = sight.look();
+        EXPECT_TRUE(verdict.sees) << verdict.why;
+    }
+    EXPECT_EQ(bus.connections(), 0) << "asked again though nothing changed";
+    bus.listen();
+    EXPECT_TRUE(sight.look().sees);
+    EXPECT_EQ(bus.connections(), 1) << "a new bus socket was not looked at";
+}
+
+TEST(SessionSight, ABlindCopyNamesItsOwnNamespaceNotAListenerThatEnded) {
+    EndedListener bus;
+    const auto line = lookedFromAUserNamespace(bus.address());
+    if (!line)
+        GTEST_SKIP() << "user namespaces are not available here";
+    EXPECT_EQ(line->rfind("blind ", 0), 0U) << *line;
+    EXPECT_NE(line->find("user:["), std::string::npos) << *line;
+    EXPECT_EQ(line->find("No such file"), std::string::npos) << *line;
 }
 
 // What `unshare -Urpf socat UNIX-LISTEN:$XDG_RUNTIME_DIR/bus` does: the bus's socket served

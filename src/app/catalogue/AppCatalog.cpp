@@ -131,6 +131,16 @@ std::vector<InstalledApp> AppCatalog::installed() const {
     return apps;
 }
 
+std::vector<InstalledApp> AppCatalog::listed() const {
+    std::vector<InstalledApp> apps;
+    std::set<std::string, std::less<>> seen;
+    for (const auto& entry : catalogue_.applications()) {
+        if (!excluded().contains(entry.id) && seen.insert(entry.id).second)
+            apps.push_back(make(entry));
+    }
+    return apps;
+}
+
 std::vector<InstalledApp> AppCatalog::apps(std::string_view host) const {
     const auto pair = Companions::pair(host);
     auto apps = installed();

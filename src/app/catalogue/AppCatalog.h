@@ -24,6 +24,10 @@ public:
     // One entry per application, running regular ones marked, the never-offered ones
     // left out, sorted by name in the user's locale, case ignored.
     std::vector<InstalledApp> installed() const;
+    // What the desktop entries list, the never-offered ones left out, in the catalogue's
+    // order, running ones unmarked. Reads only the catalogue, so it may run on any thread
+    // the catalogue may (the workspace is the enforcer's, on the main thread).
+    std::vector<InstalledApp> listed() const;
     // The installed applications of a website host (as stored on a target), in the
     // order of installed(): by their own hosts, subdomains included, or their
     // companion pair.

@@ -10,6 +10,10 @@ namespace kestrova::app {
 struct InstalledApp {
     // Said wherever an application with `unseen` set would count as blocked.
     static constexpr std::string_view unseenTitle = "Kestrova cannot see this application's processes";
+    // Why, for a rule whose application no desktop entry names.
+    static constexpr std::string_view notFound =
+        "No installed application has this id here: no desktop entry names it, in the system's "
+        "folders or yours.";
 
     std::string bundleID;  // its desktop-entry id
     std::string name;

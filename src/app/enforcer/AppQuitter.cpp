@@ -70,6 +70,12 @@ void AppQuitter::noteRuled(const Config& config) {
         return;
     ruled_ = ids;
     workspace_.setRuledApplications(ruled_);
+    // A rule Kestrova cannot act on is said, not counted as blocked in silence.
+    for (const auto& id : ruled_) {
+        if (!info_.lookup(id))
+            store_.log("cannot find the application " + id +
+                       " of a rule: no desktop entry names it, so nothing tells its processes");
+    }
 }
 
 std::map<std::string, double> AppQuitter::launches(const std::vector<RunningApplication>& apps) {

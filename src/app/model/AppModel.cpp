@@ -195,6 +195,8 @@ void AppModel::start() {
     enforce("launch");
     refreshLink();
     settleLink("launch");
+    // Read ahead, so that the screens naming the browsers found have them at once.
+    withListedApps(this, [](const std::vector<InstalledApp>&) {});
 }
 
 void AppModel::checkFonts() {
@@ -514,6 +516,29 @@ void AppModel::settleLink(const std::string& /*reason*/) {
     };
     setOutgoing(LinkFlow::settleAwaiting(ports_.link, state_.config, now_, names));
     setEnrolled(DeviceLink::isEnrolled(ports_.link.suite));
+}
+
+void AppModel::withListedApps(QObject* context, Listed done) {
+    if (listed_) {
+        done(*listed_);
+    } else {
+        awaitingListed_.emplace_back(context, std::move(done));
+    }
+    if (readingListed_) {
+        return;
+    }
+    readingListed_ = true;
+    callInBackground(
+        this, [catalog = &ports_.catalog] { return catalog->listed(); },
+        [this](std::vector<InstalledApp> apps) {
+            readingListed_ = false;
+            listed_ = std::move(apps);
+            for (auto& [asker, handed] : std::exchange(awaitingListed_, {})) {
+                if (asker) {
+                    handed(*listed_);
+                }
+            }
+        });
 }
 
 SharedAdditions::Installed AppModel::installedByIdentifier() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/browser/Browsers.h"
+#include "app/catalogue/InstalledApp.h"
 #include "app/enforcer/EnforcerControl.h"
 #include "app/filtercontrol/WebFilterStatus.h"
 #include "app/model/AddOutcome.h"
@@ -183,6 +185,12 @@ public:
     AppInfo& appInfo() const { return ports_.appInfo; }
     // The installed applications, for the add sheets and the companion offers.
     AppCatalog& catalog() const { return ports_.catalog; }
+    // What the catalogue lists (AppCatalog::listed), for the screens that name the browsers
+    // found: handed to `done` at once from the last read, else once read. The desktop
+    // entries are read on a pool thread, never this one; each ask reads them again there
+    // for the next. Nothing is handed over once `context` is gone.
+    using Listed = std::function<void(const std::vector<InstalledApp>&)>;
+    void withListedApps(QObject* context, Listed done);
     // The enforcement engine, whose counted usage the screens show.
     const EnforcerControl& enforcer() const { return ports_.enforcer; }
     // The enforcer's filter control and browser reader; null where none runs.
@@ -397,6 +405,9 @@ private:
     bool hasOfferedWebFilter_ = false;
     NotificationKindSet mutedNotifications_;
     QTimer* ticker_ = nullptr;
+    std::optional<std::vector<InstalledApp>> listed_;
+    std::vector<std::pair<QPointer<QObject>, Listed>> awaitingListed_;
+    bool readingListed_ = false;
     bool observingCloud_ = false;
     QSocketNotifier* cloudNotifier_ = nullptr;
     std::int64_t cloudPolls_ = 0;

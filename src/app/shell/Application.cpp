@@ -283,6 +283,28 @@ void Application::launch(bool background) {
     }
 }
 
+void Application::restartTheWatchdog() {
+    // None: the watchdog is off, so nothing runs it again.
+    callInBackground(
+        this,
+        [items = loginItems_.get()]() -> std::optional<LoginItems::Error> {
+            if (items->status(LoginItem::watchdog) != LoginItemStatus::enabled) {
+                return std::nullopt;
+            }
+            if (auto error = items->adoptRegistered()) {
+                return error;
+            }
+            return items->restartWatchdog();
+        },
+        [this](const std::optional<LoginItems::Error>& outcome) {
+            if (!outcome) {
+                return;
+            }
+            log(*outcome ? "watchdog not restarted on this copy: " + **outcome
+                         : std::string("watchdog restarted on this copy"));
+        });
+}
+
 void Application::tellSetAside() {
     const auto& unopened = suite_->unopened();
     setAside_ = SetAsideNotice::of(suite_->defaults(), model_->state(), suite_->path().string(),

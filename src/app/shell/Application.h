@@ -66,6 +66,9 @@ public:
 
     // The launch sequence; `background` starts without the main window.
     void launch(bool background);
+    // After this copy took over from one the watchdog's unit may have run: the unit, pointed
+    // at this program, runs again where it is on, and the copy it starts takes over.
+    void restartTheWatchdog();
     // Brings the main window forward, making it first when there is none.
     void showWindow();
     // A quit the user asked for: refused with the alert while anything is blocked.

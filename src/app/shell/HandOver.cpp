@@ -10,6 +10,7 @@
 
 #include "app/shell/SingleInstance.h"
 #include "app/watchdog/QuitStatus.h"
+#include "platform/linux/ServiceUnit.h"
 
 namespace kestrova::app {
 
@@ -33,12 +34,16 @@ QString programOfProcess(qint64 process) {
 }  // namespace
 
 HandOver::HandOver(SingleInstance& instance, QString installedProgram, Log log,
-                   std::function<void(int)> ended, QObject* parent)
+                   std::function<void(int)> ended, std::string watchdogUnit, UnitOf unitOf,
+                   QObject* parent)
     : QObject(parent),
       instance_(instance),
       installed_(std::move(installedProgram)),
       log_(std::move(log)),
       ended_(std::move(ended)),
+      watchdogUnit_(std::move(watchdogUnit)),
+      unitOf_(unitOf ? std::move(unitOf)
+                     : UnitOf([](qint64 process) { return unitOfProcess(pid_t(process)); })),
       timer_(new QTimer(this)) {
     connect(timer_, &QTimer::timeout, this, [this] {
         if (handingOver_) {
@@ -68,16 +73,39 @@ bool HandOver::takesOver(qint64 requester, const QStringList& arguments) const {
     const QString verb = arguments.value(0);
     const bool starts = arguments.isEmpty() || verb == QStringLiteral("--background") ||
                         verb == QStringLiteral("open");
-    return starts && !handingOver_ && requester > 0 &&
-           !isInstalled(QCoreApplication::applicationFilePath()) &&
-           isInstalled(programOfProcess(requester));
+    if (!starts || handingOver_ || requester <= 0) {
+        return false;
+    }
+    const QString own = QCoreApplication::applicationFilePath();
+    const QString theirs = programOfProcess(requester);
+    if (!isInstalled(own) && isInstalled(theirs)) {
+        return true;
+    }
+    // The unit restarts the copy it runs when that one is killed; one outside it is not.
+    std::error_code error;
+    const bool kestrova =
+        isInstalled(theirs) || (!theirs.isEmpty() && std::filesystem::equivalent(
+                                                         QFile::encodeName(theirs).toStdString(),
+                                                         "/proc/self/exe", error));
+    return kestrova && outsideTheWatchdog() && unitOf_(requester) == watchdogUnit_;
 }
 
-QString HandOver::handOver() {
+bool HandOver::outsideTheWatchdog() const {
+    return !watchdogUnit_.empty() && unitOf_(QCoreApplication::applicationPid()) != watchdogUnit_;
+}
+
+QString HandOver::handOver(qint64 requester) {
     handingOver_ = true;
     waited_ = 0;
-    log_("handing over to the installed Kestrova (" + installed_.toStdString() +
-         "); enforcing until it runs");
+    if (!watchdogUnit_.empty() && unitOf_(requester) == watchdogUnit_) {
+        newcomer_ = "the watchdog's Kestrova";
+        log_("handing over to the watchdog's Kestrova (" + watchdogUnit_ +
+             "); enforcing until it runs");
+    } else {
+        newcomer_ = "the installed Kestrova";
+        log_("handing over to the installed Kestrova (" + installed_.toStdString() +
+             "); enforcing until it runs");
+    }
     // After the answer is out: letting go deletes the socket it goes through.
     QTimer::singleShot(0, this, [this] { instance_.release(); });
     timer_->start(handOverPollMs);
@@ -94,10 +122,10 @@ void HandOver::waitForTheNewCopy() {
         const bool answers = answered_.get();
         timer_->stop();
         if (answers) {
-            log_("the installed Kestrova took over; this copy ends");
+            log_(newcomer_ + " took over; this copy ends");
             ended_(permittedQuitExitStatus);
         } else {
-            log_("the installed Kestrova took the lock but does not answer; this copy ends");
+            log_(newcomer_ + " took the lock but does not answer; this copy ends");
             ended_(3);
         }
         return;
@@ -116,7 +144,7 @@ void HandOver::waitForTheNewCopy() {
     handingOver_ = false;
     timer_->start(lockWatchMs);
     if (instance_.listen()) {
-        log_("the installed Kestrova did not take over; this copy goes on");
+        log_(newcomer_ + " did not take over; this copy goes on");
     } else {
         ended_(3);
     }

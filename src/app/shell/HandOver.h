@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <future>
+#include <string>
 #include <string_view>
 
 class QTimer;
@@ -13,11 +14,12 @@ namespace kestrova::app {
 
 class SingleInstance;
 
-// Keeps the single-instance lock honest while Kestrova runs, and lets the installed copy
-// take over from a copy run from elsewhere (a build tree): the running copy lets the lock
-// go and keeps enforcing until the installed one holds it, then ends, so the rules stay in
-// force throughout. A lock file moved away under the running copy is taken again, unless a
-// Kestrova that answers holds the new one.
+// Keeps the single-instance lock honest while Kestrova runs, and lets another copy take
+// over: the installed copy from a copy run from elsewhere (a build tree), and the copy the
+// watchdog's unit starts from one running outside it, so that the unit keeps the copy that
+// runs. The running copy lets the lock go and keeps enforcing until the new one holds it,
+// then ends, so the rules stay in force throughout. A lock file moved away under the
+// running copy is taken again, unless a Kestrova that answers holds the new one.
 class HandOver : public QObject {
     Q_OBJECT
 public:
@@ -25,16 +27,26 @@ public:
     // The answer that tells a starting installed copy to take the lock.
     static QString takeOverAnswer() { return QStringLiteral("kestrova:take-over"); }
 
-    // `ended`: called with the exit status when this copy should end.
+    // The unit a process runs in ("kestrova.service"), "" for none.
+    using UnitOf = std::function<std::string(qint64 process)>;
+
+    // `ended`: called with the exit status when this copy should end. `watchdogUnit`: the
+    // name of the watchdog's unit; `unitOf` reads a process's (its control group's by default).
     HandOver(SingleInstance& instance, QString installedProgram, Log log,
-             std::function<void(int status)> ended, QObject* parent = nullptr);
+             std::function<void(int status)> ended, std::string watchdogUnit = {},
+             UnitOf unitOf = {}, QObject* parent = nullptr);
     ~HandOver() override;
 
-    // Whether the process `requester` runs the installed program while this one does not,
-    // and `arguments` start it; any other request of it is answered as usual.
+    // Whether `arguments` start Kestrova and the process `requester` runs the installed
+    // program while this one does not, or runs this program or the installed one in the
+    // watchdog's unit while this one runs outside it; any other request of it is answered
+    // as usual.
     bool takesOver(qint64 requester, const QStringList& arguments) const;
-    // Answered to a copy that takes over: the lock is let go once the answer is out.
-    QString handOver();
+    // Whether this copy runs outside the watchdog's unit.
+    bool outsideTheWatchdog() const;
+    // Answered to `requester`, a copy that takes over: the lock is let go once the answer
+    // is out.
+    QString handOver(qint64 requester);
     // Whether `program` is the installed one (the same file, whatever the path says).
     bool isInstalled(const QString& program) const;
 
@@ -46,8 +58,11 @@ private:
     QString installed_;
     Log log_;
     std::function<void(int)> ended_;
+    std::string watchdogUnit_;
+    UnitOf unitOf_;
     QTimer* timer_;
     bool handingOver_ = false;
+    std::string newcomer_;  // who takes over, for the log
     std::future<bool> answered_;  // whether the copy that took the lock answers
     int waited_ = 0;
 };

@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "platform/linux/InstalledPaths.h"
+#include "platform/linux/RegularFile.h"
 #include "platform/linux/SqliteDefaultsStore.h"
 
 namespace kestrova::app {
@@ -155,11 +156,13 @@ QString instanceSystemError(int error) {
 
 // The lock file's content: the path of the socket its holder listens on.
 QString socketNamedIn(const QString& lockPath) {
-    QFile file(lockPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QString::fromUtf8(file.read(4096)).trimmed();
+    const auto named = readRegularFile(QFile::encodeName(lockPath).toStdString(), 4096);
+    return named ? QString::fromStdString(*named).trimmed() : QString();
+}
+
+// The lock file, made when missing; only a regular file, and never waited on.
+int openLock(const QByteArray& path) {
+    return openRegularFile(path.toStdString(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
 }
 
 // A short name of the store folder, so that two stores never share a socket.
@@ -241,7 +244,7 @@ bool SingleInstance::listen() {
         return false;
     }
     const QByteArray lockPath = QFile::encodeName(lockPath_);
-    lock_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    lock_ = openLock(lockPath);
     if (lock_ < 0 && (errno == ELOOP || errno == EISDIR || errno == ENXIO)) {
         // Something other than a lock file sits in its place: it goes aside.
         const QString aside = lockPath_ + QStringLiteral(".not-kestrova-") +
@@ -249,7 +252,7 @@ bool SingleInstance::listen() {
         if (::rename(lockPath.constData(), QFile::encodeName(aside).constData()) == 0) {
             notes_ << QStringLiteral("instance lock: %1 was not a lock file; moved aside to %2")
                           .arg(lockPath_, aside);
-            lock_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            lock_ = openLock(lockPath);
         }
     }
     if (lock_ < 0) {
@@ -373,8 +376,7 @@ bool SingleInstance::answersThere() const {
 }
 
 bool SingleInstance::lockHeld() const {
-    const int fd = ::open(QFile::encodeName(lockPath_).constData(),
-                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = openRegularFile(QFile::encodeName(lockPath_).toStdString(), O_RDONLY | O_NOFOLLOW);
     if (fd < 0) {
         return false;
     }
@@ -525,20 +527,22 @@ SingleInstance::Forwarded SingleInstance::forwardToRunning(const QStringList& ar
         }
         QThread::msleep(50);
     }
-    // Only a Kestrova is waited on as long as one may take to answer. Anything else that
-    // takes the connection at the socket a lock file names (a file anyone may replace) and
-    // does not answer is no instance: it is put aside like a lock nobody listens behind.
+    // Only a Kestrova that runs is waited on as long as one may take to answer, and only its
+    // answer counts. Anything else that takes the connection at the socket a lock file names
+    // (a file anyone may replace) is no instance, whatever it answers: it is put aside like a
+    // lock nobody listens behind. Its answer is kept apart, for a copy run from elsewhere
+    // that lets the lock go to this one.
     const qint64 peer = peerProcess(socket);
-    // A stopped holder, Kestrova or not, is no instance that runs.
     if (isStopped(peer)) {
         return {std::nullopt, Failure::notListening};
     }
-    const bool kestrova = runsKestrova(peer);
-    auto answer =
-        exchangeRequest(socket, arguments, kestrova ? timeoutMs : std::min(timeoutMs, strangerAnswerMs));
-    if (!answer && !kestrova) {
-        return {std::nullopt, Failure::notListening};
+    if (!runsKestrova(peer)) {
+        Forwarded stranger{std::nullopt, Failure::notListening};
+        stranger.strangerAnswer =
+            exchangeRequest(socket, arguments, std::min(timeoutMs, strangerAnswerMs));
+        return stranger;
     }
+    auto answer = exchangeRequest(socket, arguments, timeoutMs);
     return {answer, Failure::noAnswer};
 }
 

@@ -72,11 +72,14 @@ public:
     enum class Failure { notListening, noAnswer };
     // Hands `arguments` to the instance holding the lock, at the socket its lock file
     // names; the answer, or why none came: no Kestrova listening within `connectMs` (a
-    // program other than Kestrova that takes the connection and does not answer in a
-    // moment counts as none), or no answer within `timeoutMs` once connected.
+    // holder that runs neither this program nor the installed one, or is stopped, counts
+    // as none, whatever it answers), or no answer within `timeoutMs` once connected.
     struct Forwarded {
         std::optional<QString> answer;
         Failure failure = Failure::notListening;
+        // What a holder that is no Kestrova answered in a moment: nothing to act on but
+        // a hand-over, which only lets this start wait for the lock.
+        std::optional<QString> strangerAnswer = {};
     };
     Forwarded forwardToRunning(const QStringList& arguments, int connectMs = 10000,
                                int timeoutMs = 20000) const;

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <system_error>
 
 #include "foundation/AsciiText.h"
+#include "platform/linux/RegularFile.h"
+#include "platform/linux/SearchFolders.h"
 
 namespace kestrova {
 namespace fs = std::filesystem;
@@ -75,7 +76,8 @@ std::optional<AppIdentity> fromSnapUnit(std::string_view unit) {
                        IdentitySource::snap};
 }
 
-// The paths a program name stands for: itself when absolute, else each match on PATH.
+// The paths a program name stands for: itself when absolute, else each match in the
+// program folders.
 std::vector<std::string> resolve(const std::string& program) {
     std::vector<std::string> found;
     std::error_code error;
@@ -91,14 +93,8 @@ std::vector<std::string> resolve(const std::string& program) {
         add(program);
         return found;
     }
-    const char* path = std::getenv("PATH");
-    std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    while (!dirs.empty()) {
-        const auto colon = dirs.find(':');
-        if (auto dir = dirs.substr(0, colon); !dir.empty())
-            add(fs::path(dir) / program);
-        dirs = colon == std::string_view::npos ? std::string_view{} : dirs.substr(colon + 1);
-    }
+    for (const auto& folder : programFolders())
+        add(folder / program);
     return found;
 }
 
@@ -117,11 +113,9 @@ std::string pastEnv(const std::vector<std::string>& arguments) {
 // The interpreter a script's "#!" line names, past `env` and its options; empty
 // for anything else.
 std::string interpreter(const std::string& path) {
-    // Only the first bytes: most programs are large binaries without a line break.
-    std::ifstream file(path, std::ios::binary);
-    std::string line(256, '\0');
-    file.read(line.data(), static_cast<std::streamsize>(line.size()));
-    line.resize(static_cast<std::size_t>(file.gcount()));
+    // Only the first bytes: most programs are large binaries without a line break. An
+    // entry may name a FIFO or a device, which is no script.
+    auto line = readRegularFile(path, 256).value_or(std::string());
     line = line.substr(0, line.find('\n'));
     if (!line.starts_with("#!"))
         return {};

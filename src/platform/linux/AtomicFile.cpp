@@ -10,6 +10,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/linux/RegularFile.h"
+
 namespace kestrova {
 namespace fs = std::filesystem;
 
@@ -61,14 +63,26 @@ std::optional<std::string> writeFileAtomically(const fs::path& path, const std::
 }
 
 std::optional<std::string> readWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Read at paths the user can write: a FIFO put there must not hold the reader.
+    const int fd = openRegularFile(path, O_RDONLY);
+    if (fd < 0)
         return std::nullopt;
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return contents.str();
+    std::string contents;
+    char buffer[65536];
+    while (true) {
+        const auto got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        contents.append(buffer, std::size_t(got));
+    }
+    ::close(fd);
+    return contents;
 }
 
 }  // namespace kestrova

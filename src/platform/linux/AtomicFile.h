@@ -12,7 +12,7 @@ namespace kestrova {
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path,
                                                const std::string& contents);
 
-// The whole file; none when it cannot be read.
+// The whole file; none when it cannot be read or is no regular file.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 
 }  // namespace kestrova

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -12,6 +11,8 @@
 #include <utility>
 
 #include "foundation/AsciiText.h"
+#include "platform/linux/RegularFile.h"
+#include "platform/linux/SearchFolders.h"
 
 namespace kestrova {
 namespace fs = std::filesystem;
@@ -19,6 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kSuffix = ".desktop";
+// Far beyond any real entry; what lies past it is not read.
+constexpr std::size_t kLongestEntry = 1024 * 1024;
 
 // The escapes a string value may carry: \s \n \t \r \\.
 std::string unescaped(std::string_view value) {
@@ -197,15 +200,8 @@ std::vector<fs::path> applicationFolders() {
         folders.emplace_back(fs::path(dataHome) / "applications");
     else if (home && *home)
         folders.emplace_back(fs::path(home) / ".local/share/applications");
-    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    std::string_view dirs = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
-    while (!dirs.empty()) {
-        const auto colon = dirs.find(':');
-        const auto dir = dirs.substr(0, colon);
-        if (dir.starts_with('/'))
-            folders.emplace_back(fs::path(dir) / "applications");
-        dirs = colon == std::string_view::npos ? std::string_view{} : dirs.substr(colon + 1);
-    }
+    for (const auto& folder : dataFolders())
+        folders.push_back(folder / "applications");
     return folders;
 }
 
@@ -268,10 +264,11 @@ std::vector<DesktopEntry> readDesktopEntries(const std::vector<fs::path>& folder
             if (!id)
                 continue;
             auto found = held.find(*id);
-            std::ifstream in(it->path());
-            std::ostringstream text;
-            text << in.rdbuf();
-            auto entry = DesktopEntry::parse(text.str(), *id, locale);
+            // A user's folder may hold a FIFO by the name, or a file that never ends.
+            const auto text = readRegularFile(it->path(), kLongestEntry);
+            if (!text)
+                continue;
+            auto entry = DesktopEntry::parse(*text, *id, locale);
             if (!entry)
                 continue;
             entry->path = it->path();

@@ -42,7 +42,7 @@ struct DesktopEntry {
     static std::optional<std::string> idFromRelativePath(const std::filesystem::path& relative);
 };
 
-// $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS, with their defaults.
+// $XDG_DATA_HOME/applications, then those of dataFolders(): the system's always among them.
 std::vector<std::filesystem::path> applicationFolders();
 
 // Every entry under the folders, earlier folders first; an id found in an earlier

@@ -11,7 +11,10 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <system_error>
+
+#include "platform/linux/RegularFile.h"
 
 namespace kestrova {
 namespace fs = std::filesystem;
@@ -279,7 +282,8 @@ std::string ProcFs::mappedFile(ProcessId pid, const Mapping& mapping) const {
 }
 
 std::optional<std::string> ProcFs::flatpakId(ProcessId pid) const {
-    std::ifstream in(file(pid, "root/.flatpak-info"));
+    // The process's own root: a user's mount namespace may put a FIFO there.
+    std::istringstream in(readRegularFile(file(pid, "root/.flatpak-info"), 64 * 1024).value_or(std::string()));
     std::string line;
     bool inApplication = false;
     while (std::getline(in, line)) {

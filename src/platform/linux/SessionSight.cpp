@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <linux/nsfs.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -102,17 +104,25 @@ bool belowOurs(const std::string& process, const char* kind) {
     return false;
 }
 
+// This process's own namespace of `kind`, as evidence: "user:[4026532451]".
+std::string ownNamespace(const char* kind) {
+    std::error_code error;
+    const auto link = namespaceLink("self", kind, error);
+    return error ? std::string(kind) + ":[?]" : link;
+}
+
 // Without a bus that speaks for the session: the user's other processes, all unreadable,
 // say this process is blind.
 SessionSight::Verdict byTheUsersProcesses() {
     const auto [others, readable] = othersOfTheUser();
     if (others > 0 && readable == 0) {
-        return {false,
-                "Kestrova may read none of the user's other processes: it runs in a namespace "
-                "of its own"};
+        return {false, "Kestrova may read none of the user's other processes (" +
+                           std::to_string(others) + " of them, from its " + ownNamespace("user") +
+                           "): it runs in a namespace of its own"};
     }
     return {};
 }
+
 
 }  // namespace
 
@@ -127,6 +137,10 @@ SessionSight::SessionSight(std::string busAddress) {
     const std::string runtime = sightEnvironment("XDG_RUNTIME_DIR");
     socket_ = (runtime.starts_with('/') ? runtime : "/run/user/" + std::to_string(::getuid())) +
               "/bus";
+}
+
+SessionSight::~SessionSight() {
+    forgetDaemon();
 }
 
 std::optional<std::string> SessionSight::socketOf(const std::string& address) {
@@ -157,11 +171,7 @@ std::optional<std::string> SessionSight::socketOf(const std::string& address) {
     return std::nullopt;
 }
 
-std::optional<pid_t> SessionSight::busDaemon() {
-    if (daemon_ && *daemon_ > 0 && ::kill(*daemon_, 0) == 0) {
-        return daemon_;
-    }
-    daemon_.reset();
+std::optional<pid_t> SessionSight::busDaemon() const {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (socket_.empty() || socket_.size() >= sizeof address.sun_path) {
@@ -183,8 +193,59 @@ std::optional<pid_t> SessionSight::busDaemon() {
     if (!known || peer.uid != ::getuid()) {
         return std::nullopt;
     }
-    daemon_ = peer.pid;
-    return daemon_;
+    // The process that listened, which may have ended since (a daemon that forks away).
+    return peer.pid;
+}
+
+std::optional<SessionSight::SocketFile> SessionSight::socketFile() const {
+    struct stat status {};
+    if (socket_.empty() || socket_.front() == '\0' || ::stat(socket_.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return SocketFile{status.st_dev, status.st_ino, status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
+}
+
+bool SessionSight::daemonEnded() const {
+    if (daemonHandle_ >= 0) {
+        pollfd ended{daemonHandle_, POLLIN, 0};
+        return ::poll(&ended, 1, 0) > 0;
+    }
+    return daemon_ > 0 && ::kill(daemon_, 0) != 0 && errno == ESRCH;
+}
+
+bool SessionSight::referenceChanged() const {
+    return socketFile() != judgedSocket_ || daemonEnded();
+}
+
+void SessionSight::forgetDaemon() {
+    if (daemonHandle_ >= 0) {
+        ::close(daemonHandle_);
+    }
+    daemonHandle_ = -1;
+    daemon_ = 0;
+}
+
+SessionSight::Verdict SessionSight::judge() {
+    forgetDaemon();
+    judgedSocket_ = socketFile();
+    const auto daemon = busDaemon();
+    if (!daemon) {
+        return byTheUsersProcesses();
+    }
+    if (*daemon == 0) {
+        return compare(0);
+    }
+    // Held from here on, so that its end is known without asking after its pid again.
+    daemonHandle_ = static_cast<int>(::syscall(SYS_pidfd_open, *daemon, 0));
+    const bool gone = daemonHandle_ < 0 ? ::kill(*daemon, 0) != 0 && errno == ESRCH
+                                        : daemonEnded();
+    if (gone) {
+        // A listener that has ended is evidence of nothing.
+        forgetDaemon();
+        return byTheUsersProcesses();
+    }
+    daemon_ = *daemon;
+    return compare(*daemon);
 }
 
 SessionSight::Verdict SessionSight::compare(pid_t reference) const {
@@ -204,30 +265,36 @@ SessionSight::Verdict SessionSight::compare(pid_t reference) const {
         std::error_code theirs;
         const std::string own = namespaceLink("self", kind, ours);
         const std::string session = namespaceLink(other, kind, theirs);
+        if (theirs && daemonEnded()) {
+            return byTheUsersProcesses();  // it ended as it was read: no evidence either way
+        }
         if (theirs) {
             // A daemon that keeps itself unreadable proves nothing alone; the user's
             // other processes decide.
-            if (othersOfTheUser().second > 0) {
+            const auto [others, readable] = othersOfTheUser();
+            if (readable > 0) {
                 return {};
             }
-            return {false, "Kestrova may not read the session's processes (/proc/" + other +
-                               ": " + theirs.message() + "): it runs in a " + kind +
-                               " namespace of its own"};
+            return {false, "Kestrova may not read the session's processes (from its " +
+                               ownNamespace(kind) + ", neither the running bus daemon " + other +
+                               " nor any of the user's " + std::to_string(others) +
+                               " other processes): it runs in a " + kind + " namespace of its own"};
         }
         if (!ours && own != session) {
             return {false, std::string("Kestrova runs in a ") + kind +
-                               " namespace other than the session's, so it cannot see the "
-                               "applications it must judge"};
+                               " namespace other than the session's (its own " + own +
+                               ", the session's " + session +
+                               "), so it cannot see the applications it must judge"};
         }
     }
     return {};
 }
 
 SessionSight::Verdict SessionSight::look() {
-    if (const auto daemon = busDaemon()) {
-        return compare(*daemon);
+    if (!verdict_ || referenceChanged()) {
+        verdict_ = judge();
     }
-    return byTheUsersProcesses();
+    return *verdict_;
 }
 
 }  // namespace kestrova

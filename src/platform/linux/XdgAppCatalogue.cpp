@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/linux/AppIdentifier.h"
+#include "platform/linux/SearchFolders.h"
 
 namespace kestrova {
 namespace fs = std::filesystem;
@@ -58,16 +59,8 @@ bool XdgAppCatalogue::tryExecFound(const std::string& tryExec) {
         return true;
     if (tryExec.find('/') != std::string::npos)
         return executable(tryExec);
-    const char* path = std::getenv("PATH");
-    std::string_view dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-    while (!dirs.empty()) {
-        const auto colon = dirs.find(':');
-        const auto dir = dirs.substr(0, colon);
-        if (!dir.empty() && executable(fs::path(dir) / tryExec))
-            return true;
-        dirs = colon == std::string_view::npos ? std::string_view{} : dirs.substr(colon + 1);
-    }
-    return false;
+    return std::ranges::any_of(programFolders(),
+                               [&tryExec](const fs::path& folder) { return executable(folder / tryExec); });
 }
 
 CatalogueEntry XdgAppCatalogue::describe(const DesktopEntry& entry) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "ports/AppCatalogue.h"
@@ -9,17 +12,21 @@ namespace kestrova {
 // Installed applications the test lists: those menus offer and those they do not.
 class MemoryAppCatalogue final : public AppCatalogue {
 public:
-    std::vector<CatalogueEntry> applications() override { return listed_; }
+    std::vector<CatalogueEntry> applications() override;
     std::optional<CatalogueEntry> application(std::string_view id) override;
 
     void setApplications(std::vector<CatalogueEntry> listed, std::vector<CatalogueEntry> unlisted = {});
     // How many times application(_:) was asked.
-    int lookups() const { return lookups_; }
+    int lookups() const;
+    // The threads applications() was asked on.
+    std::set<std::thread::id> listingThreads() const;
 
 private:
+    mutable std::mutex mutex_;
     std::vector<CatalogueEntry> listed_;
     std::vector<CatalogueEntry> unlisted_;
     int lookups_ = 0;
+    std::set<std::thread::id> listingThreads_;
 };
 
 }  // namespace kestrova

@@ -138,6 +138,14 @@ LoginItems::Error SystemdLoginItems::unregisterItem(LoginItem item) {
 }
 
 LoginItems::Error SystemdLoginItems::startWatchdog() {
+    return runWatchdog(QStringLiteral("StartUnit"));
+}
+
+LoginItems::Error SystemdLoginItems::restartWatchdog() {
+    return runWatchdog(QStringLiteral("RestartUnit"));
+}
+
+LoginItems::Error SystemdLoginItems::runWatchdog(const QString& method) {
     QStringList environment;
     for (const char* name : displayVariables)
         if (const char* value = std::getenv(name); value && *value)
@@ -145,7 +153,7 @@ LoginItems::Error SystemdLoginItems::startWatchdog() {
     if (!environment.isEmpty())
         if (auto error = call(QStringLiteral("SetEnvironment"), {environment}).error)
             return error;
-    return call(QStringLiteral("StartUnit"), {options_.unitName, QStringLiteral("replace")}).error;
+    return call(method, {options_.unitName, QStringLiteral("replace")}).error;
 }
 
 LoginItemStatus SystemdLoginItems::unitStatus() {

@@ -52,6 +52,8 @@ public:
     // Hands the caller's display to the manager's environment (a session that never
     // told the manager would leave the unit without one), then starts the unit.
     Error startWatchdog() override;
+    // The same, stopping first what the unit runs: a copy of another program it still ran.
+    Error restartWatchdog();
     // Points the autostart entry and the watchdog's unit, where they are there, at this
     // program when they name another, so the next login starts this copy. A copy run from
     // elsewhere leaves entries that name the installed program, while it is installed.
@@ -67,6 +69,7 @@ private:
     Error registerUnit();
     Error unregisterUnit();
     Error installShippedUnit();
+    Error runWatchdog(const QString& method);
     Reply call(const QString& method, const QVariantList& arguments = {});
 
     SystemdLoginItemsOptions options_;

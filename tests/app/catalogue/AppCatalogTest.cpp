@@ -182,6 +182,10 @@ TEST(XdgAppCatalogue, TryExecIsSearchedOnThePath) {
     EXPECT_FALSE(XdgAppCatalogue::tryExecFound("kestrova-no-such-program"));
     EXPECT_FALSE(XdgAppCatalogue::tryExecFound((kFixture / "home/applications/org.example.Editor.desktop")
                                                    .string()));  // not executable
+    // A PATH that names none of the system's folders hides none of its programs.
+    test::ScopedEnvironment environment;
+    environment.set("PATH", "/nowhere");
+    EXPECT_TRUE(XdgAppCatalogue::tryExecFound("sh"));
 }
 
 // A session started without Flatpak's or Snap's profile scripts still finds their
@@ -193,6 +197,7 @@ TEST(XdgAppCatalogue, SystemFoldersTakeInFlatpakAndSnapExports) {
     EXPECT_EQ(XdgAppCatalogue::systemFolders(),
               (std::vector<fs::path>{"/home/u/.local/share/applications", "/usr/share/applications",
                                      "/var/lib/flatpak/exports/share/applications",
+                                     "/usr/local/share/applications",
                                      "/home/u/.local/share/flatpak/exports/share/applications",
                                      "/var/lib/snapd/desktop/applications"}));
 }

@@ -31,8 +31,13 @@ const std::string kEditor = "org.example.Editor";
 class AppQuitterTest : public ::testing::Test {
 protected:
     AppQuitterTest() {
+        // Installed, as applications ruled in these tests are unless a test says otherwise.
         catalogue.setApplications({{kEditor, "Editor", "/usr/share/applications/org.example.Editor.desktop",
-                                    "accessories-text-editor", {"editor"}}});
+                                    "accessories-text-editor", {"editor"}},
+                                   {"org.example.Viewer", "Viewer", "/usr/share/applications/org.example.Viewer.desktop",
+                                    "", {"viewer"}},
+                                   {"org.example.Held", "Held", "/usr/share/applications/org.example.Held.desktop",
+                                    "", {"held"}}});
         editor.id = Uuid::random();
         editor.kind = TargetKind::macApp(kEditor);
         editor.nickname = "My Editor";
@@ -361,6 +366,24 @@ TEST_F(AppQuitterTest, RuledApplicationsAndRecognitionsByContent) {
     EXPECT_EQ(workspace.ruled(),
               (std::set<std::string>{kEditor, "org.example.Viewer", "org.example.Held"}));
     EXPECT_EQ(logged().front(), "recognised My Editor by its content: /home/someone/notes");
+}
+
+// A rule over an application no desktop entry names (a data folder the start could not
+// see, or one removed since) blocks nothing that could be found: the log says so, once,
+// rather than count it blocked in silence.
+TEST_F(AppQuitterTest, ARuleWhoseApplicationCannotBeFoundIsSaid) {
+    config.targets[0].also = std::vector<TargetKind>{TargetKind::macApp("org.example.Gone")};
+    pass(blocked, 0);
+    pass(blocked, 1);
+    const auto lines = logged();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "cannot find the application org.example.Gone of a rule: no desktop entry "
+                         "names it, so nothing tells its processes"),
+              1)
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find(kEditor) != std::string::npos; }),
+              0);
 }
 
 }  // namespace appquittertest

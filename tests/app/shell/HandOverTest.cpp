@@ -6,7 +6,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +22,14 @@
 namespace kestrova::app {
 namespace {
 namespace handovertest {
+
+// Serves events until the running copy ends or holds its lock again.
+void serveUntilEndedOrHeld(const SingleInstance& instance, const std::optional<int>& ended) {
+    const QDeadlineTimer deadline(60000);
+    while (!ended && !instance.stillHolds() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
 
 // A lock file replaced under the running Kestrova by one that another process holds,
 // naming a socket that takes the connection and never answers (a Kestrova started by
@@ -44,13 +55,50 @@ TEST(HandOver, ALockTakenByAProcessThatNeverAnswersIsTakenBack) {
     ASSERT_TRUE(holder.held());
     ASSERT_FALSE(instance.stillHolds());
 
-    const QDeadlineTimer deadline(60000);
-    while (!ended && !instance.stillHolds() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    serveUntilEndedOrHeld(instance, ended);
     EXPECT_FALSE(ended) << "ended with " << ended.value_or(0);
     EXPECT_TRUE(instance.stillHolds());
     EXPECT_FALSE(lines.empty());
+}
+
+// The lock file moved aside under the running Kestrova and locked again by a program that
+// answers every request at once as Kestrova would: it runs no Kestrova program, so the
+// running copy does not end for it and takes its lock back.
+TEST(HandOver, ALockTakenByAStrangerThatAnswersIsTakenBack) {
+    if (::access(testing::LockHolder::stranger, X_OK) != 0) {
+        GTEST_SKIP() << testing::LockHolder::stranger << " is needed to answer as a stranger";
+    }
+    testing::ensureApplication();
+    const QTemporaryDir root;
+    const QString lock = root.path() + QStringLiteral("/instance.lock");
+    SingleInstance instance(root.path() + QStringLiteral("/kestrova/instance.sock"), lock);
+    ASSERT_TRUE(instance.listen()) << instance.error().toStdString();
+    std::optional<int> ended;
+    HandOver handOver(
+        instance, QStringLiteral("/nonexistent/kestrova"), [](std::string_view) {},
+        [&ended](int status) { ended = status; });
+
+    ASSERT_EQ(::rename(QFile::encodeName(lock).constData(),
+                       QFile::encodeName(lock + QStringLiteral(".moved")).constData()),
+              0);
+    const testing::LockHolder holder(
+        lock.toStdString(), (root.path() + QStringLiteral("/stranger.sock")).toStdString(),
+        testing::LockHolder::stranger, testing::LockHolder::strangerArguments());
+    ASSERT_TRUE(holder.held());
+    ASSERT_FALSE(instance.stillHolds());
+
+    serveUntilEndedOrHeld(instance, ended);
+    EXPECT_FALSE(ended) << "ended with " << ended.value_or(0);
+    EXPECT_TRUE(instance.stillHolds());
+    // A later start finds the running copy, not the stranger.
+    auto forwarded = std::async(std::launch::async, [&lock] {
+        return SingleInstance(QString(), lock).forwardToRunning({QStringLiteral("--background")});
+    });
+    instance.setHandler([](const QStringList&) { return QStringLiteral("running"); });
+    while (forwarded.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_EQ(forwarded.get().answer, QStringLiteral("running"));
 }
 
 // `kestrova quit` (or drop-anchor) run from the installed copy while a build tree's copy
@@ -95,6 +143,73 @@ TEST(HandOver, OnlyAStartOfTheInstalledCopyTakesOver) {
     EXPECT_FALSE(handOver.takesOver(QCoreApplication::applicationPid(), {}));
     ::kill(installed, SIGKILL);
     ::waitpid(installed, nullptr, 0);
+}
+
+// The copy the watchdog's unit starts takes over from one running outside it (one the
+// installed copy started from the menu, say, after it took over from the unit's own): else
+// the unit's starts would each find the lock held, hand their request over and end, and
+// nothing would start the copy that runs again once it is killed. Nothing but a Kestrova
+// in the unit takes over, and a copy in the unit hands over to none.
+TEST(HandOver, TheWatchdogsCopyTakesOverFromOneOutsideIt) {
+    testing::ensureApplication();
+    const QTemporaryDir root;
+    SingleInstance instance(root.path() + QStringLiteral("/kestrova/instance.sock"),
+                            root.path() + QStringLiteral("/instance.lock"));
+    // Processes running this program, and one running another.
+    const auto started = [](const char* program) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (program != nullptr) {
+                ::execl(program, program, "600", static_cast<char*>(nullptr));
+            }
+            ::pause();
+            ::_exit(0);
+        }
+        return child;
+    };
+    const pid_t inUnit = started(nullptr);
+    const pid_t outside = started(nullptr);
+    const pid_t otherInUnit = started("/bin/sleep");
+    const QDeadlineTimer deadline(10000);
+    while (QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(otherInUnit)) !=
+               QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath() &&
+           !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    bool selfInUnit = false;
+    const auto unitOf = [&](qint64 process) -> std::string {
+        const bool unit = process == inUnit || process == otherInUnit ||
+                          (process == QCoreApplication::applicationPid() && selfInUnit);
+        return unit ? "kestrova.service" : "app-kestrova-1.scope";
+    };
+    HandOver handOver(
+        instance, QStringLiteral("/nonexistent/kestrova"), [](std::string_view) {}, [](int) {},
+        "kestrova.service", unitOf);
+
+    const struct {
+        const char* name;
+        pid_t requester;
+        QStringList arguments;
+        bool selfInUnit;
+        bool takesOver;
+    } cases[] = {
+        {"the unit's start", inUnit, {QStringLiteral("--background")}, false, true},
+        {"the unit's quit", inUnit, {QStringLiteral("quit")}, false, false},
+        {"a start outside the unit", outside, {QStringLiteral("--background")}, false, false},
+        {"another program in the unit", otherInUnit, {QStringLiteral("--background")}, false, false},
+        {"the unit's start, this copy in it too", inUnit, {QStringLiteral("--background")}, true,
+         false},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        selfInUnit = item.selfInUnit;
+        EXPECT_EQ(handOver.outsideTheWatchdog(), !item.selfInUnit);
+        EXPECT_EQ(handOver.takesOver(item.requester, item.arguments), item.takesOver);
+    }
+    for (const pid_t child : {inUnit, outside, otherInUnit}) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
 }
 
 }  // namespace handovertest

@@ -11,15 +11,18 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kestrova::app::testing {
 
 // A process that holds the instance lock and names a socket in it that takes connections
 // and never answers: what anyone can leave behind a lock file they replaced. `program`:
-// what it runs then (empty: it stays this test program, as a stopped Kestrova would).
+// what it runs then (empty: it stays this test program, as a stopped Kestrova would), with
+// `arguments`; the listening socket is its descriptor 3.
 class LockHolder {
 public:
-    LockHolder(const std::string& lock, const std::string& socket, const char* program) {
+    LockHolder(const std::string& lock, const std::string& socket, const char* program,
+               std::vector<std::string> arguments = {"600"}) {
         int ready[2];
         if (::pipe(ready) != 0) {
             return;
@@ -41,8 +44,13 @@ public:
             const char answer = held ? 'y' : 'n';
             (void)!::write(ready[1], &answer, 1);
             ::close(ready[1]);
-            if (program != nullptr) {
-                ::execl(program, program, "600", static_cast<char*>(nullptr));
+            if (program != nullptr && ::dup2(listener, 3) == 3) {
+                std::vector<char*> argv{const_cast<char*>(program)};
+                for (auto& argument : arguments) {
+                    argv.push_back(argument.data());
+                }
+                argv.push_back(nullptr);
+                ::execv(program, argv.data());
             }
             ::pause();
             ::_exit(0);
@@ -71,6 +79,20 @@ public:
     }
     LockHolder(const LockHolder&) = delete;
     LockHolder& operator=(const LockHolder&) = delete;
+
+    // A holder that is no Kestrova and answers every request at once with an empty answer,
+    // as a Kestrova that has nothing to say does.
+    static constexpr const char* stranger = "/usr/bin/python3";
+    static std::vector<std::string> strangerArguments() {
+        return {"-c",
+                "import socket\n"
+                "listener = socket.socket(fileno=3)\n"
+                "while True:\n"
+                "    peer, _ = listener.accept()\n"
+                "    peer.recv(65536)\n"
+                "    peer.sendall(bytes([0, 0, 0, 4, 0, 0, 0, 0]))\n"
+                "    peer.close()\n"};
+    }
 
     bool held() const { return held_; }
 

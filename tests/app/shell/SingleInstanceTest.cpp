@@ -361,6 +361,63 @@ TEST(SingleInstance, ALockHeldByAStoppedProcessIsPutAside) {
     EXPECT_EQ(forwarded.failure, SingleInstance::Failure::notListening);
 }
 
+// A same-user program that moves the lock aside, locks a new one naming its own socket and
+// answers every request at once (an empty answer, as Kestrova gives to a start): it runs no
+// Kestrova program, so its answers count for nothing. A start puts its lock aside and runs,
+// where it took the answer for the running instance's and ended.
+TEST(SingleInstance, ALockHolderAnsweringAsAStrangerIsPutAside) {
+    if (::access(testing::LockHolder::stranger, X_OK) != 0) {
+        GTEST_SKIP() << testing::LockHolder::stranger << " is needed to answer as a stranger";
+    }
+    testing::ensureApplication();
+    const Runtime runtime;
+    const QString lock = runtime.root.path() + QStringLiteral("/instance.lock");
+    const testing::LockHolder holder(
+        lock.toStdString(), (runtime.root.path() + QStringLiteral("/stranger.sock")).toStdString(),
+        testing::LockHolder::stranger, testing::LockHolder::strangerArguments());
+    ASSERT_TRUE(holder.held());
+
+    SingleInstance instance(runtime.socket(), lock);
+    EXPECT_FALSE(instance.listen());
+    const auto forwarded = instance.forwardToRunning({QStringLiteral("--background")}, 5000, 5000);
+    EXPECT_EQ(forwarded.strangerAnswer, QString()) << "the stranger was not asked";
+    EXPECT_FALSE(forwarded.answer);
+    EXPECT_EQ(forwarded.failure, SingleInstance::Failure::notListening);
+    EXPECT_TRUE(instance.replaceHeldLock());
+    EXPECT_TRUE(instance.listen()) << instance.error().toStdString();
+}
+
+// A FIFO, a folder or a link in the lock's place: a start neither waits on it nor fails for
+// it; it goes aside and a lock file takes its place.
+TEST(SingleInstance, WhatIsNoLockFileInTheLocksPlaceIsMovedAside) {
+    testing::ensureApplication();
+    const struct {
+        const char* what;
+        std::function<bool(const QByteArray&)> make;
+    } cases[] = {
+        {"fifo", [](const QByteArray& path) { return ::mkfifo(path.constData(), 0600) == 0; }},
+        {"folder", [](const QByteArray& path) { return ::mkdir(path.constData(), 0700) == 0; }},
+        {"link to a fifo",
+         [](const QByteArray& path) {
+             return ::mkfifo((path + ".fifo").constData(), 0600) == 0 &&
+                    ::symlink((path + ".fifo").constData(), path.constData()) == 0;
+         }},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        const Runtime runtime;
+        const QString lock = runtime.root.path() + QStringLiteral("/instance.lock");
+        ASSERT_TRUE(item.make(QFile::encodeName(lock)));
+        SingleInstance other(runtime.socket(), lock);
+        EXPECT_FALSE(other.lockHeld());
+        EXPECT_FALSE(other.answersThere());
+        SingleInstance instance(runtime.socket(), lock);
+        EXPECT_TRUE(instance.listen()) << instance.error().toStdString();
+        EXPECT_TRUE(instance.stillHolds());
+        EXPECT_FALSE(instance.takeNotes().isEmpty());
+    }
+}
+
 TEST(SingleInstance, AnotherUserHoldingTheOldAbstractNameChangesNothing) {
     testing::ensureApplication();
     if (getuid() != 0) {

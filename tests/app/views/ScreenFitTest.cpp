@@ -22,6 +22,7 @@
 #include "MissingSymbols.h"
 #include "app/views/adding/CompanionSheet.h"
 #include "app/views/applyrule/ApplyRuleSheet.h"
+#include "app/catalogue/InstalledApp.h"
 #include "app/views/editor/RuleEditor.h"
 #include "app/views/editor/WeekSheet.h"
 #include "app/views/editor/WindowsCard.h"
@@ -455,6 +456,7 @@ TEST_F(ScreenFit, OnboardingGlowsHaveRoomAroundTheirFigures) {
 TEST_F(ScreenFit, EditorHeaderIsTheTargetsHeroWithItsCountdownAndMinutes) {
     SharedState state;
     state.config.targets = {app(1, rule(60))};  // open 9:00 to 17:00; it is 10:00
+    catalogue.setApplications({{"app1", "App 1", "/usr/share/applications/app1.desktop", "", {"app1"}}});
     make(state);
     RuleEditor editor(*model, uuid(1));
     editor.resize(760, 900);
@@ -476,6 +478,24 @@ TEST_F(ScreenFit, EditorHeaderIsTheTargetsHeroWithItsCountdownAndMinutes) {
     model->tick();
     QApplication::processEvents();
     EXPECT_EQ(hero->big()->text(), "6:59:55");
+}
+
+// A rule over an application no desktop entry names is not shown as held: its header says
+// Kestrova cannot see it, and why.
+TEST_F(ScreenFit, EditorHeaderOfAnApplicationNoEntryNamesSaysSo) {
+    SharedState state;
+    state.config.targets = {app(2, rule(60))};
+    make(state);
+    RuleEditor editor(*model, uuid(2));
+    editor.resize(760, 900);
+    editor.show();
+    QApplication::processEvents();
+    TargetHero* hero = editor.header();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->big()->text(), "not enforced");
+    EXPECT_TRUE(hero->sub()->text().contains(QString::fromUtf8(InstalledApp::notFound.data(),
+                                                               qsizetype(InstalledApp::notFound.size()))))
+        << hero->sub()->text().toStdString();
 }
 
 // --- One locale ---------------------------------------------------------------------

@@ -43,6 +43,15 @@ using test::Child;
 const std::string kId = "org.kestrova.Blocked" + std::to_string(::getpid());
 const std::string kProgram = "blocked-window-" + std::to_string(::getpid());
 
+// A program the build made, or the copy of it a run as root staged where the ordinary user
+// it runs a test as may read it (`variable` names that copy).
+std::string builtProgram(const char* variable, const char* built) {
+    const char* staged = std::getenv(variable);
+    return staged && *staged ? staged : built;
+}
+const char* const kStagedWindow = "KESTROVA_TEST_STAGED_WINDOW";
+const char* const kStagedUndumpable = "KESTROVA_TEST_STAGED_UNDUMPABLE";
+
 class RecordingShield final : public Shield {
 public:
     void show(const ShieldCardContent& card) override { cards.push_back(card); }
@@ -59,7 +68,7 @@ protected:
         applications = folder.path() / "applications";
         fs::create_directories(applications);
         program = folder.path() / kProgram;
-        ASSERT_TRUE(test::ownCopy(KESTROVA_TEST_WINDOW, program));
+        ASSERT_TRUE(test::ownCopy(builtProgram(kStagedWindow, KESTROVA_TEST_WINDOW), program));
         std::ofstream(applications / (kId + ".desktop"))
             << "[Desktop Entry]\nType=Application\nName=Blocked\nIcon=blocked-icon\nExec="
             << program.string() << "\n";
@@ -479,7 +488,9 @@ TEST_F(Quitting, WhatItsUserWritesNeitherHidesNorSparesAnApplication) {
 
 // Runs one test of this program again as the ordinary user nobody, a member of
 // `group` as well: what a process may read of another is decided by their user, and
-// root reads everything. Its X authority is copied where that user may read it.
+// root reads everything. What that user needs (this program, the test window, the
+// undumpable library, the X authority) is copied into `folder`, as the build tree may lie
+// in a folder only root may enter.
 bool passesAsOrdinaryUser(const std::string& test, const fs::path& folder, gid_t group,
                           test::ScopedEnvironment& environment) {
     constexpr uid_t nobody = 65534;
@@ -491,7 +502,16 @@ bool passesAsOrdinaryUser(const std::string& test, const fs::path& folder, gid_t
             return false;
         environment.set("XAUTHORITY", copy.string());
     }
-    const auto self = fs::read_symlink("/proc/self/exe").string();
+    const auto staged = [&folder](const fs::path& built) {
+        const auto copy = folder / ("staged-" + built.filename().string());
+        fs::copy_file(built, copy, fs::copy_options::overwrite_existing);
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        return copy.string();
+    };
+    environment.set(kStagedWindow, staged(KESTROVA_TEST_WINDOW));
+    environment.set(kStagedUndumpable, staged(KESTROVA_TEST_UNDUMPABLE));
+    const auto self = staged(fs::read_symlink("/proc/self/exe"));
     const auto statuses = test::runTogether({{"/usr/bin/setpriv", "--reuid=" + std::to_string(nobody),
                                               "--regid=" + std::to_string(nobody),
                                               "--groups=" + std::to_string(group), "--", self,
@@ -523,11 +543,57 @@ bool changeOneByte(const fs::path& file) {
     return io.good();
 }
 
+// An application as the system installs it, for the run as an ordinary user: its program
+// in /usr/local/bin, named bare by its entry in /usr/local/share/applications. Both go
+// again at the end.
+class InstalledApplication {
+public:
+    static constexpr const char* idVariable = "KESTROVA_TEST_INSTALLED_ID";
+    static constexpr const char* programVariable = "KESTROVA_TEST_INSTALLED_PROGRAM";
+
+    InstalledApplication()
+        : id_("org.kestrova.Installed" + std::to_string(::getpid())),
+          program_("/usr/local/bin/kestrova-installed-" + std::to_string(::getpid())),
+          entry_("/usr/local/share/applications/" + id_ + ".desktop") {
+        std::error_code error;
+        fs::create_directories(entry_.parent_path(), error);
+        made_ = test::ownCopy(KESTROVA_TEST_WINDOW, program_) &&
+                (std::ofstream(entry_) << "[Desktop Entry]\nType=Application\nName=Installed\nExec="
+                                       << program_.filename().string() << "\n")
+                    .good();
+    }
+    ~InstalledApplication() {
+        std::error_code ignored;
+        fs::remove(entry_, ignored);
+        fs::remove(program_, ignored);
+    }
+    InstalledApplication(const InstalledApplication&) = delete;
+    InstalledApplication& operator=(const InstalledApplication&) = delete;
+
+    // Tells the run as an ordinary user where it is.
+    void announce(test::ScopedEnvironment& environment) const {
+        if (made_) {
+            environment.set(idVariable, id_);
+            environment.set(programVariable, program_.string());
+        }
+    }
+
+private:
+    std::string id_;
+    fs::path program_;
+    fs::path entry_;
+    bool made_ = false;
+};
+
 // What an ordinary user does in one command to a copy of a blocked program to keep it
 // open, and what hides a process's program from its own user: each copy is known, asked
-// to quit, and forced after its grace. Run as an ordinary user, as Kestrova runs.
+// to quit, and forced after its grace. Run as an ordinary user, as Kestrova runs. Kestrova
+// started with an environment that names no data folder or program folder of the system's
+// still finds an installed application, its program and a renamed copy of it.
 TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
     if (::geteuid() == 0) {
+        const InstalledApplication installed;
+        installed.announce(environment);
         const struct group* utmp = ::getgrnam("utmp");
         EXPECT_TRUE(passesAsOrdinaryUser("Quitting.ChangedAndHiddenCopiesAreClosedAfterTheirGrace", folder.path(),
                                          utmp ? utmp->gr_gid : 5, environment));
@@ -596,13 +662,19 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
     const auto readable = [](const fs::path& path) {
         return "made " + path.string() + " readable to its owner again, to know its program";
     };
+    // The installed application, where a run as root put one.
+    const char* installedId = std::getenv(InstalledApplication::idVariable);
+    const fs::path installedProgram = builtProgram(InstalledApplication::programVariable, "");
+    const fs::path renamedInstalled = folder.path() / ("renamed-" + tag);
+    if (installedId)
+        fs::copy_file(installedProgram, renamedInstalled);
 
     struct Case {
         const char* name;
         fs::path executable;
         std::vector<std::string> arguments;
         std::vector<std::pair<std::string, std::string>> variables;
-        std::string recognised;  // the line telling how it was known
+        std::string recognised;  // the line telling how it was known; "" for none
         bool possible = true;
         std::function<void()> started = [] {};  // once its window shows
         std::function<std::unique_ptr<Child>()> beside = [] { return nullptr; };  // running before it starts
@@ -610,7 +682,13 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         std::string orRecognised = "";  // another way it may be known first
         // Exec'd by a shell Kestrova has already read (`sh -c 'sleep 1; exec ~/t'`).
         bool execdLater = false;
+        // The environment Kestrova started with, for the installed application: its
+        // entries and programs are looked for under it.
+        std::vector<std::pair<std::string, std::optional<std::string>>> environment = {};
     };
+    using Started = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    const Started noDataFolders{{"XDG_DATA_DIRS", "/nonexistent"}};
+    const Started noProgramFolders{{"PATH", "/nowhere"}};
     const std::string by = "recognised Blocked App by its ";
     const std::vector<Case> cases{
         {"one byte appended", appended, {}, {}, by + "content: " + appended.string()},
@@ -621,7 +699,7 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
          by + "content: " + namedLikeOther.string()},
         {"run through the dynamic loader", loader, {loaded.string()}, {}, by + "content: " + loaded.string(),
          fs::exists(loader)},
-        {"made undumpable by a preloaded library", quiet, {}, {{"LD_PRELOAD", KESTROVA_TEST_UNDUMPABLE}},
+        {"made undumpable by a preloaded library", quiet, {}, {{"LD_PRELOAD", builtProgram(kStagedUndumpable, KESTROVA_TEST_UNDUMPABLE)}},
          by + "content: " + quiet.string()},
         {"a setgid copy", setgid, {}, {}, by + "content: " + setgid.string(), group.has_value()},
         {"the loader under another name", renamedLoader, {loaded.string()}, {}, by + "content: " + loaded.string(),
@@ -652,6 +730,16 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
          {"will not read " + big.string() + " as a program: it is larger than any script"}},
         {"one byte changed, exec'd by a shell a second later", changed, {"--class", kProgram}, {},
          by + "window: " + changed.filename().string(), true, [] {}, [] { return nullptr; }, {}, "", true},
+        {"the installed program, Kestrova started with XDG_DATA_DIRS=/nonexistent", installedProgram, {}, {},
+         "", installedId != nullptr, [] {}, [] { return nullptr; }, {}, "", false, noDataFolders},
+        {"a renamed copy of it, Kestrova started with XDG_DATA_DIRS=/nonexistent", renamedInstalled, {}, {},
+         by + "content: " + renamedInstalled.string(), installedId != nullptr, [] {}, [] { return nullptr; }, {}, "",
+         false, noDataFolders},
+        {"the installed program, Kestrova started with PATH=/nowhere", installedProgram, {}, {}, "",
+         installedId != nullptr, [] {}, [] { return nullptr; }, {}, "", false, noProgramFolders},
+        {"a renamed copy of it, Kestrova started with PATH=/nowhere", renamedInstalled, {}, {},
+         by + "content: " + renamedInstalled.string(), installedId != nullptr, [] {}, [] { return nullptr; }, {}, "",
+         false, noProgramFolders},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -664,15 +752,28 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         const auto companion = c.beside();
         auto arguments = c.arguments;
         arguments.push_back("--ignore-close");
-        // Kestrova runs before the copy starts.
-        LinuxWorkspace workspace(AppIdentifier(readDesktopEntries({applications}), {applications}));
-        XdgAppCatalogue catalogue({applications}, "en_US");
+        // Kestrova runs before the copy starts: as it reads them at its start, the test's own
+        // folder, or the system's under the environment it started with.
+        test::ScopedEnvironment startedWith;
+        for (const auto& [name, value] : c.environment)
+            startedWith.set(name, value);
+        const bool system = !c.environment.empty();
+        LinuxWorkspace workspace(system ? AppIdentifier::fromSystem()
+                                        : AppIdentifier(readDesktopEntries({applications}), {applications}));
+        XdgAppCatalogue catalogue(system ? XdgAppCatalogue::systemFolders() : std::vector<fs::path>{applications},
+                                  "en_US");
         AppInfo info(catalogue);
+        Config ruled = config;
+        Decision blocking = decision;
+        if (system) {
+            ruled.targets[0].kind = TargetKind::macApp(installedId);
+            blocking.blockedApps = {installedId};
+        }
         ShieldGate freshGate;
         MemoryDefaultsStore suite;
         SharedStore passStore{suite, clock, systemLog, SharedStore::applicationIdentifier()};
         AppQuitter quitter(workspace, passStore, clock, shield, freshGate, info);
-        const auto onePass = [&] { quitter.enforceApps(decision, config, RuntimeState{}, clock.now()); };
+        const auto onePass = [&] { quitter.enforceApps(blocking, ruled, RuntimeState{}, clock.now()); };
         auto child = c.execdLater ? execdLater(c.executable, arguments, onePass)
                                   : launch(c.executable, arguments, c.variables);
         c.started();
@@ -682,7 +783,7 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         bool passedItsGrace = false;
         for (int pass = 0; pass < 80 && !endedAfter; ++pass) {
             const Date now = clock.now();
-            quitter.enforceApps(decision, config, RuntimeState{}, now);
+            quitter.enforceApps(blocking, ruled, RuntimeState{}, now);
             if (!graceEnds && !shield.cards.empty())
                 graceEnds = now.adding(*shield.cards.front().grace);
             passedItsGrace = graceEnds && now >= *graceEnds;
@@ -722,8 +823,10 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
             else
                 EXPECT_EQ(std::ranges::count(logged(), note), 1) << note;
         }
-        EXPECT_EQ(ours, (std::vector<std::string>{c.recognised, "asked Blocked App to quit: Used up for today",
-                                                  "force quit Blocked App"}));
+        std::vector<std::string> expected{"asked Blocked App to quit: Used up for today", "force quit Blocked App"};
+        if (!c.recognised.empty())
+            expected.insert(expected.begin(), c.recognised);
+        EXPECT_EQ(ours, expected);
     }
 }
 

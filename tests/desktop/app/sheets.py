@@ -15,7 +15,9 @@ desktop test session, with the desktop's animations on:
 - with a desktop portal on the bus, the pickers are the portal's: a pick saves and restores
   through it, and a sheet closed under its picker closes the portal's request;
 - the session ending with a sheet waiting its turn ends the program cleanly (exit 0: the
-  sanitized build aborts on any report, so a clean exit says there was none).
+  sanitized build aborts on any report, so a clean exit says there was none);
+- throughout, one of the user's entries names a FIFO as its Exec and another as its TryExec:
+  neither the start nor the Settings sheet (which lists the browsers found) waits on them.
 
     tests/desktop/session.sh /usr/bin/python3 tests/desktop/app/sheets.py \
         --program build/test/src/app/kestrova --test-window build/test/tests/kestrova_test_window
@@ -114,6 +116,13 @@ class Run:
         with open(os.path.join(applications, APP_ID + ".desktop"), "w") as entry:
             entry.write(f"[Desktop Entry]\nType=Application\nName={APP_NAME}\n"
                         f"Exec={self.program}\n")
+        # Opened to be read as a script, a FIFO would hold the reader until some writer came.
+        fifos = [os.path.join(self.home, name) for name in ("exec-fifo", "try-exec-fifo")]
+        for fifo in fifos:
+            os.mkfifo(fifo, 0o700)
+        with open(os.path.join(applications, f"org.kestrova.Fifo{os.getpid()}.desktop"), "w") as entry:
+            entry.write(f"[Desktop Entry]\nType=Application\nName=Fifo\n"
+                        f"Exec={fifos[0]} %U\nTryExec={fifos[1]}\n")
         seed(self.home)
         self.env = dict(os.environ, HOME=self.home, KESTROVA_HOME=self.home,
                         XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
@@ -162,6 +171,13 @@ class Run:
 
     def sheets(self):
         return [node for node in self.ui.windows() if accessible.role(node) == "dialog"]
+
+    def settings_beside_fifo_entries(self):
+        settings = self.open_settings()
+        self.ui.find(contains="browser", within=settings)
+        accessible.press(self.ui.find("push button", "Done", within=settings))
+        wait_for("the settings sheet to close", lambda: not self.sheets())
+        self.alive()
 
     def three_sheets_and_a_blocked_launch(self):
         ui = self.ui
@@ -366,7 +382,7 @@ def main():
              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
              "string:org.a11y.Bus"], capture_output=True, text=True).stdout)
         run.start_kestrova()
-        for case in (run.three_sheets_and_a_blocked_launch, run.picker_closed_under_its_sheet,
+        for case in (run.settings_beside_fifo_entries, run.three_sheets_and_a_blocked_launch, run.picker_closed_under_its_sheet,
                      run.download_over_a_file, run.picks_that_end_in_an_alert,
                      run.pickers_of_the_desktop_portal, run.session_ends_with_a_sheet_waiting):
             print(f"--- {case.__name__}")

@@ -72,7 +72,8 @@ mount --bind "$driver" /usr/bin/kestrova
 install -m 755 "$here/systemctl" /usr/bin/systemctl
 
 mkdir -p /run/dbus
-dbus-daemon --system --fork
+# It forks away from this script (to pid 1, outside these namespaces): ended by its pid.
+processes+=("$(dbus-daemon --system --fork --print-pid)")
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/run/dbus/system_bus_socket
 DBUS_SESSION_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" /usr/bin/python3 "$fake_systemd" \
   --unit kestrova-filter.service --unit-file /etc/systemd/system/kestrova-filter.service \

@@ -270,6 +270,22 @@ TEST_F(SystemdLoginItemsTest, StartingTheWatchdogHandsTheDisplayToTheManager) {
     EXPECT_EQ(methods().back(), "StartUnit");
 }
 
+// After a copy of another program stopped with the unit's copy: the unit is run again,
+// what it still runs stopped first, with the display handed over as for a start.
+TEST_F(SystemdLoginItemsTest, RestartingTheWatchdogRunsItsUnitAgain) {
+    packageUnit();
+    startManager();
+    makeItems();
+    test::ScopedEnvironment environment;
+    environment.set("DISPLAY", ":42");
+
+    EXPECT_EQ(items->restartWatchdog(), std::nullopt);
+
+    EXPECT_EQ(call("RestartUnit"), json::parse(R"(["kestrova.service", "replace"])"));
+    EXPECT_EQ(methods().back(), "RestartUnit");
+    EXPECT_TRUE(call("SetEnvironment"));
+}
+
 TEST_F(SystemdLoginItemsTest, CallsInTheBackgroundLeaveTheMainThreadFree) {
     packageUnit();
     startManager({"--delay", "0.3"});

@@ -81,6 +81,10 @@ AddWebsiteSheet::AddWebsiteSheet(OnAdd onAdd, std::string browsers, QWidget* par
     field_->setFocus();
 }
 
+void AddWebsiteSheet::setBrowsers(const std::string& browsers) {
+    footnote_->setText(QString::fromStdString(AddWebsiteText::footnote(browsers)));
+}
+
 void AddWebsiteSheet::add() {
     const auto answer = onAdd_ ? onAdd_(field_->text().toStdString()) : std::nullopt;
     if (!answer) {

@@ -26,6 +26,8 @@ public:
     // `browsers`: what holds a site in the browsers found here (BrowserReach).
     explicit AddWebsiteSheet(OnAdd onAdd, std::string browsers = {}, QWidget* parent = nullptr);
 
+    // The footnote's words about browsers, once they are known.
+    void setBrowsers(const std::string& browsers);
     // The "Add" button's and Return's action.
     void add();
 

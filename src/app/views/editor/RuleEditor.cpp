@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/catalogue/AppInfo.h"
+#include "app/catalogue/InstalledApp.h"
 #include "app/model/AppModel.h"
 #include "app/shell/MenuRoute.h"
 #include "app/views/editor/BudgetCard.h"
@@ -109,7 +110,7 @@ RuleEditor::RuleEditor(AppModel& model, const Uuid& targetID, QWidget* parent)
         if (!target.kind.isMacApp())
             return std::string();
         const auto info = model.appInfo().lookup(target.kind.text());
-        return info ? info->unseen : std::string();
+        return info ? info->unseen : std::string(InstalledApp::notFound);
     };
     refresh();
     connect(&model, &AppModel::stateChanged, this, &RuleEditor::refresh);

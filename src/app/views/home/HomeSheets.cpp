@@ -36,11 +36,15 @@ QDialog* addAppSheet(AppModel& model, HomeView& home) {
 
 QDialog* addWebsiteSheet(AppModel& model, HomeView& home) {
     QPointer<HomeView> owner(&home);
-    return new AddWebsiteSheet(
+    auto* sheet = new AddWebsiteSheet(
         [owner](const std::string& text) -> std::optional<std::string> {
             return owner ? owner->addWebsite(text) : std::nullopt;
         },
-        BrowserReach::sentence(model.catalog().installed()), &home);
+        {}, &home);
+    model.withListedApps(sheet, [sheet](const std::vector<InstalledApp>& apps) {
+        sheet->setBrowsers(BrowserReach::sentence(apps));
+    });
+    return sheet;
 }
 
 QDialog* companionSheet(HomeView& home) {

@@ -367,8 +367,11 @@ void SettingsCards::buildWeb() {
     copy_ = new CardAction(qtext(Rows::copyTitle), QStringLiteral("doc.on.doc"), std::nullopt,
                            Ember::muted(), [this] { copyDiagnostics(); });
     card->addWidget(copy_);
-    explanation_ = new Footnote(QString::fromStdString(
-        Rows::filterExplanation(BrowserReach::sentence(model_.catalog().installed()))));
+    // Said once the browsers found are known, read away from this thread.
+    explanation_ = new Footnote(QString());
+    model_.withListedApps(explanation_, [footnote = explanation_](const std::vector<InstalledApp>& apps) {
+        footnote->setText(QString::fromStdString(Rows::filterExplanation(BrowserReach::sentence(apps))));
+    });
     addFootnote(explanation_);
     const WebFilterStatus status = filter_ ? filter_->status() : model_.webFilterStatus();
     directions_ = new FilterDirections(status.guidance(), 11.5, [this](GuidanceAction action) {

@@ -81,9 +81,17 @@ WebFilterOfferSheet::WebFilterOfferSheet(std::string host, WebFilter& filter, Ap
       host_(std::move(host)),
       filter_(&filter),
       model_(&model),
-      found_(BrowserReach::found(model.catalog().installed())),
       offer_(OfferRows::of(host_, filter.status(), found_)) {
     setObjectName(QStringLiteral("webFilterOffer"));
+    // At once when the browsers were read before, else once they are (off this thread).
+    model.withListedApps(this, [this](const std::vector<InstalledApp>& apps) {
+        found_ = BrowserReach::found(apps);
+        if (headline_ == nullptr) {
+            offer_ = OfferRows::of(host_, filter_->status(), found_);
+        } else {
+            follow();
+        }
+    });
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -55,7 +55,7 @@ private:
     std::string host_;
     QPointer<WebFilter> filter_;
     QPointer<AppModel> model_;
-    BrowserReach::Found found_;  // read once: what the sheet says stays put while it is up
+    BrowserReach::Found found_;  // read once: what the sheet says stays put once it is known
     OfferRows::Offer offer_;
     bool refreshed_ = false;
 

@@ -216,6 +216,18 @@ TEST_F(AddWebsiteSheetTest, AddingAWebsiteIsOneModelCallThenItsAppsAreOffered) {
     EXPECT_EQ(root->home()->selection(), stored().config.targets[0].id);
 }
 
+// The sheet names the browsers found, which takes a read of every desktop entry: that
+// read runs on a pool thread, never the window's, so a slow folder never holds the window.
+TEST_F(AddWebsiteSheetTest, TheBrowsersFoundAreReadAwayFromTheWindowsThread) {
+    catalogue.setApplications({{"chromium", "Chromium", "/c.desktop", "", {"chromium"}}});
+    make(SharedState{});
+    AddWebsiteSheet& sheet = sheetFromHome(Half::rules);
+    QTRY_VERIFY_WITH_TIMEOUT(sheet.footnote()->text().contains(QStringLiteral("Works in Chromium")),
+                             60000);
+    EXPECT_FALSE(catalogue.listingThreads().contains(std::this_thread::get_id()));
+    EXPECT_FALSE(catalogue.listingThreads().empty());
+}
+
 TEST_F(AddWebsiteSheetTest, ToTheAnchorTextThatIsNoWebsiteIsRefused) {
     make(SharedState{});
     AddWebsiteSheet& sheet = sheetFromHome(Half::anchor);
