@@ -9,7 +9,8 @@ namespace kestrova::app {
 // One installed or running application.
 struct InstalledApp {
     // Said wherever an application with `unseen` set would count as blocked.
-    static constexpr std::string_view unseenTitle = "Kestrova cannot see this application's processes";
+    static constexpr std::string_view unseenTitle =
+        "Kestrova sees this application only when it starts from its menu entry";
 
     std::string bundleID;  // its desktop-entry id
     std::string name;

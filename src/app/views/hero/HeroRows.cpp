@@ -85,7 +85,7 @@ Line line(const Facts& facts, const Calendar& calendar) {
     const TargetStatus& status = facts.status;
     // A rule over processes nobody can tell apart holds nothing: say so, not "blocked".
     if (!facts.unseen.empty() && target.kind.isMacApp()) {
-        return {"Cannot see it", HomeRows::Tint::pending, Quiet{"not enforced"},
+        return {"Menu launches only", HomeRows::Tint::pending, Quiet{"partly enforced"},
                 std::string(InstalledApp::unseenTitle) + ". " + facts.unseen};
     }
     switch (status.kind()) {
