@@ -16,6 +16,7 @@
 #include "app/views/webfilter/FilterDirections.h"
 #include "platform/memory/MemoryFilterLink.h"
 #include "platform/qt/SystemdFilterManager.h"
+#include "ui/CardAction.h"
 
 namespace kestrova::app {
 namespace {
@@ -71,6 +72,7 @@ TEST_F(NoSystemBusSheetTest, TheWebCardSaysNotAvailableAndFailedOnlyAfterATry) {
         AppModelPorts{store, clock, *cloudDevice, notifications, loginItems, watchdog, link,
                       enforcer, catalog, appInfo, files},
         std::move(hooks));
+    model->setNotificationsGranted(true);  // so the summary's first word is the filter's
     settle();
 
     // Opening the sheet asks the system, which is not there to answer.

@@ -93,7 +93,8 @@ TEST_F(SlowDaemonSheetTest, TheSheetAppearsAtOnceAndTheWindowNeverWaitsForTheDae
     ticks.stop();
     EXPECT_TRUE(std::filesystem::exists(started())) << "the daemon was never asked";
     EXPECT_GE(waiting.elapsed(), 1500) << "the refresh did not wait for the daemon at all";
-    EXPECT_EQ(filter.status().kind, WebFilterStatus::Kind::failed);  // systemd did not answer
+    // No system bus: nobody to ask, which is no failure.
+    EXPECT_EQ(filter.status().kind, WebFilterStatus::Kind::unavailable);
     // Asking on the main thread would stop it for the question's whole 2 s bound; a busy
     // machine may hold it for a few scheduling slices.
     EXPECT_LT(longestGap, 1000) << "the main thread stood still for " << longestGap << " ms";
