@@ -55,12 +55,15 @@ void done(QObject* pick) {
     pick->deleteLater();
 }
 
+// The question is said once, inside the box; the frame names the program, and the bus
+// still names the alert by its question.
 void askReplace(QWidget* parent, const QString& path, const Chosen& chosen) {
-    auto* box = new QMessageBox(
-        QMessageBox::Warning, QString(),
+    const QString question =
         QStringLiteral("\u201C%1\u201D already exists. Do you want to replace it?")
-            .arg(QFileInfo(path).fileName()),
-        QMessageBox::NoButton, parent);
+            .arg(QFileInfo(path).fileName());
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrova"), question,
+                                QMessageBox::NoButton, parent);
+    box->setAccessibleName(question);
     auto* replace = box->addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(QMessageBox::Cancel);
@@ -154,7 +157,8 @@ void openDialog(QWidget* parent, QObject* pick, const Ask& ask) {
     });
     // Gone with its parent before it closed: no picker stands for it any more.
     QObject::connect(dialog, &QObject::destroyed, pick, [pick] { done(pick); });
-    dialog->open();
+    // Queued like every sheet: never beside a question already up over its window.
+    SheetQueue::present(dialog);
 }
 
 void pick(QWidget* parent, Ask ask) {

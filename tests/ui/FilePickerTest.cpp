@@ -121,6 +121,9 @@ TEST_F(FilePickerTest, SavingOverAFileAsksOnceThePickerHasClosed) {
         QPointer<QMessageBox> question = shownBox(*sheet);
         ASSERT_NE(question, nullptr);
         EXPECT_TRUE(question->text().contains(QStringLiteral("already exists")));
+        // Said once, inside the box, and still the alert's name on the accessibility bus.
+        EXPECT_EQ(question->windowTitle(), QStringLiteral("Kestrova"));
+        EXPECT_EQ(question->accessibleName(), question->text());
         EXPECT_EQ(question->parentWidget(), sheet.data());
         EXPECT_TRUE(QTest::qWaitFor([&] { return picker.isNull(); }));
         if (c.answer != nullptr) {
@@ -138,6 +141,38 @@ TEST_F(FilePickerTest, SavingOverAFileAsksOnceThePickerHasClosed) {
         }
         EXPECT_FALSE(sheet && FilePicker::isOpen(sheet));
     }
+}
+
+// A picker asked for while a question is up (a screen reader's press reaches a button the
+// question covers) waits its turn like every sheet, and opens once the question is answered.
+TEST_F(FilePickerTest, APickerAskedForUnderAQuestionWaitsForTheAnswer) {
+    const QString path = existing();
+    FilePicker::saveFile(sheet, QStringLiteral("Download my setup"), json,
+                         QStringLiteral("setup.json"), [](const QString&) {});
+    QPointer<QFileDialog> saving = shownPicker(*sheet);
+    ASSERT_NE(saving, nullptr);
+    saving->selectFile(path);
+    static_cast<QDialog*>(saving.data())->accept();
+    QPointer<QMessageBox> question = shownBox(*sheet);
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saving.isNull(); }));
+
+    FilePicker::openFile(sheet, QStringLiteral("Restore from a file"), json,
+                         [this](const QString& picked) { chosen = picked; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SheetQueue::waiting(sheet) == 1; }));
+    for (auto* dialog : sheet->findChildren<QFileDialog*>()) {
+        EXPECT_FALSE(dialog->isVisible()) << "no picker beside the question";
+    }
+    EXPECT_EQ(SheetQueue::front(sheet), question.data());
+
+    button(*question, QStringLiteral("Cancel"))->click();
+    QPointer<QFileDialog> opening = shownPicker(*sheet);
+    ASSERT_NE(opening, nullptr);
+    EXPECT_TRUE(question.isNull() || !question->isVisible());
+    EXPECT_EQ(SheetQueue::front(sheet), opening.data());
+    opening->reject();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opening.isNull(); }));
+    EXPECT_FALSE(chosen);
 }
 
 // An alert the pick raises stays up: it stands over the sheet, not over the picker going.

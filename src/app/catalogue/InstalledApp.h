@@ -9,8 +9,11 @@ namespace kestrova::app {
 // One installed or running application.
 struct InstalledApp {
     // Said wherever an application with `unseen` set would count as blocked.
-    static constexpr std::string_view unseenTitle = "Kestrova cannot see this application's processes";
-    // Why, for a rule whose application no desktop entry names.
+    static constexpr std::string_view unseenTitle =
+        "Kestrova sees this application only when it starts from its menu entry";
+    // Said of a rule whose application no desktop entry names: nothing of it can be seen.
+    static constexpr std::string_view notFoundTitle = "Kestrova cannot see this application's processes";
+    // Why, for such a rule.
     static constexpr std::string_view notFound =
         "No installed application has this id here: no desktop entry names it, in the system's "
         "folders or yours.";

@@ -15,6 +15,8 @@ Presence presence(const WebFilterStatus& status, bool queryWentUnanswered) {
     switch (status.kind) {
         case Kind::notInApplications:
             return Presence::outsideApplications;
+        case Kind::unavailable:
+            return Presence::unavailable;
         case Kind::notInstalled:
             return Presence::absent;
         case Kind::installing:
@@ -41,6 +43,7 @@ std::optional<std::string> reason(const Inputs& in) {
     }
     switch (in.presence) {
         case Presence::outsideApplications:
+        case Presence::unavailable:
         case Presence::installing:
         case Presence::awaitingApproval:
         case Presence::switchedOff:

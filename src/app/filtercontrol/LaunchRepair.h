@@ -11,6 +11,7 @@ namespace kestrova::app::LaunchRepair {
 // The status as the repair sees it.
 enum class Presence {
     outsideApplications,
+    unavailable,  // nobody to ask: installing again cannot help
     absent,
     installing,
     awaitingApproval,

@@ -175,13 +175,13 @@ void WebFilter::activate(const Status& before, std::function<void()> done) {
                              "”), so nothing was installed.",
                          Status::Cause::refused);
             log("web filter: the installer was not allowed to run: " + error->message);
-            logDiagnostics("the extension would not activate", done);
+            logDiagnostics("the service would not start", done);
             return;
         }
         if (error && error->kind == FilterError::Kind::noPrompt) {
             notInstalled(before, WebFilterTexts::noPrompt, Status::Cause::noPrompt);
             log("web filter: no password prompt can be shown in this session: " + error->message);
-            logDiagnostics("the extension would not activate", done);
+            logDiagnostics("the service would not start", done);
             return;
         }
         activated(std::move(result), done);
@@ -214,7 +214,7 @@ bool WebFilter::systemFailure(const FilterError& error, std::uint64_t generation
     } else {
         return false;
     }
-    logDiagnostics("the extension would not activate", std::move(done));
+    logDiagnostics("the service would not start", std::move(done));
     return true;
 }
 
@@ -227,7 +227,7 @@ void WebFilter::activated(FilterResult<FilterActivation> result, std::function<v
         }
         apply(generation, Status::failed(error->message));
         log("web filter: " + error->message);
-        logDiagnostics("the extension would not activate", done);
+        logDiagnostics("the service would not start", done);
         return;
     }
     if (std::get<FilterActivation>(result) == FilterActivation::afterReboot) {
@@ -237,7 +237,7 @@ void WebFilter::activated(FilterResult<FilterActivation> result, std::function<v
         finish(done);
         return;
     }
-    log("web filter extension is active");
+    log("web filter service is active");
     storeIdentity(installedKey, manager_.bundledIdentity());
     enableFilter(done);
 }
@@ -373,11 +373,11 @@ void WebFilter::refresh(std::function<void(std::optional<std::string>)> done) {
     }
     queryVersions(alive(this, [this, generation, respond](Versions answer) {
         if (const auto* error = failure(answer)) {
-            // Nobody to ask is an answer, and a lasting one; anything else is a question
-            // that went unanswered.
+            // Nobody to ask is an answer, and a lasting one: nothing failed, since nothing
+            // was tried. Anything else is a question that went unanswered.
             const bool nobody = error->kind == FilterError::Kind::noServiceManager;
-            if (apply(generation, Status::failed(nobody ? WebFilterTexts::noServiceManager
-                                                        : unansweredMessage))) {
+            if (apply(generation, nobody ? Status::of(Status::Kind::unavailable)
+                                         : Status::failed(unansweredMessage))) {
                 setQueryWentUnanswered(!nobody);
                 link_.disconnect();
             }

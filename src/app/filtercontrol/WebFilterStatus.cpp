@@ -55,6 +55,13 @@ std::vector<GuidanceStep> reinstallSteps() {
     };
 }
 
+// The system's own words inside our quotation marks, which end the sentence themselves:
+// "…the service." would read as two full stops after the closing mark.
+std::string quoted(const std::string& message) {
+    return !message.empty() && message.back() == '.' ? message.substr(0, message.size() - 1)
+                                                     : message;
+}
+
 const char* const installationIsRight =
     "The installation is already right — the service is in place and enabled.";
 
@@ -80,37 +87,41 @@ std::string WebFilterStatus::label() const {
             return "Installed, not filtering";
         case StatusKind::on:
             return "On";
+        case StatusKind::unavailable:
+            return "Not available here";
     }
     return "";
 }
 
-Guidance WebFilterStatus::guidance() const {
+Guidance WebFilterStatus::guidance(bool inSettings) const {
+    const std::string copyDiagnostics =
+        inSettings ? "Copy diagnostics above" : "Copy diagnostics under Settings > Web";
     switch (kind) {
         case StatusKind::filterDenied:
             if (prompted) {
                 return {
                     "The service is installed. What was refused is the second permission, "
                     "the one that lets it start and look at traffic: “" +
-                        message + "”.",
+                        quoted(message) + "”.",
                     {turnOnAsksAgain(), typePassword()},
                     std::string(installationIsRight) + " Nothing about it needs to be done again."};
             }
             return {
                 "The service is installed, but the system refused to start it without "
                 "asking you anything: “" +
-                    message +
+                    quoted(message) +
                     "”. It came back too fast for a question to have been put up, so there "
                     "is no prompt you missed.",
                 {installAgain(), checkAgent(), comeBackAndTurnOn()},
-                std::string(installationIsRight) +
-                    " If this keeps happening, Copy diagnostics below says what the service "
-                    "and the permission each look like from in here."};
+                std::string(installationIsRight) + " If this keeps happening, " + copyDiagnostics +
+                    " says what the service and the permission each look like from in here."};
         case StatusKind::failed:
             return {message,
                     {},
                     "This failed before the system put any question up, so there is no "
-                    "password prompt waiting. Copy diagnostics under Settings > Web says what "
-                    "the service and the filter each look like from here."};
+                    "password prompt waiting. " +
+                        copyDiagnostics +
+                        " says what the service and the filter each look like from here."};
         case StatusKind::notInApplications:
             return {"The filter service lets in only the installed copy of Kestrova.",
                     {step("Install the package: sudo apt install ./kestrova_*.deb"),
@@ -168,6 +179,8 @@ Guidance WebFilterStatus::guidance() const {
                 "read. That is invisible, and only while a rule is in force.",
                 {},
                 std::nullopt};
+        case StatusKind::unavailable:
+            return {WebFilterTexts::noServiceManager, {}, std::nullopt};
     }
     return {};
 }

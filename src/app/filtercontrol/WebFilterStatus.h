@@ -43,6 +43,7 @@ struct WebFilterStatus {
         disabledInSettings,  // installed, but disabled or masked
         filterOff,           // enabled, but not running or not answering
         on,
+        unavailable,  // no service manager answers here, so nothing can be installed
     };
 
     // Why nothing was installed, when the system said: each cause has its own guidance.
@@ -66,7 +67,9 @@ struct WebFilterStatus {
 
     // The one-line name used in log lines, diagnostics and on the settings sheet.
     std::string label() const;
-    Guidance guidance() const;
+    // `inSettings`: shown under the settings sheet's web card, which holds Copy diagnostics;
+    // anywhere else the guidance says where to find it.
+    Guidance guidance(bool inSettings = false) const;
 
     friend bool operator==(const WebFilterStatus&, const WebFilterStatus&) = default;
 };

@@ -271,7 +271,8 @@ public:
     bool canChooseCloudFolder() const { return bool(hooks_.moveCloudFolder); }
     std::optional<std::string> chooseCloudFolder(const std::string& folder);
     void setLinkPreferences(const LinkPreferences& preferences);
-    void enrollDevice(const std::string& name);
+    // The sentence for the screen that asked when the sync folder would not take the record.
+    std::optional<std::string> enrollDevice(const std::string& name);
     void sendOutgoing(const SharedAddition& addition);
     void declineOutgoing(const SharedAddition& addition);
     // The sentence to show.

@@ -108,17 +108,18 @@ void AppModel::setLinkPreferences(const LinkPreferences& preferences) {
     applyRemoteAnchor("link settings");
 }
 
-void AppModel::enrollDevice(const std::string& name) {
+std::optional<std::string> AppModel::enrollDevice(const std::string& name) {
     if (!DeviceLink::enroll(ports_.link, name, now_)) {
-        // Nothing is enrolled here until the cloud holds this computer's record.
+        // Nothing is enrolled here until the cloud holds this computer's record. The screen
+        // that asked says so, as it does for leaving: one alert, not a second one behind it.
         log("link: could not join; the sync folder did not store this device's record");
-        setLastError(std::string(notStoredSentence));
-        return;
+        return std::string(notStoredSentence);
     }
     log("link: joined as " + ports_.link.suite.string(LinkKeys::name).value_or(std::string("Mac")));
     refreshLink();
     applyRemoteAnchor("joined the link");
     settleLink("joined the link");
+    return std::nullopt;
 }
 
 void AppModel::sendOutgoing(const SharedAddition& addition) {

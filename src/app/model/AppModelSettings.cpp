@@ -17,7 +17,11 @@ namespace {
 Diagnostics::FilterState filterState(const WebFilterStatus& status) {
     using Kind = WebFilterStatus::Kind;
     switch (status.kind) {
+        // Nothing is installed that this copy could use: said as the card says it, never
+        // as a filter switched off.
         case Kind::notInstalled:
+        case Kind::notInApplications:
+        case Kind::unavailable:
             return Diagnostics::FilterState::notInstalled;
         case Kind::installing:
         case Kind::awaitingApproval:
@@ -27,6 +31,16 @@ Diagnostics::FilterState filterState(const WebFilterStatus& status) {
         default:
             return Diagnostics::FilterState::off;
     }
+}
+
+// The cause the log names, when the manager gave one: without a manager nothing has the
+// final say.
+std::string watchdogFailure(const std::string& cause) {
+    if (cause.empty()) {
+        return "Could not change the watchdog. Your session's startup services (systemd --user) "
+               "have the final say.";
+    }
+    return "Could not change the watchdog: " + cause;
 }
 
 }  // namespace
@@ -98,7 +112,7 @@ AppModel::LoginChange AppModel::changeLaunchAtLogin(LoginItems& items, const Sha
     change.failed = error.has_value();
     change.description = error.value_or("");
     if (change.failed) {
-        store.log("login item: " + change.description);
+        store.log("autostart: " + change.description);
     }
     change.enabled = items.status(LoginItem::mainApp) == LoginItemStatus::enabled;
     return change;
@@ -106,7 +120,9 @@ AppModel::LoginChange AppModel::changeLaunchAtLogin(LoginItems& items, const Sha
 
 AppModel::LoginChange AppModel::changeWatchdog(Watchdog& watchdog, bool on) {
     LoginChange change;
-    change.failed = !watchdog.set(on);  // the watchdog logs its own outcome
+    const auto error = watchdog.set(on);  // the watchdog logs its own outcome
+    change.failed = error.has_value();
+    change.description = error.value_or("");
     change.enabled = watchdog.status() == LoginItemStatus::enabled;
     return change;
 }
@@ -120,9 +136,7 @@ void AppModel::takeLaunchAtLogin(const LoginChange& change) {
 
 void AppModel::takeWatchdog(const LoginChange& change) {
     if (change.failed) {
-        setLastError(
-            "Could not change the watchdog. Your session's startup services (systemd --user) "
-            "have the final say.");
+        setLastError(watchdogFailure(change.description));
     }
     assignField(watchdogIsOn_, change.enabled, &AppModel::watchdogIsOnChanged);
 }

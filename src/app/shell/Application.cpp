@@ -273,7 +273,7 @@ void Application::launch(bool background) {
         this, [items = loginItems_.get()] { return items->adoptRegistered(); },
         [this](LoginItems::Error error) {
             if (error) {
-                log("login items not pointed at this copy: " + *error);
+                log("autostart not pointed at this copy: " + *error);
             }
         });
     // Only a start in the background (login, the watchdog) stays in the tray; without a

@@ -3,20 +3,23 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
-#include <QPixmap>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <cstdio>
 #include <future>
 
 #include "app/shell/SingleInstance.h"
+#include "app/views/sheetkit/AlertWords.h"
 #include "core/store/SharedStore.h"
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/SharedSuite.h"
 #include "platform/linux/SyslogSystemLog.h"
 #include "platform/qt/FreedesktopNotificationCenter.h"
 #include "platform/qt/SystemdLoginItems.h"
+#include "ui/EmberAlert.h"
+#include "ui/EmberLook.h"
 
 namespace kestrova::app {
 
@@ -65,9 +68,13 @@ int refuseBlindStart(const std::string& why) {
     tray.setToolTip(title);
     tray.show();
 
-    QMessageBox window(QMessageBox::Critical, QStringLiteral("Kestrova"), title);
-    window.setInformativeText(QString::fromStdString(body));
+    // In the kit's look, like every alert of the program: this start never reaches the
+    // point where the running program puts it on.
+    EmberLook::apply();
+    QMessageBox window;
+    AlertWords::put(window, title, QString::fromStdString(body));
     window.setStandardButtons(QMessageBox::Close);
+    EmberAlert::dress(window);
     QObject::connect(&window, &QMessageBox::finished, [] { QCoreApplication::exit(3); });
     window.show();
 

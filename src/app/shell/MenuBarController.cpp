@@ -87,7 +87,7 @@ bool MenuBarController::install() {
     // dbusmenu hosts read the layout before they ever open it; none can ask before
     // the event loop runs again, so the icon registers first.
     rebuildMenu();
-    log_("menu bar: item added");
+    log_("tray: item added");
 
     timer_ = new QTimer(this);
     timer_->setInterval(1000);

@@ -37,7 +37,7 @@ void Watchdog::enableIfNeeded() {
         return;
     }
     if (store_.defaults().integer(versionKey).value_or(0) == definitionVersion) {
-        if (set(true))
+        if (!set(true))
             storeVersion();
         return;
     }
@@ -45,24 +45,18 @@ void Watchdog::enableIfNeeded() {
     startReplacement();
 }
 
-bool Watchdog::set(bool on) {
+std::optional<std::string> Watchdog::set(bool on) {
     const bool enabled = status() == LoginItemStatus::enabled;
     if (on == enabled)
-        return true;
-    if (on) {
-        if (auto error = items_.registerItem(LoginItem::watchdog)) {
-            logError(*error);
-            return false;
-        }
-        log(onLine);
-        return true;
-    }
-    if (auto error = items_.unregisterItem(LoginItem::watchdog)) {
+        return std::nullopt;
+    auto error =
+        on ? items_.registerItem(LoginItem::watchdog) : items_.unregisterItem(LoginItem::watchdog);
+    if (error) {
         logError(*error);
-        return false;
+        return error;
     }
-    log("watchdog off");
-    return true;
+    log(on ? onLine : "watchdog off");
+    return std::nullopt;
 }
 
 void Watchdog::replaceRegistration() {

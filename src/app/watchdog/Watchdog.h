@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -48,9 +50,9 @@ public:
     // it off in the service manager; re-registers it in the background when the stored
     // definition version is not this build's.
     void enableIfNeeded();
-    // Brings the agent to the requested state; false when the manager refused.
-    // Never touches the stored version.
-    bool set(bool on);
+    // Brings the agent to the requested state; the manager's refusal, as logged, when it
+    // would not. Never touches the stored version.
+    std::optional<std::string> set(bool on);
     // The agent's status now.
     LoginItemStatus status();
 

@@ -345,10 +345,10 @@ Blocks stuck() {
         }),
         section("The one escape"),
         prose("Kestrova blocks by quitting apps and redirecting tabs, so it has to keep running: "
-              "Quit is refused while anything is blocked. Killing it (kill, a task manager) ends "
-              "enforcement, the way turning off the phone's own limits does there, and that "
-              "is said openly here rather than hidden. Logging out and shutting down are always "
-              "allowed.",
+              "Quit is refused while anything is blocked. Killing it (kill, a task manager) while "
+              "Reopen if it is killed is off ends enforcement, the way turning off the phone's own "
+              "limits does there, and that is said openly here rather than hidden. Logging out "
+              "and shutting down are always allowed.",
               2),
         note("With Reopen if it is killed on, a systemd user service opens Kestrova again within "
              "about ten seconds. Killing it still lifts every block; it just buys seconds rather "

@@ -13,8 +13,8 @@ HalfGuide HalfGuide::macRules(const Config& config, bool finished) {
         {
             {"Pick the apps that eat your day",
              "Any app on this computer, and websites by name. The + button offers both.",
-             "A website is held in Firefox and the Chromium browsers straight away, and "
-             "everywhere else once the web filter is on.",
+             "A website is held in the Chromium browsers straight away, and everywhere else once "
+             "the web filter is on.",
              {},
              hasTarget},
             {"Give the first one a rule",

@@ -1,5 +1,7 @@
 #include "core/setup/ConfigImport.h"
 
+#include <algorithm>
+
 #include "foundation/Json.h"
 #include "ports/FileSource.h"
 
@@ -54,8 +56,11 @@ std::string Refusal::message() const {
                        " bytes. A Kestrova setup is a few kilobytes, so this is not one.";
             },
             [](const TooMany& c) {
-                return "That file lists " + std::to_string(c.targets) +
-                       " apps. Kestrova has never written one with more than " +
+                const char* noun = c.websites == 0           ? " apps"
+                                   : c.websites == c.targets ? " websites"
+                                                             : " apps and websites";
+                return "That file lists " + std::to_string(c.targets) + noun +
+                       ". Kestrova has never written one with more than " +
                        std::to_string(mostTargets) + ", so this is not a setup it made.";
             },
             [](const FromTheFuture& c) {
@@ -107,7 +112,11 @@ ConfigExport read(std::string_view bytes) {
         throw refusal(Refusal::WrongPlatform{file.platform});
     }
     if (std::int64_t(file.targets.size()) > mostTargets) {
-        throw refusal(Refusal::TooMany{std::int64_t(file.targets.size())});
+        const auto websites = std::count_if(file.targets.begin(), file.targets.end(),
+                                            [](const ExportedTarget& target) {
+                                                return target.kind == ExportedTarget::Kind::website;
+                                            });
+        throw refusal(Refusal::TooMany{std::int64_t(file.targets.size()), std::int64_t(websites)});
     }
     return file;
 }

@@ -41,6 +41,7 @@ struct Refusal {
     };
     struct TooMany {
         std::int64_t targets = 0;
+        std::int64_t websites = 0;  // of those, how many are websites: the noun follows
         friend bool operator==(const TooMany&, const TooMany&) = default;
     };
     struct FromTheFuture {

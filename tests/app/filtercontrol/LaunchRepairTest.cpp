@@ -28,6 +28,7 @@ TEST(LaunchRepair, SeesEachStatusAsItsPresence) {
     };
     const Case cases[] = {
         {WebFilterStatus::of(Kind::notInApplications), false, Presence::outsideApplications},
+        {WebFilterStatus::of(Kind::unavailable), false, Presence::unavailable},
         {WebFilterStatus::of(Kind::notInstalled), false, Presence::absent},
         {WebFilterStatus::of(Kind::installing), false, Presence::installing},
         {WebFilterStatus::of(Kind::awaitingApproval), false, Presence::awaitingApproval},
@@ -92,6 +93,8 @@ TEST(LaunchRepair, ActsOncePerBuildIdentityWithItsReason) {
         {"outside the installed place",
          {now, true, Presence::outsideApplications, none, none},
          std::nullopt},
+        // No service manager: installing again at launch cannot help, and is not tried.
+        {"nobody to ask", {now, true, Presence::unavailable, none, older}, std::nullopt},
         {"installing", {now, true, Presence::installing, none, none}, std::nullopt},
         {"awaiting approval", {now, true, Presence::awaitingApproval, none, none}, std::nullopt},
         {"switched off", {now, true, Presence::switchedOff, older, none}, std::nullopt},

@@ -59,8 +59,8 @@ TEST(WebFilterStatus, EveryStatusHasItsLabelLeadStepsActionsAndCaution) {
           "Come back and turn the filter on."},
          {Action::installService, std::nullopt, Action::turnFilterOn},
          installationIsRight +
-             " If this keeps happening, Copy diagnostics below says what the service and the "
-             "permission each look like from in here."},
+             " If this keeps happening, Copy diagnostics under Settings > Web says what the "
+             "service and the permission each look like from in here."},
         {WebFilterStatus::failed("It broke."),
          "Failed",
          "It broke.",
@@ -121,23 +121,36 @@ TEST(WebFilterStatus, EveryStatusHasItsLabelLeadStepsActionsAndCaution) {
          "polkit, which decides who may install a system service on this computer, said no. Ask "
          "whoever looks after it, or install from a session where it asks for your password."},
         // The prompt is open: no step offers anything that would put up a second one.
-        {WebFilterStatus::of(Kind::awaitingApproval), "Waiting for your password",
+        {WebFilterStatus::of(Kind::awaitingApproval),
+         "Waiting for your password",
          "Waiting for your password. Nothing is filtered until this is done.",
          {installerPrompt,
           "Type your password and click Authenticate, or Cancel to install nothing."},
-         {std::nullopt, std::nullopt}, std::nullopt},
-        {WebFilterStatus::of(Kind::disabledInSettings), "Service switched off",
+         {std::nullopt, std::nullopt},
+         std::nullopt},
+        {WebFilterStatus::of(Kind::disabledInSettings),
+         "Service switched off",
          "The service is installed and switched off, so websites are enforced by the tab reader "
          "alone.",
          {"Install the service again (the password prompt follows).", installerPrompt,
           "Type your password and click Authenticate: the service is switched back on.",
           "Come back here."},
-         {Action::installService, std::nullopt, std::nullopt, Action::checkAgain}, std::nullopt},
+         {Action::installService, std::nullopt, std::nullopt, Action::checkAgain},
+         std::nullopt},
         {WebFilterStatus::of(Kind::filterOff),
          "Installed, not filtering",
          "The system has the service but it is not running, so it is sent nothing to look at.",
          {"Turn the filter on.", "Type your password and click Authenticate."},
          {Action::turnFilterOn, std::nullopt},
+         std::nullopt},
+        // Nobody answers: nothing was tried, so nothing failed and nothing is offered.
+        {WebFilterStatus::of(Kind::unavailable),
+         "Not available here",
+         "This system has no service manager Kestrova can ask. The web filter is a systemd "
+         "service, and neither systemd nor the system bus it answers on is here, so websites are "
+         "held only in the browsers with Kestrova's add-on.",
+         {},
+         {},
          std::nullopt},
         {WebFilterStatus::of(Kind::on),
          "On",
@@ -159,6 +172,36 @@ TEST(WebFilterStatus, EveryStatusHasItsLabelLeadStepsActionsAndCaution) {
         EXPECT_EQ(actions(guidance), expected.actions);
         EXPECT_EQ(guidance.caution, expected.caution);
     }
+}
+
+// Under the settings card the copy button is right above; elsewhere the text says where.
+TEST(WebFilterStatus, PointsToCopyDiagnosticsWhereTheUserIsNot) {
+    const std::pair<WebFilterStatus, std::string> cases[] = {
+        {WebFilterStatus::failed("It broke."),
+         "This failed before the system put any question up, so there is no password prompt "
+         "waiting. Copy diagnostics above says what the service and the filter each look like "
+         "from here."},
+        {WebFilterStatus::filterDenied("X", false),
+         installationIsRight +
+             " If this keeps happening, Copy diagnostics above says what the service and the "
+             "permission each look like from in here."},
+    };
+    for (const auto& [status, caution] : cases) {
+        EXPECT_EQ(status.guidance(true).caution, caution);
+        EXPECT_EQ(status.guidance(true).caution->find("Settings > Web"), std::string::npos);
+    }
+}
+
+// The system's sentence is quoted whole; its own full stop never sits beside ours.
+TEST(WebFilterStatus, AQuotedRefusalEndsWithOneFullStop) {
+    const std::string refusal = "Not authorized to start the service.";
+    EXPECT_EQ(WebFilterStatus::filterDenied(refusal, true).guidance().lead,
+              "The service is installed. What was refused is the second permission, the one "
+              "that lets it start and look at traffic: “Not authorized to start the service”.");
+    EXPECT_EQ(WebFilterStatus::filterDenied(refusal, false).guidance().lead,
+              "The service is installed, but the system refused to start it without asking you "
+              "anything: “Not authorized to start the service”. It came back too fast for a "
+              "question to have been put up, so there is no prompt you missed.");
 }
 
 TEST(WebFilterStatus, NotesAndFiguresSitOnTheStepsThatExplainThemselves) {

@@ -62,11 +62,12 @@ TEST(WebFilter, RefreshMapsWhatTheSystemSaysToAStatusAndTheLink) {
          false,
          std::nullopt,
          true},
-        // No system bus, or no systemd on it: an answer, and not one a restart mends.
+        // No system bus, or no systemd on it: an answer, and not one a restart mends. Nothing
+        // was tried, so nothing failed.
         {"nobody to ask",
          FilterError{FilterError::Kind::noServiceManager, "There is no system bus to ask."},
          {},
-         WebFilterStatus::failed(WebFilterTexts::noServiceManager),
+         WebFilterStatus::of(Kind::unavailable),
          false,
          std::nullopt,
          false},
@@ -137,7 +138,7 @@ TEST(WebFilter, InstallAsksForThePasswordThenSwitchesOnWithEmptyRules) {
     EXPECT_TRUE(
         f.logged("web filter: waiting for your password to install the service"));
     f.manager.answerActivate(FilterActivation::completed);
-    EXPECT_TRUE(f.logged("web filter extension is active"));
+    EXPECT_TRUE(f.logged("web filter service is active"));
     EXPECT_EQ(f.defaults.string(WebFilter::installedKey), "1.0+0a1b2c3d4e5f");
     ASSERT_TRUE(f.manager.answerSwitchOn(std::monostate{}));
     ASSERT_TRUE(f.manager.answerLoad(running(std::nullopt)));  // no readable rules yet
@@ -175,7 +176,7 @@ TEST(WebFilter, ActivationFailuresEndInAStatusALineAndForTheSeriousOnesAReport) 
          WebFilterStatus::failed("Restart the computer to finish installing the web filter."),
          "web filter: the system wants a restart before the service can run", std::nullopt},
         {"helper failed", broken, 0, WebFilterStatus::failed(broken.message),
-         "web filter: The unit file could not be written.", "the extension would not activate"},
+         "web filter: The unit file could not be written.", "the service would not start"},
         // The system would not run the installer: nothing was installed, and no permission
         // of the service's was refused.
         {"installer refused", refused, 0.2,
@@ -184,7 +185,7 @@ TEST(WebFilter, ActivationFailuresEndInAStatusALineAndForTheSeriousOnesAReport) 
              "installed.",
              WebFilterStatus::Cause::refused),
          "web filter: the installer was not allowed to run: Not authorized.",
-         "the extension would not activate"},
+         "the service would not start"},
         // Nobody could ask for the password, which is not a refusal.
         {"no password prompt", noAgent, 0,
          WebFilterStatus::notInstalled(
@@ -192,10 +193,10 @@ TEST(WebFilter, ActivationFailuresEndInAStatusALineAndForTheSeriousOnesAReport) 
              WebFilterStatus::Cause::noPrompt),
          "web filter: no password prompt can be shown in this session: No authentication agent "
          "found.",
-         "the extension would not activate"},
+         "the service would not start"},
         {"no service manager", noBus, 0, WebFilterStatus::failed(WebFilterTexts::noServiceManager),
          "web filter: there is no service manager to ask: There is no system bus to ask.",
-         "the extension would not activate"},
+         "the service would not start"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

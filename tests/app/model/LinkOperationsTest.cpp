@@ -194,10 +194,11 @@ TEST_F(LinkOperationsTest, JoiningLogsTheStoredName) {
 TEST_F(LinkOperationsTest, JoiningTheCloudDoesNotTakeChangesNothing) {
     begin(SharedState());
     cloud.setFailingWrites(true);
-    model->enrollDevice("desk");
+    EXPECT_EQ(model->enrollDevice("desk"), notStored);
     EXPECT_FALSE(DeviceLink::isEnrolled(defaults));
     EXPECT_FALSE(model->isEnrolled());
-    EXPECT_EQ(model->lastError(), notStored);
+    // Said once, by the screen that asked; the main window's alert stays down.
+    EXPECT_EQ(model->lastError(), std::nullopt);
     EXPECT_EQ(messages(), std::vector<std::string>{
                               "link: could not join; the sync folder did not store this device's record"});
 }

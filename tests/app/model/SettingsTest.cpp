@@ -8,9 +8,8 @@ namespace kestrova::app::testing {
 namespace {
 namespace settingstest {
 
-constexpr const char* watchdogFailed =
-    "Could not change the watchdog. Your session's startup services (systemd --user) have the "
-    "final say.";
+// The alert names the cause the log names.
+constexpr const char* watchdogFailed = "Could not change the watchdog: no service manager";
 
 class SettingsTest : public ModelTest {
 protected:
@@ -66,7 +65,7 @@ TEST_F(SettingsTest, WhenBothServicesFailTheWatchdogsSentenceStays) {
     EXPECT_EQ(model->lastError(), watchdogFailed);
     const auto lines = messages();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "login item: no service manager");
+    EXPECT_EQ(lines[0], "autostart: no service manager");
     EXPECT_TRUE(lines[1].starts_with("watchdog")) << lines[1];
 }
 
@@ -81,7 +80,7 @@ TEST_F(SettingsTest, ALoginItemThatCannotChangeSpringsBack) {
 
     EXPECT_TRUE(model->launchesAtLogin());
     EXPECT_EQ(model->lastError(), "Could not change starting at login: denied");
-    EXPECT_EQ(messages(), std::vector<std::string>{"login item: denied"});
+    EXPECT_EQ(messages(), std::vector<std::string>{"autostart: denied"});
 
     model->setWatchdog(true);
     settle();
@@ -162,6 +161,25 @@ TEST_F(SettingsTest, DiagnosticsReadTheFilterTheBrowsersAndTheNotifications) {
     reading.notificationsAllowed = true;
     reading.unreadable = "Chromium";
     EXPECT_EQ(model->diagnostics(), Diagnostics::macSummary(reading));
+}
+
+// The summary says what the web card says: a filter this copy cannot have is not installed,
+// never "switched off"; a filter the system has and does not run is.
+TEST_F(SettingsTest, DiagnosticsSayOfTheFilterWhatTheCardSays) {
+    begin();
+    model->setNotificationsGranted(true);
+    using Kind = WebFilterStatus::Kind;
+    const std::pair<WebFilterStatus, const char*> cases[] = {
+        {WebFilterStatus::of(Kind::notInApplications), "The web filter is not installed"},
+        {WebFilterStatus::of(Kind::unavailable), "The web filter is not installed"},
+        {WebFilterStatus::of(Kind::notInstalled), "The web filter is not installed"},
+        {WebFilterStatus::of(Kind::disabledInSettings), "The web filter is switched off"},
+        {WebFilterStatus::of(Kind::filterOff), "The web filter is switched off"},
+    };
+    for (const auto& [status, summary] : cases) {
+        filterStatus = status;
+        EXPECT_EQ(model->diagnostics().summary, summary) << status.label();
+    }
 }
 
 TEST_F(SettingsTest, DiagnosticsCountABrowserWhoseAddOnNeverConnectedAsUnreadable) {

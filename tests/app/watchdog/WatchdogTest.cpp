@@ -200,7 +200,8 @@ TEST_F(WatchdogTest, SwitchingActsOnlyWhenTheStatusDiffers) {
         items.failUnregister(LoginItem::watchdog, c.requested ? std::nullopt : c.error);
         storeVersion(3);
 
-        EXPECT_EQ(watchdog.set(c.requested), c.result);
+        // A refusal comes back in the manager's words, the words the log has.
+        EXPECT_EQ(watchdog.set(c.requested), c.result ? std::nullopt : c.error);
 
         EXPECT_EQ(registrations(), c.calls);
         EXPECT_EQ(logged(), c.log);

@@ -40,8 +40,8 @@ TEST(HalfGuide, RulesStepsTickOffFromTheConfiguration) {
         {"nothing yet",
          HalfGuide::macRules(empty, false),
          {false, false, false},
-         "A website is held in Firefox and the Chromium browsers straight away, and everywhere "
-         "else once the web filter is on."},
+         "A website is held in the Chromium browsers straight away, and everywhere else once the "
+         "web filter is on."},
         {"a target without a rule",
          HalfGuide::macRules(added, false),
          {true, false, false},
@@ -54,8 +54,8 @@ TEST(HalfGuide, RulesStepsTickOffFromTheConfiguration) {
         {"finished early",
          HalfGuide::macRules(empty, true),
          {false, false, true},
-         "A website is held in Firefox and the Chromium browsers straight away, and everywhere "
-         "else once the web filter is on."},
+         "A website is held in the Chromium browsers straight away, and everywhere else once the "
+         "web filter is on."},
         {"all done", HalfGuide::macRules(ruled, true), {true, true, true}, std::nullopt},
     };
     for (const Case& c : cases) {

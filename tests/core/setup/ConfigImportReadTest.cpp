@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <variant>
 
 #include "SetupFixtures.h"
@@ -84,6 +85,33 @@ TEST(ConfigImportRead, keepsEntriesAsWritten) {
     EXPECT_EQ(file.targets[0].kind, ExportedTarget::Kind::category);
     EXPECT_EQ(file.targets[0].identifier, std::string(" tok\0en/1 ", 10));
     EXPECT_EQ(file.targets[1].identifier, "com.apple.Safari");
+}
+
+// A file of many entries, `websites` of them hosts and the rest apps.
+std::string listing(int apps, int websites) {
+    std::string entries;
+    for (int i = 0; i < apps + websites; ++i) {
+        entries += std::string(entries.empty() ? "" : ",") + R"({"kind":")" +
+                   (i < apps ? "app" : "website") + R"(","identifier":"e)" + std::to_string(i) +
+                   R"(.example"})";
+    }
+    return valid.substr(0, 86) + "[" + entries + R"(],"version":1})";
+}
+
+// Too long a list is named by what it lists: a file of websites is not called apps.
+TEST(ConfigImportRead, tooLongAListIsNamedByWhatItLists) {
+    const std::tuple<int, int, const char*> cases[] = {
+        {0, 1500, "That file lists 1500 websites."},
+        {501, 0, "That file lists 501 apps."},
+        {300, 300, "That file lists 600 apps and websites."},
+    };
+    for (const auto& [apps, websites, opening] : cases) {
+        const auto refusal = refusalOf(listing(apps, websites));
+        ASSERT_TRUE(refusal) << opening;
+        EXPECT_EQ(refusal->message(), std::string(opening) +
+                                          " Kestrova has never written one with more than 500, "
+                                          "so this is not a setup it made.");
+    }
 }
 
 TEST(ConfigImportRead, saysWhyInTheSystemsWords) {

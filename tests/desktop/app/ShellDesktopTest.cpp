@@ -166,12 +166,14 @@ protected:
     }
 
     // Whether a window came up since the test began (the session runs nothing else).
-    bool hasWindow() {
+    bool hasWindow() { return newWindow() != 0; }
+    // A window that was not there when the test began, or 0.
+    std::uint32_t newWindow() {
         for (const std::uint32_t client : display.windows(display.root(), "_NET_CLIENT_LIST")) {
             if (std::find(before.begin(), before.end(), client) == before.end())
-                return true;
+                return client;
         }
-        return false;
+        return 0;
     }
 
     test::TestDisplay display;
@@ -979,6 +981,21 @@ TEST_F(ShellDesktop, ACopyInAUserNamespaceOfItsOwnRefusesAndTheSessionsCopyBlock
         },
         20s));
     EXPECT_TRUE(test::eventually([&] { return hasWindow(); }, 10s));
+    // Said in the kit's alert: its dark ground, not a stock light box drawn before the
+    // look was put on.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const std::uint32_t refusal = newWindow();
+        QImage picture;
+        EXPECT_TRUE(test::eventually(
+            [&] {
+                picture = QGuiApplication::primaryScreen()->grabWindow(refusal).toImage();
+                const int area = picture.width() * picture.height();
+                return area > 0 && test::pixelsOtherThan(picture, Ember::ground().rgb()) < area / 2;
+            },
+            10s))
+            << picture.width() << "x" << picture.height() << ", "
+            << test::pixelsOtherThan(picture, Ember::ground().rgb()) << " pixels off the ground";
+    }
     EXPECT_TRUE(blind->running());
     EXPECT_FALSE(listening());
 

@@ -13,6 +13,7 @@
 #include "app/views/anchor/AnchorControls.h"
 #include "app/views/anchor/AnchorScreen.h"
 #include "app/views/help/HelpText.h"
+#include "app/views/sheetkit/AlertWords.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
@@ -180,9 +181,7 @@ void AnchorScopeScreen::ask(Scope scope) {
     auto* box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    box->setWindowTitle(qt(words.title));
-    box->setText(qt(words.title));
-    box->setInformativeText(qt(words.message));
+    AlertWords::put(*box, qt(words.title), qt(words.message));
     QPushButton* confirm = box->addButton(qt(words.confirm), QMessageBox::AcceptRole);
     QPushButton* keep = box->addButton(qt(words.keep), QMessageBox::RejectRole);
     // Return keeps the list: starting it again is the step to take on purpose.

@@ -11,6 +11,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/views/help/HelpText.h"
+#include "app/views/sheetkit/AlertWords.h"
 #include "app/views/sheetkit/HomeTint.h"
 #include "app/views/sheetkit/ModelCalendar.h"
 #include "app/views/sheetkit/SheetLabel.h"
@@ -170,11 +171,8 @@ void DevicesScreen::pressJoin() {
             showMessage(std::string(DevicesRows::cloudMessage));
             return;
         case DevicesRows::JoinAction::enroll:
-            model_.enrollDevice(name_->text().toStdString());
-            // The sync folder refused the record: the model said why, nothing joined.
-            if (!model_.isEnrolled() && model_.lastError()) {
-                showMessage(model_.lastError());
-            }
+            // The sync folder refused the record: nothing joined, and this alert says why.
+            showMessage(model_.enrollDevice(name_->text().toStdString()));
             return;
     }
 }
@@ -399,9 +397,8 @@ void DevicesScreen::confirm(const QString& title, const QString& message, const 
     if (confirmation_) {
         confirmation_->close();
     }
-    auto* box = new QMessageBox(QMessageBox::NoIcon, title, title, QMessageBox::NoButton, this);
-    box->setTextFormat(Qt::PlainText);  // the title may carry another device's name
-    box->setInformativeText(message);
+    auto* box = new QMessageBox(this);
+    AlertWords::put(*box, title, message);
     QAbstractButton* destructive = box->addButton(button, QMessageBox::DestructiveRole);
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(QMessageBox::Cancel);

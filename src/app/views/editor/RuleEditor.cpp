@@ -18,6 +18,7 @@
 #include "app/views/editor/WeekSheet.h"
 #include "app/views/editor/WindowsCard.h"
 #include "app/views/hero/TargetHero.h"
+#include "app/views/sheetkit/AlertWords.h"
 #include "core/policy/Clock.h"
 #include "core/policy/Policy.h"
 #include "core/policy/TimeFormat.h"
@@ -504,8 +505,8 @@ void RuleEditor::present() {
     box->setWindowModality(Qt::WindowModal);
     std::function<void(QAbstractButton*)> answer;
     if (e.confirmBlockEssential) {
-        box->setText(QStringLiteral("Block something essential?"));
-        box->setInformativeText(qt(e.caution().value_or("")));
+        AlertWords::put(*box, QStringLiteral("Block something essential?"),
+                        qt(e.caution().value_or("")));
         auto* block =
             box->addButton(QStringLiteral("Block it anyway"), QMessageBox::DestructiveRole);
         box->setEscapeButton(
@@ -517,7 +518,7 @@ void RuleEditor::present() {
             }
         };
     } else if (e.confirmRemove) {
-        box->setText(QStringLiteral("Remove from Kestrova?"));
+        AlertWords::put(*box, QStringLiteral("Remove from Kestrova?"));
         auto* removeButton = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
         box->setEscapeButton(box->addButton(QMessageBox::Cancel));
         answer = [this, removeButton](QAbstractButton* clicked) {
@@ -527,9 +528,7 @@ void RuleEditor::present() {
             }
         };
     } else if (e.saved) {
-        box->setWindowTitle(QStringLiteral("Saved"));
-        box->setText(QStringLiteral("Saved"));
-        box->setInformativeText(qt(*e.saved));
+        AlertWords::put(*box, QStringLiteral("Saved"), qt(*e.saved));
         box->setEscapeButton(box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
         answer = [this](QAbstractButton*) { editor_->saved.reset(); };
     } else {

@@ -83,9 +83,14 @@ std::string usedLine(const Target& target, std::int64_t usedSeconds, Date now,
 Line line(const Facts& facts, const Calendar& calendar) {
     const Target& target = *facts.target;
     const TargetStatus& status = facts.status;
-    // A rule over processes nobody can tell apart holds nothing: say so, not "blocked".
-    if (!facts.unseen.empty() && target.kind.isMacApp()) {
+    // A rule over an application no entry names holds nothing: say so, not "blocked".
+    if (facts.unseen == InstalledApp::notFound && target.kind.isMacApp()) {
         return {"Cannot see it", HomeRows::Tint::pending, Quiet{"not enforced"},
+                std::string(InstalledApp::notFoundTitle) + ". " + facts.unseen};
+    }
+    // Processes nobody can tell apart are held only when started from the menu entry.
+    if (!facts.unseen.empty() && target.kind.isMacApp()) {
+        return {"Menu launches only", HomeRows::Tint::pending, Quiet{"partly enforced"},
                 std::string(InstalledApp::unseenTitle) + ". " + facts.unseen};
     }
     switch (status.kind()) {

@@ -77,8 +77,9 @@ inline constexpr const char* promiseFootnote =
 inline constexpr const char* promiseNote =
     "Linux has no screen-time service, so Kestrova does the blocking itself: it quits blocked "
     "apps, and each browser needs Kestrova's add-on to read the address bar. Kestrova opens at "
-    "login and refuses to quit while something is blocked; killing it (kill, a task manager) "
-    "is the one escape.";
+    "login, refuses to quit while something is blocked and reopens within about ten seconds if "
+    "it is killed (kill, a task manager); switching that off in Settings, then killing it, is "
+    "the one escape.";
 inline constexpr const char* startEyebrow = "Two halves";
 inline constexpr const char* startTitle = "Where do you want to start?";
 inline constexpr const char* startLead =

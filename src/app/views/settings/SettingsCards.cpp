@@ -374,7 +374,7 @@ void SettingsCards::buildWeb() {
     });
     addFootnote(explanation_);
     const WebFilterStatus status = filter_ ? filter_->status() : model_.webFilterStatus();
-    directions_ = new FilterDirections(status.guidance(), 11.5, [this](GuidanceAction action) {
+    directions_ = new FilterDirections(status.guidance(true), 11.5, [this](GuidanceAction action) {
         if (filter_) {
             filter_->perform(action);
         }
@@ -396,7 +396,7 @@ void SettingsCards::followFilter() {
     explanation_->setVisible(face.explains);
     directions_->setVisible(face.explains);
     if (face.explains) {
-        directions_->setGuidance(status.guidance());
+        directions_->setGuidance(status.guidance(true));
     }
 }
 

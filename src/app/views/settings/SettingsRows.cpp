@@ -127,6 +127,9 @@ FilterCard filterCard(const WebFilterStatus& status) {
         case Kind::notInApplications:
             card.tint = Tint::ember;
             break;
+        case Kind::unavailable:
+            card.tint = Tint::muted;  // nothing to install here, so no action either
+            break;
         case Kind::notInstalled:
             card.tint = Tint::muted;
             card.action = FilterAction::install;
@@ -240,6 +243,15 @@ std::string notificationsFootnote(std::optional<bool> granted) {
 }
 
 // --- Setup and diagnostics ---------------------------------------------------------------
+
+std::string setupNotSaved(const std::string& reason) {
+    std::string said = "Your setup was not saved.";
+    if (!reason.empty()) {
+        const char last = reason.back();
+        said += " " + reason + (last == '.' || last == '!' || last == '?' ? "" : ".");
+    }
+    return said;
+}
 
 Tint dotTint(Diagnostics::Level level) {
     switch (level) {

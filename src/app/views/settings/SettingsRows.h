@@ -151,7 +151,8 @@ inline constexpr std::string_view watchdogDetail =
     "Killing it still lifts every block. This brings Kestrova back within about ten seconds.";
 inline constexpr std::string_view enforcementFootnote =
     "Kestrova enforces by quitting blocked apps, so Quit is refused while anything is blocked. "
-    "Killing it (kill, a task manager) is the one escape, and it is documented on purpose.";
+    "Killing it (kill, a task manager) with Reopen if it is killed off is the one escape, and it "
+    "is documented on purpose.";
 
 // --- Record and notifications ------------------------------------------------------------
 
@@ -184,6 +185,8 @@ inline constexpr std::string_view restoreTitle = "Restore from a file";
 inline constexpr std::string_view setupFootnote =
     "Rules, budgets, tiers and delay, as a file. The Anchor stays on this computer. Restoring "
     "goes through the same delay as editing.";
+// A download that failed: what was not done, then the system's reason.
+std::string setupNotSaved(const std::string& reason);
 inline constexpr std::string_view restoredTitle = "Restored";
 inline constexpr std::string_view delayAlertTitle = "Delay";
 inline constexpr std::string_view diagnosticsHeading = "Diagnostics";

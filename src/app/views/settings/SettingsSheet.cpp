@@ -165,7 +165,7 @@ void SettingsSheet::showPage() {
 void SettingsSheet::exportSetup() {
     const auto made = model_.exportSetup();
     if (const auto* failure = std::get_if<std::string>(&made)) {
-        alert(Rows::downloadTitle, *failure);
+        alert(Rows::downloadTitle, Rows::setupNotSaved(*failure));
         return;
     }
     const auto& file = std::get<AppModel::SetupFile>(made);
@@ -179,7 +179,7 @@ void SettingsSheet::saveSetup(const QString& path, const std::string& bytes) {
     const auto failure = writeSetupFile(path, bytes);
     model_.noteSetupSaved(failure);
     if (failure) {
-        alert(Rows::downloadTitle, *failure);
+        alert(Rows::downloadTitle, Rows::setupNotSaved(*failure));
     }
 }
 

@@ -47,6 +47,11 @@ void PreviewFilter::bringTo(StatusKind kind) {
             manager_.answerLoad(FilterConfiguration{true, true, InstalledPaths::daemon, true,
                                                     FilterRules::empty()});
             return;
+        case StatusKind::unavailable:
+            filter_.refresh();
+            manager_.answerProperties(
+                FilterError{FilterError::Kind::noServiceManager, "There is no system bus to ask."});
+            return;
         case StatusKind::failed:
             filter_.install();
             manager_.answerActivate(FilterError{

@@ -215,7 +215,8 @@ TEST_F(AddAppFromHomeTest, TowardTheAnchorARefusalShowsInTheAnchorAlert) {
 TEST_F(AddAppFromHomeTest, AnApplicationNothingTellsApartIsSaidSoInThePickerAndItsEditor) {
     const std::string reason =
         "It starts through java, which other programs run too, and its entry names no window class.";
-    const std::string said = "Kestrova cannot see this application's processes. " + reason;
+    const std::string said =
+        "Kestrova sees this application only when it starts from its menu entry. " + reason;
     defaults.set(AppModel::onboardedKey, true);
     CatalogueEntry game{"org.example.Game", "Game", "/g", "", {"java", "-jar", "/opt/game.jar"}};
     game.unseen = reason;
@@ -254,7 +255,7 @@ TEST_F(AddAppFromHomeTest, AnApplicationNothingTellsApartIsSaidSoInThePickerAndI
                                         editor->header()->big()->text().toStdString(),
                                         editor->header()->sub()->text().toStdString()};
     };
-    const std::vector<std::string> unseen{"CANNOT SEE IT", "not enforced", said};
+    const std::vector<std::string> unseen{"MENU LAUNCHES ONLY", "partly enforced", said};
     EXPECT_EQ(shown(), unseen);
     // Blocked all day by a rule saved in it: still not counted as blocked.
     ASSERT_TRUE(editor->editor().addWindow());

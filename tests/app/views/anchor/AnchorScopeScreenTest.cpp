@@ -94,8 +94,8 @@ TEST_F(AnchorScopeScreenTest, WithAListTheSwitchIsAskedFirst) {
     QMessageBox* box = screen->confirmation();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(screen->switchingTo(), Scope::everythingExcept);
-    EXPECT_EQ(box->text(), "Start the list again?");
-    EXPECT_EQ(box->informativeText(),
+    EXPECT_EQ(box->windowTitle(), "Start the list again?");
+    EXPECT_EQ(box->text(),
               "The list becomes what stays open, starting from every app you tiered Essential. "
               "What it holds now is not carried over.");
     // The explanation still names the scope in force.
@@ -118,8 +118,7 @@ TEST_F(AnchorScopeScreenTest, WithAListTheSwitchIsAskedFirst) {
     // And back: the list becomes what is held, starting empty.
     click(Scope::chosen);
     ASSERT_NE(screen->confirmation(), nullptr);
-    EXPECT_EQ(screen->confirmation()->informativeText(),
-              "The list becomes what is held, starting empty.");
+    EXPECT_EQ(screen->confirmation()->text(), "The list becomes what is held, starting empty.");
     answer("Anchor chosen apps only");
     EXPECT_EQ(scopeCalls(), 2u);
     EXPECT_EQ(stored().config.anchor.scope, Scope::chosen);

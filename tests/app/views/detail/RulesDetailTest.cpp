@@ -276,7 +276,7 @@ TEST_F(RulesDetailTest, RemovingTheOpenTargetFromItsEditorSaysSavedAndTheEditorG
     QMessageBox* saved = boxWith(QStringLiteral("OK"));
     ASSERT_NE(saved, nullptr) << "the Saved alert outlives the editor";
     EXPECT_EQ(saved->windowTitle(), "Saved");
-    EXPECT_EQ(saved->informativeText(), "Applied immediately.");
+    EXPECT_EQ(saved->text(), "Applied immediately.");
     QTest::mouseClick(saved->buttons().front(), Qt::LeftButton);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(boxWith(QStringLiteral("OK")), nullptr);

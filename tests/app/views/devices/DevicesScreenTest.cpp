@@ -183,6 +183,7 @@ TEST_F(DevicesScreenTest, AFailedWriteWhileJoiningChangesNothing) {
     press(shown.joinButton());
     ASSERT_NE(shown.alert(), nullptr);
     EXPECT_EQ(shown.alert()->text(), notStored);
+    EXPECT_EQ(model->lastError(), std::nullopt) << "one alert: no second one from the main window";
     EXPECT_FALSE(model->isEnrolled());
     EXPECT_FALSE(DeviceLink::isEnrolled(defaults));
     EXPECT_EQ(shown.layout(), Layout::join);
@@ -200,9 +201,11 @@ TEST_F(DevicesScreenTest, TakingAnotherDeviceOffTheLink) {
     press(shown.rosterRows()[1]->button());
     QMessageBox* box = shown.confirmation();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), "Take Pocket off the link?");
+    // The title names the window, the body says the rest: nothing is said twice.
+    EXPECT_EQ(box->windowTitle(), "Take Pocket off the link?");
     EXPECT_EQ(box->textFormat(), Qt::PlainText) << "a name from another device is not markup";
-    EXPECT_EQ(box->informativeText().toStdString(), DevicesRows::removeMessage);
+    EXPECT_EQ(box->text().toStdString(), DevicesRows::removeMessage);
+    EXPECT_EQ(box->informativeText(), "");
     press(buttonOf(box, "Take it off the link"));
 
     EXPECT_TRUE(DeviceLink::roster(*cloudDevice).revoked.contains("PHONE"));
@@ -231,8 +234,8 @@ TEST_F(DevicesScreenTest, LeavingTheLink) {
     press(shown.rosterRows()[0]->button());
     QMessageBox* box = shown.confirmation();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), "Take this computer off the link?");
-    EXPECT_EQ(box->informativeText().toStdString(), DevicesRows::leaveMessage);
+    EXPECT_EQ(box->windowTitle(), "Take this computer off the link?");
+    EXPECT_EQ(box->text().toStdString(), DevicesRows::leaveMessage);
     press(buttonOf(box, "Leave the link"));
 
     EXPECT_FALSE(model->isEnrolled());

@@ -65,7 +65,10 @@ TEST_F(RuleEditorTest, SavingAnEditedWindowCallsTheModelOnce) {
     EXPECT_EQ(backend.calls[0].rule, (Rule{{{540, 960, Weekdays::workdays}}, 60, std::nullopt}));
 
     ASSERT_NE(editor->dialog(), nullptr);
-    EXPECT_EQ(editor->dialog()->informativeText(), QStringLiteral("Applied immediately."));
+    // "Saved" names the window once; the box says what the save did.
+    EXPECT_EQ(editor->dialog()->windowTitle(), QStringLiteral("Saved"));
+    EXPECT_EQ(editor->dialog()->text(), QStringLiteral("Applied immediately."));
+    EXPECT_EQ(editor->dialog()->informativeText(), QString());
     editor->dialog()->buttons().front()->click();
     QApplication::processEvents();
     EXPECT_EQ(editor->dialog(), nullptr);
@@ -98,7 +101,11 @@ TEST_F(RuleEditorTest, ReturnSavesOnlyWhileSaveIsEnabled) {
 TEST_F(RuleEditorTest, RemovalAsksFirst) {
     QTest::mouseClick(editor->removeButton(), Qt::LeftButton);
     ASSERT_NE(editor->dialog(), nullptr);
+    // A question with no body says it once, inside the box, and answers to it on the bus.
     EXPECT_EQ(editor->dialog()->text(), QStringLiteral("Remove from Kestrova?"));
+    EXPECT_EQ(editor->dialog()->informativeText(), QString());
+    EXPECT_EQ(editor->dialog()->windowTitle(), QStringLiteral("Kestrova"));
+    EXPECT_EQ(editor->dialog()->accessibleName(), QStringLiteral("Remove from Kestrova?"));
     QPushButton* remove = nullptr;
     for (QAbstractButton* button : editor->dialog()->buttons()) {
         if (button->text() == QStringLiteral("Remove")) {
@@ -111,7 +118,7 @@ TEST_F(RuleEditorTest, RemovalAsksFirst) {
     QApplication::processEvents();
     EXPECT_EQ(backend.calls.size(), 1U);
     ASSERT_NE(editor->dialog(), nullptr);
-    EXPECT_EQ(editor->dialog()->informativeText(), QStringLiteral("Applied immediately."));
+    EXPECT_EQ(editor->dialog()->text(), QStringLiteral("Applied immediately."));
 }
 
 TEST_F(RuleEditorTest, BlockingSomethingEssentialCanBeKeptOpen) {
@@ -119,9 +126,8 @@ TEST_F(RuleEditorTest, BlockingSomethingEssentialCanBeKeptOpen) {
     editor->refresh();
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     ASSERT_NE(editor->dialog(), nullptr);
-    EXPECT_EQ(editor->dialog()->text(), QStringLiteral("Block something essential?"));
-    EXPECT_EQ(editor->dialog()->informativeText(),
-              QString::fromStdString(*editor->editor().caution()));
+    EXPECT_EQ(editor->dialog()->windowTitle(), QStringLiteral("Block something essential?"));
+    EXPECT_EQ(editor->dialog()->text(), QString::fromStdString(*editor->editor().caution()));
     QTest::keyClick(editor->dialog(), Qt::Key_Escape);  // "Keep it open"
     QApplication::processEvents();
     EXPECT_EQ(editor->dialog(), nullptr);

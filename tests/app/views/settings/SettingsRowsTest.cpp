@@ -145,6 +145,9 @@ TEST(SettingsRows, FilterCardPerStatusOffersRemoveWheneverTheServiceIsInstalled)
         {WebFilterStatus::of(Kind::filterOff), "Installed, not filtering", Tint::ember,
          Action::remove, true},
         {WebFilterStatus::of(Kind::on), "On", Tint::moss, Action::remove, false},
+        // Nobody to ask: nothing failed, and installing cannot help.
+        {WebFilterStatus::of(Kind::unavailable), "Not available here", Tint::muted, Action::none,
+         true},
     };
     for (const Case& c : cases) {
         const auto card = Rows::filterCard(c.status);
@@ -217,6 +220,19 @@ TEST(SettingsRows, DigestLineAndFootnoteSayWhenNothingWillArrive) {
         }
         EXPECT_EQ(Rows::digestLine(muted, c.granted, calendar), c.line);
         EXPECT_EQ(Rows::notificationsFootnote(c.granted), c.note);
+    }
+}
+
+// What was not done comes first, then the system's reason, ending in one full stop.
+TEST(SettingsRows, AFailedDownloadSaysTheSetupWasNotSavedAndWhy) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"No such file or directory", "Your setup was not saved. No such file or directory."},
+        {"File name too long", "Your setup was not saved. File name too long."},
+        {"The disk is full.", "Your setup was not saved. The disk is full."},
+        {"", "Your setup was not saved."},
+    };
+    for (const auto& [reason, said] : cases) {
+        EXPECT_EQ(Rows::setupNotSaved(reason), said) << reason;
     }
 }
 

@@ -194,8 +194,7 @@ TEST_F(SettingsSheetTest, ARefusedLoginItemOrWatchdogChangeShowsTheModelsError) 
         {LoginItem::mainApp, [&] { return cards().loginSwitch(); },
          "Could not change starting at login: refused"},
         {LoginItem::watchdog, [&] { return cards().watchdogSwitch(); },
-         "Could not change the watchdog. Your session's startup services (systemd --user) have "
-         "the final say."},
+         "Could not change the watchdog: refused"},
     };
     for (const Case& c : cases) {
         loginItems.failRegister(c.item, std::string("refused"));
@@ -404,7 +403,10 @@ TEST_F(SettingsSheetTest, AFailedWriteIsReportedAndNeverLoggedAsSaved) {
     settle();
     ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(alert()->windowTitle(), QStringLiteral("Download my setup"));
-    EXPECT_FALSE(alert()->text().isEmpty());
+    // What was not done, then why, in the system's words.
+    EXPECT_TRUE(alert()->text().startsWith(QStringLiteral("Your setup was not saved. ")))
+        << alert()->text().toStdString();
+    EXPECT_GT(alert()->text().size(), QStringLiteral("Your setup was not saved. ").size());
     EXPECT_EQ(logged("exported setup"), 0U);
     const auto lines = messages();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
