@@ -45,6 +45,16 @@ static_assert(holds<kData, Bytes> && holds<kString, std::string> && holds<kBool,
 
 constexpr int kBusyTimeoutMilliseconds = 5000;
 
+// An ordinary rowid table: its rows' large values go to overflow pages, so a write costs
+// about the value's size. A table without rowid keeps whole rows in its key's tree and
+// wrote an 84 kB document tens of times slower.
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS defaults ("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " type TEXT NOT NULL,"
+    " value"
+    ")";
+
 template <typename... F>
 struct Overloaded : F... {
     using F::operator()...;
@@ -405,13 +415,8 @@ bool SqliteDefaultsStore::open(const std::filesystem::path& path) {
     // the last ones. FULL would sync the disk on every write, and the
     // application writes several keys a second.
     execute("PRAGMA synchronous=NORMAL");
-    if (!execute("CREATE TABLE IF NOT EXISTS defaults ("
-                 " key TEXT PRIMARY KEY NOT NULL,"
-                 " type TEXT NOT NULL,"
-                 " value"
-                 ") WITHOUT ROWID")) {
+    if (!execute(kCreateTable) || !moveToRowidTable())
         return false;
-    }
     auto prepare = [&](const char* sql, sqlite3_stmt** statement) {
         return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) ==
                SQLITE_OK;
@@ -423,6 +428,34 @@ bool SqliteDefaultsStore::open(const std::filesystem::path& path) {
                &upsert_) &&
            prepare("DELETE FROM defaults WHERE key = ?1", &delete_) &&
            prepare("PRAGMA data_version", &dataVersion_);
+}
+
+bool SqliteDefaultsStore::isWithoutRowid() const {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT wr FROM pragma_table_list WHERE name = 'defaults'", -1,
+                           &statement, nullptr) != SQLITE_OK) {
+        return false;
+    }
+    const bool withoutRowid =
+        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) != 0;
+    sqlite3_finalize(statement);
+    return withoutRowid;
+}
+
+// Files made with the earlier layout keep their data: copied into the new table in one
+// transaction, checked again under the write lock since another process may be at it.
+bool SqliteDefaultsStore::moveToRowidTable() {
+    if (!isWithoutRowid())
+        return true;
+    return inTransaction([&] {
+        if (!isWithoutRowid())
+            return true;
+        return execute("ALTER TABLE defaults RENAME TO defaults_without_rowid") &&
+               execute(kCreateTable) &&
+               execute("INSERT INTO defaults (key, type, value)"
+                       " SELECT key, type, value FROM defaults_without_rowid") &&
+               execute("DROP TABLE defaults_without_rowid");
+    });
 }
 
 bool SqliteDefaultsStore::isOpen() const {
