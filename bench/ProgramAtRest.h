@@ -1,0 +1,99 @@
+// What the benchmarks of whole programs at rest share: a fresh home for the program,
+// starting it, and its CPU time and resident memory read from /proc.
+#pragma once
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kestrova::bench {
+
+inline int secondsFrom(const char* name, int fallback) {
+    const char* asked = getenv(name);
+    return asked ? std::max(1, atoi(asked)) : fallback;
+}
+
+// Home, data and configuration folders in a new temporary folder, for this process and
+// the programs it starts.
+inline std::filesystem::path freshHome() {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "kestrova-bench-XXXXXX").string();
+    const fs::path home = mkdtemp(pattern.data());
+    for (const auto& [name, folder] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", ".config"},
+                                       {"XDG_DATA_HOME", ".local/share"},
+                                       {"XDG_CACHE_HOME", ".cache"},
+                                       {"XDG_STATE_HOME", ".local/state"},
+                                       {"KESTROVA_HOME", ".local/share/kestrova"}}) {
+        fs::create_directories(home / folder);
+        setenv(name, (home / folder).c_str(), 1);
+    }
+    return home;
+}
+
+// A started program, ended and waited for when this goes.
+class Program {
+public:
+    explicit Program(const std::vector<std::string>& command) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            std::vector<char*> argv;
+            for (const std::string& word : command)
+                argv.push_back(const_cast<char*>(word.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~Program() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Seconds on a CPU of all its threads, to the nanosecond (the schedulers' own count;
+    // /proc/PID/stat counts in ticks of 10 ms, too coarse for a program that idles).
+    // Negative once it has ended.
+    double cpuSeconds() const {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        long long nanoseconds = 0;
+        bool any = false;
+        for (const auto& task :
+             fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+            std::ifstream stat(task.path() / "schedstat");
+            long long onCpu = 0;
+            if (stat >> onCpu) {
+                nanoseconds += onCpu;
+                any = true;
+            }
+        }
+        return any && alive() ? double(nanoseconds) / 1e9 : -1;
+    }
+
+    double residentMegabytes() const {
+        std::ifstream file("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(file, line);)
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::stod(line.substr(6)) / 1024;
+        return -1;
+    }
+
+private:
+    bool alive() const { return waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+    pid_t pid_ = -1;
+};
+
+}  // namespace kestrova::bench
