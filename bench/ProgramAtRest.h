@@ -7,11 +7,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "core/store/SharedStore.h"
+#include "platform/linux/LinuxSystemClock.h"
+#include "platform/linux/SharedSuite.h"
+#include "platform/memory/MemorySystemLog.h"
 
 namespace kestrova::bench {
 
@@ -95,5 +104,37 @@ private:
 
     pid_t pid_ = -1;
 };
+
+// The state document in the application group's suite, as the application saves it.
+inline void seed(const SharedState& state) {
+    const SharedSuite suite = SharedSuite::open(SharedStore::applicationIdentifier());
+    LinuxSystemClock clock;
+    MemorySystemLog log;
+    SharedStore store(suite.defaults(), clock, log, SharedStore::applicationIdentifier());
+    store.save(state);
+}
+
+struct AtRest {
+    double cpuShare;  // % of one core
+    double residentMegabytes;
+};
+
+// Two programs over the same seconds, once both have settled: none when either ended.
+inline std::optional<std::pair<AtRest, AtRest>> sideBySide(const Program& program,
+                                                           const Program& bare) {
+    const int seconds = secondsFrom("KESTROVA_AT_REST_SECONDS", 60);
+    std::this_thread::sleep_for(
+        std::chrono::seconds(secondsFrom("KESTROVA_AT_REST_SETTLE_SECONDS", 10)));
+    const double programBefore = program.cpuSeconds();
+    const double bareBefore = bare.cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double programAfter = program.cpuSeconds();
+    const double bareAfter = bare.cpuSeconds();
+    if (programBefore < 0 || programAfter < 0 || bareBefore < 0 || bareAfter < 0)
+        return std::nullopt;
+    return std::pair{
+        AtRest{(programAfter - programBefore) / seconds * 100, program.residentMegabytes()},
+        AtRest{(bareAfter - bareBefore) / seconds * 100, bare.residentMegabytes()}};
+}
 
 }  // namespace kestrova::bench

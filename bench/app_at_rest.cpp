@@ -8,64 +8,40 @@
 // folders are a fresh temporary folder.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
-#include <string>
-#include <thread>
 
 #include "ProgramAtRest.h"
 #include "TwoHundredTargets.h"
-#include "core/store/SharedStore.h"
-#include "platform/linux/LinuxSystemClock.h"
-#include "platform/linux/SharedSuite.h"
-#include "platform/memory/MemorySystemLog.h"
 
 namespace {
 
 using namespace kestrova;
-namespace fs = std::filesystem;
-
-void seedState() {
-    const SharedSuite suite = SharedSuite::open(SharedStore::applicationIdentifier());
-    LinuxSystemClock clock;
-    MemorySystemLog log;
-    SharedStore store(suite.defaults(), clock, log, SharedStore::applicationIdentifier());
-    store.save(bench::twoHundredTargets());
-}
 
 void AppAtRest(benchmark::State& run) {
     if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) {
         run.SkipWithError("no desktop session: run inside tests/desktop/session.sh");
         return;
     }
-    const int seconds = bench::secondsFrom("KESTROVA_AT_REST_SECONDS", 60);
-    const int settle = bench::secondsFrom("KESTROVA_AT_REST_SETTLE_SECONDS", 10);
-    const fs::path home = bench::freshHome();
-    seedState();
+    const std::filesystem::path home = bench::freshHome();
+    bench::seed(bench::twoHundredTargets());
     {
         const bench::Program app({KESTROVA_APP_PROGRAM, "--background"});
         const bench::Program tray({KESTROVA_BARE_TRAY_PROGRAM});
         for (auto _ : run) {
-            std::this_thread::sleep_for(std::chrono::seconds(settle));
-            const double appBefore = app.cpuSeconds();
-            const double trayBefore = tray.cpuSeconds();
-            std::this_thread::sleep_for(std::chrono::seconds(seconds));
-            const double appAfter = app.cpuSeconds();
-            const double trayAfter = tray.cpuSeconds();
-            if (appBefore < 0 || appAfter < 0 || trayBefore < 0 || trayAfter < 0) {
+            const auto measured = bench::sideBySide(app, tray);
+            if (!measured) {
                 run.SkipWithError("a program ended early");
                 break;
             }
-            const double appShare = (appAfter - appBefore) / seconds * 100;
-            const double trayShare = (trayAfter - trayBefore) / seconds * 100;
-            run.counters["cpu % of a core"] = appShare;
-            run.counters["rss MB"] = app.residentMegabytes();
-            run.counters["bare tray cpu %"] = trayShare;
-            run.counters["bare tray rss MB"] = tray.residentMegabytes();
-            run.counters["x bare tray"] = trayShare > 0 ? appShare / trayShare : 0;
+            const auto& [ours, bare] = *measured;
+            run.counters["cpu % of a core"] = ours.cpuShare;
+            run.counters["rss MB"] = ours.residentMegabytes;
+            run.counters["bare tray cpu %"] = bare.cpuShare;
+            run.counters["bare tray rss MB"] = bare.residentMegabytes;
+            run.counters["x bare tray"] = bare.cpuShare > 0 ? ours.cpuShare / bare.cpuShare : 0;
         }
     }
-    fs::remove_all(home);
+    std::filesystem::remove_all(home);
 }
 
 }  // namespace

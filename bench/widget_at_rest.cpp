@@ -6,44 +6,34 @@
 // session (tests/desktop/session.sh).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
-#include <string>
-#include <thread>
 
 #include "ProgramAtRest.h"
 #include "TwoHundredTargets.h"
-#include "core/store/SharedStore.h"
 #include "foundation/Calendar.h"
-#include "platform/linux/LinuxSystemClock.h"
-#include "platform/linux/SharedSuite.h"
-#include "platform/memory/MemorySystemLog.h"
 
 namespace {
 
 using namespace kestrova;
-namespace fs = std::filesystem;
 
 // The 200 targets and one more, open from now for an hour (to midnight at the latest).
-void seedState() {
-    const SharedSuite suite = SharedSuite::open(SharedStore::applicationIdentifier());
-    LinuxSystemClock clock;
-    MemorySystemLog log;
-    SharedStore store(suite.defaults(), clock, log, SharedStore::applicationIdentifier());
+SharedState withOneOpen() {
     SharedState state = bench::twoHundredTargets();
+    const LinuxSystemClock clock;
     const Calendar calendar(clock.timeZoneIdentifier(), clock.localeIdentifier());
     const Date now = clock.now();
-    const std::int64_t minute = std::int64_t(now.secondsSince(calendar.startOfDay(now)) / 60);
+    const auto minute = std::int64_t(now.secondsSince(calendar.startOfDay(now)) / 60);
     Target open;
     open.id = bench::idOf(200);
     open.kind = TargetKind::macApp("org.example.open");
     open.nickname = "Open now";
     Rule rule;
-    rule.windows = {{std::max<std::int64_t>(0, minute - 30), std::min<std::int64_t>(1440, minute + 60),
-                     Weekdays::everyDay}};
+    rule.windows = {{std::max<std::int64_t>(0, minute - 30),
+                     std::min<std::int64_t>(1440, minute + 60), Weekdays::everyDay}};
     open.rule = rule;
     state.config.targets.push_back(open);
-    store.save(state);
+    return state;
 }
 
 void WidgetAtRest(benchmark::State& run) {
@@ -51,31 +41,25 @@ void WidgetAtRest(benchmark::State& run) {
         run.SkipWithError("no desktop session: run inside tests/desktop/session.sh");
         return;
     }
-    const int seconds = bench::secondsFrom("KESTROVA_AT_REST_SECONDS", 60);
-    const int settle = bench::secondsFrom("KESTROVA_AT_REST_SETTLE_SECONDS", 10);
-    const fs::path home = bench::freshHome();
-    seedState();
+    const std::filesystem::path home = bench::freshHome();
+    bench::seed(withOneOpen());
     {
         const bench::Program widget({KESTROVA_WIDGET_PROGRAM});
-        const bench::Program bare({KESTROVA_BARE_COUNTDOWN_PROGRAM});
+        const bench::Program countdown({KESTROVA_BARE_COUNTDOWN_PROGRAM});
         for (auto _ : run) {
-            std::this_thread::sleep_for(std::chrono::seconds(settle));
-            const double widgetBefore = widget.cpuSeconds();
-            const double bareBefore = bare.cpuSeconds();
-            std::this_thread::sleep_for(std::chrono::seconds(seconds));
-            const double widgetAfter = widget.cpuSeconds();
-            const double bareAfter = bare.cpuSeconds();
-            if (widgetBefore < 0 || widgetAfter < 0 || bareBefore < 0 || bareAfter < 0) {
+            const auto measured = bench::sideBySide(widget, countdown);
+            if (!measured) {
                 run.SkipWithError("a program ended early");
                 break;
             }
-            run.counters["cpu % of a core"] = (widgetAfter - widgetBefore) / seconds * 100;
-            run.counters["rss MB"] = widget.residentMegabytes();
-            run.counters["bare countdown cpu %"] = (bareAfter - bareBefore) / seconds * 100;
-            run.counters["bare countdown rss MB"] = bare.residentMegabytes();
+            const auto& [ours, bare] = *measured;
+            run.counters["cpu % of a core"] = ours.cpuShare;
+            run.counters["rss MB"] = ours.residentMegabytes;
+            run.counters["bare countdown cpu %"] = bare.cpuShare;
+            run.counters["bare countdown rss MB"] = bare.residentMegabytes;
         }
     }
-    fs::remove_all(home);
+    std::filesystem::remove_all(home);
 }
 
 }  // namespace
