@@ -11,11 +11,16 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/linux/HeapPolicy.h"
+
 namespace {
 
 class StoreFixture : public benchmark::Fixture {
 public:
     void SetUp(const benchmark::State&) override {
+        // As the programs' main() does: otherwise freeing a large value hands its pages
+        // back and the next write faults them in again, whatever the store does.
+        kestrova::HeapPolicy::keepFreedMemory();
         std::string pattern =
             (std::filesystem::temp_directory_path() / "kestrova-bench-XXXXXX").string();
         folder_ = mkdtemp(pattern.data());
@@ -52,7 +57,7 @@ BENCHMARK_F(StoreFixture, Write8KiBData)(benchmark::State& state) {
 constexpr std::int64_t kDocumentSizes[] = {84 * 1024, 1600 * 1024};
 
 // Alternates two documents of one length, so every write changes the stored bytes.
-std::array<kestrova::Bytes, 2> documents(std::int64_t size) {
+std::array<kestrova::DefaultsValue, 2> documents(std::int64_t size) {
     return {kestrova::Bytes(static_cast<std::size_t>(size), 0x41),
             kestrova::Bytes(static_cast<std::size_t>(size), 0x42)};
 }
@@ -74,6 +79,7 @@ BENCHMARK_REGISTER_F(StoreFixture, WriteDocument)
 // The floor the store's write is held against: the same bytes into a plain table of a
 // file with the store's journal settings, one statement, nothing around it.
 void BareSqliteWrite(benchmark::State& state) {
+    kestrova::HeapPolicy::keepFreedMemory();
     std::string pattern =
         (std::filesystem::temp_directory_path() / "kestrova-bench-XXXXXX").string();
     const std::filesystem::path folder = mkdtemp(pattern.data());
@@ -89,7 +95,7 @@ void BareSqliteWrite(benchmark::State& state) {
     const auto written = documents(state.range(0));
     std::size_t n = 0;
     for (auto _ : state) {
-        const auto& bytes = written[++n % 2];
+        const auto& bytes = std::get<kestrova::Bytes>(written[++n % 2].value);
         sqlite3_bind_blob64(insert, 1, bytes.data(), bytes.size(), SQLITE_STATIC);
         if (sqlite3_step(insert) != SQLITE_DONE)
             state.SkipWithError("the bare write failed");

@@ -219,10 +219,12 @@ bool bindText(sqlite3_stmt* statement, int index, std::string_view text) {
                                SQLITE_UTF8) == SQLITE_OK;
 }
 
+// Bound without a copy: every statement is reset and its bindings cleared before the
+// value it was given goes (ResetOnExit), and a state document is megabytes.
 bool bindBlob(sqlite3_stmt* statement, int index, const Bytes& bytes) {
     static constexpr std::uint8_t empty = 0;
     const void* data = bytes.empty() ? &empty : bytes.data();
-    return sqlite3_bind_blob64(statement, index, data, bytes.size(), SQLITE_TRANSIENT) == SQLITE_OK;
+    return sqlite3_bind_blob64(statement, index, data, bytes.size(), SQLITE_STATIC) == SQLITE_OK;
 }
 
 bool bindValue(sqlite3_stmt* statement, int index, const DefaultsValue& value) {
