@@ -11,11 +11,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "core/store/SharedStore.h"
 #include "platform/linux/LinuxSystemClock.h"
@@ -71,24 +74,32 @@ public:
 
     pid_t pid() const { return pid_; }
 
-    // Seconds on a CPU of all its threads, to the nanosecond (the schedulers' own count;
-    // /proc/PID/stat counts in ticks of 10 ms, too coarse for a program that idles).
-    // Negative once it has ended.
-    double cpuSeconds() const {
+    // Nanoseconds on a CPU by thread, the scheduler's own count (/proc/PID/stat counts in
+    // ticks of 10 ms, too coarse for a program that idles); empty once it has ended.
+    using CpuSample = std::map<std::string, long long>;
+    CpuSample cpuSample() const {
         namespace fs = std::filesystem;
         std::error_code error;
-        long long nanoseconds = 0;
-        bool any = false;
+        CpuSample sample;
         for (const auto& task :
              fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
             std::ifstream stat(task.path() / "schedstat");
             long long onCpu = 0;
-            if (stat >> onCpu) {
-                nanoseconds += onCpu;
-                any = true;
-            }
+            if (stat >> onCpu)
+                sample[task.path().filename().string()] = onCpu;
         }
-        return any && alive() ? double(nanoseconds) / 1e9 : -1;
+        return alive() ? sample : CpuSample{};
+    }
+
+    // Seconds on a CPU between two samples. A thread that ended between them takes its
+    // time along (idle pool threads, in practice); one that started counts from zero.
+    static double cpuSecondsBetween(const CpuSample& before, const CpuSample& after) {
+        long long nanoseconds = 0;
+        for (const auto& [thread, onCpu] : after) {
+            const auto earlier = before.find(thread);
+            nanoseconds += onCpu - (earlier == before.end() ? 0 : earlier->second);
+        }
+        return double(nanoseconds) / 1e9;
     }
 
     double residentMegabytes() const {
@@ -125,16 +136,49 @@ inline std::optional<std::pair<AtRest, AtRest>> sideBySide(const Program& progra
     const int seconds = secondsFrom("KESTROVA_AT_REST_SECONDS", 60);
     std::this_thread::sleep_for(
         std::chrono::seconds(secondsFrom("KESTROVA_AT_REST_SETTLE_SECONDS", 10)));
-    const double programBefore = program.cpuSeconds();
-    const double bareBefore = bare.cpuSeconds();
+    const auto programBefore = program.cpuSample();
+    const auto bareBefore = bare.cpuSample();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const double programAfter = program.cpuSeconds();
-    const double bareAfter = bare.cpuSeconds();
-    if (programBefore < 0 || programAfter < 0 || bareBefore < 0 || bareAfter < 0)
+    const auto programAfter = program.cpuSample();
+    const auto bareAfter = bare.cpuSample();
+    if (programBefore.empty() || programAfter.empty() || bareBefore.empty() || bareAfter.empty())
         return std::nullopt;
-    return std::pair{
-        AtRest{(programAfter - programBefore) / seconds * 100, program.residentMegabytes()},
-        AtRest{(bareAfter - bareBefore) / seconds * 100, bare.residentMegabytes()}};
+    const auto share = [seconds](const auto& before, const auto& after) {
+        return Program::cpuSecondsBetween(before, after) / seconds * 100;
+    };
+    return std::pair{AtRest{share(programBefore, programAfter), program.residentMegabytes()},
+                     AtRest{share(bareBefore, bareAfter), bare.residentMegabytes()}};
+}
+
+// One run: `program` and the bare program `bare` started over the seeded `state` in a
+// fresh home, measured side by side; the counters name the bare one `bareName`.
+inline void measureBeside(benchmark::State& run, const SharedState& state,
+                          const std::vector<std::string>& program, const std::string& bareProgram,
+                          const std::string& bareName) {
+    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) {
+        run.SkipWithError("no desktop session: run inside tests/desktop/session.sh");
+        return;
+    }
+    const std::filesystem::path home = freshHome();
+    seed(state);
+    {
+        const Program ours(program);
+        const Program bare({bareProgram});
+        for (auto _ : run) {
+            const auto measured = sideBySide(ours, bare);
+            if (!measured) {
+                run.SkipWithError("a program ended early");
+                break;
+            }
+            const auto& [mine, floor] = *measured;
+            run.counters["cpu % of a core"] = mine.cpuShare;
+            run.counters["rss MB"] = mine.residentMegabytes;
+            run.counters[bareName + " cpu %"] = floor.cpuShare;
+            run.counters[bareName + " rss MB"] = floor.residentMegabytes;
+            run.counters["x " + bareName] = floor.cpuShare > 0 ? mine.cpuShare / floor.cpuShare : 0;
+        }
+    }
+    std::filesystem::remove_all(home);
 }
 
 }  // namespace kestrova::bench

@@ -8,8 +8,6 @@
 // folders are a fresh temporary folder.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
 #include "ProgramAtRest.h"
 #include "TwoHundredTargets.h"
 
@@ -18,30 +16,8 @@ namespace {
 using namespace kestrova;
 
 void AppAtRest(benchmark::State& run) {
-    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) {
-        run.SkipWithError("no desktop session: run inside tests/desktop/session.sh");
-        return;
-    }
-    const std::filesystem::path home = bench::freshHome();
-    bench::seed(bench::twoHundredTargets());
-    {
-        const bench::Program app({KESTROVA_APP_PROGRAM, "--background"});
-        const bench::Program tray({KESTROVA_BARE_TRAY_PROGRAM});
-        for (auto _ : run) {
-            const auto measured = bench::sideBySide(app, tray);
-            if (!measured) {
-                run.SkipWithError("a program ended early");
-                break;
-            }
-            const auto& [ours, bare] = *measured;
-            run.counters["cpu % of a core"] = ours.cpuShare;
-            run.counters["rss MB"] = ours.residentMegabytes;
-            run.counters["bare tray cpu %"] = bare.cpuShare;
-            run.counters["bare tray rss MB"] = bare.residentMegabytes;
-            run.counters["x bare tray"] = bare.cpuShare > 0 ? ours.cpuShare / bare.cpuShare : 0;
-        }
-    }
-    std::filesystem::remove_all(home);
+    bench::measureBeside(run, bench::twoHundredTargets(), {KESTROVA_APP_PROGRAM, "--background"},
+                         KESTROVA_BARE_TRAY_PROGRAM, "bare tray");
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "ProgramAtRest.h"
 #include "TwoHundredTargets.h"
@@ -37,29 +36,8 @@ SharedState withOneOpen() {
 }
 
 void WidgetAtRest(benchmark::State& run) {
-    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) {
-        run.SkipWithError("no desktop session: run inside tests/desktop/session.sh");
-        return;
-    }
-    const std::filesystem::path home = bench::freshHome();
-    bench::seed(withOneOpen());
-    {
-        const bench::Program widget({KESTROVA_WIDGET_PROGRAM});
-        const bench::Program countdown({KESTROVA_BARE_COUNTDOWN_PROGRAM});
-        for (auto _ : run) {
-            const auto measured = bench::sideBySide(widget, countdown);
-            if (!measured) {
-                run.SkipWithError("a program ended early");
-                break;
-            }
-            const auto& [ours, bare] = *measured;
-            run.counters["cpu % of a core"] = ours.cpuShare;
-            run.counters["rss MB"] = ours.residentMegabytes;
-            run.counters["bare countdown cpu %"] = bare.cpuShare;
-            run.counters["bare countdown rss MB"] = bare.residentMegabytes;
-        }
-    }
-    std::filesystem::remove_all(home);
+    bench::measureBeside(run, withOneOpen(), {KESTROVA_WIDGET_PROGRAM},
+                         KESTROVA_BARE_COUNTDOWN_PROGRAM, "bare countdown");
 }
 
 }  // namespace
