@@ -30,6 +30,7 @@ SharedState withOneOpen() {
     Rule rule;
     rule.windows = {{std::max<std::int64_t>(0, minute - 30),
                      std::min<std::int64_t>(1440, minute + 60), Weekdays::everyDay}};
+    rule.dailyBudgetMinutes = 1440;  // no budget: open for the whole window
     open.rule = rule;
     state.config.targets.push_back(open);
     return state;
