@@ -68,6 +68,10 @@ double lineHeight(const QFont& font) {
     return QFontMetricsF(font).lineSpacing();
 }
 
+QFont bigLineFont() {
+    return EmberFont::font(EmberFont::emberNumerals(22));
+}
+
 }  // namespace
 
 StatusWidgetView::StatusWidgetView(const SystemClock& clock, QWidget* parent)
@@ -87,6 +91,7 @@ void StatusWidgetView::setEntry(const StatusEntry& entry) {
         return;
     }
     lines_ = std::move(lines);
+    backdrop_ = QPixmap();
     setAccessibleName(summaryText());
     followCountdown();
     update();
@@ -132,8 +137,41 @@ QRectF StatusWidgetView::figureRect() const {
             figureHeight};
 }
 
+bool StatusWidgetView::backdropFits(bool withBigLine) const {
+    const qreal ratio = devicePixelRatioF();
+    return !backdrop_.isNull() && backdrop_.devicePixelRatio() == ratio &&
+           backdrop_.size() == (QSizeF(size()) * ratio).toSize() &&
+           backdropWithBigLine_ == withBigLine;
+}
+
 void StatusWidgetView::paintEvent(QPaintEvent*) {
+    const QString big = bigLine();
+    if (!backdropFits(!big.isEmpty())) {
+        const qreal ratio = devicePixelRatioF();
+        backdrop_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        backdrop_.setDevicePixelRatio(ratio);
+        QPainter painter(&backdrop_);
+        paintBackdrop(painter, !big.isEmpty());
+        backdropWithBigLine_ = !big.isEmpty();
+        ++backdropPaints_;
+    }
+    // Qt clips the widget's painter to what needs it: a tick copies the big line's strip.
     QPainter painter(this);
+    painter.drawPixmap(QPointF(0, 0), backdrop_);
+    if (big.isEmpty() || !bigSpot_) {
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    std::vector<DrawnLine> drawn;
+    drawLines(painter, big, bigLineFont(), Ember::cream(), bigSpot_->origin,
+              [width = bigSpot_->width](double) { return width; }, 1, drawn);
+    if (!drawn.empty() && bigSpot_->index < drawn_.size()) {
+        drawn_[bigSpot_->index] = std::move(drawn.front());
+    }
+}
+
+void StatusWidgetView::paintBackdrop(QPainter& painter, bool withBigLine) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     EmberWall::paint(painter, rect(), EmberWall::now(), true);
@@ -160,12 +198,15 @@ void StatusWidgetView::paintEvent(QPaintEvent*) {
                colorOf(lines_.eyebrowTone), 1);
     y += 3;
     y += lines(qtext(lines_.name), font(EmberFont::emberDisplay(15)), Ember::cream(), 2);
-    if (const QString big = bigLine(); !big.isEmpty()) {
+    bigSpot_.reset();
+    if (withBigLine) {
+        // Drawn by each paint over the backdrop: one line of its face, whatever it says.
         y += 4;
-        const double height =
-            lines(big, font(EmberFont::emberNumerals(22)), Ember::cream(), 1);
-        bigLineArea_ = QRectF(left, y, content.width(), height).toAlignedRect();
-        y += height;
+        laidLine = lineHeight(bigLineFont());
+        bigSpot_ = BigLineSpot{{left, y}, widthAt(y), drawn_.size()};
+        drawn_.push_back({});
+        bigLineArea_ = QRectF(left, y, content.width(), laidLine).toAlignedRect();
+        y += laidLine;
     }
     if (lines_.detail) {
         y += 2;

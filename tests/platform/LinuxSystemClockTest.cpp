@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <functional>
 
 #include "TestSupport.h"
 #include "platform/linux/LinuxSystemClock.h"
@@ -84,6 +85,66 @@ TEST(LinuxSystemClockTest, ZoneIsReadAfreshOnEveryCall) {
     EXPECT_EQ(clock.timeZoneIdentifier(), "Europe/Berlin");
     std::filesystem::remove(localtime);
     std::filesystem::create_symlink("/usr/share/zoneinfo/Pacific/Auckland", localtime);
+    EXPECT_EQ(clock.timeZoneIdentifier(), "Pacific/Auckland");
+}
+
+// The zone is kept between calls and read again when its files change, however they
+// are changed.
+TEST(LinuxSystemClockTest, ZoneFollowsEveryChangeOfItsFiles) {
+    test::TemporaryFolder etc;
+    const auto localtime = etc.path() / "localtime";
+    const auto timezone = etc.path() / "timezone";
+    std::filesystem::create_symlink("/usr/share/zoneinfo/Europe/Berlin", localtime);
+    const LinuxSystemClock clock(localtime, timezone);
+    test::ScopedEnvironment environment;
+    environment.set("TZ", std::nullopt);
+    struct Case {
+        std::string name;
+        std::function<void()> change;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, "Europe/Berlin"},
+        {"a new link renamed over the old",
+         [&] {
+             std::filesystem::create_symlink("/usr/share/zoneinfo/Asia/Tokyo", etc.path() / "new");
+             std::filesystem::rename(etc.path() / "new", localtime);
+         },
+         "Asia/Tokyo"},
+        {"the link removed, the file written",
+         [&] {
+             std::filesystem::remove(localtime);
+             std::ofstream(timezone) << "America/Chicago\n";
+         },
+         "America/Chicago"},
+        {"the file rewritten", [&] { std::ofstream(timezone) << "Africa/Cairo\n"; },
+         "Africa/Cairo"},
+        {"the file removed", [&] { std::filesystem::remove(timezone); }, "UTC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_EQ(clock.timeZoneIdentifier(), c.expected);
+        EXPECT_EQ(clock.timeZoneIdentifier(), c.expected) << "and again, unchanged";
+    }
+}
+
+// With its folder gone the watch ends; the zone is then read on every call.
+TEST(LinuxSystemClockTest, ZoneIsStillSeenWhenItsFolderIsReplaced) {
+    test::TemporaryFolder root;
+    const auto etc = root.path() / "etc";
+    std::filesystem::create_directory(etc);
+    std::filesystem::create_symlink("/usr/share/zoneinfo/Europe/Berlin", etc / "localtime");
+    const LinuxSystemClock clock(etc / "localtime", etc / "timezone");
+    test::ScopedEnvironment environment;
+    environment.set("TZ", std::nullopt);
+    EXPECT_EQ(clock.timeZoneIdentifier(), "Europe/Berlin");
+    std::filesystem::remove_all(etc);
+    std::filesystem::create_directory(etc);
+    std::filesystem::create_symlink("/usr/share/zoneinfo/Asia/Tokyo", etc / "localtime");
+    EXPECT_EQ(clock.timeZoneIdentifier(), "Asia/Tokyo");
+    std::filesystem::remove(etc / "localtime");
+    std::filesystem::create_symlink("/usr/share/zoneinfo/Pacific/Auckland", etc / "localtime");
     EXPECT_EQ(clock.timeZoneIdentifier(), "Pacific/Auckland");
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -44,6 +45,66 @@ TEST_F(SqliteDefaultsStoreTest, ValuesSurviveReopening) {
     SqliteDefaultsStore reopened(file_);
     for (const auto& c : test::typedCases())
         test::expectReadsOnlyAsOwnType(reopened, c);
+}
+
+// Raw SQL on the store's file, outside the store.
+class RawFile {
+public:
+    explicit RawFile(const std::filesystem::path& file) { sqlite3_open(file.c_str(), &db_); }
+    ~RawFile() { sqlite3_close(db_); }
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+
+    bool run(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    // The first column of the first row, as text.
+    std::string ask(const char* sql) {
+        std::string answer;
+        sqlite3_exec(
+            db_, sql,
+            [](void* out, int, char** values, char**) {
+                *static_cast<std::string*>(out) = values[0] ? values[0] : "NULL";
+                return 1;
+            },
+            &answer, nullptr);
+        return answer;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Stores written before the table had a rowid keep every value, moved on first open.
+TEST_F(SqliteDefaultsStoreTest, AStoreOfTheEarlierLayoutKeepsItsDataInTheNewOne) {
+    {
+        SqliteDefaultsStore store(file_);
+        for (const auto& c : test::typedCases())
+            ASSERT_TRUE(store.set(c.key, c.value)) << c.name;
+    }
+    {
+        // The rows as the earlier layout held them: the same values, no rowid.
+        RawFile raw(file_);
+        ASSERT_TRUE(raw.run("BEGIN;"
+                            "CREATE TABLE earlier (key TEXT PRIMARY KEY NOT NULL,"
+                            " type TEXT NOT NULL, value) WITHOUT ROWID;"
+                            "INSERT INTO earlier SELECT key, type, value FROM defaults;"
+                            "DROP TABLE defaults;"
+                            "ALTER TABLE earlier RENAME TO defaults;"
+                            "COMMIT"));
+        ASSERT_EQ(raw.ask("SELECT wr FROM pragma_table_list WHERE name = 'defaults'"), "1");
+    }
+    SqliteDefaultsStore store(file_);
+    SqliteDefaultsStore beside(file_);  // a second process opening it at once
+    ASSERT_TRUE(store.isOpen());
+    ASSERT_TRUE(beside.isOpen());
+    for (const auto& c : test::typedCases()) {
+        test::expectReadsOnlyAsOwnType(store, c);
+        test::expectReadsOnlyAsOwnType(beside, c);
+    }
+    RawFile raw(file_);
+    EXPECT_EQ(raw.ask("SELECT wr FROM pragma_table_list WHERE name = 'defaults'"), "0");
+    EXPECT_EQ(raw.ask("SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), "1");
+    EXPECT_TRUE(store.set("kestrova.after", std::string("written")));
+    EXPECT_EQ(beside.string("kestrova.after"), "written");
 }
 
 TEST_F(SqliteDefaultsStoreTest, CreatesPrivateFoldersAndFile) {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <fstream>
 
 #include "core/store/SharedStore.h"
@@ -216,6 +217,37 @@ TEST(StatusWidgetView, DrawsEveryEntryAtBothSizesAndCountsDownOnlyWhileOpen) {
     EXPECT_EQ(view.summaryText(),
               QStringLiteral("Kestrova · Nothing managed · Open Kestrova to add apps."));
     EXPECT_EQ(WidgetPlacement::read(defaults).family, WidgetFamily::medium);
+}
+
+// Each second of the countdown draws its own line again and nothing else, and the
+// widget looks as one drawn whole at that moment.
+TEST(StatusWidgetView, EachSecondOfTheCountdownRedrawsOnlyItsLine) {
+    WidgetFonts::registerFonts();
+    ManualClock clock(at(10, 0), 0, newYork);
+    MemoryDefaultsStore defaults;
+    WidgetWindow window(clock, defaults, [] {});
+    StatusWidgetView& view = window.view();
+    view.setEntry(StatusProvider::placeholder(at(10, 0)));
+    window.show();
+    const auto shows = [&](const QString& text) {
+        return std::ranges::any_of(view.drawnLines(),
+                                   [&](const auto& line) { return line.text == text; });
+    };
+    ASSERT_TRUE(pumpUntil([&] { return shows(QStringLiteral("1:00:00")); }));
+    const int backdrops = view.backdropPaints();
+    const std::size_t lines = view.drawnLines().size();
+    for (const char* text : {"59:59", "59:58"}) {
+        clock.advance(1);
+        ASSERT_TRUE(pumpUntil([&] { return shows(QString::fromLatin1(text)); })) << text;
+    }
+    EXPECT_EQ(view.backdropPaints(), backdrops);
+    EXPECT_EQ(view.drawnLines().size(), lines);
+
+    WidgetWindow fresh(clock, defaults, [] {});
+    fresh.view().setEntry(StatusProvider::placeholder(at(10, 0)));
+    fresh.show();
+    QApplication::processEvents();
+    EXPECT_EQ(view.grab().toImage(), fresh.view().grab().toImage());
 }
 
 // The widget's menu pops up and the program goes on (no loop of its own waits for it);

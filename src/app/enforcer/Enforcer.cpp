@@ -94,23 +94,25 @@ void Enforcer::start() {
 void Enforcer::tick(const std::optional<std::string>& reason) {
     const WorkspacePass pass(ports_.workspace);
     refreshCalendars();
-    const std::shared_ptr<const SharedState> before = cache_.load();
-    SharedState state = *before;
-    const Date now = readClock(state);
+    StateDraft state(cache_.load());
+    const Date now = readClock(*state);
     double elapsed = 0;
     if (!reason) {
         elapsed = std::clamp(now.secondsSince(lastTick_), 0.0, maxElapsed);
         lastTick_ = now;
     }
-    if (Policy::applyDuePending(state, now, *calendar_))
+    if (Policy::hasDuePending(*state, now) &&
+        Policy::applyDuePending(state.edit(), now, *calendar_)) {
         log("applied due pending changes");
+    }
     checkScheduledDrop(state, now);
-    if (Policy::liftExpiredAnchor(state.config, now))
+    if (Policy::hasExpiredAnchor(state->config, now) &&
+        Policy::liftExpiredAnchor(state.edit().config, now)) {
         log("a timed anchor's time had passed; lifted it");
+    }
     apply(state, now, elapsed);
-    if (state.config != before->config || state.pending != before->pending ||
-        state.runtime != before->runtime) {
-        ports_.store.save(state);
+    if (state.changed()) {
+        cache_.save(*state);
         if (onChange_)
             onChange_();
     }
@@ -119,13 +121,14 @@ void Enforcer::tick(const std::optional<std::string>& reason) {
 Decision Enforcer::reconcile(std::optional<Date> now, const std::string& reason) {
     const WorkspacePass pass(ports_.workspace);
     refreshCalendars();
-    SharedState state = *cache_.load();
+    StateDraft draft(cache_.load());
+    SharedState& state = draft.edit();
     const Date moment = now ? *now : readClock(state);
     if (Policy::applyDuePending(state, moment, *calendar_))
         log("applied due pending changes during reconcile");
-    const Decision decision = apply(state, moment, 0);
+    const Decision decision = apply(draft, moment, 0);
     state.runtime.lastReconcile = moment;
-    ports_.store.save(state);
+    cache_.save(state);
     log("reconcile (" + reason + "): blocked apps=" + std::to_string(decision.blockedApps.size()) +
         " sites=" + std::to_string(decision.blockedHosts.size()));
     if (onChange_)
@@ -159,27 +162,28 @@ Date Enforcer::readClock(const SharedState& state) {
     return reading.now;
 }
 
-Decision Enforcer::apply(SharedState& state, Date now, double elapsed) {
-    zone_ = Clock::zone(state, now, calendar_->timeZoneIdentifier());
+Decision Enforcer::apply(StateDraft& state, Date now, double elapsed) {
+    zone_ = Clock::zone(*state, now, calendar_->timeZoneIdentifier());
     const Calendar& current = *calendar_;
     const Calendar& dayCalendar = this->dayCalendar();
     const PassDay day{current, dayCalendar, Policy::dayKey(now, dayCalendar)};
 
     // Under a clock fault no day is recorded or counted: one of its clocks is wrong.
     if (!clockFault_) {
-        Record::accumulate(state, now, day.day);
+        if (Record::accumulates(*state, now, day.day))
+            Record::accumulate(state.edit(), now, day.day);
         if (ledger_.dayKey != day.todayKey)
-            rollOver(state, now, day.todayKey);
+            rollOver(*state, now, day.todayKey);
     }
 
-    Decision decision = decide(state, now);
+    Decision decision = decide(*state, now);
     if (elapsed > 0 && !isIdle() && !clockFault_)
         count(state, now, elapsed, day, decision);
-    noticeClosingWindows(state, now, decision);
+    noticeClosingWindows(*state, now, decision);
 
-    apps_.enforceApps(decision, state.config, state.runtime, now);
-    browser_.enforceBrowser(decision, state.config, state.runtime, now);
-    filter_.sync(decision.blockedHosts, filterUntil(state.config, now));
+    apps_.enforceApps(decision, state->config, state->runtime, now);
+    browser_.enforceBrowser(decision, state->config, state->runtime, now);
+    filter_.sync(decision.blockedHosts, filterUntil(state->config, now));
 
     lastDecision_ = decision;
     return decision;
@@ -191,15 +195,18 @@ Decision Enforcer::decide(const SharedState& state, Date now) const {
     return Policy::decision(state.config, now, statuses);
 }
 
-void Enforcer::checkScheduledDrop(SharedState& state, Date now) {
+void Enforcer::checkScheduledDrop(StateDraft& state, Date now) {
     const Calendar& current = *calendar_;
+    const Date after = lastScheduleCheck_;
+    lastScheduleCheck_ = now;
+    if (!Policy::hasScheduledDrop(state->config, after, now, current))
+        return;
     // Every drop due since the last check, in order: a late pass must not skip one
     // that is still running behind an earlier one that has lifted.
-    const auto fired = Policy::scheduledDrops(state.config, lastScheduleCheck_, now, current);
-    lastScheduleCheck_ = now;
+    const auto fired = Policy::scheduledDrops(state.edit().config, after, now, current);
     if (fired.empty())
         return;
-    const AnchorProfile& anchor = state.config.anchor;
+    const AnchorProfile& anchor = state->config.anchor;
     const std::string end = anchor.until ? " until " + TimeFormat::clock(*anchor.until, current)
                                          : std::string(" until you scan your tag");
     const std::string held = anchor.heldDescription();
@@ -230,10 +237,10 @@ void Enforcer::rollOver(const SharedState& state, Date now, const std::string& t
         onDayRollover_(state);
 }
 
-void Enforcer::count(SharedState& state, Date now, double elapsed, const PassDay& day,
+void Enforcer::count(StateDraft& state, Date now, double elapsed, const PassDay& day,
                      Decision& decision) {
-    const Front front = Front::current(ports_.workspace, browser_, hasWebsite(state.config));
-    const auto target = front.target(state.config);
+    const Front front = Front::current(ports_.workspace, browser_, hasWebsite(state->config));
+    const auto target = front.target(state->config);
     if (!target || !target->rule)
         return;
     const auto status = decision.statuses.find(target->id);
@@ -251,9 +258,9 @@ void Enforcer::count(SharedState& state, Date now, double elapsed, const PassDay
     const double limit = double(budget) * 60;
     const std::string key = target->id.text();
     const std::string name = target->displayName();
-    RuntimeState& runtime = state.runtime;
 
-    if (used >= limit && !runtime.isExhausted(target->id, day.todayKey)) {
+    if (used >= limit && !state->runtime.isExhausted(target->id, day.todayKey)) {
+        RuntimeState& runtime = state.edit().runtime;
         runtime.exhausted[key] = day.todayKey;
         runtime.days[day.todayKey].targets[key].spent = true;
         Record::prune(runtime.days, now, day.day);
@@ -266,12 +273,14 @@ void Enforcer::count(SharedState& state, Date now, double elapsed, const PassDay
         post("exhausted-" + key, NotificationKind::budgetSpent, "Time's up",
              "You used your " + TimeFormat::budget(budget) + " for " + name + ". " + opening);
         // Blocked in this same pass: the steps below see the new decision.
-        decision = decide(state, now);
+        decision = decide(*state, now);
         return;
     }
-    const auto warned = runtime.warned.find(key);
+    const auto& warnedDays = state->runtime.warned;
+    const auto warned = warnedDays.find(key);
     if (budget >= 6 && used >= limit - warnBefore &&
-        (warned == runtime.warned.end() || warned->second != day.todayKey)) {
+        (warned == warnedDays.end() || warned->second != day.todayKey)) {
+        RuntimeState& runtime = state.edit().runtime;
         runtime.warned[key] = day.todayKey;
         runtime.warnedAt[key] = now;
         runtime.days[day.todayKey].targets[key].warned = true;
@@ -330,7 +339,16 @@ void Enforcer::saveLedger() {
 }
 
 bool Enforcer::isIdle() const {
+    // Idle time grows by at most the time that passes: a user this far from the limit
+    // cannot have passed it yet, so the desktop need not be asked.
+    const double uptime = ports_.clock.uptime();
+    if (activeUntil_ && uptime >= activeSince_ && uptime < *activeUntil_)
+        return false;
     const auto seconds = ports_.idle.idleSeconds();
+    activeSince_ = uptime;
+    activeUntil_.reset();
+    if (seconds && *seconds <= idleAfter)
+        activeUntil_ = uptime + (idleAfter - *seconds);
     return !seconds || *seconds > idleAfter;
 }
 

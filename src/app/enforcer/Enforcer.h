@@ -9,6 +9,7 @@
 
 #include "app/enforcer/EnforcerControl.h"
 #include "app/enforcer/PassSteps.h"
+#include "app/enforcer/StateDraft.h"
 #include "foundation/Calendar.h"
 #include "foundation/Date.h"
 #include "foundation/Uuid.h"
@@ -116,11 +117,11 @@ private:
     struct PassDay;
 
     Date readClock(const SharedState& state);
-    Decision apply(SharedState& state, Date now, double elapsed);
-    void checkScheduledDrop(SharedState& state, Date now);
+    Decision apply(StateDraft& state, Date now, double elapsed);
+    void checkScheduledDrop(StateDraft& state, Date now);
     void rollOver(const SharedState& state, Date now, const std::string& todayKey);
     Decision decide(const SharedState& state, Date now) const;
-    void count(SharedState& state, Date now, double elapsed, const PassDay& day,
+    void count(StateDraft& state, Date now, double elapsed, const PassDay& day,
                Decision& decision);
     void noticeClosingWindows(const SharedState& state, Date now, const Decision& decision);
     Date filterUntil(const Config& config, Date now) const;
@@ -158,6 +159,9 @@ private:
     bool clockFault_ = false;
     double drift_ = 0;
     Clock::ZoneReading zone_ = Clock::ZoneReading::settled();
+    // The boot clock's span in which the user is known to be within the idle limit.
+    mutable double activeSince_ = 0;
+    mutable std::optional<double> activeUntil_;
     Date now_;
     std::optional<Calendar> calendar_;
     mutable std::optional<Calendar> held_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/policy/Clock.h"
 #include "core/policy/Policy.h"
@@ -41,10 +42,15 @@ struct Moment {
 
 TrayLines glanceAt(const SharedState& state, const Moment& at, const Calendar& calendar) {
     const Date now = at.now;
-    SharedState copy = state;
-    Policy::applyDuePending(copy, now, calendar);
-    const auto statuses = Policy::statuses(copy.config, copy.runtime, now, at.zone, calendar);
-    const auto summary = Policy::summary(copy, copy.config, now, calendar, statuses);
+    // A copy only to land what is due: most seconds nothing is.
+    std::optional<SharedState> landed;
+    if (Policy::hasDuePending(state, now)) {
+        landed = state;
+        Policy::applyDuePending(*landed, now, calendar);
+    }
+    const SharedState& seen = landed ? *landed : state;
+    const auto statuses = Policy::statuses(seen.config, seen.runtime, now, at.zone, calendar);
+    const auto summary = Policy::summary(seen, seen.config, now, calendar, statuses);
 
     TrayLines lines;
     lines.hasTargets = !state.config.targets.empty();

@@ -85,10 +85,24 @@ std::optional<AnchorSchedule> scheduledDrop(Config& config, Date due, Date now,
     return *deciding;
 }
 
+namespace {
+
+Date firstDropCursor(Date after, Date now, const Calendar& calendar) {
+    return std::max(after, calendar.addingDays(-8, now));
+}
+
+}  // namespace
+
+bool hasScheduledDrop(const Config& config, Date after, Date now, const Calendar& calendar) {
+    const auto due = AnchorSchedules::nextDrop(config.anchor.schedules,
+                                               firstDropCursor(after, now, calendar), calendar);
+    return due && *due <= now;
+}
+
 std::vector<AnchorSchedule> scheduledDrops(Config& config, Date after, Date now,
                                            const Calendar& calendar) {
     std::vector<AnchorSchedule> changed;
-    Date cursor = std::max(after, calendar.addingDays(-8, now));
+    Date cursor = firstDropCursor(after, now, calendar);
     while (const auto due = AnchorSchedules::nextDrop(config.anchor.schedules, cursor, calendar)) {
         if (*due > now) {
             break;
@@ -101,11 +115,16 @@ std::vector<AnchorSchedule> scheduledDrops(Config& config, Date after, Date now,
     return changed;
 }
 
+bool hasExpiredAnchor(const Config& config, Date now) {
+    const AnchorProfile& anchor = config.anchor;
+    return anchor.isAnchored && anchor.until && *anchor.until <= now;
+}
+
 bool liftExpiredAnchor(Config& config, Date now) {
-    AnchorProfile& anchor = config.anchor;
-    if (!anchor.isAnchored || !anchor.until || *anchor.until > now) {
+    if (!hasExpiredAnchor(config, now)) {
         return false;
     }
+    AnchorProfile& anchor = config.anchor;
     anchor.isAnchored = false;
     anchor.anchoredAt.reset();
     anchor.until.reset();

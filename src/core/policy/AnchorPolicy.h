@@ -30,9 +30,14 @@ std::optional<AnchorSchedule> scheduledDrop(Config& config, Date due, Date now,
 // the schedules that changed the Anchor, in order.
 std::vector<AnchorSchedule> scheduledDrops(Config& config, Date after, Date now,
                                            const Calendar& calendar);
+// Whether a drop is due after `after` up to `now`; scheduledDrops changes nothing
+// when none is.
+bool hasScheduledDrop(const Config& config, Date after, Date now, const Calendar& calendar);
 
 // Lifts a timed Anchor whose end is not after `now`; true when it did.
 bool liftExpiredAnchor(Config& config, Date now);
+// Whether liftExpiredAnchor would lift it at `now`.
+bool hasExpiredAnchor(const Config& config, Date now);
 
 // Two end moments combined: no end (held until the tag) wins, else the later.
 std::optional<Date> tighterUntil(std::optional<Date> a, std::optional<Date> b);

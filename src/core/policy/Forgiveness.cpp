@@ -1,15 +1,35 @@
 #include "core/policy/Forgiveness.h"
 
+#include <algorithm>
+
 namespace kestrova::Forgiveness {
+
+namespace {
+
+bool trialOver(const Config& config, Date now) {
+    return config.isInTrial && config.trialEndsAt && now >= *config.trialEndsAt;
+}
+
+bool undoOver(const Target& target, Date now) {
+    return target.undo && target.undo->savedAt.adding(undoLifetime) <= now;
+}
+
+}  // namespace
+
+bool expires(const Config& config, Date now) {
+    return trialOver(config, now) ||
+           std::ranges::any_of(config.targets,
+                               [now](const Target& target) { return undoOver(target, now); });
+}
 
 bool expire(Config& config, Date now) {
     bool changed = false;
-    if (config.isInTrial && config.trialEndsAt && now >= *config.trialEndsAt) {
+    if (trialOver(config, now)) {
         config.isInTrial = false;
         changed = true;
     }
     for (Target& target : config.targets) {
-        if (target.undo && target.undo->savedAt.adding(undoLifetime) <= now) {
+        if (undoOver(target, now)) {
             target.undo.reset();
             changed = true;
         }

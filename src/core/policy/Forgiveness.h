@@ -11,5 +11,7 @@ inline constexpr double undoLifetime = 900;
 // Ends the starting period once its end has come and drops undo records at least
 // `undoLifetime` old; true when it changed anything.
 bool expire(Config& config, Date now);
+// Whether expire would change anything at `now`.
+bool expires(const Config& config, Date now);
 
 }  // namespace kestrova::Forgiveness

@@ -81,6 +81,8 @@ void apply(const PendingChange& change, Config& config);
 // Lands every change due at `now` (earliest first, ties in queue order), counts them
 // in the day's record and trims the records; true when the state changed.
 bool applyDuePending(SharedState& state, Date now, const Calendar& calendar);
+// Whether applyDuePending would change anything at `now`.
+bool hasDuePending(const SharedState& state, Date now);
 // The same at the trusted now, read from the state's clock mark and the machine's clocks.
 bool applyDuePending(SharedState& state, const SystemClock& clock, const Calendar& calendar);
 

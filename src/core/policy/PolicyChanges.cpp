@@ -85,6 +85,13 @@ void apply(const PendingChange& change, Config& config) {
     std::visit(Applier{config}, change.kind.value);
 }
 
+bool hasDuePending(const SharedState& state, Date now) {
+    return Forgiveness::expires(state.config, now) ||
+           std::ranges::any_of(state.pending, [now](const PendingChange& change) {
+               return change.effectiveAt <= now;
+           });
+}
+
 bool applyDuePending(SharedState& state, Date now, const Calendar& calendar) {
     const bool expired = Forgiveness::expire(state.config, now);
     std::vector<PendingChange> due;

@@ -87,14 +87,33 @@ void prune(Days& days, Date on, const Calendar& calendar) {
     days.erase(days.begin(), days.lower_bound(cutoff));
 }
 
+namespace {
+
+Date accumulationStart(Date through, Date now, const Calendar& calendar) {
+    return std::max(through, calendar.addingDays(-1, now));
+}
+
+double wholeMinutes(Date start, Date now) {
+    return std::floor(now.secondsSince(start) / 60.0);
+}
+
+}  // namespace
+
+bool accumulates(const SharedState& state, Date now, const Calendar& calendar) {
+    const std::optional<Date>& through = state.runtime.recordedThrough;
+    if (!through || *through >= now)
+        return through != now;
+    return wholeMinutes(accumulationStart(*through, now, calendar), now) >= 1;
+}
+
 void accumulate(SharedState& state, Date now, const Calendar& calendar) {
     std::optional<Date>& through = state.runtime.recordedThrough;
     if (!through || *through >= now) {
         through = now;
         return;
     }
-    const Date start = std::max(*through, calendar.addingDays(-1, now));
-    const double whole = std::floor(now.secondsSince(start) / 60.0);
+    const Date start = accumulationStart(*through, now, calendar);
+    const double whole = wholeMinutes(start, now);
     if (whole < 1)
         return;
     const Date end = start.adding(whole * 60);

@@ -62,6 +62,8 @@ void prune(Days& days, Date on, const Calendar& calendar);
 // Charges the whole minutes since `recordedThrough` (at most the last day) to the
 // targets' days, cut at every moment an evaluation can change.
 void accumulate(SharedState& state, Date now, const Calendar& calendar);
+// Whether accumulate would change the state at `now`.
+bool accumulates(const SharedState& state, Date now, const Calendar& calendar);
 
 // Days in a row without a spent budget, back from the moment's day; never more than
 // the days kept, so a malformed key cannot make the walk run on.

@@ -29,6 +29,11 @@ public:
     // Returns what `write` returned.
     bool writeBeside(const std::function<bool()>& write);
 
+    // Saves the document as SharedStore::save does and says whether it was stored.
+    // When the save was the only write since the cached load, the next load hands out
+    // what was stored without reading it back.
+    bool save(const SharedState& state);
+
     // The next load decodes, whatever the version says.
     void forget() { state_.reset(); }
 

@@ -1,9 +1,11 @@
 #include "platform/linux/LinuxSystemClock.h"
 
+#include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -75,13 +77,20 @@ std::optional<std::string> zoneAfterZoneinfo(std::string_view path) {
     return std::string(zone);
 }
 
-std::optional<std::string> zoneFromLink(const std::filesystem::path& link) {
+// `direct`: whether the zone came from the link's own text; a chain's other links may
+// live in folders no one watches.
+std::optional<std::string> zoneFromLink(const std::filesystem::path& link,
+                                        bool* direct = nullptr) {
     std::error_code error;
     const auto target = std::filesystem::read_symlink(link, error);
     if (error)
         return std::nullopt;
+    if (direct)
+        *direct = true;
     if (auto zone = zoneAfterZoneinfo(target.string()))
         return zone;
+    if (direct)
+        *direct = false;
     // A chain of links (through /etc/alternatives, say) names the zone only at its end.
     const auto resolved = std::filesystem::canonical(link, error);
     if (error)
@@ -112,7 +121,24 @@ LinuxSystemClock::LinuxSystemClock(std::filesystem::path localtimeLink,
     : localtimeLink_(std::move(localtimeLink)),
       timezoneFile_(std::move(timezoneFile)),
       // A process's time namespace is fixed when it starts, so its offset is read once.
-      bootOffset_(bootClockOffset("/proc/self/timens_offsets")) {}
+      bootOffset_(bootClockOffset("/proc/self/timens_offsets")),
+      watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    // Tools replace the link by renaming a new one over it, which only its folder sees.
+    constexpr std::uint32_t changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                      IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF |
+                                      IN_MOVE_SELF;
+    for (const auto& file : {localtimeLink_, timezoneFile_}) {
+        if (watch_ >= 0 && inotify_add_watch(watch_, file.parent_path().c_str(), changes) < 0) {
+            ::close(watch_);
+            watch_ = -1;
+        }
+    }
+}
+
+LinuxSystemClock::~LinuxSystemClock() {
+    if (watch_ >= 0)
+        ::close(watch_);
+}
 
 Date LinuxSystemClock::now() const {
     return Date::fromSeconds(seconds(CLOCK_REALTIME));
@@ -127,11 +153,46 @@ double LinuxSystemClock::uptime() const {
 std::string LinuxSystemClock::timeZoneIdentifier() const {
     if (const char* tz = std::getenv("TZ"))
         return zoneFromTzValue(tz);
-    if (auto zone = zoneFromLink(localtimeLink_))
-        return *zone;
+    std::lock_guard lock(zoneMutex_);
+    // Drained before reading: a change that lands during the read is seen next time.
+    if (foldersChanged() || !zone_) {
+        ZoneRead read = readZone();
+        if (!read.watched) {
+            zone_.reset();
+            return read.zone;
+        }
+        zone_ = std::move(read.zone);
+    }
+    return *zone_;
+}
+
+LinuxSystemClock::ZoneRead LinuxSystemClock::readZone() const {
+    const bool watched = watch_ >= 0;
+    bool direct = false;
+    if (auto zone = zoneFromLink(localtimeLink_, &direct))
+        return {std::move(*zone), watched && direct};
     if (auto zone = zoneFromFile(timezoneFile_))
-        return *zone;
-    return "UTC";
+        return {std::move(*zone), watched};
+    return {"UTC", watched};
+}
+
+bool LinuxSystemClock::foldersChanged() const {
+    if (watch_ < 0 || watchLost_)
+        return true;
+    bool changed = false;
+    alignas(inotify_event) std::array<char, 4096> buffer{};
+    ssize_t length = 0;
+    while ((length = ::read(watch_, buffer.data(), buffer.size())) > 0) {
+        changed = true;
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+            // A folder removed or moved away is no longer watched: read every time.
+            if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))
+                watchLost_ = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return changed;
 }
 
 std::string LinuxSystemClock::localeIdentifier() const {

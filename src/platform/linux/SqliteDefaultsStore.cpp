@@ -45,6 +45,16 @@ static_assert(holds<kData, Bytes> && holds<kString, std::string> && holds<kBool,
 
 constexpr int kBusyTimeoutMilliseconds = 5000;
 
+// An ordinary rowid table: its rows' large values go to overflow pages, so a write costs
+// about the value's size. A table without rowid keeps whole rows in its key's tree and
+// wrote an 84 kB document tens of times slower.
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS defaults ("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " type TEXT NOT NULL,"
+    " value"
+    ")";
+
 template <typename... F>
 struct Overloaded : F... {
     using F::operator()...;
@@ -209,10 +219,12 @@ bool bindText(sqlite3_stmt* statement, int index, std::string_view text) {
                                SQLITE_UTF8) == SQLITE_OK;
 }
 
+// Bound without a copy: every statement is reset and its bindings cleared before the
+// value it was given goes (ResetOnExit), and a state document is megabytes.
 bool bindBlob(sqlite3_stmt* statement, int index, const Bytes& bytes) {
     static constexpr std::uint8_t empty = 0;
     const void* data = bytes.empty() ? &empty : bytes.data();
-    return sqlite3_bind_blob64(statement, index, data, bytes.size(), SQLITE_TRANSIENT) == SQLITE_OK;
+    return sqlite3_bind_blob64(statement, index, data, bytes.size(), SQLITE_STATIC) == SQLITE_OK;
 }
 
 bool bindValue(sqlite3_stmt* statement, int index, const DefaultsValue& value) {
@@ -405,13 +417,8 @@ bool SqliteDefaultsStore::open(const std::filesystem::path& path) {
     // the last ones. FULL would sync the disk on every write, and the
     // application writes several keys a second.
     execute("PRAGMA synchronous=NORMAL");
-    if (!execute("CREATE TABLE IF NOT EXISTS defaults ("
-                 " key TEXT PRIMARY KEY NOT NULL,"
-                 " type TEXT NOT NULL,"
-                 " value"
-                 ") WITHOUT ROWID")) {
+    if (!execute(kCreateTable) || !moveToRowidTable())
         return false;
-    }
     auto prepare = [&](const char* sql, sqlite3_stmt** statement) {
         return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) ==
                SQLITE_OK;
@@ -423,6 +430,34 @@ bool SqliteDefaultsStore::open(const std::filesystem::path& path) {
                &upsert_) &&
            prepare("DELETE FROM defaults WHERE key = ?1", &delete_) &&
            prepare("PRAGMA data_version", &dataVersion_);
+}
+
+bool SqliteDefaultsStore::isWithoutRowid() const {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT wr FROM pragma_table_list WHERE name = 'defaults'", -1,
+                           &statement, nullptr) != SQLITE_OK) {
+        return false;
+    }
+    const bool withoutRowid =
+        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) != 0;
+    sqlite3_finalize(statement);
+    return withoutRowid;
+}
+
+// Files made with the earlier layout keep their data: copied into the new table in one
+// transaction, checked again under the write lock since another process may be at it.
+bool SqliteDefaultsStore::moveToRowidTable() {
+    if (!isWithoutRowid())
+        return true;
+    return inTransaction([&] {
+        if (!isWithoutRowid())
+            return true;
+        return execute("ALTER TABLE defaults RENAME TO defaults_without_rowid") &&
+               execute(kCreateTable) &&
+               execute("INSERT INTO defaults (key, type, value)"
+                       " SELECT key, type, value FROM defaults_without_rowid") &&
+               execute("DROP TABLE defaults_without_rowid");
+    });
 }
 
 bool SqliteDefaultsStore::isOpen() const {

@@ -45,6 +45,8 @@ private:
     bool open(const std::filesystem::path& path);
     void close();
     bool execute(const char* sql) const;
+    bool isWithoutRowid() const;
+    bool moveToRowidTable();
     // Nothing when the statement failed; else the value, if any.
     std::optional<std::optional<DefaultsValue>> read(std::string_view key) const;
     bool write(std::string_view key, const std::optional<DefaultsValue>& value);

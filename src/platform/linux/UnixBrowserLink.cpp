@@ -6,9 +6,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -104,12 +106,28 @@ UnixBrowserLink::~UnixBrowserLink() {
 
 std::vector<BrowserLinkEvent> UnixBrowserLink::takeEvents() {
     std::vector<BrowserLinkEvent> events = std::exchange(pending_, {});
-    if (listener_ >= 0) {
-        accept(events);
+    // Only what the kernel says is waiting: an accept or a read that would find nothing
+    // is not tried. Whatever does not fit in one batch stays ready for the next call.
+    std::array<epoll_event, 64> batch{};
+    const int count = epoll_ >= 0 ? ::epoll_wait(epoll_, batch.data(), batch.size(), 0) : 0;
+    std::set<BrowserConnection> ready;
+    bool incoming = false;
+    for (int i = 0; i < count; ++i) {
+        if (batch[i].data.u64 == listenerKey) {
+            incoming = true;
+        } else {
+            ready.insert(batch[i].data.u64);
+        }
+    }
+    if (incoming && listener_ >= 0) {
+        // A new peer's first frames are read at once, as they came with it.
+        for (BrowserConnection id : accept(events)) {
+            ready.insert(id);
+        }
     }
     std::vector<BrowserConnection> ended;
     for (auto& [id, peer] : peers_) {
-        if (!read(id, *peer, events) || !flush(*peer)) {
+        if ((ready.contains(id) && !read(id, *peer, events)) || !flush(*peer)) {
             ended.push_back(id);
         }
     }
@@ -119,11 +137,12 @@ std::vector<BrowserLinkEvent> UnixBrowserLink::takeEvents() {
     return events;
 }
 
-void UnixBrowserLink::accept(std::vector<BrowserLinkEvent>& events) {
+std::vector<BrowserConnection> UnixBrowserLink::accept(std::vector<BrowserLinkEvent>& events) {
+    std::vector<BrowserConnection> accepted;
     for (;;) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            return;
+            return accepted;
         }
         ucred credentials{};
         socklen_t length = sizeof credentials;
@@ -145,6 +164,7 @@ void UnixBrowserLink::accept(std::vector<BrowserLinkEvent>& events) {
         peer->id = id;
         peer->fd = fd;
         peers_.emplace(id, std::move(peer));
+        accepted.push_back(id);
         events.push_back({BrowserLinkEvent::Kind::connected, id, ancestorsOf(credentials.pid), {}});
     }
 }

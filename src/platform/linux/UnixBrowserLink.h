@@ -33,7 +33,8 @@ public:
 
 private:
     struct Peer;
-    void accept(std::vector<BrowserLinkEvent>& events);
+    // The connections it added.
+    std::vector<BrowserConnection> accept(std::vector<BrowserLinkEvent>& events);
     bool read(BrowserConnection id, Peer& peer, std::vector<BrowserLinkEvent>& events);
     bool flush(Peer& peer);
     void drop(BrowserConnection id, std::vector<BrowserLinkEvent>* events);

@@ -138,6 +138,25 @@ TEST_F(EnforcerTest, StateIsDecodedOnlyAfterSomeoneWroteIt) {
     EXPECT_EQ(enforcer->lastDecision().blockedHosts, TextSet{"news.example"});
 }
 
+// A pass that saves keeps what it stored, as the other writes of this process do: the
+// passes after it decode nothing.
+TEST_F(EnforcerTest, APassThatSavesLeavesNothingToDecode) {
+    SharedState state;
+    state.config.targets = {app(1, rule({{0, 1440, Weekdays::everyDay}}))};
+    make(state);
+    enforcer->tick();
+    enforcer->tick();
+    int saves = 0;
+    enforcer->setOnChange([&] { ++saves; });
+    const auto decodes = enforcer->stateDecodes();
+    for (int n = 0; n < 3; ++n) {
+        pass(60.25);  // a minute for the record to charge, with a fraction the store floors
+        pass(1);      // and a pass that changes nothing
+    }
+    EXPECT_EQ(saves, 3);
+    EXPECT_EQ(enforcer->stateDecodes(), decodes);
+}
+
 }  // namespace enforcereventstest
 }  // namespace
 }  // namespace kestrova::app::testing

@@ -289,6 +289,29 @@ TEST_F(EnforcerTest, MutedWindowNoticeIsNotPosted) {
     EXPECT_TRUE(notifications.delivered().empty());
 }
 
+// Idle time grows no faster than time passes: while the last answer leaves the user
+// short of the 120 s limit, the desktop is not asked again, and the seconds count the same.
+TEST_F(EnforcerTest, TheDesktopIsAskedForIdleTimeOnlyOnceTheAnswerCanHaveChanged) {
+    SharedState state;
+    state.config.targets = {app(1, rule({allDay}))};
+    make(state);
+    front("app1");
+    idle.setIdleSeconds(100.0);
+    enforcer->tick();
+    pass(1);  // asks: 100 s without input, 20 s short of the limit
+    const int asked = idle.questions();
+    idle.setIdleSeconds(119.0);
+    for (int n = 0; n < 19; ++n)
+        pass(1);
+    EXPECT_EQ(idle.questions(), asked) << "19 s on, the user cannot have passed the limit";
+    idle.setIdleSeconds(121.0);
+    pass(1);
+    EXPECT_EQ(idle.questions(), asked + 1) << "20 s on, they may have";
+    pass(1);
+    EXPECT_EQ(enforcer->ledger().secondsFor(uuid(1)), 20) << "and idle seconds do not count";
+    EXPECT_EQ(idle.questions(), asked + 2) << "an idle user may come back any second";
+}
+
 }  // namespace usagecountingtest
 }  // namespace
 }  // namespace kestrova::app::testing

@@ -99,6 +99,67 @@ TEST_F(StateCacheTest, DecodesAgainOnlyWhenSomethingMayHaveChanged) {
     }
 }
 
+// Every moment of the document with a fraction, which the stored text floors away.
+SharedState withFractions() {
+    SharedState state = withDelay(24);
+    const Date moment{1.8e9 + 0.75};
+    Target& target = state.config.targets.at(0);
+    target.addedAt = moment;
+    target.undo = RuleUndo{std::nullopt, moment};
+    state.config.trialStartedAt = moment;
+    state.config.trialEndsAt = moment;
+    state.config.anchor.anchoredAt = moment;
+    state.config.anchor.until = moment;
+    PendingChange change;
+    change.id = target.id;
+    change.kind = PendingKind::setDelay(30);
+    change.createdAt = moment;
+    change.effectiveAt = moment;
+    state.pending = {change};
+    state.runtime.warnedAt[target.id.text()] = moment;
+    state.runtime.lastReconcile = moment;
+    state.runtime.lastRegistration = moment;
+    state.runtime.recordedThrough = moment;
+    state.runtime.zone = ZoneMark{"Europe/Paris", moment};
+    return state;
+}
+
+// The cache's own save is handed out again as a load of the stored document gives it.
+TEST_F(StateCacheTest, ItsOwnSaveIsNotDecodedAgain) {
+    struct Case {
+        std::string name;
+        std::function<void()> before;  // between the load and the save
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"the save alone", [] {}, false},
+        {"another process saved first", [&] { other_.save(withDelay(48)); }, true},
+        {"this process logged first", [&] { own_.log("a line"); }, true},
+    };
+    own_.save(withDelay(24));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cache_.load();
+        c.before();
+        ASSERT_TRUE(cache_.save(withFractions()));
+        const auto before = cache_.decodes();
+        const SharedState loaded = *cache_.load();
+        EXPECT_EQ(cache_.decodes() - before, c.decodes ? 1 : 0);
+        EXPECT_EQ(loaded, own_.load()) << "the cache gives what a load gives";
+    }
+}
+
+TEST_F(StateCacheTest, ASaveThatLogsTheZoneIsDecodedAgain) {
+    own_.save(withDelay(24));
+    cache_.load();
+    SharedState moved = withDelay(24);
+    moved.runtime.zone = ZoneMark{"Europe/Paris", std::nullopt};  // the clock says New York
+    ASSERT_TRUE(cache_.save(moved));
+    const auto before = cache_.decodes();
+    EXPECT_EQ(*cache_.load(), own_.load());
+    EXPECT_EQ(cache_.decodes() - before, 1);
+}
+
 TEST(StateCacheWithoutVersionTest, DecodesEveryTime) {
     UnversionedStore suite;
     ManualClock clock{Date{1.8e9}, 5000, "America/New_York"};
