@@ -141,7 +141,7 @@ Header header(const HeaderFacts& facts, const Calendar& calendar) {
     Header result;
     if (facts.half == Half::anchor) {
         result.eyebrow = holding ? HeaderLine{"Anchored", Tint::ember} : HeaderLine{"Free", Tint::moss};
-        result.headline = choosesNothing(anchor) ? "Nothing held yet." : anchor.heldDescription();
+        result.headline = choosesNothing(anchor) ? "Nothing held yet" : anchor.heldDescription();
         result.subline = HeaderLine{
             anchorSubline(anchor, facts.now, facts.cloudAvailable, facts.hasKey, calendar),
             Tint::muted};

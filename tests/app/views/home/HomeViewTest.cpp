@@ -82,7 +82,7 @@ TEST_F(HomeViewTest, OnboardingUntilFinishedThenTheHomeOnTheStartHalf) {
     makeHome(SharedState{}, "anchor");
     EXPECT_EQ(root->current(), root->home());
     EXPECT_EQ(home().half(), Half::anchor);
-    EXPECT_EQ(home().header()->headline()->text(), "Nothing held yet.");
+    EXPECT_EQ(home().header()->headline()->text(), "Nothing held yet");
 }
 
 TEST_F(HomeViewTest, TheLastErrorIsShownAndClearedHoweverTheAlertCloses) {

@@ -171,7 +171,7 @@ TEST(HomeHeader, RulesAndAnchorHalves) {
     const HomeRows::Header anchorHeader = HomeRows::header(anchorHalf, calendar);
     EXPECT_EQ(anchorHeader.eyebrow.text, "Free");
     EXPECT_EQ(anchorHeader.eyebrow.tint, Tint::moss);
-    EXPECT_EQ(anchorHeader.headline, "Nothing held yet.");
+    EXPECT_EQ(anchorHeader.headline, "Nothing held yet");
     ASSERT_TRUE(anchorHeader.subline);
     EXPECT_EQ(anchorHeader.subline->text, "choose what it holds");
     EXPECT_FALSE(anchorHeader.anchored);
