@@ -11,7 +11,8 @@ class EmberGlassButton;
 class EmberWall;
 
 // The chrome of every sheet: the ember wall, a title bar with "Done", and the
-// sheet's content below, at a fixed size and always dark. "Done" and Escape
+// sheet's content below, at a fixed width and always dark. Its height is the one asked
+// for, or more when the content needs it to show whole (up to the screen's height). "Done" and Escape
 // both close the sheet through its dismiss action.
 class SheetFrame : public QDialog {
 public:
@@ -43,8 +44,12 @@ public:
 
 protected:
     void reject() override;
+    bool event(QEvent* event) override;
 
 private:
+    void fitHeight();
+
+    int height_;
     EmberWall* wall_;
     QWidget* titleBar_;
     QLabel* title_;
