@@ -36,6 +36,8 @@ except (ImportError, ValueError) as missing:
 
 # The kit's ground is near black; a stock light menu, tooltip or dialog is near white.
 DARK_LUMA = 90
+# How much lighter than its label's ground a pixel of a word's stroke is.
+INK = 70
 # The kit's overlay bar is 6 wide; a stock one takes about 14 and brings a trough.
 THIN_BAR = 8
 
@@ -132,6 +134,7 @@ class Run:
         self.kestrova = subprocess.Popen([self.args.program, "open"], env=self.env)
         self.ui = accessible.Application("kestrova", self.kestrova.pid)
         self.ui.find("push button", "Settings")
+        self.expect_whole("home")
 
     def keep(self, screen, name):
         screen.save(os.path.join(self.args.out, name + ".png"))
@@ -191,8 +194,39 @@ class Run:
             raise Failure(f"the confirmation shows {len(loud)} pixels of stock pictures")
         if width < 380:
             raise Failure(f"the confirmation is {width} wide: its text stands in a narrow column")
+        self.expect_whole("confirmation", alert)
         accessible.press(self.ui.find("push button", "Cancel", within=alert))
         wait_for("the confirmation to close", lambda: not self.ui.exists("alert"))
+
+    def expect_whole(self, where, within=None):
+        """No text of what shows is cut, the general check each screen of the walk passes: a
+        label lies inside its window, and no stroke of its words touches its right or bottom
+        edge, as the words of a line cut mid-word or of wrapped lines it has no height for do.
+        A label standing on light ground (a selected chip) is not read."""
+        screen = Screen()
+        cut = []
+        read = 0
+        for name, (x, y, width, height), (wx, wy, wwidth, wheight), scrolls in accessible.labels(
+                self.ui, within):
+            if scrolls:
+                continue  # a list's viewport cuts it while it scrolls past
+            if x < wx - 1 or y < wy - 1 or x + width > wx + wwidth + 1 or y + height > wy + wheight + 1:
+                cut.append(f"{name!r} runs past its window")
+                continue
+            ground = luma(screen.box(x, y, width, height))
+            if ground > DARK_LUMA:
+                continue
+            read += 1
+            edge = screen.box(x + width - 1, y, 1, height) + screen.box(x, y + height - 1, width, 1)
+            ink = [p for p in edge if 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2] > ground + INK]
+            if len(ink) > 1:
+                cut.append(f"{name!r} touches its edge at {x},{y} {width}x{height}")
+        print(f"    {read} labels read in the {where}", flush=True)
+        if not read:
+            raise Failure(f"no label of the {where} could be read")
+        if cut:
+            self.keep(screen, "cut-" + where.replace(" ", "-"))
+            raise Failure(f"text cut in the {where}: " + "; ".join(cut))
 
     def bars(self, within):
         return [node for node in self.ui.all("scroll bar", within=within)]
@@ -207,6 +241,7 @@ class Run:
         screen = wait_for("the settings sheet drawn", lambda: (
             lambda s: s if luma(s.box(x, y, width, height)) < DARK_LUMA else None)(Screen()))
         self.expect_thin(self.bars(settings), "settings")
+        self.expect_whole("settings sheet", settings)
         self.keep(screen, "settings-scrolled")
         if luma(screen.box(x, y, width, height)) > DARK_LUMA:
             raise Failure("the settings sheet is light")
@@ -227,6 +262,7 @@ class Run:
             lambda s: s if luma(s.box(x, y, width, height)) < DARK_LUMA else None)(Screen()))
         self.keep(screen, "week-sheet")
         self.expect_thin(self.bars(week), "week sheet")
+        self.expect_whole("week sheet", week)
         accessible.press(self.ui.find("push button", "Done", within=week))
         wait_for("the week sheet to close", lambda: not self.dialogs())
 
