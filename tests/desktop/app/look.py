@@ -248,6 +248,24 @@ class Run:
         accessible.press(self.ui.find("push button", "Done", within=settings))
         wait_for("the settings sheet to close", lambda: not self.dialogs())
 
+    def failure_alert(self):
+        """A one-sentence alert whose text runs past a line: the watchdog cannot be changed
+        where no user service manager runs. It wraps, and shows whole."""
+        accessible.press(self.ui.find("push button", "Settings"))
+        settings = self.ui.find("dialog", contains="Settings")
+        accessible.press(self.ui.find("push button", "Reopen if it is killed", within=settings))
+        self.ui.find("label", contains="Could not change the watchdog")
+        alert = self.ui.find("alert")
+        x, y, width, height = extents(alert)
+        screen = wait_for("the alert drawn", lambda: (
+            lambda s: s if luma(s.box(x, y, width, height)) < DARK_LUMA else None)(Screen()))
+        self.keep(screen, "failure-alert")
+        self.expect_whole("alert", alert)
+        accessible.press(self.ui.find("push button", "OK", within=alert))
+        wait_for("the alert to close", lambda: not self.ui.exists("alert"))
+        accessible.press(self.ui.find("push button", "Done", within=settings))
+        wait_for("the settings sheet to close", lambda: not self.dialogs())
+
     def expect_thin(self, bars, where):
         for bar in bars:
             _, _, width, _ = extents(bar)
@@ -282,7 +300,7 @@ def main():
              "string:org.a11y.Bus"], capture_output=True, text=True).stdout)
         run.start()
         for case in (run.context_menu, run.tooltip, run.confirmation, run.settings_scrolled,
-                     run.week_sheet):
+                     run.week_sheet, run.failure_alert):
             print(f"--- {case.__name__}", flush=True)
             case()
     except (Failure, accessible.NotFound) as failure:
