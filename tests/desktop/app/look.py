@@ -23,6 +23,7 @@ sys.path.insert(0, os.path.join(HERE, "../../journey"))
 
 try:
     import accessible
+    import fit
     from accessible import Atspi
     from journey import Failure, wait_for
 
@@ -36,8 +37,6 @@ except (ImportError, ValueError) as missing:
 
 # The kit's ground is near black; a stock light menu, tooltip or dialog is near white.
 DARK_LUMA = 90
-# How much lighter than its label's ground a pixel of a word's stroke is.
-INK = 70
 # The kit's overlay bar is 6 wide; a stock one takes about 14 and brings a trough.
 THIN_BAR = 8
 
@@ -199,28 +198,8 @@ class Run:
         wait_for("the confirmation to close", lambda: not self.ui.exists("alert"))
 
     def expect_whole(self, where, within=None):
-        """No text of what shows is cut, the general check each screen of the walk passes: a
-        label lies inside its window, and no stroke of its words touches its right or bottom
-        edge, as the words of a line cut mid-word or of wrapped lines it has no height for do.
-        A label standing on light ground (a selected chip) is not read."""
-        screen = Screen()
-        cut = []
-        read = 0
-        for name, (x, y, width, height), (wx, wy, wwidth, wheight), scrolls in accessible.labels(
-                self.ui, within):
-            if scrolls:
-                continue  # a list's viewport cuts it while it scrolls past
-            if x < wx - 1 or y < wy - 1 or x + width > wx + wwidth + 1 or y + height > wy + wheight + 1:
-                cut.append(f"{name!r} runs past its window")
-                continue
-            ground = luma(screen.box(x, y, width, height))
-            if ground > DARK_LUMA:
-                continue
-            read += 1
-            edge = screen.box(x + width - 1, y, 1, height) + screen.box(x, y + height - 1, width, 1)
-            ink = [p for p in edge if 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2] > ground + INK]
-            if len(ink) > 1:
-                cut.append(f"{name!r} touches its edge at {x},{y} {width}x{height}")
+        """No text of what shows is cut: the general check each screen of the walk passes."""
+        read, cut, screen = fit.cut_labels(self.ui, within)
         print(f"    {read} labels read in the {where}", flush=True)
         if not read:
             raise Failure(f"no label of the {where} could be read")
