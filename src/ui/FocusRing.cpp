@@ -28,9 +28,14 @@ public:
             case QEvent::TouchEnd:
                 pointing();
                 break;
-            case QEvent::FocusIn:
-                focused(object, static_cast<QFocusEvent*>(event)->reason());
+            case QEvent::FocusIn: {
+                // A dialog coming up sends its first control a focus event "as if by Tab"
+                // before that control has the focus: no key was pressed.
+                auto* widget = qobject_cast<QWidget*>(object);
+                posed_ = widget != nullptr && !widget->hasFocus();
+                focused(widget, static_cast<QFocusEvent*>(event)->reason());
                 break;
+            }
             default:
                 break;
         }
@@ -40,7 +45,8 @@ public:
     bool keyboardFocus(const QWidget& widget) const { return keyboard_ == &widget; }
 
     bool byKeyboard(Qt::FocusReason reason) const {
-        return !pointing_ && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
+        return !pointing_ && !posed_ &&
+               (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
     }
 
 private:
@@ -52,8 +58,7 @@ private:
         }
     }
 
-    void focused(QObject* object, Qt::FocusReason reason) {
-        auto* widget = qobject_cast<QWidget*>(object);
+    void focused(QWidget* widget, Qt::FocusReason reason) {
         if (widget == nullptr) {
             return;
         }
@@ -67,6 +72,7 @@ private:
     }
 
     bool pointing_ = false;
+    bool posed_ = false;
     QPointer<QWidget> keyboard_;
 };
 

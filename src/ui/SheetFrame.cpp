@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <algorithm>
 #include <QVBoxLayout>
@@ -86,6 +87,16 @@ void SheetFrame::setDismissAction(std::function<void()> dismiss) {
 void SheetFrame::dismiss() {
     if (dismiss_) {
         dismiss_();
+    }
+}
+
+// A dialog coming up hands its first control a focus "as if by Tab", which selects a
+// field's whole text: a sheet opens with its field's cursor after the text instead.
+void SheetFrame::setVisible(bool visible) {
+    QDialog::setVisible(visible);
+    if (auto* field = qobject_cast<QLineEdit*>(focusWidget()); visible && field != nullptr) {
+        field->deselect();
+        field->end(false);
     }
 }
 

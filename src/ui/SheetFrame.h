@@ -35,6 +35,7 @@ public:
 
     // Replaces the default dismiss action, which closes the sheet.
     void setDismissAction(std::function<void()> dismiss);
+    void setVisible(bool visible) override;
     void dismiss();
 
     EmberGlassButton* doneButton() const { return done_; }

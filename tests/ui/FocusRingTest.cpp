@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -42,6 +43,22 @@ TEST(FocusRing, ShowsAfterTabOnlyNotWhereAClickLeftTheFocus) {
     QTest::mouseClick(done, Qt::LeftButton);
     EXPECT_FALSE(FocusRing::showsOn(*other));
     EXPECT_FALSE(FocusRing::showsOn(*done));
+}
+
+// A dialog coming up gives its first control the focus with no key pressed: no ring.
+TEST(FocusRing, NoneOnTheControlADialogOpensOn) {
+    FocusRing::watch();
+    QDialog dialog;
+    auto* column = new QVBoxLayout(&dialog);
+    auto* first = new QPushButton(QStringLiteral("First"));
+    first->setFocusPolicy(Qt::StrongFocus);
+    column->addWidget(first);
+    column->addWidget(new QPushButton(QStringLiteral("Second")));
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(first->hasFocus());
+    EXPECT_FALSE(FocusRing::showsOn(*first));
 }
 
 }  // namespace focusringtest
