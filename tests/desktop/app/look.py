@@ -26,11 +26,6 @@ try:
     import fit
     from accessible import Atspi
     from journey import Failure, wait_for
-
-    import gi
-
-    gi.require_version("Gdk", "3.0")
-    from gi.repository import Gdk  # noqa: E402
 except (ImportError, ValueError) as missing:
     print(f"SKIP: {missing} (scripts/install-test-deps)")
     sys.exit(77)
@@ -64,32 +59,8 @@ def seed(home):
     os.chmod(path, 0o600)
 
 
-class Screen:
-    """The X screen as pixels, grabbed whole."""
-
-    def __init__(self):
-        root = Gdk.get_default_root_window()
-        self.picture = Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height())
-        if self.picture is None:
-            raise Failure("the screen could not be read")
-        self.width = self.picture.get_width()
-        self.height = self.picture.get_height()
-        self.stride = self.picture.get_rowstride()
-        self.channels = self.picture.get_n_channels()
-        self.bytes = self.picture.get_pixels()
-
-    def save(self, path):
-        self.picture.savev(path, "png", [], [])
-
-    def pixel(self, x, y):
-        at = y * self.stride + x * self.channels
-        return tuple(self.bytes[at:at + 3])
-
-    def box(self, x, y, width, height):
-        """The pixels of a rectangle, cut to the screen."""
-        left, top = max(0, x), max(0, y)
-        right, bottom = min(self.width, x + width), min(self.height, y + height)
-        return [self.pixel(px, py) for py in range(top, bottom) for px in range(left, right)]
+# The X screen as pixels, grabbed whole.
+Screen = fit.Screen
 
 
 def luma(pixels):
