@@ -13,6 +13,7 @@
 
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
+#include "ui/FocusRing.h"
 #include "ui/ReduceMotion.h"
 #include "ui/Symbols.h"
 
@@ -158,9 +159,7 @@ void AddChoicePopover::Row::paintEvent(QPaintEvent*) {
         painter.fillPath(shape, translucentWhite(shown_));
     }
     if (showsFocusRing()) {
-        painter.setPen(QPen(Ember::amber(), 1.5));
-        painter.drawRoundedRect(wash.adjusted(0.75, 0.75, -0.75, -0.75), highlightRadius,
-                                highlightRadius);
+        FocusRing::paint(painter, wash, highlightRadius);
     }
 
     const QRectF tile = tileRect();
@@ -219,8 +218,7 @@ void AddChoicePopover::Row::leaveEvent(QEvent* event) {
 }
 
 void AddChoicePopover::Row::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ =
-        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    keyboardFocus_ = FocusRing::byKeyboard(event->reason());
     QAbstractButton::focusInEvent(event);
 }
 

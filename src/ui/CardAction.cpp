@@ -6,6 +6,7 @@
 
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
+#include "ui/FocusRing.h"
 #include "ui/Symbols.h"
 #include "ui/TextBlock.h"
 
@@ -128,16 +129,14 @@ void CardAction::paintEvent(QPaintEvent*) {
     }
     if (keyboardFocus_ && hasFocus()) {
         painter.setOpacity(1);
-        painter.setPen(QPen(Ember::amber(), 1, Qt::DotLine));
-        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        FocusRing::paint(painter, QRectF(rect()), 6);
     }
 }
 
 // A focus ring only after the keyboard moved focus here, not when a window
 // hands focus to its first control.
 void CardAction::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ =
-        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    keyboardFocus_ = FocusRing::byKeyboard(event->reason());
     QAbstractButton::focusInEvent(event);
 }
 

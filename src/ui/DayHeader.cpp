@@ -9,6 +9,7 @@
 
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
+#include "ui/FocusRing.h"
 #include "ui/ReduceMotion.h"
 
 namespace kestrova {
@@ -131,10 +132,8 @@ void DayHeader::paintEvent(QPaintEvent*) {
     painter.setFont(textFont());
     painter.setPen(textColor());
     painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, text());
-    if (hasFocus()) {
-        QPainterPath ring;
-        ring.addRoundedRect(frame.adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius, cornerRadius);
-        painter.strokePath(ring, QPen(Ember::cream(), 1.5));
+    if (FocusRing::showsOn(*this)) {
+        FocusRing::paint(painter, frame, cornerRadius);
     }
 }
 

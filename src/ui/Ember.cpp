@@ -121,6 +121,14 @@ QPalette darkPalette() {
     palette.setColor(QPalette::Disabled, QPalette::Text, faint());
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, faint());
     palette.setColor(QPalette::Disabled, QPalette::Base, ground());
+    // Fusion paints a disabled button from these; left unset they are the light defaults.
+    palette.setColor(QPalette::Disabled, QPalette::Button, QColor(28, 25, 22));
+    palette.setColor(QPalette::Disabled, QPalette::AlternateBase, QColor(28, 25, 22));
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(60, 52, 46));
+    palette.setColor(QPalette::Disabled, QPalette::HighlightedText, faint());
+    palette.setColor(QPalette::Disabled, QPalette::PlaceholderText, faint());
+    palette.setColor(QPalette::Disabled, QPalette::BrightText, faint());
+    palette.setColor(QPalette::Disabled, QPalette::Mid, faint());
     return palette;
 }
 

@@ -1,6 +1,11 @@
 #include "ui/EmberAlert.h"
 
 #include <QAbstractButton>
+#include <QEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <algorithm>
 #include <QMessageBox>
 
 #include "ui/Ember.h"
@@ -24,6 +29,62 @@ QString styleSheet() {
              Ember::styleColor(Ember::cardBorder()), Ember::ember().name(), Ember::amber().name());
 }
 
+namespace {
+
+// Qt sizes a message box for its text once, with no wrapping where the text measured short
+// enough in a font other than the one it is drawn in, and a line longer than the box is cut
+// mid-word. Once Qt has laid it out, every text wraps and the box is as tall as its lines.
+class WrapsText final : public QObject {
+public:
+    static constexpr const char* name = "kestrova-alert-wraps";
+
+    explicit WrapsText(QMessageBox& box) : QObject(&box), box_(box) {
+        setObjectName(QLatin1String(name));
+        box.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &box_ && (event->type() == QEvent::Show || event->type() == QEvent::Resize)) {
+            QMetaObject::invokeMethod(this, [this] { fit(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void fit() {
+        if (!box_.isVisible() || box_.layout() == nullptr) {
+            return;
+        }
+        int wider = 0;  // for a word longer than the line
+        for (QLabel* label : box_.findChildren<QLabel*>()) {
+            if (!label->objectName().startsWith(QLatin1String("qt_msgbox_"))) {
+                continue;
+            }
+            if (!label->wordWrap()) {
+                label->setWordWrap(true);
+            }
+            if (label->isVisible()) {
+                wider = std::max(wider, label->minimumSizeHint().width() - label->width());
+            }
+        }
+        QLayout* layout = box_.layout();
+        layout->activate();
+        int width = box_.width() + wider;
+        if (const QScreen* screen = box_.screen()) {
+            width = std::min(width, std::max(box_.width(), screen->availableGeometry().width()));
+        }
+        const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                       : layout->totalMinimumSize().height();
+        if (width != box_.width() || height > box_.height()) {
+            box_.setFixedSize(width, std::max(height, box_.height()));
+        }
+    }
+
+    QMessageBox& box_;
+};
+
+}  // namespace
+
 void dress(QMessageBox& box) {
     if (box.windowTitle().isEmpty()) {
         box.setWindowTitle(box.text());
@@ -36,6 +97,10 @@ void dress(QMessageBox& box) {
     box.setIcon(QMessageBox::NoIcon);
     for (QAbstractButton* button : box.buttons()) {
         button->setIcon({});
+    }
+    if (box.findChild<QObject*>(QLatin1String(WrapsText::name), Qt::FindDirectChildrenOnly) ==
+        nullptr) {
+        new WrapsText(box);
     }
 }
 

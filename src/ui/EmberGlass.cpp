@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/Ember.h"
+#include "ui/FocusRing.h"
 #include "ui/ReduceMotion.h"
 
 namespace kestrova {
@@ -376,8 +377,7 @@ void EmberGlassButton::animatePress(bool down) {
 // A focus ring only after the keyboard moved focus here, not when a window
 // hands focus to its first control.
 void EmberGlassButton::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ =
-        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    keyboardFocus_ = FocusRing::byKeyboard(event->reason());
     QAbstractButton::focusInEvent(event);
 }
 

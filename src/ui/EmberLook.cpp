@@ -8,6 +8,7 @@
 #include "ui/EmberFont.h"
 #include "ui/EmberMenus.h"
 #include "ui/EmberStyle.h"
+#include "ui/FocusRing.h"
 
 namespace kestrova::EmberLook {
 
@@ -37,6 +38,7 @@ void apply() {
     QApplication::setFont(EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::regular)));
     QToolTip::setFont(EmberFont::font(EmberFont::emberBody(12, EmberFont::BodyWeight::regular)));
     qApp->setStyleSheet(styleSheet());
+    FocusRing::watch();
 }
 
 }  // namespace kestrova::EmberLook

@@ -2,13 +2,16 @@
 
 #include <QAbstractItemView>
 #include <QDBusConnection>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTreeView>
 
 #include "platform/qt/PortalFileChooser.h"
 #include "ui/Ember.h"
@@ -48,6 +51,31 @@ QString portalParent(QWidget* parent) {
         return {};
     }
     return QStringLiteral("x11:") + QString::number(quint64(parent->window()->winId()), 16);
+}
+
+// Where the next picker opens: the folder the last one was in, else the home folder,
+// never the process's working folder.
+QString& lastFolder() {
+    static QString folder;
+    return folder;
+}
+
+QString startFolder() {
+    const QString last = lastFolder();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+}
+
+// The list's columns fit their contents and the name takes the rest, so nothing is
+// clipped and no sideways scroll bar shows.
+void fitColumns(QFileDialog& dialog) {
+    for (auto* view : dialog.findChildren<QTreeView*>()) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setTextElideMode(Qt::ElideMiddle);
+    }
 }
 
 void done(QObject* pick) {
@@ -115,11 +143,13 @@ public:
                 setOption(QFileDialog::ShowDirsOnly);
                 break;
         }
+        setDirectory(startFolder());
         setPalette(Ember::darkPalette());
         setFont(EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::regular)));
         for (auto* view : findChildren<QAbstractItemView*>()) {
             view->setContextMenuPolicy(Qt::NoContextMenu);
         }
+        fitColumns(*this);
         setWindowModality(Qt::WindowModal);
     }
 
@@ -149,6 +179,9 @@ void openDialog(QWidget* parent, QObject* pick, const Ask& ask) {
     auto* dialog = new PickerDialog(parent, ask);
     QObject::connect(dialog, &QDialog::finished, parent, [parent, pick, dialog, ask](int result) {
         const QStringList files = dialog->selectedFiles();
+        if (result == QDialog::Accepted) {
+            lastFolder() = dialog->directory().absolutePath();
+        }
         dialog->deleteLater();
         done(pick);
         if (result == QDialog::Accepted && !files.isEmpty() && !files.constFirst().isEmpty()) {

@@ -1,17 +1,110 @@
 #include "ui/FocusRing.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "ui/Ember.h"
 
 namespace kestrova {
 
+namespace {
+
+// Sees every event before its receiver: a pointer press or release marks the focus it
+// moves (a control hidden by the click hands its focus on "as if by Tab") as the
+// pointer's, until the click has been handled.
+class Watcher final : public QObject {
+public:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::TouchBegin:
+            case QEvent::TouchEnd:
+                pointing();
+                break;
+            case QEvent::FocusIn: {
+                // A dialog coming up sends its first control a focus event "as if by Tab"
+                // before that control has the focus: no key was pressed.
+                auto* widget = qobject_cast<QWidget*>(object);
+                posed_ = widget != nullptr && !widget->hasFocus();
+                focused(widget, static_cast<QFocusEvent*>(event)->reason());
+                break;
+            }
+            default:
+                break;
+        }
+        return false;
+    }
+
+    bool keyboardFocus(const QWidget& widget) const { return keyboard_ == &widget; }
+
+    bool byKeyboard(Qt::FocusReason reason) const {
+        return !pointing_ && !posed_ &&
+               (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
+    }
+
+private:
+    void pointing() {
+        keyboard_ = nullptr;
+        if (!pointing_) {
+            pointing_ = true;
+            QTimer::singleShot(0, this, [this] { pointing_ = false; });
+        }
+    }
+
+    void focused(QWidget* widget, Qt::FocusReason reason) {
+        if (widget == nullptr) {
+            return;
+        }
+        if (byKeyboard(reason)) {
+            keyboard_ = widget;
+        } else if (widget != keyboard_.data() ||
+                   (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)) {
+            // Coming back to the window leaves the ring where the keyboard put it.
+            keyboard_ = nullptr;
+        }
+    }
+
+    bool pointing_ = false;
+    bool posed_ = false;
+    QPointer<QWidget> keyboard_;
+};
+
+Watcher* watcher() {
+    static QPointer<Watcher> installed;
+    if (installed.isNull() && QCoreApplication::instance() != nullptr) {
+        installed = new Watcher;
+        installed->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(installed);
+    }
+    return installed.data();
+}
+
+}  // namespace
+
+void FocusRing::watch() {
+    watcher();
+}
+
+bool FocusRing::byKeyboard(Qt::FocusReason reason) {
+    const Watcher* watching = watcher();
+    return watching != nullptr ? watching->byKeyboard(reason)
+                               : reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+}
+
+bool FocusRing::showsOn(const QWidget& control) {
+    const Watcher* watching = watcher();
+    return watching != nullptr && control.hasFocus() && watching->keyboardFocus(control);
+}
+
 void FocusRing::follow(const QFocusEvent& event) {
-    keyboard_ = event.gotFocus() && (event.reason() == Qt::TabFocusReason ||
-                                     event.reason() == Qt::BacktabFocusReason);
+    keyboard_ = event.gotFocus() && byKeyboard(event.reason());
 }
 
 bool FocusRing::shows(const QWidget& control) const {
@@ -27,6 +120,12 @@ void FocusRing::paint(QPainter& painter, const QPainterPath& shape) {
     painter.setPen(QPen(Ember::amber(), 3));
     painter.drawPath(shape);
     painter.restore();
+}
+
+void FocusRing::paint(QPainter& painter, const QRectF& frame, double radius) {
+    QPainterPath shape;
+    shape.addRoundedRect(frame, radius, radius);
+    paint(painter, shape);
 }
 
 }  // namespace kestrova

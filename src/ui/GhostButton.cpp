@@ -1,3 +1,4 @@
+#include "ui/FocusRing.h"
 #include "ui/GhostButton.h"
 
 #include <QFocusEvent>
@@ -49,16 +50,14 @@ void GhostButton::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(rect()).adjusted(0, verticalPadding, 0, -verticalPadding),
                      Qt::AlignCenter | Qt::TextSingleLine, text());
     if (keyboardFocus_ && hasFocus()) {
-        painter.setPen(QPen(Ember::amber(), 1, Qt::DotLine));
-        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        FocusRing::paint(painter, QRectF(rect()), 6);
     }
 }
 
 // A focus ring only after the keyboard moved focus here, not when a window
 // hands focus to its first control.
 void GhostButton::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ =
-        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    keyboardFocus_ = FocusRing::byKeyboard(event->reason());
     QAbstractButton::focusInEvent(event);
 }
 

@@ -28,6 +28,12 @@ void KindTile::setKind(const TargetKind& kind) {
     update();
 }
 
+void KindTile::setLookup(AppLookup lookup) {
+    lookup_ = std::move(lookup);
+    resolve();
+    update();
+}
+
 QIcon KindTile::iconFor(const QString& iconName) {
     static QHash<QString, QIcon> known;
     if (iconName.isEmpty()) {

@@ -31,6 +31,8 @@ public:
 
     // Looks the application up again only when the kind changes.
     void setKind(const TargetKind& kind);
+    // Finds applications through `lookup` from now on.
+    void setLookup(AppLookup lookup);
     const TargetKind& kind() const { return kind_; }
     double tileSize() const { return size_; }
     const KindTileFace& face() const { return face_; }

@@ -1,3 +1,4 @@
+#include "ui/FocusRing.h"
 #include "ui/LinkChoiceRow.h"
 
 #include <QHBoxLayout>
@@ -100,9 +101,8 @@ protected:
         painter.setFont(font());
         painter.setPen(isChecked() ? Ember::ground() : Ember::muted());
         painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text());
-        if (hasFocus()) {
-            painter.setPen(QPen(isChecked() ? Ember::ground() : Ember::amber(), 1, Qt::DotLine));
-            painter.drawPath(shape);
+        if (FocusRing::showsOn(*this)) {
+            FocusRing::paint(painter, shape);
         }
     }
 };

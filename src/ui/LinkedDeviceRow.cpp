@@ -1,3 +1,4 @@
+#include "ui/FocusRing.h"
 #include "ui/LinkedDeviceRow.h"
 
 #include <QPainter>
@@ -69,9 +70,8 @@ protected:
         painter.setFont(font());
         painter.setPen(Ember::ember());
         painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
-        if (hasFocus()) {
-            painter.setPen(QPen(Ember::amber(), 1, Qt::DotLine));
-            painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        if (FocusRing::showsOn(*this)) {
+            FocusRing::paint(painter, QRectF(rect()), 6);
         }
     }
 };

@@ -1,7 +1,11 @@
 #include "ui/SheetFrame.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "ui/Ember.h"
@@ -33,6 +37,7 @@ QWidget* makeTitleBar(QLabel* label, EmberGlassButton* done) {
 SheetFrame::SheetFrame(const QString& title, int width, int height, QWidget* content,
                        QWidget* parent)
     : QDialog(parent),
+      height_(height),
       wall_(new EmberWall),
       title_(new QLabel(title)),
       done_(new EmberGlassButton(QStringLiteral("Done"), false, Ember::cream())),
@@ -82,6 +87,43 @@ void SheetFrame::setDismissAction(std::function<void()> dismiss) {
 void SheetFrame::dismiss() {
     if (dismiss_) {
         dismiss_();
+    }
+}
+
+// A dialog coming up hands its first control a focus "as if by Tab", which selects a
+// field's whole text: a sheet opens with its field's cursor after the text instead.
+void SheetFrame::setVisible(bool visible) {
+    QDialog::setVisible(visible);
+    if (auto* field = qobject_cast<QLineEdit*>(focusWidget()); visible && field != nullptr) {
+        field->deselect();
+        field->end(false);
+    }
+}
+
+bool SheetFrame::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest) {
+        fitHeight();
+    }
+    return handled;
+}
+
+// Wrapped text asks for its height at the sheet's width; content that scrolls asks little.
+void SheetFrame::fitHeight() {
+    QLayout* column = layout();
+    if (column == nullptr) {
+        return;
+    }
+    int needed = column->totalMinimumSize().height();
+    if (column->hasHeightForWidth()) {
+        needed = std::max(needed, column->totalHeightForWidth(width()));
+    }
+    int fitted = std::max(height_, needed);
+    if (const QScreen* shown = screen()) {
+        fitted = std::min(fitted, std::max(height_, shown->availableGeometry().height()));
+    }
+    if (fitted != height()) {
+        setFixedHeight(fitted);
     }
 }
 

@@ -11,7 +11,8 @@ class EmberGlassButton;
 class EmberWall;
 
 // The chrome of every sheet: the ember wall, a title bar with "Done", and the
-// sheet's content below, at a fixed size and always dark. "Done" and Escape
+// sheet's content below, at a fixed width and always dark. Its height is the one asked
+// for, or more when the content needs it to show whole (up to the screen's height). "Done" and Escape
 // both close the sheet through its dismiss action.
 class SheetFrame : public QDialog {
 public:
@@ -34,6 +35,7 @@ public:
 
     // Replaces the default dismiss action, which closes the sheet.
     void setDismissAction(std::function<void()> dismiss);
+    void setVisible(bool visible) override;
     void dismiss();
 
     EmberGlassButton* doneButton() const { return done_; }
@@ -43,8 +45,12 @@ public:
 
 protected:
     void reject() override;
+    bool event(QEvent* event) override;
 
 private:
+    void fitHeight();
+
+    int height_;
     EmberWall* wall_;
     QWidget* titleBar_;
     QLabel* title_;

@@ -1,3 +1,4 @@
+#include "ui/FocusRing.h"
 #include "ui/SuggestionOffer.h"
 
 #include <QPainter>
@@ -71,9 +72,8 @@ void SuggestionOffer::paintEvent(QPaintEvent*) {
     painter.setPen(Ember::faint());
     const QRectF where = textRect();
     TextBlock(text(), textFont(), std::max(1.0, width() - textX())).draw(painter, where.topLeft());
-    if (hasFocus()) {
-        painter.setPen(QPen(Ember::amber(), 1, Qt::DotLine));
-        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    if (FocusRing::showsOn(*this)) {
+        FocusRing::paint(painter, QRectF(rect()), 6);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "ui/FocusRing.h"
 #include "ui/UtilityPicker.h"
 
 #include <QPainter>
@@ -99,10 +100,8 @@ void UtilityPicker::Chip::paintEvent(QPaintEvent*) {
     const QString shown =
         QFontMetricsF(chipFont()).elidedText(text(), Qt::ElideRight, frame.width() - 4);
     painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, shown);
-    if (hasFocus()) {
-        QPainterPath ring;
-        ring.addRoundedRect(frame.adjusted(1, 1, -1, -1), chipRadius - 1, chipRadius - 1);
-        painter.strokePath(ring, QPen(Ember::cream(), 1.5));
+    if (FocusRing::showsOn(*this)) {
+        FocusRing::paint(painter, frame, chipRadius);
     }
 }
 

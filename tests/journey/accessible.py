@@ -274,3 +274,41 @@ class FocusWatch:
 
     def stop(self):
         self.listener.deregister(self.EVENT)
+
+
+
+def _within(inner, outer, slack=1):
+    return (inner[0] >= outer[0] - slack and inner[1] >= outer[1] - slack
+            and inner[0] + inner[2] <= outer[0] + outer[2] + slack
+            and inner[1] + inner[3] <= outer[1] + outer[3] + slack)
+
+
+def labels(application, within=None):
+    """Every showing label with words: its rectangle on the screen, its window's, and whether
+    a part of the window between them (a scrolling list's viewport) cuts it, on purpose, as
+    it scrolls past."""
+    found = []
+
+    def walk(node, ancestors, window):
+        for child in _children(node):
+            if not showing(child):
+                continue
+            try:
+                box = child.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+            except Exception:  # a node that went away while we read it
+                continue
+            place = (box.x, box.y, box.width, box.height)
+            name = _name(child).strip()
+            if role(child) == "label" and name and box.width > 0 and box.height > 0:
+                scrolled = any(not _within(place, up) for up in ancestors
+                               if up[2] > 0 and up[3] > 0)
+                found.append((name, place, window, scrolled))
+            walk(child, ancestors + [place], window)
+
+    for window in ([within] if within is not None else application.windows()):
+        try:
+            box = window.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+        except Exception:
+            continue
+        walk(window, [], (box.x, box.y, box.width, box.height))
+    return found

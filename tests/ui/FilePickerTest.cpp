@@ -6,6 +6,11 @@
 #include <QDBusConnectionInterface>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTreeView>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -197,6 +202,57 @@ TEST_F(FilePickerTest, AnAlertRaisedByThePickStaysUp) {
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(SheetQueue::front(&window), alert.data());
+}
+
+// The picker opens in the home folder, not the process's working folder, then where the
+// last pick was; its list's columns show whole with no sideways bar, and a disabled
+// button is as dark as the rest.
+TEST_F(FilePickerTest, OpensAtHomeThenWhereTheLastPickWasDarkAndWhole) {
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    const QString path = existing();
+    FilePicker::openFile(sheet, QStringLiteral("Restore from a file"), json,
+                         [this](const QString& picked) { chosen = picked; });
+    QPointer<QFileDialog> picker = shownPicker(*sheet);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->directory().absolutePath(), QDir(QDir::homePath()).absolutePath());
+
+    // Nothing chosen yet: "Open" is disabled, and dark.
+    QPushButton* open = nullptr;
+    for (auto* candidate : picker->findChildren<QPushButton*>()) {
+        if (!candidate->isEnabled() && candidate->isVisible()) {
+            open = candidate;
+        }
+    }
+    ASSERT_NE(open, nullptr);
+    const QImage face = open->grab().toImage();
+    const QColor middle = face.pixelColor(face.width() / 2, face.height() / 4);
+    EXPECT_LT(middle.lightness(), 90) << middle.name().toStdString();
+
+    picker->resize(640, 420);
+    picker->selectFile(path);
+    QTreeView* list = picker->findChild<QTreeView*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) > 0; }));
+    QCoreApplication::processEvents();
+    QHeaderView* header = list->header();
+    for (int column = 1; column < header->count(); ++column) {
+        if (!header->isSectionHidden(column)) {
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+                << list->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+        }
+    }
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_LE(header->length(), list->viewport()->width());
+
+    static_cast<QDialog*>(picker.data())->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.has_value(); }));
+    FilePicker::openFile(sheet, QStringLiteral("Restore from a file"), json, [](const QString&) {});
+    picker = shownPicker(*sheet);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->directory().absolutePath(), QDir(folder.path()).absolutePath());
+    picker->reject();
+    QDir::setCurrent(working);
 }
 
 // A name that is not there is told over the picker, which stays open; nothing is picked.

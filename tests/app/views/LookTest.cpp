@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -22,11 +23,13 @@
 #include "app/views/home/RootView.h"
 #include "app/views/list/RulesList.h"
 #include "app/views/preview/PreviewModel.h"
+#include "app/views/preview/PreviewShow.h"
 #include "app/views/preview/ScreenPreviews.h"
 #include "ui/Ember.h"
 #include "ui/EmberAlert.h"
 #include "ui/EmberLook.h"
 #include "ui/OverlayScrollBar.h"
+#include "ui/SheetQueue.h"
 
 namespace kestrova::app {
 namespace {
@@ -70,6 +73,27 @@ double luma(const QImage& image) {
         }
     }
     return sum / std::max(1, image.width() * image.height());
+}
+
+// Each line of the alert's text shows whole inside the box: wrapped, as tall as its lines
+// at its width.
+void expectAlertWhole(const QMessageBox& box) {
+    const QRect inBox = box.rect();
+    for (const QLabel* label : box.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) {
+            continue;
+        }
+        const QRect placed(label->mapTo(&box, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(inBox.contains(placed)) << label->text().toStdString();
+        if (label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << label->text().toStdString();
+        } else {
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                      label->contentsRect().width())
+                << label->text().toStdString();
+        }
+    }
 }
 
 class Look : public testing::ModelTest {
@@ -162,6 +186,114 @@ TEST_F(Look, AlertsHaveTextButtonsOnly) {
         // The long confirmation reads as a paragraph, not a column four lines deep per
         // sentence.
         EXPECT_GE(box.width(), 380);
+    }
+}
+
+// An alert's text wraps and shows whole at the box's size, one sentence or two, short or
+// long, with or without a line under it; nothing of it stands outside the box.
+TEST_F(Look, AlertsWrapAndShowTheirWholeText) {
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    struct Case {
+        const char* title;
+        const char* text;
+        const char* more;
+    };
+    const Case cases[] = {
+        {"Something went wrong",
+         "Could not change the watchdog. Your session's startup services (systemd --user) have "
+         "the final say.",
+         ""},
+        {"", "This is not a Kestrova setup file, or it has been edited into something else.", ""},
+        {"", "Remove from Kestrova?", ""},
+        {"Saved", "Saved", "Applied immediately."},
+        {"Link this computer",
+         "The sync folder did not take the change, so nothing changed. Try again once it is "
+         "back.",
+         "The anchor is down. Scan your tag to release it, and then any device of yours can "
+         "change it again."},
+        {"", "Averyveryveryveryveryveryveryveryveryveryveryveryveryveryveryveryveryveryveryvery"
+             "veryveryveryveryveryverylongword", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(c.title),
+                                    QString::fromUtf8(c.text), QMessageBox::Ok, &window);
+        box->setInformativeText(QString::fromUtf8(c.more));
+        SheetQueue::alert(box);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        QCoreApplication::processEvents();
+        expectAlertWhole(*box);
+        box->grab().save(QDir(test::renderDirectory()).filePath(QStringLiteral("look-alert-fit.png")));
+        box->close();
+    }
+}
+
+// The window as its content shows in it: the window itself, or its viewport when the
+// whole window scrolls.
+QRect windowRoom(const QWidget& top) {
+    if (auto* area = qobject_cast<const QAbstractScrollArea*>(&top)) {
+        return {area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size()};
+    }
+    return {top.mapToGlobal(QPoint(0, 0)), top.size()};
+}
+
+// Whether `widget` stands in a list that scrolls inside the window, which cuts a row at
+// its edge on purpose.
+bool inScrollingList(const QWidget& widget, const QWidget& top) {
+    for (const QWidget* up = widget.parentWidget(); up != nullptr && up != &top;
+         up = up->parentWidget()) {
+        auto* area = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
+        if (area != nullptr && area != &top && area->viewport() == up) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every render kestrova-screens lists, made as it makes them at its default size: each
+// visible label shows its text whole (wrapped, as tall as its lines), and no label or
+// control stands outside the window, unless it is scrolled out of view.
+TEST_F(Look, EveryRenderAtItsDefaultSizeShowsItsTextWholeAndItsControlsInside) {
+    for (const ScreenPreview& preview : screenPreviews()) {
+        SCOPED_TRACE(preview.name);
+        const PreviewShow shown = showPreview(preview);
+        shown.settle();
+        QWidget& screen = *shown.screen;
+        for (QWidget* child : screen.findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(&screen) || child->isWindow() || child->width() <= 0 ||
+                child->height() <= 0) {
+                continue;
+            }
+            const auto* label = qobject_cast<const QLabel*>(child);
+            const bool control = qobject_cast<QAbstractButton*>(child) != nullptr ||
+                                 child->focusPolicy() != Qt::NoFocus;
+            if ((label == nullptr || label->text().isEmpty()) && !control) {
+                continue;
+            }
+            const auto* button = qobject_cast<const QAbstractButton*>(child);
+            const QString name = label != nullptr    ? label->text()
+                                 : button != nullptr ? button->text() + child->accessibleName()
+                                                     : child->accessibleName();
+            const std::string what =
+                name.toStdString() + " (" + child->metaObject()->className() + ")";
+            // Whole, or wholly scrolled out of sight: never cut by the window's edge.
+            const QRect room = windowRoom(screen);
+            const QRect placed(child->mapToGlobal(QPoint(0, 0)), child->size());
+            if (!inScrollingList(*child, screen)) {
+                EXPECT_TRUE(room.contains(placed) || !room.intersects(placed)) << what;
+            }
+            if (label != nullptr) {
+                if (label->wordWrap()) {
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << what;
+                } else if (label->textFormat() != Qt::RichText && label->pixmap().isNull()) {
+                    const QSize need = label->fontMetrics().size(0, label->text());
+                    EXPECT_LE(need.width(), label->contentsRect().width() + 1) << what;
+                    EXPECT_LE(need.height(), label->contentsRect().height() + 1) << what;
+                }
+            }
+        }
     }
 }
 

@@ -23,13 +23,9 @@ sys.path.insert(0, os.path.join(HERE, "../../journey"))
 
 try:
     import accessible
+    import fit
     from accessible import Atspi
     from journey import Failure, wait_for
-
-    import gi
-
-    gi.require_version("Gdk", "3.0")
-    from gi.repository import Gdk  # noqa: E402
 except (ImportError, ValueError) as missing:
     print(f"SKIP: {missing} (scripts/install-test-deps)")
     sys.exit(77)
@@ -63,32 +59,8 @@ def seed(home):
     os.chmod(path, 0o600)
 
 
-class Screen:
-    """The X screen as pixels, grabbed whole."""
-
-    def __init__(self):
-        root = Gdk.get_default_root_window()
-        self.picture = Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height())
-        if self.picture is None:
-            raise Failure("the screen could not be read")
-        self.width = self.picture.get_width()
-        self.height = self.picture.get_height()
-        self.stride = self.picture.get_rowstride()
-        self.channels = self.picture.get_n_channels()
-        self.bytes = self.picture.get_pixels()
-
-    def save(self, path):
-        self.picture.savev(path, "png", [], [])
-
-    def pixel(self, x, y):
-        at = y * self.stride + x * self.channels
-        return tuple(self.bytes[at:at + 3])
-
-    def box(self, x, y, width, height):
-        """The pixels of a rectangle, cut to the screen."""
-        left, top = max(0, x), max(0, y)
-        right, bottom = min(self.width, x + width), min(self.height, y + height)
-        return [self.pixel(px, py) for py in range(top, bottom) for px in range(left, right)]
+# The X screen as pixels, grabbed whole.
+Screen = fit.Screen
 
 
 def luma(pixels):
@@ -132,6 +104,7 @@ class Run:
         self.kestrova = subprocess.Popen([self.args.program, "open"], env=self.env)
         self.ui = accessible.Application("kestrova", self.kestrova.pid)
         self.ui.find("push button", "Settings")
+        self.expect_whole("home")
 
     def keep(self, screen, name):
         screen.save(os.path.join(self.args.out, name + ".png"))
@@ -191,8 +164,19 @@ class Run:
             raise Failure(f"the confirmation shows {len(loud)} pixels of stock pictures")
         if width < 380:
             raise Failure(f"the confirmation is {width} wide: its text stands in a narrow column")
+        self.expect_whole("confirmation", alert)
         accessible.press(self.ui.find("push button", "Cancel", within=alert))
         wait_for("the confirmation to close", lambda: not self.ui.exists("alert"))
+
+    def expect_whole(self, where, within=None):
+        """No text of what shows is cut: the general check each screen of the walk passes."""
+        read, cut, screen = fit.cut_labels(self.ui, within)
+        print(f"    {read} labels read in the {where}", flush=True)
+        if not read:
+            raise Failure(f"no label of the {where} could be read")
+        if cut:
+            self.keep(screen, "cut-" + where.replace(" ", "-"))
+            raise Failure(f"text cut in the {where}: " + "; ".join(cut))
 
     def bars(self, within):
         return [node for node in self.ui.all("scroll bar", within=within)]
@@ -207,9 +191,28 @@ class Run:
         screen = wait_for("the settings sheet drawn", lambda: (
             lambda s: s if luma(s.box(x, y, width, height)) < DARK_LUMA else None)(Screen()))
         self.expect_thin(self.bars(settings), "settings")
+        self.expect_whole("settings sheet", settings)
         self.keep(screen, "settings-scrolled")
         if luma(screen.box(x, y, width, height)) > DARK_LUMA:
             raise Failure("the settings sheet is light")
+        accessible.press(self.ui.find("push button", "Done", within=settings))
+        wait_for("the settings sheet to close", lambda: not self.dialogs())
+
+    def failure_alert(self):
+        """A one-sentence alert whose text runs past a line: the watchdog cannot be changed
+        where no user service manager runs. It wraps, and shows whole."""
+        accessible.press(self.ui.find("push button", "Settings"))
+        settings = self.ui.find("dialog", contains="Settings")
+        accessible.press(self.ui.find("push button", "Reopen if it is killed", within=settings))
+        self.ui.find("label", contains="Could not change the watchdog")
+        alert = self.ui.find("alert")
+        x, y, width, height = extents(alert)
+        screen = wait_for("the alert drawn", lambda: (
+            lambda s: s if luma(s.box(x, y, width, height)) < DARK_LUMA else None)(Screen()))
+        self.keep(screen, "failure-alert")
+        self.expect_whole("alert", alert)
+        accessible.press(self.ui.find("push button", "OK", within=alert))
+        wait_for("the alert to close", lambda: not self.ui.exists("alert"))
         accessible.press(self.ui.find("push button", "Done", within=settings))
         wait_for("the settings sheet to close", lambda: not self.dialogs())
 
@@ -227,6 +230,7 @@ class Run:
             lambda s: s if luma(s.box(x, y, width, height)) < DARK_LUMA else None)(Screen()))
         self.keep(screen, "week-sheet")
         self.expect_thin(self.bars(week), "week sheet")
+        self.expect_whole("week sheet", week)
         accessible.press(self.ui.find("push button", "Done", within=week))
         wait_for("the week sheet to close", lambda: not self.dialogs())
 
@@ -246,7 +250,7 @@ def main():
              "string:org.a11y.Bus"], capture_output=True, text=True).stdout)
         run.start()
         for case in (run.context_menu, run.tooltip, run.confirmation, run.settings_scrolled,
-                     run.week_sheet):
+                     run.week_sheet, run.failure_alert):
             print(f"--- {case.__name__}", flush=True)
             case()
     except (Failure, accessible.NotFound) as failure:

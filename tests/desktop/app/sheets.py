@@ -39,6 +39,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../
 try:
     import dbus
     import accessible
+    import fit
     from journey import Failure, own_copy, wait_for
 except (ImportError, ValueError) as missing:
     print(f"SKIP: {missing} (scripts/install-test-deps)")
@@ -281,6 +282,9 @@ class Run:
         alert = ui.find("alert", title)
         if text is not None:
             ui.find("label", text, within=alert)
+        # Read once it is drawn: a label read whole, none cut.
+        wait_for(f"the alert {title} drawn with its text whole", lambda: (
+            lambda read, cut, _: read and not cut)(*fit.cut_labels(ui, alert)), timeout=20)
         accessible.press(ui.find("push button", "OK", within=alert))
         wait_for(f"the alert {title} to close", lambda: not ui.exists("alert", title))
 

@@ -136,6 +136,9 @@ QWidget* AddAppSheet::buildSearchBar() {
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::PlaceholderText, Ember::faint());
     search_->setPalette(palette);
+    // The application's style sheet gives a line edit its own opaque ground; the pill
+    // around it is the field's ground.
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     search_->setAccessibleName(QStringLiteral("Search apps"));
     search_->installEventFilter(this);
     row->addWidget(search_, 1);

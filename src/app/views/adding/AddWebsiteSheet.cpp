@@ -56,6 +56,9 @@ AddWebsiteSheet::AddWebsiteSheet(OnAdd onAdd, std::string browsers, QWidget* par
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::PlaceholderText, Ember::faint());
     field_->setPalette(palette);
+    // The application's style sheet gives a line edit its own opaque ground; the pill
+    // around it is the field's ground.
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     row->addWidget(field_, 1);
     column->addWidget(card);
 

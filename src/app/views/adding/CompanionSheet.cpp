@@ -70,12 +70,12 @@ CompanionSheet::CompanionSheet(Target added, std::vector<CompanionItem> items, O
                                  EmberFont::plain("Onest-Regular", 13), Ember::muted(), true));
     column->addSpacing(12);
 
-    QVBoxLayout* list = nullptr;
-    QScrollArea* scroll = sheetScroll(list);
+    // The card frames the scrolling rows, so its rounded edge shows whole above and below.
     auto* card = new EmberCard;
-    auto* rows = new QVBoxLayout(card);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
+    auto* framing = new QVBoxLayout(card);
+    framing->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* rows = nullptr;
+    QScrollArea* scroll = sheetScroll(rows);
     int hidden = 0;  // the height of the rows past the fourth, with their dividers
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const CompanionItem& item = items_[i];
@@ -94,11 +94,11 @@ CompanionSheet::CompanionSheet(Target added, std::vector<CompanionItem> items, O
         hidden += i >= shownLimit ? row->sizeHint().height() : 0;
     }
     // The list shows up to four rows whole; further rows scroll.
-    const int listHeight = card->sizeHint().height() - hidden;
-    list->addWidget(card);
-    list->addStretch(1);
+    const int listHeight = scroll->widget()->sizeHint().height() - hidden;
+    rows->addStretch(1);
     scroll->setFixedHeight(listHeight);
-    column->addWidget(scroll);
+    framing->addWidget(scroll);
+    column->addWidget(card);
     column->addStretch(1);
 
     column->addSpacing(10);

@@ -7,18 +7,17 @@
 #include "app/views/sheetkit/HomeTint.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
+#include "ui/FocusRing.h"
 #include "ui/Symbols.h"
 
 namespace kestrova::app {
 
 void paintFocusRing(QWidget& widget, double radius) {
+    if (!FocusRing::showsOn(widget)) {
+        return;
+    }
     QPainter painter(&widget);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor ring = Ember::ember();
-    ring.setAlphaF(0.6);
-    painter.setPen(QPen(ring, 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(widget.rect()).adjusted(1, 1, -1, -1), radius, radius);
+    FocusRing::paint(painter, QRectF(widget.rect()), radius);
 }
 
 SymbolButton::Look SymbolButton::backLook() {

@@ -11,6 +11,7 @@
 #include "app/views/anchor/ScheduleDrafts.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
+#include "ui/FocusRing.h"
 #include "ui/QtText.h"
 
 namespace kestrova::app {
@@ -57,10 +58,10 @@ protected:
             painter.setBrush(Qt::NoBrush);
         }
         painter.drawEllipse(circle);
-        if (hasFocus()) {
-            painter.setPen(QPen(Ember::ember(), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
+        if (FocusRing::showsOn(*this)) {
+            QPainterPath ring;
+            ring.addEllipse(circle);
+            FocusRing::paint(painter, ring);
         }
         painter.setFont(
             EmberFont::font(EmberFont::emberBody(10.5, EmberFont::BodyWeight::semibold)));

@@ -14,6 +14,7 @@
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
 #include "ui/EmberGlass.h"
+#include "ui/FocusRing.h"
 #include "ui/Footnote.h"
 #include "ui/KindTile.h"
 #include "ui/ProminentButton.h"
@@ -91,11 +92,9 @@ void ApplyRuleRow::follow() {
 }
 
 void ApplyRuleRow::paintEvent(QPaintEvent*) {
-    if (hasFocus()) {
+    if (FocusRing::showsOn(*this)) {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Ember::amber(), 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
+        FocusRing::paint(painter, QRectF(rect()), 8);
     }
 }
 

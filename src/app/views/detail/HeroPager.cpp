@@ -12,6 +12,7 @@
 #include "app/views/hero/TargetHero.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
+#include "ui/FocusRing.h"
 #include "ui/HeroIndicator.h"
 #include "ui/Symbols.h"
 
@@ -40,9 +41,8 @@ protected:
         const double side = 12;
         const QRectF rect((width() - side) / 2, (height() - side) / 2, side, side);
         Symbols::paint(painter, rect, symbol_, Ember::faint(), Symbols::Weight::bold);
-        if (hasFocus()) {
-            painter.setPen(QPen(Ember::faint(), 1));
-            painter.drawRoundedRect(QRectF(rect).adjusted(-7, -7, 7, 7), 6, 6);
+        if (FocusRing::showsOn(*this)) {
+            FocusRing::paint(painter, QRectF(rect).adjusted(-7, -7, 7, 7), 6);
         }
     }
 
@@ -72,7 +72,7 @@ protected:
     // The ring shows only for focus reached from the keyboard, as a click needs none.
     void focusInEvent(QFocusEvent* event) override {
         const Qt::FocusReason reason = event->reason();
-        keyboard_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        keyboard_ = FocusRing::byKeyboard(reason);
         QAbstractButton::focusInEvent(event);
     }
 
@@ -81,9 +81,7 @@ protected:
             return;
         }
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Ember::cardBorder(), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        FocusRing::paint(painter, QRectF(rect()), 12);
     }
 
 private:
@@ -102,7 +100,7 @@ std::vector<Uuid> idsOf(const std::vector<Target>& targets) {
 }  // namespace
 
 HeroPager::HeroPager(const Calendar& calendar, std::function<void(const Uuid&)> onOpen,
-                     QWidget* parent)
+                     AppLookup lookup, QWidget* parent)
     : QWidget(parent),
       calendar_(calendar),
       onOpen_(std::move(onOpen)),
@@ -130,7 +128,7 @@ HeroPager::HeroPager(const Calendar& calendar, std::function<void(const Uuid&)> 
 
     auto* pageLayout = new QVBoxLayout(page_);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    hero_ = new TargetHero(page_);
+    hero_ = new TargetHero(std::move(lookup), page_);
     pageLayout->addWidget(hero_);
 
     indicator_->setMaximumWidth(cardWidth);

@@ -13,6 +13,7 @@
 #include "core/model/RuntimeState.h"
 #include "core/model/Target.h"
 #include "core/policy/TargetStatus.h"
+#include "ui/KindTile.h"
 
 class QLabel;
 
@@ -42,7 +43,7 @@ public:
     };
 
     HeroPager(const Calendar& calendar, std::function<void(const Uuid&)> onOpen,
-              QWidget* parent = nullptr);
+              AppLookup lookup = {}, QWidget* parent = nullptr);
 
     void setPages(Pages pages, const Calendar& calendar);
     // Shown anew: the featured target starts empty and lands on appearance.

@@ -15,6 +15,7 @@
 #include "app/views/guide/GuideCard.h"
 #include "app/views/sheetkit/HomeRows.h"
 #include "app/views/sheetkit/ModelCalendar.h"
+#include "app/views/sheetkit/TileLookup.h"
 #include "foundation/Calendar.h"
 #include "ui/AddChoicePopover.h"
 #include "ui/Ember.h"
@@ -81,7 +82,8 @@ RulesDetail::RulesDetail(AppModel& model, Home home, QWidget* parent)
 
     // The hero fills the pane, inset 40.
     pager_ = new HeroPager(
-        calendarOf(model_), [this](const Uuid& id) { home_.select(id); }, heroPage_);
+        calendarOf(model_), [this](const Uuid& id) { home_.select(id); },
+        tileLookup(model_.appInfo()), heroPage_);
     auto* heroLayout = new QVBoxLayout(heroPage_);
     heroLayout->setContentsMargins(inset, inset, inset, inset);
     heroLayout->addWidget(pager_);

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
+#include "app/views/sheetkit/TileLookup.h"
 #include "foundation/Calendar.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
@@ -173,7 +174,8 @@ UsageSection::Row UsageSection::makeRow(const UsageRows::Row& content) {
     auto* line = new QHBoxLayout(row.box);
     line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(10);
-    row.tile = new KindTile(content.kind.value_or(TargetKind()), 22, {}, row.box);
+    row.tile = new KindTile(content.kind.value_or(TargetKind()), 22, tileLookup(model_.appInfo()),
+                            row.box);
     line->addWidget(row.tile, 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(3);

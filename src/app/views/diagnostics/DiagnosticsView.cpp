@@ -44,10 +44,14 @@ DiagnosticsView::DiagnosticsView(AppModel& model, std::function<void()> onBack,
     outer->setSpacing(8);
     auto* back = pageBackButton(qs(DiagnosticsRows::backTitle), std::move(onBack));
     back_ = back;
-    outer->addWidget(back, 0, Qt::AlignLeft);
+    auto* backRow = new QHBoxLayout;
+    backRow->setContentsMargins(pageSide, 0, pageSide, 0);
+    backRow->addWidget(back, 0, Qt::AlignLeft);
+    outer->addLayout(backRow);
 
     QVBoxLayout* column = nullptr;
     QScrollArea* scroll = sheetScroll(column);
+    column->setContentsMargins(pageSide, 0, pageSide, pageBottom);
     outer->addWidget(scroll, 1);
 
     const auto body = EmberFont::emberBody(13, EmberFont::BodyWeight::regular);

@@ -10,6 +10,7 @@
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/EmberGlass.h"
+#include "ui/FocusRing.h"
 #include "ui/Motion.h"
 
 namespace kestrova::app {
@@ -122,10 +123,10 @@ void BudgetSlider::paintEvent(QPaintEvent*) {
     EmberGlassStyle::paintShadow(painter, round, {0.4, 4, 0, 2});
     painter.fillPath(round, QColor(255, 255, 255, int(0.55 * 255 + 0.5)));
     EmberGlassStyle::paintSurface(painter, round);
-    if (hasFocus()) {
-        painter.setPen(QPen(Ember::cream(), 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(circle.adjusted(-2.5, -2.5, 2.5, 2.5));
+    if (FocusRing::showsOn(*this)) {
+        QPainterPath ring;
+        ring.addEllipse(circle.adjusted(-3, -3, 3, 3));
+        FocusRing::paint(painter, ring);
     }
     painter.restore();
 

@@ -16,6 +16,7 @@
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
+#include "ui/FocusRing.h"
 #include "ui/Footnote.h"
 #include "ui/HeightMotion.h"
 #include "ui/OverlayScrollBar.h"
@@ -78,10 +79,9 @@ protected:
         painter.setFont(font());
         painter.setPen(Ember::ember());
         painter.drawText(QRectF(1 + 11 + 4, 0, width(), height()), Qt::AlignVCenter, text());
-        if (hasFocus()) {
+        if (FocusRing::showsOn(*this)) {
             painter.setOpacity(1);
-            painter.setPen(QPen(Ember::amber(), 1, Qt::DotLine));
-            painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+            FocusRing::paint(painter, QRectF(rect()), 4);
         }
     }
 };

@@ -7,6 +7,7 @@
 
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
+#include "ui/FocusRing.h"
 #include "ui/Motion.h"
 #include "ui/QtText.h"
 
@@ -96,10 +97,10 @@ void DayStrip::Chip::paintEvent(QPaintEvent*) {
         painter.drawEllipse(circle);
     }
     const QColor symbol = Ember::mixed(was.symbol, is.symbol, t);
-    if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Ember::cream(), 1, Qt::DotLine));
-        painter.drawEllipse(circle.adjusted(-0.5, -0.5, 0.5, 0.5));
+    if (FocusRing::showsOn(*this)) {
+        QPainterPath ring;
+        ring.addEllipse(circle.adjusted(-1, -1, 1, 1));
+        FocusRing::paint(painter, ring);
     }
     painter.setPen(symbol);
     painter.setFont(EmberFont::font(EmberFont::plain("Onest-Bold", chipTextSize)));

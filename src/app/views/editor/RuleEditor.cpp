@@ -19,6 +19,7 @@
 #include "app/views/editor/WindowsCard.h"
 #include "app/views/hero/TargetHero.h"
 #include "app/views/sheetkit/AlertWords.h"
+#include "app/views/sheetkit/TileLookup.h"
 #include "core/policy/Clock.h"
 #include "core/policy/Policy.h"
 #include "core/policy/TimeFormat.h"
@@ -106,6 +107,7 @@ RuleEditor::RuleEditor(AppModel& model, const Uuid& targetID, QWidget* parent)
                  Calendar(model.clock().timeZoneIdentifier(), model.clock().localeIdentifier()),
                  parent) {
     ownedBackend_.reset(&backend_);
+    header_->tile()->setLookup(tileLookup(model.appInfo()));
     usedSeconds_ = [&model](const Uuid& id) { return model.enforcer().usedSeconds(id); };
     unseen_ = [&model](const Target& target) {
         if (!target.kind.isMacApp())

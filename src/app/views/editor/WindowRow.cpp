@@ -11,6 +11,7 @@
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/FadeSlide.h"
+#include "ui/FocusRing.h"
 #include "ui/Symbols.h"
 
 namespace kestrova::app {
@@ -44,10 +45,9 @@ protected:
         const QRectF where((width() - symbolSize_) / 2, (height() - symbolSize_) / 2, symbolSize_,
                            symbolSize_);
         Symbols::paint(painter, where, symbol_, color_, Symbols::Weight::bold);
-        if (hasFocus()) {
+        if (FocusRing::showsOn(*this)) {
             painter.setOpacity(1);
-            painter.setPen(QPen(Ember::amber(), 1, Qt::DotLine));
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+            FocusRing::paint(painter, QRectF(rect()), 6);
         }
     }
 

@@ -17,6 +17,7 @@
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
+#include "ui/FocusRing.h"
 #include "ui/Footnote.h"
 #include "ui/QtText.h"
 #include "ui/ReleaseList.h"
@@ -61,9 +62,7 @@ protected:
             return;
         }
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Ember::ember(), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        FocusRing::paint(painter, QRectF(rect()), 4);
     }
 
 private:

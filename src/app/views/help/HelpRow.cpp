@@ -10,6 +10,7 @@
 #include "app/views/help/HelpText.h"
 #include "app/views/help/HelpTile.h"
 #include "ui/Ember.h"
+#include "ui/FocusRing.h"
 #include "ui/QtText.h"
 
 namespace kestrova::app {
@@ -64,16 +65,13 @@ void HelpRow::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), QColor::fromRgbF(1, 1, 1, 0.04f));
     }
     if (keyboardFocus_ && hasFocus()) {
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 10, 10);
-        painter.strokePath(ring, QPen(Ember::ember(), 1.5));
+        FocusRing::paint(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 10);
     }
 }
 
 // The ring is for the keyboard: a click or the window's first focus shows none.
 bool takesRing(Qt::FocusReason reason) {
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-           reason == Qt::ShortcutFocusReason;
+    return FocusRing::byKeyboard(reason) || reason == Qt::ShortcutFocusReason;
 }
 
 void HelpRow::focusInEvent(QFocusEvent* event) {

@@ -54,12 +54,12 @@ EmberFont::TextStyle quietStyle() {
 
 }  // namespace
 
-TargetHero::TargetHero(QWidget* parent)
+TargetHero::TargetHero(AppLookup lookup, QWidget* parent)
     : QWidget(parent),
       hourglass_(new LivingHourglass({}, this)),
       glow_(new QGraphicsDropShadowEffect(hourglass_)),
       eyebrow_(label(EmberFont::eyebrow(10), Ember::cream(), this)),
-      tile_(new KindTile(TargetKind(), 28, {}, this)),
+      tile_(new KindTile(TargetKind(), 28, std::move(lookup), this)),
       name_(label(EmberFont::emberDisplay(26), Ember::cream(), this)),
       bigSpace_(new QWidget(this)),
       big_(label(countdownStyle(), Ember::cream(), this)),

@@ -3,12 +3,12 @@
 #include <QWidget>
 
 #include "app/views/hero/HeroRows.h"
+#include "ui/KindTile.h"
 
 class QGraphicsDropShadowEffect;
 class QLabel;
 
 namespace kestrova {
-class KindTile;
 class LivingHourglass;
 }  // namespace kestrova
 
@@ -23,7 +23,8 @@ public:
     static constexpr int glassWidth = 74;
     static constexpr int glassHeight = 98;
 
-    explicit TargetHero(QWidget* parent = nullptr);
+    // `lookup` finds the installed application, so its face is the one the lists show.
+    explicit TargetHero(AppLookup lookup = {}, QWidget* parent = nullptr);
 
     void show(const HeroRows::Card& card);
     const HeroRows::Card& card() const { return card_; }

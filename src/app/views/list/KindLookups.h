@@ -1,14 +1,13 @@
 #pragma once
 
 #include "app/views/list/HeldListRows.h"
-#include "ui/KindTile.h"
+#include "app/views/sheetkit/TileLookup.h"
 
 namespace kestrova::app {
 
 class AppInfo;
 
-// The catalogue's answers in the forms the lists' tiles and names ask for.
-AppLookup tileLookup(AppInfo& info);
+// The catalogue's answer in the form the lists' names ask for.
 HeldListRows::InstalledName installedName(AppInfo& info);
 
 }  // namespace kestrova::app

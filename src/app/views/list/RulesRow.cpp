@@ -42,8 +42,10 @@ RulesRow::RulesRow(const RulesListRows::Row& row, Date now, const Calendar& cale
     setCursor(Qt::PointingHandCursor);
     // Tab reaches each row; Return or Space selects it as a click does.
     setFocusPolicy(Qt::StrongFocus);
-    auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(12, 9, 12, 9);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 9, 12, 9);
+    column->setSpacing(2);
+    auto* line = new QHBoxLayout;
     line->setSpacing(10);
     line->addWidget(tile_, 0, Qt::AlignVCenter);
 
@@ -56,10 +58,15 @@ RulesRow::RulesRow(const RulesListRows::Row& row, Date now, const Calendar& cale
     detailLine->addWidget(held_, 0, Qt::AlignVCenter);
     detailLine->addStretch(1);
     texts->addLayout(detailLine);
-    texts->addWidget(pending_);
     line->addLayout(texts, 1);
     line->addSpacing(6);
     line->addWidget(chip_, 0, Qt::AlignVCenter);
+    column->addLayout(line);
+    // Under the texts and the chip alike: a date and time need the row's width.
+    auto* pendingLine = new QHBoxLayout;
+    pendingLine->setContentsMargins(int(tile_->tileSize()) + line->spacing(), 0, 0, 0);
+    pendingLine->addWidget(pending_);
+    column->addLayout(pendingLine);
     setRow(row, now, calendar);
 }
 

@@ -20,7 +20,8 @@ inline constexpr std::string_view emptyText = "Nothing logged yet.";
 inline constexpr std::string_view fromSettings = "Settings";
 inline constexpr std::string_view fromDiagnostics = "Diagnostics";
 
-// The stored lines (oldest first) in the order shown: newest first.
+// The stored lines (oldest first) in the order shown: newest entry first, each entry's
+// lines top to bottom (a heading, then the indented lines written under it).
 std::vector<std::string> shown(const std::vector<std::string>& entries);
 // The stored lines; none when the key is absent or holds something else.
 std::vector<std::string> read(const DefaultsStore& suite);

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTextFrame>
 #include <QVBoxLayout>
 
 #include "app/views/log/ActivityLogText.h"
@@ -36,6 +37,7 @@ ActivityLogView::ActivityLogView(DefaultsStore& suite, const QString& backTitle,
     column->setSpacing(8);
 
     auto* header = new QHBoxLayout;
+    header->setContentsMargins(pageSide, 0, pageSide, 0);
     auto* back = pageBackButton(backTitle, std::move(onBack));
     back_ = back;
     header->addWidget(back);
@@ -68,7 +70,7 @@ ActivityLogView::ActivityLogView(DefaultsStore& suite, const QString& backTitle,
 
     empty_ = sheetLabel(qs(ActivityLogText::emptyText),
                         EmberFont::emberBody(13, EmberFont::BodyWeight::regular), Ember::muted());
-    empty_->setContentsMargins(0, 40, 0, 0);
+    empty_->setContentsMargins(pageSide, 40, pageSide, 0);
     empty_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     empty_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     column->addWidget(empty_, 1);
@@ -105,6 +107,12 @@ void ActivityLogView::display(std::vector<std::string> entries) {
     QTextCursor all(lines_->document());
     all.select(QTextCursor::Document);
     all.mergeBlockFormat(spaced);
+    // The text keeps the sheet's side margins while the scroll bar stays at its edge.
+    QTextFrameFormat page = lines_->document()->rootFrame()->frameFormat();
+    page.setLeftMargin(pageSide);
+    page.setRightMargin(pageSide);
+    page.setBottomMargin(pageBottom);
+    lines_->document()->rootFrame()->setFrameFormat(page);
     lines_->moveCursor(QTextCursor::Start);
     lines_->setVisible(!entries_.empty());
     empty_->setVisible(entries_.empty());

@@ -13,6 +13,7 @@
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
+#include "ui/FocusRing.h"
 #include "ui/Symbols.h"
 
 namespace kestrova::app {
@@ -49,12 +50,10 @@ void paintTick(QPainter& painter, const QRectF& rect, bool ticked, const QColor&
 
 // The keyboard's place: a thin amber outline just inside the control.
 void paintFocus(QPainter& painter, const QWidget& widget) {
-    if (!widget.hasFocus()) {
+    if (!FocusRing::showsOn(widget)) {
         return;
     }
-    painter.setPen(QPen(Ember::amber(), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(widget.rect()).adjusted(1.5, 1.5, -1.5, -1.5), 8, 8);
+    FocusRing::paint(painter, QRectF(widget.rect()), 8);
 }
 
 }  // namespace

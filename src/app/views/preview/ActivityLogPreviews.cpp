@@ -14,7 +14,7 @@ QWidget* inSettings(QWidget* page) {
     auto* holder = new QWidget;
     holder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(20, 0, 20, 24);
+    column->setContentsMargins(0, 0, 0, 0);  // the page keeps its own margins
     column->addWidget(page);
     return new SheetFrame(QStringLiteral("Settings"), 560, 640, holder);
 }

@@ -8,6 +8,7 @@
 #include "app/views/hero/TargetHero.h"
 #include "app/views/preview/PreviewModel.h"
 #include "app/views/preview/ScreenPreviews.h"
+#include "app/views/sheetkit/TileLookup.h"
 #include "ui/Ember.h"
 
 namespace kestrova::app {
@@ -118,7 +119,7 @@ std::vector<ScreenPreview> detailPreviews() {
              auto* box = column({}, 24);
              auto* layout = static_cast<QVBoxLayout*>(box->layout());
              for (const auto& [target, status] : shown) {
-                 auto* hero = new TargetHero(box);
+                 auto* hero = new TargetHero(tileLookup(preview.model().appInfo()), box);
                  hero->setFixedWidth(420);
                  const std::int64_t used = target == &targets[8] ? 86 * 60 : 12 * 60 + 30;
                  hero->show(

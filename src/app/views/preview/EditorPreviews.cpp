@@ -40,7 +40,7 @@ QWidget* weekSheet(PreviewModel& preview, std::optional<int> day) {
 std::vector<ScreenPreview> editorPreviews() {
     return {
         {"rule-editor",
-         {QSize(720, 1500), QSize(720, 720)},
+         {QSize(720, 1620), QSize(720, 720)},
          [](PreviewModel& preview) {
              return new RuleEditor(preview.model(), preview.model().state().config.targets[0].id);
          },

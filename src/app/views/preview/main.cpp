@@ -6,14 +6,13 @@
 // render can meet the running program, whose clock reads the kernel and cannot be moved.
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QImage>
+#include <QCoreApplication>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
-#include "app/views/preview/PreviewModel.h"
+#include "app/views/preview/PreviewShow.h"
 #include "app/views/preview/ScreenPreviews.h"
-#include "ui/Ember.h"
 #include "ui/EmberLook.h"
 
 namespace {
@@ -37,7 +36,12 @@ std::optional<QSize> parseSize(const QString& text) {
 int main(int argc, char** argv) {
     using namespace kestrova;
     using namespace kestrova::app;
-    QApplication application(argc, argv);
+    // The options are read before any window system is asked for, so that --help and
+    // --list answer where no display is.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("List the screens."));
@@ -51,7 +55,10 @@ int main(int argc, char** argv) {
                                 QStringLiteral("SECONDS"));
     parser.addOptions({list, sizeOption, grab, at});
     parser.addPositionalArgument(QStringLiteral("name"), QStringLiteral("The screen to show."));
-    parser.process(application);
+    {
+        QCoreApplication reading(argc, argv);
+        parser.process(arguments);
+    }
 
     const std::vector<ScreenPreview> previews = screenPreviews();
     if (parser.isSet(list) || parser.positionalArguments().size() != 1) {
@@ -67,7 +74,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrova-screens: no screen named %s (see --list)\n", name.c_str());
         return 2;
     }
-    QSize size = found->sizes.empty() ? QSize() : found->sizes.front();
+    QSize size;
     if (parser.isSet(sizeOption)) {
         const auto asked = parseSize(parser.value(sizeOption));
         if (!asked) {
@@ -88,43 +95,12 @@ int main(int argc, char** argv) {
         moment = Date::fromSeconds(double(seconds));
     }
 
+    QApplication application(argc, argv);
     EmberLook::apply();  // the program's own look, nothing more
-    PreviewModel model(found->state ? found->state() : PreviewModel::sample(), found->onboarded,
-                       [&moment](AppModelHooks&, SharedStore&, ManualClock& clock) {
-                           if (moment) {
-                               // The boot clock moves with it, or the model takes the
-                               // jump for a clock turned forward and keeps its old time.
-                               clock.setUptime(clock.uptime() + moment->secondsSince(clock.now()));
-                               clock.setNow(*moment);
-                           }
-                       });
-    // The model's own start-up, as the program runs it: what it settles at launch (changes
-    // due by now, the guides a user with rules has finished) shows as it does there.
-    model.model().start();
-    std::unique_ptr<QWidget> screen(found->make(model));
-    if (size.isValid()) {
-        screen->resize(size);
-    }
-    screen->show();
+    const PreviewShow shown = showPreview(*found, size, moment);
     if (parser.isSet(grab)) {
-        // Drawn once every layout has settled, as on a screen a moment after it opens:
-        // a shown child asks its parents for room one posted event per level.
-        QList<QRect> placed;
-        for (int pass = 0; pass < 20; ++pass) {
-            QApplication::processEvents();
-            QList<QRect> now;
-            for (const QWidget* child : screen->findChildren<QWidget*>()) {
-                now.append(child->geometry());
-            }
-            if (now == placed) {
-                break;
-            }
-            placed = now;
-        }
-        QImage image(screen->size(), QImage::Format_ARGB32);
-        image.fill(Ember::ground());
-        screen->render(&image);
-        return image.save(parser.value(grab)) ? 0 : 1;
+        shown.settle();
+        return shown.picture().save(parser.value(grab)) ? 0 : 1;
     }
     return QApplication::exec();
 }

@@ -21,6 +21,7 @@
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
+#include "ui/FocusRing.h"
 #include "ui/Footnote.h"
 #include "ui/GhostButton.h"
 #include "ui/Retire.h"
@@ -109,10 +110,8 @@ void DiagnosticsRow::paintEvent(QPaintEvent*) {
                      Qt::AlignLeft | Qt::AlignVCenter, qtext(Rows::diagnosticsDetail));
     Symbols::paint(painter, QRectF(width() - 12 - chevron, middle - chevron / 2, chevron, chevron),
                    "chevron.right", Ember::faint(), Symbols::Weight::semibold);
-    if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Ember::cardBorder(), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 16, 16);
+    if (FocusRing::showsOn(*this)) {
+        FocusRing::paint(painter, QRectF(rect()), 16);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
+#include "ui/FocusRing.h"
 
 namespace kestrova::app {
 
@@ -72,10 +73,8 @@ void SettingsSwitch::paintEvent(QPaintEvent*) {
     const double x = on_ ? track.right() - 2 - knob : track.left() + 2;
     painter.setBrush(isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 120));
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Ember::amber(), 1));
-        painter.drawRoundedRect(track, radius, radius);
+    if (FocusRing::showsOn(*this)) {
+        FocusRing::paint(painter, track, radius);
     }
 }
 
@@ -116,10 +115,8 @@ void SettingsChip::paintEvent(QPaintEvent*) {
     painter.setPen(on_ ? Qt::NoPen : QPen(Ember::cardBorder(), 1));
     painter.setBrush(on_ ? Ember::amber() : QColor(255, 255, 255, 15));
     painter.drawRoundedRect(pill, cornerRadius, cornerRadius);
-    if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Ember::cream(), 1));
-        painter.drawRoundedRect(pill, cornerRadius, cornerRadius);
+    if (FocusRing::showsOn(*this)) {
+        FocusRing::paint(painter, pill, cornerRadius);
     }
     painter.setPen(on_ ? Ember::ground() : Ember::muted());
     painter.setFont(font());

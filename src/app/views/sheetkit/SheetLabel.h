@@ -30,6 +30,11 @@ namespace kestrova::app {
 // column's layout is returned with no margins and no spacing.
 QScrollArea* sheetScroll(QVBoxLayout*& column);
 
+// A settings page's room from the sheet's sides and its bottom, as its card list has; the
+// scroll bar stays at the sheet's edge, outside it.
+inline constexpr int pageSide = 20;
+inline constexpr int pageBottom = 24;
+
 }  // namespace kestrova::app
 
 class QPushButton;

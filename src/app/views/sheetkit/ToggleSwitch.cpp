@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "ui/Ember.h"
+#include "ui/FocusRing.h"
 
 namespace kestrova::app {
 
@@ -40,10 +41,8 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
     painter.setBrush(Ember::cream());
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Ember::amber(), 1, Qt::DotLine));
-        painter.drawRoundedRect(track, radius, radius);
+    if (FocusRing::showsOn(*this)) {
+        FocusRing::paint(painter, track, radius);
     }
 }
 

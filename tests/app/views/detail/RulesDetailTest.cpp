@@ -8,7 +8,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QImage>
 
 #include "../../model/ModelFixture.h"
 #include "app/views/detail/HeroPager.h"
@@ -23,6 +25,7 @@
 #include "ui/AddChoicePopover.h"
 #include "ui/GhostButton.h"
 #include "ui/HeroIndicator.h"
+#include "ui/KindTile.h"
 
 namespace kestrova::app {
 namespace {
@@ -231,6 +234,58 @@ TEST_F(RulesDetailTest, TheHomeShowsThePaneAndItsSelection) {
     EXPECT_EQ(pane->pane(), Pane::hero);
     QTest::mouseClick(pane->pager()->page(), Qt::LeftButton);
     EXPECT_EQ(root->home()->selection(), pane->pager()->featured());
+}
+
+// Every tile that shows `kind` in the home: the sidebar's row, the hero, the editor.
+std::vector<KindTile*> tilesOf(const QWidget& root, const TargetKind& kind) {
+    std::vector<KindTile*> found;
+    for (QWidget* child : root.findChildren<QWidget*>()) {
+        auto* tile = dynamic_cast<KindTile*>(child);
+        if (tile != nullptr && tile->isVisible() && tile->kind() == kind) {
+            found.push_back(tile);
+        }
+    }
+    return found;
+}
+
+// An installed application wears its icon in the sidebar, the hero and the editor alike;
+// one whose icon does not resolve shows one fallback everywhere.
+TEST_F(RulesDetailTest, AnApplicationHasOneFaceInTheSidebarTheHeroAndTheEditor) {
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("chess.png"));
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(picture));
+    catalogue.setApplications({CatalogueEntry{"app3", "Chess", "/c.desktop", picture.toStdString(), {}},
+                               CatalogueEntry{"app2", "Blank", "/b.desktop", "no-such-icon-anywhere", {}}});
+    struct Case {
+        int target;
+        KindTileFace::App app;
+    };
+    for (const Case& c : {Case{3, KindTileFace::App::withIcon}, Case{2, KindTileFace::App::withoutIcon},
+                          Case{1, KindTileFace::App::notInstalled}}) {
+        SCOPED_TRACE(c.target);
+        RulesDetail* pane = makeHome(threeTargets());
+        ASSERT_NE(pane, nullptr);
+        const TargetKind kind = app(c.target).kind;
+        const KindTileFace face = KindTileFace::of(kind, c.app);
+        pane->pager()->feature(uuid(c.target));
+        QApplication::processEvents();
+        ASSERT_EQ(pane->pager()->hero()->tile()->kind(), kind);
+        std::vector<KindTile*> shown = tilesOf(*root, kind);
+        EXPECT_EQ(shown.size(), 2U) << "the sidebar's row and the hero";
+        root->home()->select(uuid(c.target));
+        ASSERT_NE(pane->editor(), nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(pane->editor()->header()->tile()->kind(), kind);
+        shown = tilesOf(*root, kind);
+        EXPECT_EQ(shown.size(), 2U) << "the sidebar's row and the editor";
+        for (KindTile* tile : tilesOf(*root, kind)) {
+            EXPECT_EQ(tile->face(), face);
+        }
+        EXPECT_EQ(pane->editor()->header()->tile()->face(), face);
+        root.reset();
+    }
 }
 
 // The shown dialog whose button reads `button`, if any.

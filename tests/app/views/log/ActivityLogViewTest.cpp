@@ -12,7 +12,11 @@
 #include "app/views/log/ActivityLogText.h"
 #include "app/views/log/ActivityLogView.h"
 #include "core/store/DiagnosticLog.h"
+#include "core/store/SharedStore.h"
+#include "foundation/Calendar.h"
+#include "platform/memory/ManualClock.h"
 #include "platform/memory/MemoryDefaultsStore.h"
+#include "platform/memory/MemorySystemLog.h"
 
 namespace kestrova::app {
 namespace {
@@ -33,6 +37,34 @@ TEST(ActivityLogText, NewestFirstAndAnythingButAListReadsEmpty) {
     EXPECT_EQ(ActivityLogText::read(suite), (Lines{"A", "B"}));
     ActivityLogText::clear(suite);
     EXPECT_FALSE(suite.value(DiagnosticLog::key));
+}
+
+// An entry of several lines (a heading and the lines indented under it) reads top to
+// bottom; the entries themselves stand newest first.
+TEST(ActivityLogText, EachEntryKeepsItsOwnOrder) {
+    struct Case {
+        const char* what;
+        Lines stored;
+        Lines shown;
+    };
+    const Case cases[] = {
+        {"a heading and its block, then a line",
+         {"t1 [app] report:", "t1 [app]   one", "t1 [app]   two", "t2 [app] later"},
+         {"t2 [app] later", "t1 [app] report:", "t1 [app]   one", "t1 [app]   two"}},
+        {"two blocks",
+         {"t1 [app] first:", "t1 [app]   a", "t2 [app] second:", "t2 [app]   b"},
+         {"t2 [app] second:", "t2 [app]   b", "t1 [app] first:", "t1 [app]   a"}},
+        {"another process's indented line is an entry of its own",
+         {"t1 [app] report:", "t2 [widget]   aside"},
+         {"t2 [widget]   aside", "t1 [app] report:"}},
+        {"an indented first line has nothing above to join",
+         {"t1 [app]   orphan", "t2 [app] next"},
+         {"t2 [app] next", "t1 [app]   orphan"}},
+        {"lines without a tag stand alone", {"  A", "  B"}, {"  B", "  A"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ActivityLogText::shown(c.stored), c.shown) << c.what;
+    }
 }
 
 class ActivityLogViewTest : public ::testing::Test {
@@ -67,6 +99,27 @@ TEST_F(ActivityLogViewTest, ShowsASnapshotUntilRefreshAndClearEmptiesAtOnce) {
 
     QTest::mouseClick(view.backButton(), Qt::LeftButton);
     EXPECT_EQ(backs, 1);
+}
+
+// Lines as the program writes them: a report under its heading, then a later line.
+TEST_F(ActivityLogViewTest, AReportWrittenUnderItsHeadingReadsTopToBottom) {
+    ManualClock clock{*Calendar("UTC").date({2026, 12, 14, 10, 0, 0, 0}), 50000, "UTC", "en_US"};
+    MemorySystemLog systemLog;
+    SharedStore store{suite, clock, systemLog, SharedStore::applicationIdentifier()};
+    store.log("web filter diagnostics (asked):");
+    store.log("  service: active");
+    store.log("  rules: 3");
+    clock.advance(1);
+    store.log("enforce: launch pass");
+    ActivityLogView view(suite, QStringLiteral("Settings"), {});
+    QStringList messages;
+    for (const QString& line : view.shownText().split(QLatin1Char('\n'))) {
+        messages << line.section(QStringLiteral("] "), 1);
+    }
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("enforce: launch pass"),
+                                     QStringLiteral("web filter diagnostics (asked):"),
+                                     QStringLiteral("  service: active"),
+                                     QStringLiteral("  rules: 3")}));
 }
 
 TEST_F(ActivityLogViewTest, AFullLogIsOneTextLineByLine) {

@@ -1,0 +1,72 @@
+"""Whether what a window shows is whole, read from the screen: a label lies inside its
+window, and no stroke of its words touches its right or bottom edge, as the words of a line
+cut mid-word, or of wrapped lines it has no height for, do. A label in a list that scrolls
+is cut by the list on purpose and is not read; nor is one standing on light ground."""
+
+import gi
+
+import accessible
+
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk  # noqa: E402
+
+# The kit's ground is near black; a label on lighter ground (a selected chip) is not read.
+DARK_LUMA = 90
+# How much lighter than its label's ground a pixel of a word's stroke is.
+INK = 70
+
+
+def _luma(pixel):
+    return 0.299 * pixel[0] + 0.587 * pixel[1] + 0.114 * pixel[2]
+
+
+class Screen:
+    """The X screen as pixels, grabbed whole."""
+
+    def __init__(self):
+        root = Gdk.get_default_root_window()
+        self.picture = Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height())
+        if self.picture is None:
+            raise RuntimeError("the screen could not be read")
+        self.width = self.picture.get_width()
+        self.height = self.picture.get_height()
+        self.stride = self.picture.get_rowstride()
+        self.channels = self.picture.get_n_channels()
+        self.bytes = self.picture.get_pixels()
+
+    def save(self, path):
+        self.picture.savev(path, "png", [], [])
+
+    def pixel(self, x, y):
+        at = y * self.stride + x * self.channels
+        return tuple(self.bytes[at:at + 3])
+
+    def box(self, x, y, width, height):
+        """The pixels of a rectangle, cut to the screen."""
+        left, top = max(0, x), max(0, y)
+        right, bottom = min(self.width, x + width), min(self.height, y + height)
+        return [self.pixel(px, py) for py in range(top, bottom) for px in range(left, right)]
+
+
+def cut_labels(ui, within=None):
+    """How many labels were read, and each cut one described; and the screen they were read
+    from."""
+    screen = Screen()
+    cut = []
+    read = 0
+    for name, (x, y, width, height), (wx, wy, wwidth, wheight), scrolls in accessible.labels(
+            ui, within):
+        if scrolls:
+            continue  # a list's viewport cuts it while it scrolls past
+        if x < wx - 1 or y < wy - 1 or x + width > wx + wwidth + 1 or y + height > wy + wheight + 1:
+            cut.append(f"{name!r} runs past its window")
+            continue
+        pixels = screen.box(x, y, width, height)
+        ground = sum(_luma(p) for p in pixels) / max(1, len(pixels))
+        if ground > DARK_LUMA:
+            continue
+        read += 1
+        edge = screen.box(x + width - 1, y, 1, height) + screen.box(x, y + height - 1, width, 1)
+        if len([p for p in edge if _luma(p) > ground + INK]) > 1:
+            cut.append(f"{name!r} touches its edge at {x},{y} {width}x{height}")
+    return read, cut, screen

@@ -1,0 +1,66 @@
+// The kit's focus ring shows only where the keyboard moved the focus: not after a click,
+// nor where the focus lands when a click hides the control that had it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "ui/FocusRing.h"
+
+namespace kestrova {
+namespace {
+namespace focusringtest {
+
+TEST(FocusRing, ShowsAfterTabOnlyNotWhereAClickLeftTheFocus) {
+    FocusRing::watch();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* opens = new QPushButton(QStringLiteral("Activity log"));
+    auto* done = new QPushButton(QStringLiteral("Done"));
+    auto* other = new QPushButton(QStringLiteral("Other"));
+    for (QPushButton* button : {opens, done, other}) {
+        button->setFocusPolicy(Qt::StrongFocus);
+        column->addWidget(button);
+    }
+    // The click replaces the page: the control under the pointer goes, and Qt hands its
+    // focus on to the next control "as if by Tab".
+    QObject::connect(opens, &QPushButton::clicked, opens, &QWidget::hide);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    opens->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(opens, Qt::LeftButton);
+    ASSERT_TRUE(done->hasFocus());
+    EXPECT_FALSE(FocusRing::showsOn(*done));
+    QCoreApplication::processEvents();
+
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(other->hasFocus());
+    EXPECT_TRUE(FocusRing::showsOn(*other));
+    QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_FALSE(FocusRing::showsOn(*other));
+    EXPECT_FALSE(FocusRing::showsOn(*done));
+}
+
+// A dialog coming up gives its first control the focus with no key pressed: no ring.
+TEST(FocusRing, NoneOnTheControlADialogOpensOn) {
+    FocusRing::watch();
+    QDialog dialog;
+    auto* column = new QVBoxLayout(&dialog);
+    auto* first = new QPushButton(QStringLiteral("First"));
+    first->setFocusPolicy(Qt::StrongFocus);
+    column->addWidget(first);
+    column->addWidget(new QPushButton(QStringLiteral("Second")));
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(first->hasFocus());
+    EXPECT_FALSE(FocusRing::showsOn(*first));
+}
+
+}  // namespace focusringtest
+}  // namespace
+}  // namespace kestrova
