@@ -47,6 +47,25 @@ std::optional<PeerIdentity> peerIdentity(int socket) {
     return peer;
 }
 
+std::optional<pid_t> peerPid(int socket) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        credentials.pid <= 0) {
+        return std::nullopt;
+    }
+    return credentials.pid;
+}
+
+int peerPidfd(int socket) {
+    int pidfd = -1;
+    socklen_t length = sizeof pidfd;
+    if (getsockopt(socket, SOL_SOCKET, SO_PEERPIDFD, &pidfd, &length) != 0) {
+        return -1;
+    }
+    return pidfd;
+}
+
 bool admits(const PeerPolicy& policy, const PeerIdentity& peer, std::string& reason) {
     if (!policy.uid || peer.uid != *policy.uid) {
         reason = "uid " + std::to_string(peer.uid) + " is not the configured user";
