@@ -510,6 +510,32 @@ check "during a flood of other programs, the application is greeted 10 of 10" \
 check "during a flood of other programs, the application's rules land 10 of 10" \
     "$(printf 'true %.0s' $(seq 10))" "$flood_rules"
 
+# --- the configured user's other programs jamming the link from 8 processes of 500 threads,
+# each in a blocking connect loop: the application's hello and rules, connecting as it does,
+# land every time within 5 s
+jam_stop="$work/jam-stop"
+in_near "$work/another-program" "$here/tricks.py" link-jam 8 500 "$socket" "$jam_stop" \
+    >"$work/jam" 2>&1 &
+jamming=$!
+pids+=("$jamming")
+for _ in $(seq 200); do grep -q jamming "$work/jam" && break; sleep 0.05; done
+jam_hellos="" jam_rules="" jam_times=""
+for version in $(seq 18 27); do
+    read -r landed seconds <<<"$(link patient hello)"
+    jam_hellos+="$landed " jam_times+="$seconds "
+    read -r landed seconds <<<"$(link patient rules 600 "$version" other.test)"
+    jam_rules+="$landed " jam_times+="$seconds "
+done
+touch "$jam_stop"
+wait "$jamming" || true
+echo "note: under 8 x 500 jamming threads, hello and rules landed in (s): $jam_times"
+check "jammed by 8 x 500 threads, the application is greeted 10 of 10" \
+    "$(printf 'true %.0s' $(seq 10))" "$jam_hellos"
+check "jammed by 8 x 500 threads, the application's rules land 10 of 10" \
+    "$(printf 'true %.0s' $(seq 10))" "$jam_rules"
+check "jammed by 8 x 500 threads, each lands within 5 s" 0 \
+    "$(for t in $jam_times; do awk -v t="$t" 'BEGIN { print (t >= 5) }'; done | grep -c 1 || true)"
+
 # --- the application's side: the real control publishes its rules, hears the refusals on its
 # main thread, and after a restart that lost the stored rules links up and publishes again
 driver="${KESTROVA_FILTER_CONTROL_DRIVER:-}"

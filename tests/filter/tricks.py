@@ -294,6 +294,8 @@ def jammer(threads, path, stop):
             sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
             try:
                 sock.connect(path)
+            except (FileNotFoundError, ConnectionRefusedError):
+                return  # the daemon is gone
             except OSError:
                 pass
             sock.close()
