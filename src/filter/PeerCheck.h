@@ -28,6 +28,8 @@ std::optional<PeerIdentity> peerIdentity(int socket);
 std::optional<pid_t> peerPid(int socket);
 // A pidfd of that process (the caller closes it), or -1 where the kernel gives none.
 int peerPidfd(int socket);
+// Whether the process a pidfd holds has exited.
+bool exited(int pidfd);
 
 // Whether the policy admits this peer; `reason` says why not.
 bool admits(const PeerPolicy& policy, const PeerIdentity& peer, std::string& reason);

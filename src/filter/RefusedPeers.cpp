@@ -1,20 +1,12 @@
 #include "filter/RefusedPeers.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "filter/PeerCheck.h"
+
 namespace kestrova {
-
-namespace {
-
-bool exited(int pidfd) {
-    pollfd fd{pidfd, POLLIN, 0};
-    return poll(&fd, 1, 0) != 0;
-}
-
-}  // namespace
 
 RefusedPeers::~RefusedPeers() {
     for (auto& [pid, entry] : entries_) {
