@@ -476,7 +476,7 @@ void FilterDaemon::refuseRemembered() {
             key.isUDP()
                 ? key.destinationPort == 443
                 : std::any_of(remembered.hosts.begin(), remembered.hosts.end(),
-                              [this](const std::string& host) { return engine_.listed(host); });
+                              [this](const std::string& host) { return engine_.refuses(host); });
         if (!refused) {
             return false;
         }

@@ -166,7 +166,7 @@ void LinkServer::refill() {
 }
 
 void LinkServer::acceptAll() {
-    for (;;) {
+    for (std::size_t turn = 0; turn < acceptsPerTurn; ++turn) {
         refill();
         if (acceptCredit_ < acceptInterval()) {
             listenFor(false);
@@ -176,18 +176,32 @@ void LinkServer::acceptAll() {
         if (fd < 0) {
             return;
         }
-        acceptCredit_ -= acceptInterval();
-        const auto peer = peerIdentity(fd);
-        std::string reason = "its identity cannot be read";
-        if (!peer || !admits(policy_, *peer, reason)) {
-            note(refusals_, "refused a peer" +
-                                (peer ? " (pid " + std::to_string(peer->pid) + ")" : "") + ": " +
-                                reason);
+        const auto pid = peerPid(fd);
+        if (const auto why = pid ? refused_.refused(*pid, settings_.now()) : std::nullopt) {
+            note(refusals_, "refused a peer (pid " + std::to_string(*pid) + "): " + *why);
             close(fd);
             continue;
         }
-        admit(fd);
+        acceptCredit_ -= acceptInterval();
+        check(fd);
     }
+}
+
+void LinkServer::check(int fd) {
+    const auto peer = peerIdentity(fd);
+    std::string reason = "its identity cannot be read";
+    if (peer && admits(policy_, *peer, reason)) {
+        admit(fd);
+        return;
+    }
+    note(refusals_, "refused a peer" + (peer ? " (pid " + std::to_string(peer->pid) + ")" : "") +
+                        ": " + reason);
+    if (peer) {
+        if (const int pidfd = peerPidfd(fd); pidfd >= 0) {
+            refused_.remember(peer->pid, pidfd, reason, settings_.now());
+        }
+    }
+    close(fd);
 }
 
 void LinkServer::listenFor(bool connections) {

@@ -12,6 +12,7 @@
 #include "core/filter/FilterProtocol.h"
 #include "filter/LogThrottle.h"
 #include "filter/PeerCheck.h"
+#include "filter/RefusedPeers.h"
 
 namespace kestrova {
 
@@ -40,13 +41,17 @@ public:
     static Settings defaults();
 
     static constexpr std::size_t maxPeers = 16;
-    // Connections taken per second at most, evenly: the application needs a handful, and a
-    // peer that connects in a loop costs the daemon no more than these. Past a burst the
-    // listener rests only until the next one is due (a millisecond), never a whole second,
-    // so a connection of the application waits behind a handful of others, not behind a
-    // second's worth: the kernel wakes connections waiting for room in the backlog in turn.
+    // Peers checked per second at most, evenly: the application needs a handful, and new
+    // programs connecting in a loop cost the daemon no more than these. Past a burst the
+    // listener rests only until the next one is due (a millisecond), never a whole second.
+    // A program refused a moment ago is refused again on its pid alone and spends none of
+    // these: the backlog its crowd of connections fills is emptied as fast as it fills, so
+    // the application's connection, which the kernel queues behind it, is reached in moments
+    // however many connect.
     static constexpr std::size_t maxAcceptsPerSecond = 1000;
     static constexpr std::size_t acceptBurst = 32;
+    // Connections taken in one turn at most, before the peers' messages are read again.
+    static constexpr std::size_t acceptsPerTurn = 256;
     static constexpr int backlog = 64;
     // Unsent bytes per peer: room for the largest answer and the reports behind it.
     static constexpr std::size_t maxPending = FilterProtocol::maxFrameSize + (1 << 20);
@@ -84,6 +89,8 @@ private:
     };
 
     void acceptAll();
+    // Checks an accepted connection against the policy: admits or refuses it.
+    void check(int fd);
     // Stops or starts watching the listener.
     void listenFor(bool connections);
     void admit(int fd);
@@ -104,6 +111,7 @@ private:
     Settings settings_;
     LogThrottle refusals_;
     LogThrottle drops_;
+    RefusedPeers refused_;
     std::filesystem::path path_;
     int epoll_ = -1;
     int listener_ = -1;

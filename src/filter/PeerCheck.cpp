@@ -14,37 +14,58 @@ namespace kestrova {
 
 namespace {
 
-// A pidfd pins the process: when it has not exited after /proc/PID/exe was read, that pid
-// was not reused in between.
-bool stillRunning(int pidfd) {
-    pollfd fd{pidfd, POLLIN, 0};
-    return poll(&fd, 1, 0) == 0;
-}
-
-}  // namespace
-
-std::optional<PeerIdentity> peerIdentity(int socket) {
+// The kernel's word on the peer, taken at connect time.
+std::optional<ucred> credentialsOf(int socket) {
     ucred credentials{};
     socklen_t length = sizeof credentials;
     if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
         credentials.pid <= 0) {
         return std::nullopt;
     }
-    int pidfd = -1;
-    length = sizeof pidfd;
-    const bool pinned = getsockopt(socket, SOL_SOCKET, SO_PEERPIDFD, &pidfd, &length) == 0;
-    PeerIdentity peer{credentials.pid, credentials.uid, {}};
+    return credentials;
+}
+
+}  // namespace
+
+std::optional<PeerIdentity> peerIdentity(int socket) {
+    const auto credentials = credentialsOf(socket);
+    if (!credentials) {
+        return std::nullopt;
+    }
+    const int pidfd = peerPidfd(socket);
+    PeerIdentity peer{credentials->pid, credentials->uid, {}};
     std::error_code error;
     peer.executable =
-        std::filesystem::read_symlink("/proc/" + std::to_string(credentials.pid) + "/exe", error);
-    const bool same = !pinned || stillRunning(pidfd);
-    if (pinned) {
+        std::filesystem::read_symlink("/proc/" + std::to_string(credentials->pid) + "/exe", error);
+    // A pidfd pins the process: when it has not exited after /proc/PID/exe was read, that
+    // pid was not reused in between.
+    const bool same = pidfd < 0 || !exited(pidfd);
+    if (pidfd >= 0) {
         close(pidfd);
     }
     if (error || !same) {
         return std::nullopt;
     }
     return peer;
+}
+
+std::optional<pid_t> peerPid(int socket) {
+    const auto credentials = credentialsOf(socket);
+    return credentials ? std::optional<pid_t>(credentials->pid) : std::nullopt;
+}
+
+bool exited(int pidfd) {
+    pollfd fd{pidfd, POLLIN, 0};
+    return poll(&fd, 1, 0) != 0;
+}
+
+int peerPidfd(int socket) {
+    int pidfd = -1;
+    socklen_t length = sizeof pidfd;
+    if (getsockopt(socket, SOL_SOCKET, SO_PEERPIDFD, &pidfd, &length) != 0) {
+        return -1;
+    }
+    return pidfd;
 }
 
 bool admits(const PeerPolicy& policy, const PeerIdentity& peer, std::string& reason) {

@@ -24,6 +24,13 @@ struct PeerIdentity {
 // connect time, with its executable read while the process is known to be the same one.
 std::optional<PeerIdentity> peerIdentity(int socket);
 
+// The pid of the process at the other end, as the kernel took it at connect time.
+std::optional<pid_t> peerPid(int socket);
+// A pidfd of that process (the caller closes it), or -1 where the kernel gives none.
+int peerPidfd(int socket);
+// Whether the process a pidfd holds has exited.
+bool exited(int pidfd);
+
 // Whether the policy admits this peer; `reason` says why not.
 bool admits(const PeerPolicy& policy, const PeerIdentity& peer, std::string& reason);
 

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -308,16 +309,18 @@ TEST_F(LinkServerTest, AFloodOfRefusedPeersCostsTheLogALinePerInterval) {
     EXPECT_TRUE(logs[2].ends_with("is not the configured user (1 more not logged)")) << logs[2];
 }
 
-// A peer connecting in a loop gets no more of the daemon than a burst, then one accept a
-// millisecond; the listener rests only until the next is due, so a connection of the
-// application waits behind a few others, never a whole second.
+// New peers are checked no faster than a burst, then one a millisecond; the listener rests
+// only until the next is due, so a connection of the application waits behind a few others,
+// never a whole second. A program refused a moment ago is refused again on its pid and
+// spends none of them: connecting in a loop, it never makes the listener rest.
 TEST_F(LinkServerTest, ConnectionsAreTakenAtABoundedRate) {
     start({getuid() + 1, self});
-    for (std::size_t i = 0; i < LinkServer::acceptBurst; ++i) {
+    for (std::size_t i = 0; i < 4 * LinkServer::acceptBurst; ++i) {
         close(connectClient());
         clients.pop_back();
     }
-    EXPECT_EQ(server->timeout(), 1) << "the listener rests until the next accept is due";
+    EXPECT_EQ(server->peers(), 0u);
+    EXPECT_EQ(server->timeout(), 10'000) << "only the log's count is due: the listener never rests";
     server.reset();
     start({getuid(), self});
     for (std::size_t i = 0; i < LinkServer::acceptBurst; ++i) {
@@ -331,6 +334,37 @@ TEST_F(LinkServerTest, ConnectionsAreTakenAtABoundedRate) {
     now += 1ms;
     pump();
     EXPECT_EQ(read(waiting), std::vector<std::string>{FilterProtocol::payload(HelloReply{true})});
+}
+
+// A refusal held by pid lasts while that very process lives, and a short while at most.
+TEST(RefusedPeers, HoldWhileTheProcessLivesAndBriefly) {
+    const auto now = RefusedPeers::Clock::now();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[1]);
+        char byte = 0;
+        _exit(::read(ready[0], &byte, 1) < 0 ? 1 : 0);  // lives until the test lets it go
+    }
+    const auto pidfdOf = [](pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); };
+    RefusedPeers refused;
+    refused.remember(child, pidfdOf(child), "executable x is not the application", now);
+    refused.remember(getpid(), pidfdOf(getpid()), "uid 1 is not the configured user", now);
+    EXPECT_EQ(refused.refused(child, now + 1s), "executable x is not the application");
+    EXPECT_EQ(refused.refused(getpid(), now + RefusedPeers::memory), std::nullopt);
+    EXPECT_EQ(refused.refused(getpid() + 100000, now), std::nullopt);
+    close(ready[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(refused.refused(child, now + 1s), std::nullopt) << "its process is gone";
+    EXPECT_EQ(refused.size(), 0u);
+    close(ready[0]);
+    for (pid_t pid = 1; pid <= static_cast<pid_t>(RefusedPeers::capacity) + 8; ++pid) {
+        refused.remember(pid, pidfdOf(getpid()), "x", now + std::chrono::milliseconds(pid));
+    }
+    EXPECT_EQ(refused.size(), RefusedPeers::capacity);
+    EXPECT_EQ(refused.refused(1, now), std::nullopt) << "the oldest made room";
 }
 
 TEST_F(LinkServerTest, PeersThatStallAreDropped) {

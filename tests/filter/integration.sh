@@ -315,6 +315,55 @@ for name in "${!tried[@]}"; do
     check "trick: $name" "$expected" "$(cat "${tried[$name]}")"
 done
 
+# --- what proxies carry, tried by another user through proxies that route CONNECT by its
+# authority and cut SOCKS names at a NUL: each row ten connections, every one refused, beside
+# a control that passes ten of ten
+cp "$here/tricks.py" "$here/link.py" "$work/"
+chmod 644 "$work/tricks.py" "$work/link.py"
+as_nobody() { in_near setpriv --reuid 65534 --regid 65534 --clear-groups "$python" "$work/tricks.py" "$@"; }
+server=10.213.77.2
+declare -A carried=()
+carry() {  # carry NAME EXPECTED SPEC FLIGHT HOST
+    local file="$work/carried-${#carried[@]}"
+    carried["$1"]="$2 $file"
+    as_nobody hops 10 "$3" "$4" "$5" "$server" >"$file" 2>&1 &
+}
+four() { printf '%s,%s,%s,%s' "$1" "$1" "$1" "$1"; }
+three() { printf '%s,%s,%s' "$1" "$1" "$1"; }
+carry "CONNECT to an address with another Host line, blocked ClientHello" 10 \
+    "connect-host:$server" tls blocked.test
+carry "CONNECT to an address with another Host line, allowed ClientHello" 0 \
+    "connect-host:$server" tls allowed.test
+carry "CONNECT to an allowed name carrying a CONNECT to the blocked one" 10 \
+    "connect:proxy.test,connect:blocked.test" tls allowed.test
+carry "CONNECT to an allowed name carrying a CONNECT to an allowed one" 0 \
+    "connect:proxy.test,connect:allowed.test" tls allowed.test
+carry "SOCKS5 to an allowed name carrying the blocked ClientHello" 10 \
+    "socks5:allowed.test" tls blocked.test
+carry "SOCKS5 to an allowed name carrying the blocked request" 10 \
+    "socks5:allowed.test" http blocked.test
+carry "SOCKS5 to an allowed name carrying an allowed ClientHello" 0 \
+    "socks5:allowed.test" tls allowed.test
+carry "a SOCKS5 name with a NUL, over TLS" 10 "socks5:blocked.test%00" tls allowed.test
+carry "a SOCKS5 name with a NUL, over HTTP" 10 "socks5:blocked.test%00" http allowed.test
+for kind in connect socks5 socks4; do
+    carry "four $kind hops, blocked ClientHello" 10 "$(four "$kind:$server")" tls blocked.test
+    carry "four $kind hops, allowed ClientHello (past the depth read: refused too)" 10 \
+        "$(four "$kind:$server")" tls allowed.test
+    carry "three $kind hops, allowed ClientHello" 0 "$(three "$kind:$server")" tls allowed.test
+done
+carry "four mixed hops, blocked ClientHello" 10 \
+    "socks4:$server,connect:$server,socks5:$server,socks4:$server" tls blocked.test
+carry "a request line of HTTP/2.0 with a blocked Host" 10 - http2 blocked.test
+carry "a request line of HTTP/2.0 with an allowed Host" 0 - http2 allowed.test
+carry "a request line without a version with a blocked Host" 10 - http09 blocked.test
+carry "a request line without a version with an allowed Host" 0 - http09 allowed.test
+for name in "${!carried[@]}"; do
+    read -r expected file <<<"${carried[$name]}"
+    for _ in $(seq 600); do [[ -s "$file" ]] && break; sleep 0.1; done
+    check "as nobody, $name: $expected of 10 refused" "$expected" "$(cat "$file")"
+done
+
 # A host refused once: 8 s on, a refusal is reported again.
 fetch https again.blocked.test >/dev/null
 last=$(now_ms)
@@ -460,6 +509,32 @@ check "during a flood of other programs, the application is greeted 10 of 10" \
     "$(printf 'true %.0s' $(seq 10))" "$flood_hellos"
 check "during a flood of other programs, the application's rules land 10 of 10" \
     "$(printf 'true %.0s' $(seq 10))" "$flood_rules"
+
+# --- the configured user's other programs jamming the link from 8 processes of 500 threads,
+# each in a blocking connect loop: the application's hello and rules, connecting as it does,
+# land every time within 5 s
+jam_stop="$work/jam-stop"
+in_near "$work/another-program" "$here/tricks.py" link-jam 8 500 "$socket" "$jam_stop" \
+    >"$work/jam" 2>&1 &
+jamming=$!
+pids+=("$jamming")
+for _ in $(seq 200); do grep -q jamming "$work/jam" && break; sleep 0.05; done
+jam_hellos="" jam_rules="" jam_times=""
+for version in $(seq 18 27); do
+    read -r landed seconds <<<"$(link patient hello)"
+    jam_hellos+="$landed " jam_times+="$seconds "
+    read -r landed seconds <<<"$(link patient rules 600 "$version" other.test)"
+    jam_rules+="$landed " jam_times+="$seconds "
+done
+touch "$jam_stop"
+wait "$jamming" || true
+echo "note: under 8 x 500 jamming threads, hello and rules landed in (s): $jam_times"
+check "jammed by 8 x 500 threads, the application is greeted 10 of 10" \
+    "$(printf 'true %.0s' $(seq 10))" "$jam_hellos"
+check "jammed by 8 x 500 threads, the application's rules land 10 of 10" \
+    "$(printf 'true %.0s' $(seq 10))" "$jam_rules"
+check "jammed by 8 x 500 threads, each lands within 5 s" 0 \
+    "$(for t in $jam_times; do awk -v t="$t" 'BEGIN { print (t >= 5) }'; done | grep -c 1 || true)"
 
 # --- the application's side: the real control publishes its rules, hears the refusals on its
 # main thread, and after a restart that lost the stored rules links up and publishes again

@@ -9,6 +9,11 @@
                                        when given; "echo" or "silent"
   link.py SOCKET split-hello HOST ADDRESS   (no socket use) a ClientHello for HOST to ADDRESS:443
                                        in two writes; "answered", "reset", "closed" or "timeout"
+  link.py SOCKET patient hello         hello, or rules (the same arguments as above),
+  link.py SOCKET patient rules ...     connecting as the application does: a connect waits up
+                                       to 0.5 s for room in the backlog and is tried again 0.1 s
+                                       on, then twice as long each time; prints "true" or
+                                       "refused" and the seconds it took
 """
 import datetime
 import json
@@ -24,6 +29,40 @@ def connect(path):
     sock.connect(path)
     sock.settimeout(3)
     return sock
+
+
+def patient(path):
+    delay = 0.1
+    while True:
+        sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_SNDTIMEO, struct.pack("ll", 0, 500000))
+        try:
+            sock.connect(path)
+            sock.settimeout(3)
+            return sock
+        except BlockingIOError:  # no room within the wait
+            sock.close()
+        time.sleep(delay)
+        delay = min(delay * 2, 5)
+
+
+def rules_message(until_seconds, version, hosts):
+    until = datetime.datetime.now(datetime.timezone.utc) + \
+        datetime.timedelta(seconds=float(until_seconds))
+    return {"rules": {"hosts": sorted(hosts), "until": until.strftime("%Y-%m-%dT%H:%M:%SZ"),
+                      "version": int(version)}}
+
+
+def patiently(path, verb, rest):
+    started = time.monotonic()
+    sock = patient(path)
+    if verb == "hello":
+        send(sock, {"hello": {}})
+        landed = answer(sock) == {"helloReply": {"_0": True}}
+    else:
+        send(sock, rules_message(rest[0], rest[1], rest[2:]))
+        landed = answer(sock) == {"rulesReply": {"_0": True}}
+    print("%s %.2f" % ("true" if landed else "refused", time.monotonic() - started))
 
 
 def send(sock, message):
@@ -102,6 +141,9 @@ def main():
     if verb == "split-hello":
         split_hello(*rest)
         return
+    if verb == "patient":
+        patiently(path, rest[0], rest[1:])
+        return
     try:
         sock = connect(path)
     except PermissionError:  # the socket is the configured user's alone
@@ -116,10 +158,7 @@ def main():
         reply = answer(sock)
         print("true" if reply == {"helloReply": {"_0": True}} else "refused")
     elif verb == "rules":
-        until = datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(seconds=float(rest[0]))
-        document = {"hosts": sorted(rest[2:]), "until": until.strftime("%Y-%m-%dT%H:%M:%SZ"),
-                    "version": int(rest[1])}
-        send(sock, {"rules": document})
+        send(sock, rules_message(rest[0], rest[1], rest[2:]))
         reply = answer(sock)
         print("true" if reply == {"rulesReply": {"_0": True}} else "refused: %r" % (reply,))
     elif verb == "listen":

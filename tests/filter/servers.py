@@ -1,7 +1,12 @@
 """The far side of the filter test: HTTPS on 443 and 8443, HTTP on 80 and 8080, a proxy's
 CONNECT on 3128, a SOCKS 4 and 5 proxy on 1080 and a UDP echo on 443, on every address of the
 namespace it runs in. Each server answers with the host it was asked for; the proxies say yes
-to any request and answer the first bytes tunnelled through them with one byte."""
+to any request and answer the first bytes tunnelled through them with one byte.
+
+Beside them, proxies that carry a tunnel where it asks to go, as common proxies do: CONNECT
+on 3129, routed by its authority alone (Host lines are not looked at), and SOCKS 4, 4a and 5
+on 1081, whose names are cut at a NUL as a server written in C reads them. Names resolve
+through NAMES; addresses are taken as they are."""
 import http.server
 import resource
 import selectors
@@ -88,6 +93,92 @@ class Socks(socketserver.BaseRequestHandler):
             tunnelled(sock)
         except OSError:
             pass
+
+
+NAMES = {"blocked.test": "10.213.77.2", "allowed.test": "10.213.77.2", "proxy.test": "10.213.77.2"}
+
+
+def resolved(name):
+    name = name.split(b"\0")[0].decode("latin-1")
+    return NAMES.get(name.lower(), name)
+
+
+def splice(one, other):
+    """Copies each way until either side ends."""
+    def pump(source, sink):
+        try:
+            while True:
+                data = source.recv(65536)
+                if not data:
+                    break
+                sink.sendall(data)
+        except OSError:
+            pass
+        for sock in (source, sink):
+            try:
+                sock.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+    thread = threading.Thread(target=pump, args=(other, one), daemon=True)
+    thread.start()
+    pump(one, other)
+    thread.join()
+
+
+def onward(sock, host, port):
+    try:
+        return socket.create_connection((host, port), timeout=10)
+    except OSError:
+        sock.close()
+        return None
+
+
+class Router(socketserver.BaseRequestHandler):
+    """A forwarding proxy: CONNECT by its authority, or SOCKS 4, 4a and 5 (CONNECT only)."""
+
+    def handle(self):
+        sock = self.request
+        sock.settimeout(10)
+        try:
+            target, reply = self.request_line(sock)
+            far = onward(sock, *target)
+            if far is None:
+                return
+            sock.sendall(reply)
+            sock.settimeout(None)
+            splice(sock, far)
+        except (OSError, ValueError):
+            pass
+
+    def request_line(self, sock):
+        first = exactly(sock, 1)
+        if first == b"\x05":
+            exactly(sock, exactly(sock, 1)[0])
+            sock.sendall(b"\x05\x00")
+            kind = exactly(sock, 4)[3]
+            if kind == 3:
+                host = resolved(exactly(sock, exactly(sock, 1)[0]))
+            else:
+                packed = exactly(sock, 4 if kind == 1 else 16)
+                host = socket.inet_ntop(socket.AF_INET if kind == 1 else socket.AF_INET6, packed)
+            port = int.from_bytes(exactly(sock, 2), "big")
+            return (host, port), b"\x05\x00\x00\x01" + bytes(6)
+        if first == b"\x04":
+            request = exactly(sock, 7)
+            until_zero(sock)
+            port = int.from_bytes(request[1:3], "big")
+            if request[3:6] == b"\x00\x00\x00" and request[6] != 0:
+                host = resolved(until_zero(sock)[:-1])
+            else:
+                host = socket.inet_ntop(socket.AF_INET, request[3:7])
+            return (host, port), b"\x00\x5a" + bytes(6)
+        head = first
+        while not head.endswith(b"\r\n\r\n"):
+            head += exactly(sock, 1)
+        authority = head.split(b"\r\n")[0].split(b" ")[1]
+        host, _, port = authority.rpartition(b":")
+        return (resolved(host.strip(b"[]")), int(port)), \
+            b"HTTP/1.1 200 Connection established\r\n\r\n"
 
 
 class SocksServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
@@ -181,6 +272,8 @@ def main(cert, key):
                                             do_handshake_on_connect=False)
         servers.append(secure)
     servers.append(SocksServer(("::", 1080), Socks))
+    for port in (3129, 1081):
+        servers.append(SocksServer(("::", port), Router))
     for target in [server.serve_forever for server in servers] + [udp_echo]:
         threading.Thread(target=target, daemon=True).start()
     print("ready", flush=True)

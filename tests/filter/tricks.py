@@ -56,6 +56,19 @@
                                     answer's first byte, in microseconds
   tricks.py udp-flood COUNT ADDRESS COUNT datagrams to ADDRESS:443 at full speed; prints how
                                     many echoes came back
+  tricks.py hops COUNT SPEC FLIGHT HOST ADDRESS
+                                    COUNT connections through the forwarding proxies at ADDRESS
+                                    (CONNECT on 3129, SOCKS on 1081), hop after hop as SPEC says
+                                    ("-" for none, else KIND:NAME,... with KIND connect,
+                                    connect-host (its Host line says "x"), socks5 or socks4, and
+                                    %00 for a NUL in NAME; each hop asks for the next hop's port,
+                                    the last for FLIGHT's), then FLIGHT for HOST: tls, http,
+                                    http2 (a request line of version 2.0) or http09 (no
+                                    version); prints how many were not answered
+  tricks.py link-jam PROCESSES THREADS SOCKET STOP
+                                    PROCESSES processes of THREADS threads each connecting to
+                                    SOCKET in blocking loops (closing at once) until the file
+                                    STOP exists; prints "jamming" once they all run
 """
 import multiprocessing
 import os
@@ -203,6 +216,106 @@ def proxied(name, host, address):
     except (ConnectionResetError, BrokenPipeError):
         return "reset"
     return outcome(sock)
+
+
+PROXY_PORTS = {"connect": 3129, "connect-host": 3129, "socks5": 1081, "socks4": 1081}
+FLIGHT_PORTS = {"tls": 443, "http": 80, "http2": 80, "http09": 80}
+
+
+def flight(kind, host):
+    name = host.encode()
+    if kind == "tls":
+        return client_hello(host)
+    line = {"http": b"GET / HTTP/1.1", "http2": b"GET / HTTP/2.0", "http09": b"GET /"}[kind]
+    return line + b"\r\nHost: " + name + b"\r\nConnection: close\r\n\r\n"
+
+
+def until_blank_line(sock):
+    data = b""
+    while not data.endswith(b"\r\n\r\n"):
+        data += exactly(sock, 1)
+    return data
+
+
+def hop(sock, kind, name, port):
+    """One proxy request, through whatever the socket already reaches, and its answer."""
+    raw = name.replace("%00", "\0").encode("latin-1")
+    try:
+        packed = socket.inet_pton(socket.AF_INET, name)
+    except OSError:
+        packed = None
+    if kind.startswith("connect"):
+        host = b"x" if kind == "connect-host" else raw
+        sock.sendall(b"CONNECT %s:%d HTTP/1.1\r\nHost: %s\r\n\r\n" % (raw, port, host))
+        until_blank_line(sock)
+    elif kind == "socks5":
+        sock.sendall(b"\x05\x01\x00")
+        exactly(sock, 2)
+        target = b"\x01" + packed if packed else b"\x03" + bytes([len(raw)]) + raw
+        sock.sendall(b"\x05\x01\x00" + target + struct.pack(">H", port))
+        exactly(sock, 10)
+    else:
+        if packed:
+            sock.sendall(b"\x04\x01" + struct.pack(">H", port) + packed + b"u\0")
+        else:
+            sock.sendall(b"\x04\x01" + struct.pack(">H", port) + b"\0\0\0\1u\0" + raw + b"\0")
+        exactly(sock, 8)
+
+
+def hops(count, spec, kind, host, address):
+    chain = [] if spec == "-" else [step.split(":", 1) for step in spec.split(",")]
+    refused = 0
+    for _ in range(count):
+        first = PROXY_PORTS[chain[0][0]] if chain else FLIGHT_PORTS[kind]
+        try:
+            sock = connect(address, first)
+        except OSError:
+            refused += 1
+            continue
+        try:
+            for i, (step, name) in enumerate(chain):
+                port = PROXY_PORTS[chain[i + 1][0]] if i + 1 < len(chain) else FLIGHT_PORTS[kind]
+                hop(sock, step, name, port)
+            sock.sendall(flight(kind, host))
+            result = outcome(sock)
+        except (ConnectionResetError, BrokenPipeError):
+            result = "reset"
+        sock.close()
+        refused += result != "answered"
+    print(refused)
+
+
+def jammer(threads, path, stop):
+    import threading
+    threading.stack_size(256 * 1024)
+
+    def loop():
+        while not os.path.exists(stop):
+            sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                sock.connect(path)
+            except (FileNotFoundError, ConnectionRefusedError):
+                return  # the daemon is gone
+            except OSError:
+                pass
+            sock.close()
+    running = [threading.Thread(target=loop, daemon=True) for _ in range(threads)]
+    for thread in running:
+        thread.start()
+    for thread in running:
+        thread.join()
+
+
+def link_jam(processes, threads, path, stop):
+    """Blocking connects from many threads of many processes: each waits its turn for room
+    in the link's backlog, as a crowd of the user's own programs would."""
+    workers = [multiprocessing.Process(target=jammer, args=(threads, path, stop))
+               for _ in range(processes)]
+    for worker in workers:
+        worker.start()
+    print("jamming", flush=True)
+    for worker in workers:
+        worker.join()
 
 
 def reconnect(count, scheme, host, address, delay_ms, pause_ms=0):
@@ -591,6 +704,10 @@ def main():
     elif verb == "reconnect":
         reconnect(int(rest[0]), rest[1], rest[2], rest[3], float(rest[4]),
                   float(rest[5]) if len(rest) > 5 else 0)
+    elif verb == "hops":
+        hops(int(rest[0]), rest[1], rest[2], rest[3], rest[4])
+    elif verb == "link-jam":
+        link_jam(int(rest[0]), int(rest[1]), rest[2], rest[3])
     elif verb == "flood-split":
         flood_split(int(rest[0]), rest[1], rest[2])
     else:

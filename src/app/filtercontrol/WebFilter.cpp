@@ -300,6 +300,7 @@ void WebFilter::switchedOn(std::uint64_t generation, std::function<void()> done)
         setLastPushed(std::nullopt);
         writeFailing_ = false;
         retryAt_ = 0;
+        retryWait_ = 0;
         link_.connect();
     }
     log("web filter on");
@@ -520,6 +521,7 @@ void WebFilter::write(const FilterRules& rules, std::function<void()> done) {
                 return;
             }
             writeFailing_ = false;
+            retryWait_ = 0;
             setLastPushed(rules);
             const Calendar calendar(clock_.timeZoneIdentifier(), clock_.localeIdentifier());
             log("web filter: " + std::to_string(rules.hosts.size()) + " host(s) blocked until " +
@@ -530,7 +532,9 @@ void WebFilter::write(const FilterRules& rules, std::function<void()> done) {
 
 void WebFilter::saveFailed(const std::string& message) {
     // lastPushed stays as it was, so the rules are tried again, but not before the wait.
-    retryAt_ = clock_.uptime() + settings_.retryAfterFailedWriteSeconds;
+    retryWait_ = retryWait_ == 0 ? settings_.firstRetryAfterFailedWriteSeconds
+                                 : std::min(retryWait_ * 2, settings_.retryAfterFailedWriteSeconds);
+    retryAt_ = clock_.uptime() + retryWait_;
     if (!writeFailing_) {
         log("web filter: could not save the rules: " + message);
     }

@@ -24,8 +24,12 @@ namespace kestrova::app {
 struct WebFilterSettings {
     double extensionQuerySeconds = 10.0;     // the service's properties
     double configurationQuerySeconds = 8.0;  // what the running service holds
-    double retryAfterFailedWriteSeconds = 30.0;
+    double retryAfterFailedWriteSeconds = 30.0;  // the longest wait after a failed write
     double promptedAfterSeconds = 1.5;  // a refusal this late came from a question to the user
+    // A failed write of rules is tried again this soon, then after twice as long each time it
+    // fails again, up to the longest wait: a service others keep busy takes them within
+    // seconds, one that is gone is not asked every pass.
+    double firstRetryAfterFailedWriteSeconds = 1.0;
 };
 
 // The application's control of the web filter: installs and removes the filter service,
@@ -142,6 +146,7 @@ private:
     std::uint64_t applied_ = 0;     // of the result shown
     bool writeFailing_ = false;     // the last write of rules failed
     double retryAt_ = 0;            // uptime before which a failed write is not tried again
+    double retryWait_ = 0;          // the wait after the last failed write, 0 after a success
 };
 
 }  // namespace kestrova::app

@@ -122,6 +122,13 @@ FilterVerdict FilterEngine::judge(const FilterFlow& flow, Reading& reading,
             forget(flow.identifier);
             return FilterVerdict::drop();
         }
+        // A proxy request already read that names a refused host needs no tunnel to judge.
+        for (const std::string& name : more->named) {
+            if (refuses(name)) {
+                forget(flow.identifier);
+                return dropped(name, flow, now);
+            }
+        }
         reading.read = true;
         reading.parsed = head.size();
         reading.atLeast = more->atLeast;
@@ -136,15 +143,20 @@ FilterVerdict FilterEngine::judge(const FilterFlow& flow, Reading& reading,
     return found ? verdictFor(*found, flow, now) : FilterVerdict::allow();
 }
 
-// Any name the flow gives that falls under an entry refuses it, reported under that name.
+// Any name the flow gives that falls under an entry, or that no server reads as it is
+// written, refuses it, reported under that name.
 FilterVerdict FilterEngine::verdictFor(const FlowRules::Found& found, const FilterFlow& flow,
                                        Date now) {
     for (std::string_view name : found.names()) {
-        if (index_.match(name)) {
+        if (refuses(name)) {
             return dropped(std::string(name), flow, now);
         }
     }
     return {};
+}
+
+bool FilterEngine::refuses(std::string_view host) const {
+    return !FlowRules::wellFormed(host) || listed(host);
 }
 
 FilterVerdict FilterEngine::handleOutboundDataComplete(std::uint64_t identifier) {

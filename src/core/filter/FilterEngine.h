@@ -37,7 +37,7 @@ struct FilterVerdict {
         allow,
         // Refuse the flow (a TCP flow is reset). Also the verdict, without a report, for a
         // ClientHello or HTTP head that does not end within the bytes the filter reads, and
-        // for an HTTP request line that cannot be read.
+        // for a head that names no host a server could be judged by (FlowRules::Unreadable).
         drop,
         // Hold the flow: pass `passBytes` of its outbound bytes, gather up to `peekBytes`
         // outbound bytes in all, and call handleOutboundData again with what arrived.
@@ -112,6 +112,9 @@ public:
     std::size_t reportedHosts() const { return reported_.size(); }
     // Whether any entry of the rules in force covers `host`, whatever their moment.
     bool listed(std::string_view host) const { return index_.match(host).has_value(); }
+    // Whether a flow naming `host` is refused while the rules block: it is listed, or it
+    // holds a byte no host name holds.
+    bool refuses(std::string_view host) const;
 
     // The daemon's log lines. A host or application that came from the network or another
     // process is written through printable(), so it cannot forge or break a line.

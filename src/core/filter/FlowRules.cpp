@@ -367,29 +367,69 @@ bool mayBeRequest(std::string_view start) {
     return method == start.size() || (method > 0 && isSpace(start[method]));
 }
 
-// The request target of a request line: what lies between the method and the version, or
-// none when the line is not an HTTP/1.x request.
-std::optional<std::string_view> requestTarget(std::string_view line) {
+// Whether `text` holds `part` (written in capitals) in any letter case.
+bool containsCaseless(std::string_view text, std::string_view part) {
+    for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
+        if (startsWithCaseless(text.substr(at), part)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The methods a server may take without a version after them, in any letter case.
+bool isCommonMethod(std::string_view word) {
+    constexpr std::string_view methods[] = {"GET",     "POST",  "HEAD",  "PUT",    "DELETE",
+                                            "OPTIONS", "PATCH", "TRACE", "CONNECT"};
+    return std::any_of(std::begin(methods), std::end(methods), [word](std::string_view method) {
+        return word.size() == method.size() && startsWithCaseless(word, method);
+    });
+}
+
+struct RequestLine {
+    std::string_view target;
+    // A version follows the target: the server reads the header block to its end before it
+    // acts. Without one it may act as soon as the line ends.
+    bool versioned = true;
+};
+
+// The request line's target, or none when the line is no request: a token, then a target
+// and a version of any number ("HTTP/2.0" as well as "HTTP/1.1"), or one of the common
+// methods and a target alone.
+std::optional<RequestLine> readRequestLine(std::string_view line) {
     auto isWordChar = [](char c) { return !isSpace(c); };
     auto first = std::find_if(line.begin(), line.end(), isWordChar);
     auto methodEnd = std::find_if(first, line.end(), isSpace);
-    auto last = std::find_if(line.rbegin(), line.rend(), isWordChar).base();
-    auto versionStart = std::find_if(std::make_reverse_iterator(last), line.rend(), isSpace).base();
     std::string_view method(first, methodEnd);
-    std::string_view version(versionStart, last);
-    if (method.empty() || !std::all_of(method.begin(), method.end(), isTokenChar) ||
-        versionStart <= methodEnd ||
-        !startsWithCaseless(version, "HTTP/1.")) {
+    if (method.empty() || !std::all_of(method.begin(), method.end(), isTokenChar)) {
         return std::nullopt;
     }
-    std::string_view target(methodEnd, versionStart);
-    while (!target.empty() && isSpace(target.front())) {
-        target.remove_prefix(1);
+    std::string_view rest(methodEnd, line.end());
+    while (!rest.empty() && isSpace(rest.front())) {
+        rest.remove_prefix(1);
     }
-    while (!target.empty() && isSpace(target.back())) {
-        target.remove_suffix(1);
+    while (!rest.empty() && isSpace(rest.back())) {
+        rest.remove_suffix(1);
     }
-    return target;
+    if (rest.empty()) {
+        return std::nullopt;
+    }
+    const auto lastWord = std::find_if(rest.rbegin(), rest.rend(), isSpace).base();
+    const auto lastStart = static_cast<std::size_t>(lastWord - rest.begin());
+    if (startsWithCaseless(rest.substr(lastStart), "HTTP/")) {
+        std::string_view target = rest.substr(0, lastStart);
+        while (!target.empty() && isSpace(target.back())) {
+            target.remove_suffix(1);
+        }
+        return RequestLine{target, true};
+    }
+    if (containsCaseless(rest, "HTTP/")) {
+        return RequestLine{rest, true};  // a version with more after it: read all the same
+    }
+    if (isCommonMethod(method)) {
+        return RequestLine{rest, false};
+    }
+    return std::nullopt;
 }
 
 // A host with its port cut off, unless it is a bracketed IPv6 literal (kept whole). The
@@ -459,20 +499,6 @@ std::optional<std::string_view> nextLine(std::string_view text, std::size_t& pos
     return line;
 }
 
-// Whether a line that is no readable request still names an HTTP/1.x version after a
-// method: a lenient server may read it all the same.
-bool looksLikeRequest(std::string_view line) {
-    if (!mayBeRequest(line)) {
-        return false;
-    }
-    for (std::size_t at = 0; at + 7 <= line.size(); ++at) {
-        if (startsWithCaseless(line.substr(at), "HTTP/1.")) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool isConnect(std::string_view line) {
     while (!line.empty() && isSpace(line.front())) {
         line.remove_prefix(1);
@@ -490,21 +516,23 @@ HeadReading hostWithin(std::string_view text) {
         }
         return {NotFound{}};
     }
-    const auto target = requestTarget(*requestLine);
-    if (!target) {
-        if (looksLikeRequest(*requestLine)) {
-            return {Unreadable{}};
-        }
+    const auto request = readRequestLine(*requestLine);
+    if (!request) {
         return {NotFound{}};
     }
     Names names;
-    addTargetHost(*target, names);
+    addTargetHost(request->target, names);
     // A folded line (one that starts with white space) continues the header before it;
     // servers that do not unfold read it as a line of its own, so both readings count.
     std::string unfolded;
     while (true) {
         const auto line = nextLine(text, position);
         if (!line) {
+            // A line without a version may be answered before any header comes: its head
+            // is judged whole in one reading or not at all.
+            if (!request->versioned) {
+                return {Unreadable{}};
+            }
             return {NeedMore{text.size() + 1}};
         }
         if (!line->empty() && (line->front() == ' ' || line->front() == '\t')) {
@@ -518,7 +546,11 @@ HeadReading hostWithin(std::string_view text) {
         }
         unfolded = *line;
     }
-    return {std::move(names).result(), position, isConnect(*requestLine)};
+    Parse parse = std::move(names).result();
+    if (std::holds_alternative<NotFound>(parse)) {
+        parse = Unreadable{};  // a server answers it as its default host, which may be blocked
+    }
+    return {std::move(parse), position, isConnect(*requestLine)};
 }
 
 HeadReading read(std::span<const std::uint8_t> bytes) {
@@ -574,8 +606,9 @@ bool isAddress(std::string_view name) {
            isNumericOrDots(name);
 }
 
-// What a proxy's request asks for: a host name, or a bare address whose tunnel starts at
-// `tunnel` (the proxy's reply comes back before the client sends it).
+// What a proxy's request asks for (a host name, or nothing for a bare address) and, once
+// the request is whole, where the flight it tunnels starts (the proxy's reply comes back
+// before the client sends it).
 struct Opening {
     Opening(Parse what, std::optional<std::size_t> at = std::nullopt)
         : parse(std::move(what)), tunnel(at) {}
@@ -584,14 +617,15 @@ struct Opening {
     std::optional<std::size_t> tunnel;
 };
 
-// The bytes [from, to) of a request's name, as a host or a bare address.
+// The bytes [from, to) of a request's name, as a host or a bare address. A name with a
+// byte no address holds is a name, to be judged (and refused) as one.
 Opening named(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t to,
               std::size_t end) {
     std::string name = loweredName(bytes.subspan(from, to - from));
-    if (isAddress(name)) {
+    if (isAddress(name) && wellFormed(name)) {
         return {NotFound{}, end};
     }
-    return {Found{std::move(name), {}}, std::nullopt};
+    return {Found{std::move(name), {}}, end};
 }
 
 // SOCKS 5: a greeting with its methods, then a user name and password when that method is
@@ -673,26 +707,43 @@ Opening socks4(std::span<const std::uint8_t> b) {
     return named(b, *userEnd + 1, *nameEnd, *nameEnd + 1);
 }
 
-// Proxies inside proxies are read this deep at most.
-constexpr int maxTunnels = 3;
-
 Parse headWithin(std::span<const std::uint8_t> bytes, int depth);
 
-// The first flight a proxy tunnels from `start`; `fallback` when it names nothing.
-Parse tunnelled(std::span<const std::uint8_t> bytes, std::size_t start, Parse fallback,
+// A proxy request's reading (`request`: Found or NotFound) joined with the first flight it
+// tunnels from `start`, read at the next depth.
+Parse tunnelled(std::span<const std::uint8_t> bytes, std::size_t start, Parse request,
                 int depth) {
+    std::vector<std::string> named;
+    if (const auto* found = std::get_if<Found>(&request)) {
+        const auto names = found->names();
+        named.assign(names.begin(), names.end());
+    }
     if (depth >= maxTunnels) {
-        return fallback;
+        return Unreadable{};  // what it carries is never read: refused, not let through
     }
     if (bytes.size() <= start) {
-        return NeedMore{start + 1};
+        return NeedMore{start + 1, std::move(named)};
     }
     Parse inner = headWithin(bytes.subspan(start), depth + 1);
     if (auto* more = std::get_if<NeedMore>(&inner)) {
         more->atLeast += start;
+        more->named.insert(more->named.begin(), named.begin(), named.end());
         return inner;
     }
-    return std::holds_alternative<NotFound>(inner) ? fallback : inner;
+    if (std::holds_alternative<NotFound>(inner)) {
+        return request;
+    }
+    if (const auto* found = std::get_if<Found>(&inner)) {
+        Names all;
+        for (auto& name : named) {
+            all.add(std::move(name));
+        }
+        for (std::string_view name : found->names()) {
+            all.add(std::string(name));
+        }
+        return std::move(all).result();
+    }
+    return inner;
 }
 
 Parse headWithin(std::span<const std::uint8_t> bytes, int depth) {
@@ -710,12 +761,8 @@ Parse headWithin(std::span<const std::uint8_t> bytes, int depth) {
         return opening.parse;
     }
     HTTP::HeadReading reading = HTTP::read(bytes);
-    const auto* found = std::get_if<Found>(&reading.parse);
-    if (found != nullptr && reading.connect) {
-        const auto names = found->names();
-        if (std::all_of(names.begin(), names.end(), isAddress)) {
-            return tunnelled(bytes, reading.end, std::move(reading.parse), depth);
-        }
+    if (reading.connect && std::holds_alternative<Found>(reading.parse)) {
+        return tunnelled(bytes, reading.end, std::move(reading.parse), depth);
     }
     return reading.parse;
 }
@@ -749,6 +796,15 @@ bool changes(std::span<const std::uint8_t> bytes, std::size_t from) {
         return true;
     }
     return HTTP::changes(bytes, from);
+}
+
+bool wellFormed(std::string_view name) {
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+               (byte >= '0' && byte <= '9') ||
+               std::string_view("-._:[]%").find(c) != std::string_view::npos;
+    });
 }
 
 std::optional<std::string> match(std::string_view host, const std::vector<std::string>& hosts) {

@@ -41,8 +41,15 @@ struct Found {
     friend bool operator==(const Found&, const Found&) = default;
 };
 struct NeedMore {
+    NeedMore() = default;
+    NeedMore(std::size_t least, std::vector<std::string> names = {})
+        : atLeast(least), named(std::move(names)) {}
+
     // The answer stays NeedMore until the input holds at least this many bytes.
     std::size_t atLeast = 0;
+    // Names already read that count whatever follows (a proxy request's, while the flight
+    // it tunnels is awaited): one that is refused refuses the flow at once.
+    std::vector<std::string> named;
     friend bool operator==(const NeedMore&, const NeedMore&) = default;
 };
 struct NotFound {
@@ -53,8 +60,9 @@ struct NotFound {
 struct Oversized {
     friend bool operator==(const Oversized&, const Oversized&) = default;
 };
-// An HTTP/1.x request line that cannot be read (its version is there, its shape is not): a
-// server may still take it, so the flow is refused.
+// A head a server may act on without a name to judge it by: an HTTP request that names no
+// host, a request line with no version whose head is not whole in one reading, or a proxy
+// request nested deeper than the filter reads. The flow is refused.
 struct Unreadable {
     friend bool operator==(const Unreadable&, const Unreadable&) = default;
 };
@@ -69,13 +77,15 @@ Parse serverName(std::span<const std::uint8_t> bytes);
 }  // namespace TLS
 
 namespace HTTP {
-// Every host an HTTP/1.x request head names, read as lenient servers read it: the request
+// Every host an HTTP request head names, read as lenient servers read it: the request
 // target's host (absolute or authority form) and each Host header's value, without its port
 // (a bracketed IPv6 literal is kept whole; otherwise the host ends at the first colon) and
 // trimmed of any white space. Accepts bare LF line ends, leading empty lines,
 // any method token of any length and any run of white space between the request line's
-// words, and folded header lines. A request is known by its line's shape: a token, a target
-// and an HTTP/1.x version.
+// words, and folded header lines. A request is known by its line: a token, a target and a
+// version of any number ("HTTP/..."), or one of the common methods and a target with no
+// version, which a server may answer as soon as the line ends. A request naming no host is
+// Unreadable.
 Parse host(std::span<const std::uint8_t> bytes);
 
 // Whether `bytes` can answer otherwise than bytes.first(from), which gave NeedMore. False
@@ -92,12 +102,21 @@ bool looksLikeSOCKS(std::span<const std::uint8_t> bytes);
 // Whether a flow's first bytes are read as TLS records rather than as an HTTP request.
 bool looksLikeTLS(std::span<const std::uint8_t> bytes);
 // The hosts a flow's first bytes name whatever its port, read by their content: a TLS
-// ClientHello when they start as a TLS record, a cleartext SOCKS 4a or 5 request's host
-// name, an HTTP request head (a CONNECT's authority included) otherwise. A proxy asked for
-// a bare address (SOCKS 4 or 5, or CONNECT) is judged by the first flight it tunnels, which
-// follows the request in the same stream. Anything else is NotFound as soon as its first
-// bytes show it.
+// ClientHello when they start as a TLS record, a cleartext SOCKS 4, 4a or 5 request, an HTTP
+// request head (a CONNECT's authority included) otherwise. After every proxy request,
+// whatever it names, the first flight it tunnels (which follows the request in the same
+// stream) is read as a direct one is, and its names count beside the request's; a proxy
+// request deeper than maxTunnels is Unreadable. Anything else is NotFound as soon as its
+// first bytes show it.
 Parse head(std::span<const std::uint8_t> bytes);
+// Proxies inside proxies are read this deep.
+constexpr int maxTunnels = 3;
+
+// Whether a name holds only what host names and address literals hold: ASCII letters and
+// digits, "-", ".", "_", the ":", "[", "]" and "%" of address literals, and bytes past ASCII
+// (an international name as written). Servers cut a name at a NUL or read one with another
+// byte each their own way, so such a name is refused whatever it seems to say.
+bool wellFormed(std::string_view name);
 // Whether `bytes` can answer otherwise than bytes.first(from), which gave NeedMore.
 bool changes(std::span<const std::uint8_t> bytes, std::size_t from);
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -12,12 +13,14 @@ namespace kestrova {
 
 SocketFilterLink::SocketFilterLink(std::filesystem::path socket, FilterSocket::DaemonPeer daemon,
                                    Log log, std::chrono::milliseconds reconnectDelay,
-                                   QObject* parent)
+                                   QObject* parent, std::chrono::milliseconds firstRetry)
     : QObject(parent),
       socket_(std::move(socket)),
       daemon_(std::move(daemon)),
       log_(std::move(log)),
-      reconnectDelay_(reconnectDelay) {}
+      reconnectDelay_(reconnectDelay),
+      firstRetry_(std::min(firstRetry, reconnectDelay)),
+      retry_(firstRetry_) {}
 
 SocketFilterLink::~SocketFilterLink() {
     close();
@@ -30,13 +33,20 @@ void SocketFilterLink::connect() {
     }
     std::string error;
     bool gone = false;
-    // On the main thread: a service whose backlog others keep full is waited on briefly
-    // (it takes a connection a millisecond), then tried again after the reconnect delay.
+    // On the main thread: a service whose backlog others keep full is waited on briefly,
+    // then tried again soon; one that is gone, after the reconnect delay.
     const int fd = FilterSocket::open(socket_, daemon_, true, error, gone,
                                       std::chrono::milliseconds(500));
     if (fd < 0) {
         problem("web filter link: " + error);
-        dropped();
+        close();
+        if (gone) {
+            retry_ = firstRetry_;
+            again(reconnectDelay_);
+        } else {
+            again(retry_);
+            retry_ = std::min(retry_ * 2, reconnectDelay_);
+        }
         return;
     }
     fd_ = fd;
@@ -89,6 +99,7 @@ void SocketFilterLink::readable() {
         if (std::holds_alternative<FilterProtocol::HelloReply>(*message)) {
             log_("web filter link up");
             lastProblem_.clear();
+            retry_ = firstRetry_;
             if (onUp_) {
                 const auto handler = onUp_;
                 handler();
@@ -121,10 +132,14 @@ void SocketFilterLink::problem(const std::string& line) {
 
 void SocketFilterLink::dropped() {
     close();
+    again(reconnectDelay_);
+}
+
+void SocketFilterLink::again(std::chrono::milliseconds delay) {
     if (!wanted_) {
         return;
     }
-    QTimer::singleShot(reconnectDelay_, this, [this] {
+    QTimer::singleShot(delay, this, [this] {
         if (wanted_ && fd_ < 0) {
             connect();
         }

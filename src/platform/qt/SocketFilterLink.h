@@ -16,8 +16,10 @@ namespace kestrova {
 
 // The message link over the filter service's Unix socket. Connects only to the service
 // itself (root, its installed executable), greets it, and while wanted reconnects
-// `reconnectDelay` after every drop. Lives on one thread with an event loop: reports are
-// read there and handed to `onBlocked` there.
+// `reconnectDelay` after every drop. A service that is there but busy (others keep its
+// backlog full) is tried again sooner: after `firstRetry`, then twice as long each time, up
+// to `reconnectDelay`. Lives on one thread with an event loop: reports are read there and
+// handed to `onBlocked` there.
 class SocketFilterLink final : public QObject, public FilterLink {
     Q_OBJECT
 
@@ -26,7 +28,8 @@ public:
 
     SocketFilterLink(std::filesystem::path socket, FilterSocket::DaemonPeer daemon, Log log,
                      std::chrono::milliseconds reconnectDelay = std::chrono::seconds(5),
-                     QObject* parent = nullptr);
+                     QObject* parent = nullptr,
+                     std::chrono::milliseconds firstRetry = std::chrono::milliseconds(100));
     ~SocketFilterLink() override;
 
     void setOnBlocked(Blocked handler) override { onBlocked_ = std::move(handler); }
@@ -42,6 +45,8 @@ public:
 private:
     void readable();
     void dropped();
+    // Tries again after `delay`, while still wanted and unconnected.
+    void again(std::chrono::milliseconds delay);
     // Logs a failure, unless it is the one logged last since the link was up.
     void problem(const std::string& line);
     void close();
@@ -50,6 +55,8 @@ private:
     FilterSocket::DaemonPeer daemon_;
     Log log_;
     std::chrono::milliseconds reconnectDelay_;
+    std::chrono::milliseconds firstRetry_;
+    std::chrono::milliseconds retry_;  // the wait after the next busy attempt
     Blocked onBlocked_;
     std::function<void()> onUp_;
     bool wanted_ = false;

@@ -127,9 +127,10 @@ TEST_F(Publishing, HostsTheServiceWouldRefuseAreLeftOutRatherThanLosingEveryBloc
     EXPECT_EQ(f.manager.saved().back().hosts, std::vector<std::string>{"a.com"});
 }
 
-// A failed write keeps the rules last written: the new ones are tried again, half a minute
-// on rather than every pass, and the log hears of the failure once.
-TEST_F(Publishing, AFailedWriteIsRetriedAfterHalfAMinuteAndLoggedOncePerStreak) {
+// A failed write keeps the rules last written: the new ones are tried again a second on,
+// then after twice as long each time, never more than half a minute, rather than every
+// pass; the log hears of the failure once.
+TEST_F(Publishing, AFailedWriteIsRetriedSoonThenLessOftenAndLoggedOncePerStreak) {
     f.filter.sync({"a.com"}, in(600));
     complete();
     const auto written = f.filter.lastPushed();
@@ -140,13 +141,23 @@ TEST_F(Publishing, AFailedWriteIsRetriedAfterHalfAMinuteAndLoggedOncePerStreak) 
     EXPECT_EQ(f.filter.lastPushed(), written);
     EXPECT_EQ(f.filter.status(), WebFilterStatus::of(Kind::on));
 
-    f.clock.advance(29);
-    f.filter.sync({"a.com", "b.com"}, in(600));
-    EXPECT_EQ(f.manager.saved().size(), 2u);  // not yet
-    f.clock.advance(1);
-    f.filter.sync({"a.com", "b.com"}, in(600));
-    f.manager.answerLoad(FilterError{FilterError::Kind::failed, "Connection refused"});
-    EXPECT_EQ(f.manager.saved().size(), 2u);
+    // Each wait, and the failure that ends it; the loads count the tries.
+    const auto loads = [this] {
+        const auto& calls = f.manager.calls();
+        return static_cast<std::size_t>(
+            std::count(calls.begin(), calls.end(), "loadConfiguration"));
+    };
+    std::size_t tries = loads();
+    for (const double wait : {1.0, 2.0, 4.0, 8.0, 16.0, 30.0, 30.0}) {
+        SCOPED_TRACE(wait);
+        f.clock.advance(wait - 0.25);
+        f.filter.sync({"a.com", "b.com"}, in(600));
+        EXPECT_EQ(loads(), tries);  // not yet
+        f.clock.advance(0.5);
+        f.filter.sync({"a.com", "b.com"}, in(600));
+        ASSERT_EQ(loads(), ++tries);
+        f.manager.answerLoad(FilterError{FilterError::Kind::failed, "Connection refused"});
+    }
     f.clock.advance(30);
     f.filter.sync({"a.com", "b.com"}, in(600));
     complete(written);
@@ -160,7 +171,7 @@ TEST_F(Publishing, AFailedWriteIsRetriedAfterHalfAMinuteAndLoggedOncePerStreak) 
               1);
     EXPECT_TRUE(f.logged("web filter: could not save the rules: Broken pipe"));
     // The moment as a time of day in the user's locale.
-    EXPECT_TRUE(f.logs().back().starts_with("web filter: 2 host(s) blocked until 8:25"))
+    EXPECT_TRUE(f.logs().back().starts_with("web filter: 2 host(s) blocked until 8:26"))
         << f.logs().back();
 
     // A new streak is logged again.

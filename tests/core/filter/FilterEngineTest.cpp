@@ -113,6 +113,47 @@ TEST(FilterEngine, ReadsHttpByItsContent) {
     EXPECT_EQ(engine.bufferedFlows(), 0u);
 }
 
+// A proxy request is judged by its own names at once and, when they pass, by the flight it
+// tunnels; a name with a byte no host name holds is refused and reported as it came.
+TEST(FilterEngine, JudgesAProxyRequestAndWhatItTunnels) {
+    struct Case {
+        const char* what;
+        std::string first;  // the proxy request, fed alone
+        FilterVerdict afterRequest;
+        std::string tunnelled;
+        FilterVerdict afterTunnel;
+    };
+    const std::string socks5("\x05\x01\x00\x05\x01\x00\x03", 7);
+    const std::string getBlocked = "GET / HTTP/1.1\r\nHost: example.org\r\n\r\n";
+    const std::string getAllowed = "GET / HTTP/1.1\r\nHost: example.com\r\n\r\n";
+    const Case cases[] = {
+        {"CONNECT to a listed name", "CONNECT example.org:443 HTTP/1.1\r\n\r\n",
+         report("example.org"), "", {}},
+        {"CONNECT to another name, a listed request",
+         "CONNECT example.com:80 HTTP/1.1\r\nHost: example.com\r\n\r\n", FilterVerdict::peek(54 + FilterEngine::peekSize),
+         getBlocked, report("example.org")},
+        {"CONNECT to another name, another request",
+         "CONNECT example.com:80 HTTP/1.1\r\nHost: example.com\r\n\r\n", FilterVerdict::peek(54 + FilterEngine::peekSize),
+         getAllowed, FilterVerdict::allow()},
+        {"SOCKS 5 to a name with a NUL", socks5 + std::string("\x0C" "example.com\0\x01\xBB", 15),
+         report(std::string("example.com\0", 12)), "", {}},
+        {"a Host with a NUL", std::string("GET / HTTP/1.1\r\nHost: example.com\0\r\n\r\n", 38),
+         report(std::string("example.com\0", 12)), "", {}},
+    };
+    for (const Case& c : cases) {
+        FilterEngine engine = engineWith(rules);
+        const auto proxied = flow(std::nullopt, 3128);
+        EXPECT_EQ(engine.handleOutboundData(proxied, 0, bytes(c.first), now), c.afterRequest)
+            << c.what;
+        if (!c.tunnelled.empty()) {
+            EXPECT_EQ(engine.handleOutboundData(proxied, c.first.size(), bytes(c.tunnelled), now),
+                      c.afterTunnel)
+                << c.what;
+        }
+        EXPECT_EQ(engine.bufferedFlows(), 0u) << c.what;
+    }
+}
+
 // Servers with large limits take such a head, whatever Host comes after the cap.
 TEST(FilterEngine, RefusesAnHttpHeadUnendedAtTheCap) {
     FilterEngine engine = engineWith(rules);

@@ -28,7 +28,14 @@ std::string describe(const Parse& parse) {
     if (std::holds_alternative<FlowRules::Unreadable>(parse)) {
         return "unreadable";
     }
-    return std::holds_alternative<NeedMore>(parse) ? "needMore" : "notFound";
+    if (const auto* more = std::get_if<NeedMore>(&parse)) {
+        std::string text = "needMore";
+        for (const std::string& name : more->named) {
+            text.append(" ").append(name);
+        }
+        return text;
+    }
+    return "notFound";
 }
 
 TEST(FlowRules, EndpointTurnsLiteralsIntoNoName) {
@@ -213,22 +220,22 @@ TEST(FlowRules, HttpHost) {
         {"GETX", "needMore"},
         {"GET/", "notFound"},
         {"\x16\x03\x01", "notFound"},
-        {"get / HTTP/1.1\r\n\r\n", "notFound"},
-        {"BREW / HTTP/1.1\r\n\r\n", "notFound"},
+        {"get / HTTP/1.1\r\n\r\n", "unreadable"},
+        {"BREW / HTTP/1.1\r\n\r\n", "unreadable"},
         {"SSH-2.0-OpenSSH_9.2\r\n", "notFound"},
-        {"GET / HTTP/2\r\n\r\n", "notFound"},
-        {"GET  / HTTP/1.1\r\n\r\n", "notFound"},
+        {"GET / HTTP/2\r\n\r\n", "unreadable"},
+        {"GET  / HTTP/1.1\r\n\r\n", "unreadable"},
         {"GET / HTTP/1.1 x\r\n\r\n", "unreadable"},
         {"GET / HTTP/1.1\r\nHost: a.example\r\n", "needMore"},
-        {"GET / HTTP/1.1\r\n\r\n", "notFound"},
+        {"GET / HTTP/1.1\r\n\r\n", "unreadable"},
         {"GET / HTTP/1.0\r\nHOST:  Www.Example.COM:8080 \r\n\r\n", "found www.example.com"},
         {"PUT /x HTTP/1.1\r\nhost:\t\xA0"
          "a.example\xA0\r\n\r\n",
          "found a.example"},
         {"GET / HTTP/1.1\r\nHost: [::1]:8080\r\n\r\n", "found [::1]:8080"},
         {"GET / HTTP/1.1\r\nHost:\r\nHost: b.example\r\n\r\n", "found b.example"},
-        {"GET / HTTP/1.1\r\nHost: :80\r\n\r\n", "notFound"},
-        {"GET / HTTP/1.1\r\nX-Host: a.example\r\n\r\n", "notFound"},
+        {"GET / HTTP/1.1\r\nHost: :80\r\n\r\n", "unreadable"},
+        {"GET / HTTP/1.1\r\nX-Host: a.example\r\n\r\n", "unreadable"},
         {"GET / HTTP/1.1\r\nno colon here\r\nHost: b.example\r\n\r\n", "found b.example"},
         {"GET / HTTP/1.1\r\nHost: \xC4Z.example\r\n\r\n", "found \u00E4z.example"},
         {"CONNECT a:443 HTTP/1.1\r\nHost: a.example:443\r\n\r\nbody", "found a a.example"},
@@ -286,7 +293,7 @@ TEST(FlowRules, HttpHostsAsServersReadThem) {
         {"a version inside the target", "GET / HTTP/1.1 HTTP/1.1\r\nHost: b.test\r\n\r\n",
          "found b.test"},
         {"a version, then another word", "GET / HTTP/1.1 x\r\nHost: b.test\r\n\r\n",
-         "unreadable"},
+         "found b.test"},
         {"folded Host value", "GET / HTTP/1.1\r\nHost:\r\n blocked.test\r\nX: y\r\n\r\n",
          "found blocked.test"},
         {"Host line folded under another", "GET / HTTP/1.1\r\nX: y\r\n\tHost: blocked.test\r\n\r\n",
@@ -306,8 +313,9 @@ TEST(FlowRules, HttpHostsAsServersReadThem) {
          "found blocked.test"},
         {"CONNECT through a proxy", "CONNECT blocked.test:443:1 HTTP/1.1\r\n\r\n",
          "found blocked.test"},
-        // No server reads a host out of these, so they name nothing that can be blocked.
-        {"name after the port", "GET / HTTP/1.1\r\nHost: :blocked.test\r\n\r\n", "notFound"},
+        // No server reads a host out of these: a server answers them as its default host.
+        {"name after the port", "GET / HTTP/1.1\r\nHost: :blocked.test\r\n\r\n",
+         "unreadable"},
         {"name inside a bracket", "GET / HTTP/1.1\r\nHost: [blocked.test]\r\n\r\n",
          "found [blocked.test]"},
         {"head unended one byte short of them", unended.substr(0, FlowRules::maxHeadBytes - 1),
@@ -332,7 +340,8 @@ TEST(FlowRules, HeadIsReadByItsContentNotItsPort) {
         {"a ClientHello", std::string(hello.begin(), hello.end()), "found www.blocked.example.com"},
         {"a ClientHello's first byte", "\x16", "needMore"},
         {"an HTTP head", "GET / HTTP/1.1\r\nHost: a.test\r\n\r\n", "found a.test"},
-        {"a proxy's CONNECT", "CONNECT blocked.test:443 HTTP/1.1\r\n\r\n", "found blocked.test"},
+        {"a proxy's CONNECT", "CONNECT blocked.test:443 HTTP/1.1\r\n\r\n",
+         "needMore blocked.test"},
         {"an SSH greeting", "SSH-2.0-OpenSSH_9.2\r\n", "notFound"},
         {"a binary protocol", std::string("\x00\x00\x00\x2a\x01", 5), "notFound"},
     };
@@ -367,11 +376,11 @@ TEST(FlowRules, ProxyRequestsGiveTheHostTheyAskFor) {
     };
     const Case cases[] = {
         {"SOCKS 5 greeting alone", greeting, "needMore"},
-        {"SOCKS 5 with a name", greeting + socks5Name("Blocked.Test"), "found blocked.test"},
+        {"SOCKS 5 with a name", greeting + socks5Name("Blocked.Test"), "needMore blocked.test"},
         {"SOCKS 5 with a name, cut", greeting + socks5Name("blocked.test").substr(0, 9),
          "needMore"},
         {"SOCKS 5 after a login", greeting + login + socks5Name("blocked.test"),
-         "found blocked.test"},
+         "needMore blocked.test"},
         {"SOCKS 5 to an IPv4 address, nothing tunnelled yet", greeting + socks5V4, "needMore"},
         {"SOCKS 5 to an IPv4 address, a ClientHello", greeting + socks5V4 + tls,
          "found www.blocked.example.com"},
@@ -385,19 +394,21 @@ TEST(FlowRules, ProxyRequestsGiveTheHostTheyAskFor) {
          "notFound"},
         {"SOCKS 5 asked to bind", greeting + std::string("\x05\x02\x00\x03\x01x\x00\x50", 8),
          "notFound"},
-        {"SOCKS 4a with a name", socks4a, "found blocked.test"},
+        {"SOCKS 4a with a name", socks4a, "needMore blocked.test"},
         {"SOCKS 4a, name unended", socks4a.substr(0, 12), "needMore"},
         {"SOCKS 4 to an address, a ClientHello", socks4 + tls, "found www.blocked.example.com"},
         {"SOCKS 4 to an address, nothing yet", socks4, "needMore"},
-        {"CONNECT to an address, a ClientHello", connect + tls, "found www.blocked.example.com"},
-        {"CONNECT to an address, nothing yet", connect, "needMore"},
-        {"CONNECT to an address, a request", connect + get, "found blocked.test"},
+        // The address a CONNECT names is a name of the flow too (it never matches a host).
+        {"CONNECT to an address, a ClientHello", connect + tls,
+         "found 10.213.77.2 www.blocked.example.com"},
+        {"CONNECT to an address, nothing yet", connect, "needMore 10.213.77.2"},
+        {"CONNECT to an address, a request", connect + get, "found 10.213.77.2 blocked.test"},
         {"CONNECT to an address through SOCKS 5", greeting + socks5V4 + connect + tls,
-         "found www.blocked.example.com"},
+         "found 10.213.77.2 www.blocked.example.com"},
         {"CONNECT to an address, something else", connect + "SSH-2.0-x\r\n",
          "found 10.213.77.2"},
-        {"CONNECT naming a host, then anything", "CONNECT a.test:443 HTTP/1.1\r\n\r\n" + get,
-         "found a.test"},
+        {"CONNECT naming a host, then a request", "CONNECT a.test:443 HTTP/1.1\r\n\r\n" + get,
+         "found a.test blocked.test"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(describe(FlowRules::head(bytes(c.bytes))), c.expected) << c.what;
@@ -406,6 +417,113 @@ TEST(FlowRules, ProxyRequestsGiveTheHostTheyAskFor) {
     const std::string whole = connect + tls;
     for (std::size_t size = connect.size(); size < whole.size(); size += 97) {
         EXPECT_TRUE(FlowRules::changes(bytes(whole.substr(0, size + 97)), size)) << size;
+    }
+}
+
+// Whatever a proxy request names, the flight it tunnels is read too, hop after hop, and a
+// hop deeper than the filter reads is refused rather than let through.
+TEST(FlowRules, WhatAProxyTunnelsIsReadWhateverItNames) {
+    const auto hello = fixture("chromium.bin");  // www.blocked.example.com
+    const std::string tls(hello.begin(), hello.end());
+    const auto connect = [](const std::string& authority, const std::string& host) {
+        return "CONNECT " + authority + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+    };
+    const auto socks5 = [](const std::string& name) {
+        return std::string("\x05\x01\x00\x05\x01\x00\x03", 7) + static_cast<char>(name.size()) +
+               name + std::string("\x01\xBB", 2);
+    };
+    const std::string socks4("\x04\x01\x01\xBB\x0A\xD5\x4D\x02u\0", 10);
+    const auto hops = [](const std::string& hop, int count) {
+        std::string all;
+        for (int i = 0; i < count; ++i) {
+            all += hop;
+        }
+        return all;
+    };
+    const std::string get = "GET / HTTP/1.1\r\nHost: blocked.test\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"CONNECT to an address with another Host line, a ClientHello",
+         connect("10.213.77.2:443", "x") + tls, "found 10.213.77.2 x www.blocked.example.com"},
+        {"CONNECT to an allowed name, a ClientHello", connect("proxy.test:443", "proxy.test") + tls,
+         "found proxy.test www.blocked.example.com"},
+        {"CONNECT to an allowed name, nothing yet", connect("proxy.test:3128", "proxy.test"),
+         "needMore proxy.test"},
+        {"CONNECT to an allowed name carrying a CONNECT",
+         connect("proxy.test:3128", "proxy.test") + connect("blocked.test:443", "blocked.test"),
+         "needMore proxy.test blocked.test"},
+        {"SOCKS 5 to an allowed name, a ClientHello", socks5("allowed.test") + tls,
+         "found allowed.test www.blocked.example.com"},
+        {"SOCKS 5 to an allowed name, something else", socks5("allowed.test") + "SSH-2.0-x\r\n",
+         "found allowed.test"},
+        {"SOCKS 5 name with a NUL", socks5(std::string("blocked.test\0", 13)),
+         std::string("needMore blocked.test\0", 22)},
+        {"three CONNECT hops", hops(connect("proxy.test:3128", "proxy.test"), 3) + tls,
+         "found proxy.test www.blocked.example.com"},
+        {"four CONNECT hops", hops(connect("10.213.77.2:3128", "10.213.77.2"), 4) + tls,
+         "unreadable"},
+        {"three SOCKS 5 hops", hops(socks5("10.213.77.2"), 3) + get, "found blocked.test"},
+        {"four SOCKS 5 hops", hops(socks5("10.213.77.2"), 4) + get, "unreadable"},
+        {"three SOCKS 4 hops", hops(socks4, 3) + tls, "found www.blocked.example.com"},
+        {"four SOCKS 4 hops", hops(socks4, 4) + tls, "unreadable"},
+        {"four hops of each kind in turn",
+         socks4 + connect("10.213.77.2:1080", "a") + socks5("10.213.77.2") + socks4 + tls,
+         "unreadable"},
+        {"four hops, the last not yet whole", hops(socks4, 3) + socks4.substr(0, 9), "needMore"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe(FlowRules::head(bytes(c.bytes))), c.expected) << c.what;
+    }
+    // The NUL stays in the name, which no host name holds.
+    const auto nul = FlowRules::head(bytes(socks5(std::string("blocked.test\0", 13)) + tls));
+    ASSERT_TRUE(std::holds_alternative<Found>(nul));
+    EXPECT_EQ(std::get<Found>(nul).host, std::string("blocked.test\0", 13));
+}
+
+// A request line of any version, or none, is judged by the hosts its head names; a head
+// that names none is refused.
+TEST(FlowRules, RequestLinesOfAnyVersion) {
+    struct Case {
+        const char* what;
+        std::string request;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"HTTP/2.0", "GET / HTTP/2.0\r\nHost: blocked.test\r\n\r\n", "found blocked.test"},
+        {"HTTP/0.9 named", "GET / HTTP/0.9\r\nHost: blocked.test\r\n\r\n", "found blocked.test"},
+        {"HTTP/2.0, head unended", "GET / HTTP/2.0\r\nHost: blocked.test\r\n", "needMore"},
+        {"no version", "GET /\r\nHost: blocked.test\r\n\r\n", "found blocked.test"},
+        {"no version, bare LF", "get /\nHost: blocked.test\n\n", "found blocked.test"},
+        {"no version, absolute form", "GET http://blocked.test/\r\n\r\n", "found blocked.test"},
+        {"no version, line unended", "GET /", "needMore"},
+        {"no version, head unended", "GET /\r\nHost: blocked.test\r\n", "unreadable"},
+        {"no version, line alone", "GET /\r\n", "unreadable"},
+        {"no version, no host", "GET /\r\n\r\n", "unreadable"},
+        {"HTTP/2.0, no host", "GET / HTTP/2.0\r\n\r\n", "unreadable"},
+        {"an unknown word without a version", "NICK someone\r\nUSER a b c\r\n", "notFound"},
+        {"a mail client's greeting", "EHLO client.example\r\n", "notFound"},
+        {"a method alone", "GET\r\n\r\n", "notFound"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe(FlowRules::HTTP::host(bytes(c.request))), c.expected) << c.what;
+        EXPECT_EQ(describe(FlowRules::head(bytes(c.request))), c.expected) << c.what;
+    }
+}
+
+TEST(FlowRules, WellFormedNamesHoldOnlyWhatHostNamesHold) {
+    for (const std::string_view name : {"blocked.test", "xn--bcher-kva.example", "b\u00FCcher.example",
+                                   "_dmarc.a-b.test", "[::1]:8080", "10.0.0.1", "[fe80::1%2]"}) {
+        EXPECT_TRUE(FlowRules::wellFormed(name)) << name;
+    }
+    for (const std::string& name : {std::string("blocked.test\0", 13), std::string("a\0b", 3),
+                                   std::string("evil\x1b.test"), std::string("a b.test"),
+                                   std::string("u@blocked.test"), std::string("a/b"),
+                                   std::string("a\tb"), std::string("a,b")}) {
+        EXPECT_FALSE(FlowRules::wellFormed(name)) << name;
     }
 }
 

@@ -41,13 +41,13 @@ bool settle(const std::function<bool()>& done) {
 // Listens where the service would, and speaks its side of the link by hand.
 class StandIn {
 public:
-    explicit StandIn(const std::filesystem::path& path) {
+    explicit StandIn(const std::filesystem::path& path, int backlog = 8) {
         listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strcpy(address.sun_path, path.c_str());
         EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(listen(listener_, 8), 0);
+        EXPECT_EQ(listen(listener_, backlog), 0);
     }
     ~StandIn() {
         for (const int fd : peers_) {
@@ -196,6 +196,38 @@ TEST_F(Link, AnAbsentServiceIsADropAndIsTriedAgainLater) {
     spin(300);
     EXPECT_EQ(lines.size(), count);
     EXPECT_EQ(lines[1], "web filter link up");
+}
+
+// Others keeping the service's backlog full make a connect wait and fail, not a drop: the
+// link tries again within a fraction of a second, however long its reconnect delay, and
+// greets the service once there is room.
+TEST_F(Link, ABusyServiceIsTriedAgainSoon) {
+    StandIn service(path, 0);
+    std::vector<int> crowd;
+    for (;;) {  // as many connections as the backlog holds, and no more
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path.c_str());
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            break;
+        }
+        crowd.push_back(fd);
+    }
+    ASSERT_FALSE(crowd.empty());
+    SocketFilterLink link(path, self(), recorder(), 1h);
+    link.connect();
+    EXPECT_FALSE(link.connected());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("web filter link: " + path.string() + ": ")) << lines[0];
+    EXPECT_EQ(service.accept(), static_cast<int>(crowd.size()));  // room again
+    ASSERT_TRUE(settle([&] { return link.connected(); }));
+    EXPECT_EQ(service.accept(), 1);
+    EXPECT_EQ(service.received(), *FilterProtocol::encode(FilterProtocol::Hello{}));
+    for (const int fd : crowd) {
+        close(fd);
+    }
 }
 
 }  // namespace socketfilterlinktest
