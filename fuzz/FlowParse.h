@@ -7,6 +7,7 @@
 #include <span>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "core/filter/FlowRules.h"
 
@@ -32,9 +33,12 @@ inline bool wellFormed(const FlowRules::Parse& parse, std::size_t size) {
 // reading a flow or skips a read, so check them on a cut of the input (the first byte chooses
 // where) as well as the usual memory errors. `changes`, when given, must be true whenever the
 // bytes past the cut change the answer.
-template <typename Parser, typename Changes = std::nullptr_t>
+// `refusedUnfinished`, when given, names the final answers a cut may give only because its
+// head is unfinished (a request line without a version, which a server may answer before its
+// headers come): the daemon decides on them and reads no further, so the whole may differ.
+template <typename Parser, typename Changes = std::nullptr_t, typename Unfinished = std::nullptr_t>
 void checkParser(const std::uint8_t* data, std::size_t size, Parser parse,
-                 Changes changes = nullptr) {
+                 Changes changes = nullptr, Unfinished refusedUnfinished = nullptr) {
     std::span<const std::uint8_t> input(data, size);
     FlowRules::Parse whole = parse(input);
     if (!wellFormed(whole, size)) {
@@ -50,7 +54,11 @@ void checkParser(const std::uint8_t* data, std::size_t size, Parser parse,
     }
     const auto* more = std::get_if<FlowRules::NeedMore>(&start);
     if (!more) {
-        if (start != whole) {
+        bool excused = false;
+        if constexpr (!std::is_same_v<Unfinished, std::nullptr_t>) {
+            excused = refusedUnfinished(input.first(cut), start);
+        }
+        if (start != whole && !excused) {
             std::abort();
         }
         return;
