@@ -104,17 +104,23 @@ InstalledApp AppCatalog::make(const CatalogueEntry& entry) {
     return InstalledApp{entry.id, entry.name, entry.path, webHosts(entry), false, entry.icon, entry.unseen};
 }
 
-std::vector<InstalledApp> AppCatalog::installed() const {
+std::vector<std::string> AppCatalog::runningIDs() const {
+    std::vector<std::string> ids;
+    for (const auto& running : workspace_.runningApplications()) {
+        if (running.regular && running.bundleIdentifier)
+            ids.push_back(*running.bundleIdentifier);
+    }
+    return ids;
+}
+
+std::vector<InstalledApp> AppCatalog::installed(const std::vector<std::string>& running) const {
     std::vector<InstalledApp> apps;
     std::map<std::string, std::size_t, std::less<>> index;
     for (const auto& entry : catalogue_.applications()) {
         if (index.emplace(entry.id, apps.size()).second)
             apps.push_back(make(entry));
     }
-    for (const auto& running : workspace_.runningApplications()) {
-        if (!running.regular || !running.bundleIdentifier)
-            continue;
-        const auto& id = *running.bundleIdentifier;
+    for (const auto& id : running) {
         auto found = index.find(id);
         // An application started from an entry the menus do not offer.
         if (found == index.end()) {

@@ -23,7 +23,12 @@ public:
 
     // One entry per application, running regular ones marked, the never-offered ones
     // left out, sorted by name in the user's locale, case ignored.
-    std::vector<InstalledApp> installed() const;
+    std::vector<InstalledApp> installed() const { return installed(runningIDs()); }
+    // The ids of the regular applications running, from the workspace: on its thread.
+    std::vector<std::string> runningIDs() const;
+    // installed() with the running ids read before: reads only the catalogue, so it may
+    // run on any thread the catalogue may.
+    std::vector<InstalledApp> installed(const std::vector<std::string>& running) const;
     // What the desktop entries list, the never-offered ones left out, in the catalogue's
     // order, running ones unmarked. Reads only the catalogue, so it may run on any thread
     // the catalogue may (the workspace is the enforcer's, on the main thread).

@@ -541,6 +541,15 @@ void AppModel::withListedApps(QObject* context, Listed done) {
         });
 }
 
+void AppModel::withInstalledApps(QObject* context, Listed done) {
+    callInBackground(
+        context,
+        [catalog = &ports_.catalog, running = ports_.catalog.runningIDs()] {
+            return catalog->installed(running);
+        },
+        std::move(done));
+}
+
 SharedAdditions::Installed AppModel::installedByIdentifier() const {
     SharedAdditions::Installed installed;
     for (const InstalledApp& app : ports_.catalog.installed()) {

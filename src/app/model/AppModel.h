@@ -191,6 +191,10 @@ public:
     // for the next. Nothing is handed over once `context` is gone.
     using Listed = std::function<void(const std::vector<InstalledApp>&)>;
     void withListedApps(QObject* context, Listed done);
+    // AppCatalog::installed, for the add-application sheet: the running applications
+    // taken here, the desktop entries read afresh on a pool thread, handed to `done`
+    // here once read unless `context` is gone.
+    void withInstalledApps(QObject* context, Listed done);
     // The enforcement engine, whose counted usage the screens show.
     const EnforcerControl& enforcer() const { return ports_.enforcer; }
     // The enforcer's filter control and browser reader; null where none runs.

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -41,9 +40,8 @@ QString addTitle(std::size_t count) {
 
 }  // namespace
 
-AddAppSheet::AddAppSheet(Load load, Pick onPick, QWidget* parent)
+AddAppSheet::AddAppSheet(Pick onPick, QWidget* parent)
     : SheetFrame(QStringLiteral("Add an app"), width, height, expandingContent(), parent),
-      load_(std::move(load)),
       onPick_(std::move(onPick)) {
     setObjectName(QStringLiteral("addAppSheet"));
     auto* column = new QVBoxLayout(content());
@@ -154,15 +152,10 @@ QWidget* AddAppSheet::buildSearchBar() {
 void AddAppSheet::showEvent(QShowEvent* event) {
     SheetFrame::showEvent(event);
     search_->setFocus(Qt::OtherFocusReason);
-    // The first frame says it is looking; the scan runs right after, on this thread.
-    if (!loadStarted_) {
-        loadStarted_ = true;
-        QTimer::singleShot(0, this, [this] { load(); });
-    }
 }
 
-void AddAppSheet::load() {
-    rows_.load(load_ ? load_() : std::vector<InstalledApp>{});
+void AddAppSheet::setApps(std::vector<InstalledApp> apps) {
+    rows_.load(std::move(apps));
     refresh();
 }
 

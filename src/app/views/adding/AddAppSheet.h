@@ -19,9 +19,10 @@ namespace kestrova::app {
 
 class AddAppListModel;
 
-// The sheet in which the user picks installed applications to add. It reads the
-// catalogue once, right after it first shows, and hands the picked applications to its
-// owner, which decides what an add does; it changes nothing itself.
+// The sheet in which the user picks installed applications to add. It says it is
+// looking until its owner hands it the applications (read away from this thread, as a
+// desktop entry may name anything), and hands the picked ones back to its owner, which
+// decides what an add does; it changes nothing itself.
 //
 // A click on a row picks that one application. Ctrl- or Shift-click gathers several,
 // which "Add N apps" (or Return) then picks together. Down moves from the search field
@@ -31,10 +32,12 @@ public:
     static constexpr int width = 520;
     static constexpr int height = 600;
 
-    using Load = std::function<std::vector<InstalledApp>()>;
     using Pick = std::function<void(const std::vector<InstalledApp>&)>;
 
-    AddAppSheet(Load load, Pick onPick, QWidget* parent = nullptr);
+    explicit AddAppSheet(Pick onPick, QWidget* parent = nullptr);
+
+    // Lists these applications in place of the words that it is looking.
+    void setApps(std::vector<InstalledApp> apps);
 
     // Picks these applications: the owner's handler, then the sheet closes.
     void pick(const std::vector<InstalledApp>& apps);
@@ -55,14 +58,11 @@ protected:
 
 private:
     QWidget* buildSearchBar();
-    void load();
     void refresh();
     void selectionMoved();
 
-    Load load_;
     Pick onPick_;
     AddAppRows rows_;
-    bool loadStarted_ = false;
 
     QLineEdit* search_ = nullptr;
     QListView* list_ = nullptr;

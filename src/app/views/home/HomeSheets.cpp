@@ -20,18 +20,16 @@ namespace {
 // The add sheets hand what the user picked or typed to the home, which adds it and
 // leaves the offers that follow for when the sheet has closed.
 QDialog* addAppSheet(AppModel& model, HomeView& home) {
-    QPointer<AppModel> guardedModel(&model);
     QPointer<HomeView> owner(&home);
-    return new AddAppSheet(
-        [guardedModel] {
-            return guardedModel ? guardedModel->catalog().installed() : std::vector<InstalledApp>{};
-        },
+    auto* sheet = new AddAppSheet(
         [owner](const std::vector<InstalledApp>& apps) {
             if (owner) {
                 owner->pickApplications(apps);
             }
         },
         &home);
+    model.withInstalledApps(sheet, [sheet](const std::vector<InstalledApp>& apps) { sheet->setApps(apps); });
+    return sheet;
 }
 
 QDialog* addWebsiteSheet(AppModel& model, HomeView& home) {

@@ -13,8 +13,8 @@ AddAppSheet* sheet(PreviewModel& preview, const QString& query) {
     preview.workspace().setRunning(
         {RunningApplication{"org.example.Chat", 4101, "Chat", 4000, true},
          RunningApplication{"org.example.Music", 4102, "Music", 4000, true}});
-    auto* made = new AddAppSheet([&preview] { return preview.model().catalog().installed(); },
-                                 [](const std::vector<InstalledApp>&) {});
+    auto* made = new AddAppSheet([](const std::vector<InstalledApp>&) {});
+    made->setApps(preview.model().catalog().installed());
     made->searchField()->setText(query);
     return made;
 }

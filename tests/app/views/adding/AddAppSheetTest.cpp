@@ -1,4 +1,4 @@
-// The add-application sheet on the real widget: it loads after showing, searches,
+// The add-application sheet on the real widget: it lists what it is handed, searches,
 // picks one application with a click, several with the button, and from the home adds
 // the chosen application and closes.
 #include <gtest/gtest.h>
@@ -10,7 +10,11 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QTest>
+#include <QThreadPool>
+#include <atomic>
+#include <future>
 #include <map>
+#include <thread>
 
 #include "../../../ui/TestSupport.h"
 #include "../../model/ModelFixture.h"
@@ -56,29 +60,29 @@ protected:
     AddAppSheetTest() {
         testing::ensureApplication();
         sheet = std::make_unique<AddAppSheet>(
-            [this] {
-                ++loads;
-                return apps;
-            },
             [this](const std::vector<InstalledApp>& picked) { picks.push_back(ids(picked)); });
     }
+    // Shows the sheet, then hands it the applications as its owner does once read.
     void showSheet() {
         sheet->show();
         QApplication::processEvents();
+        sheet->setApps(apps);
     }
 
     std::vector<InstalledApp> apps = catalogue();
-    int loads = 0;
     std::vector<std::vector<std::string>> picks;
     std::unique_ptr<AddAppSheet> sheet;
 };
 
-TEST_F(AddAppSheetTest, LooksForAppsFirstThenListsThemOnce) {
+TEST_F(AddAppSheetTest, LooksForAppsUntilHandedThemThenListsThem) {
     EXPECT_EQ(sheet->emptyLabel()->text(), "Looking for apps…");
     EXPECT_EQ(sheet->size(), QSize(520, 600));
     EXPECT_EQ(sheet->windowTitle(), "Add an app");
-    showSheet();
-    EXPECT_EQ(loads, 1);
+    sheet->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(sheet->emptyLabel()->isVisible());
+    EXPECT_EQ(sheet->emptyLabel()->text(), "Looking for apps…");
+    sheet->setApps(apps);
     EXPECT_TRUE(sheet->list()->isVisible());
     EXPECT_FALSE(sheet->emptyLabel()->isVisible());
     // Two labels and four rows; the labels cannot be chosen.
@@ -87,8 +91,9 @@ TEST_F(AddAppSheetTest, LooksForAppsFirstThenListsThemOnce) {
     EXPECT_FALSE(sheet->listModel()->flags(sheet->listModel()->index(0)) & Qt::ItemIsSelectable);
     EXPECT_EQ(sheet->listModel()->index(2).data().toString(), "All apps");
     sheet->hide();
-    showSheet();
-    EXPECT_EQ(loads, 1);
+    sheet->show();
+    QApplication::processEvents();
+    EXPECT_EQ(sheet->listModel()->rowCount(), 6);
 }
 
 TEST_F(AddAppSheetTest, TypingSearchesInPlace) {
@@ -172,7 +177,9 @@ protected:
         root->home()->showHalf(half);
         root->home()->addFromMenu(AddChoice::application);
         auto* sheet = dynamic_cast<AddAppSheet*>(root->home()->sheet());
-        QApplication::processEvents();
+        if (sheet) {
+            testing::waitForApps(*sheet);
+        }
         return sheet;
     }
     ~AddAppFromHomeTest() override { root.reset(); }
@@ -208,6 +215,36 @@ TEST_F(AddAppFromHomeTest, TowardTheAnchorARefusalShowsInTheAnchorAlert) {
     EXPECT_EQ(alert->text(), "That is already held.");
     EXPECT_TRUE(model->state().config.targets.empty());
     alert->close();
+}
+
+// The desktop entries are read on a pool thread: while their read is held (as by an entry
+// naming a FIFO), the sheet is up and answers, says it is looking, and lists once read.
+TEST_F(AddAppFromHomeTest, TheSheetAnswersWhileTheEntriesAreReadAwayFromTheWindowsThread) {
+    makeHome(SharedState{});
+    QThreadPool::globalInstance()->waitForDone();  // the read ahead at launch
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> reading = false;
+    listing.onRead = [&] {
+        reading = true;
+        released.wait();
+    };
+    root->home()->showHalf(Half::rules);
+    root->home()->addFromMenu(AddChoice::application);
+    auto* sheet = dynamic_cast<AddAppSheet*>(root->home()->sheet());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reading.load(); }, 60000));
+    QApplication::processEvents();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->emptyLabel()->text(), "Looking for apps…");
+    QTest::keyClicks(sheet->searchField(), "vid");
+    EXPECT_EQ(sheet->searchField()->text(), "vid");
+    release.set_value();
+    testing::waitForApps(*sheet);
+    listing.onRead = nullptr;
+    ASSERT_EQ(sheet->listModel()->rowCount(), 2);
+    EXPECT_EQ(sheet->listModel()->index(1).data().toString(), "Videos");
+    EXPECT_FALSE(catalogue.listingThreads().contains(std::this_thread::get_id()));
 }
 
 // An application whose processes nothing tells apart: the picker says so on its row, and

@@ -27,6 +27,11 @@ inline QModelIndex rowOf(const AddAppSheet& sheet, const std::string& id) {
     return {};
 }
 
+// Waits for the sheet to list what was read away from this thread.
+inline void waitForApps(const AddAppSheet& sheet) {
+    EXPECT_TRUE(QTest::qWaitFor([&sheet] { return sheet.rows().isLoaded(); }, 60000));
+}
+
 inline void click(AddAppSheet& sheet, const std::string& id, Qt::KeyboardModifiers modifiers = {}) {
     const QModelIndex index = rowOf(sheet, id);
     ASSERT_TRUE(index.isValid()) << id;

@@ -72,9 +72,9 @@ protected:
     // The add sheets as the menu opens them, toward the half's destination.
     AddAppSheet& addAppSheet() {
         home().addFromMenu(AddChoice::application);
-        QApplication::processEvents();  // the list loads once the sheet shows
         auto* sheet = dynamic_cast<AddAppSheet*>(home().sheet());
         EXPECT_NE(sheet, nullptr);
+        testing::waitForApps(*sheet);
         return *sheet;
     }
     AddWebsiteSheet& addWebsiteSheet() {
