@@ -259,7 +259,10 @@ void Application::launch(bool background) {
                                  enforcer_->measured());
         },
         [this](std::string_view line) { log(line); }, [this] { showWindow(); });
-    tray_->setGlance([this] { return TrayLines::glance(model_->state(), *clock_, trayCalendar()); });
+    tray_->setGlance(
+        [this] { return TrayLines::glance(model_->state(), *clock_, trayCalendar()); },
+        [this](const TrayLines& shown) { return shown.holds(model_->state(), *clock_); });
+    connect(model_.get(), &AppModel::stateChanged, tray_.get(), &MenuBarController::stateChanged);
     const bool trayShown = tray_->install();
     tellSetAside();
     // What can wait runs once the tray icon is up.

@@ -61,6 +61,20 @@ MenuBarController::~MenuBarController() {
     delete menu_;
 }
 
+void MenuBarController::setGlance(Lines glance, Holds holds) {
+    glance_ = std::move(glance);
+    holds_ = std::move(holds);
+    glanced_.reset();
+}
+
+const TrayLines& MenuBarController::glance() {
+    if (!glanced_ || !holds_ || !holds_(*glanced_)) {
+        glanced_ = glance_ ? glance_() : lines_();
+        ++glances_;
+    }
+    return *glanced_;
+}
+
 bool MenuBarController::install() {
     if (icon_) {
         return true;
@@ -98,10 +112,11 @@ bool MenuBarController::install() {
 }
 
 void MenuBarController::refresh() {
+    // Without an icon nothing calls this but a test.
+    const TrayLines& lines = glance();
     if (!icon_) {
         return;
     }
-    const auto lines = glance_ ? glance_() : lines_();
     const bool dark = darkTray();
     // Each new tooltip is a message to the tray host, which wakes it too.
     if (lastLabel_ != lines.label) {

@@ -21,19 +21,24 @@ class MenuBarController : public QObject {
 public:
     using Lines = std::function<TrayLines()>;
     using Log = std::function<void(std::string_view line)>;
+    // Whether lines read earlier still show what reading them again would.
+    using Holds = std::function<bool(const TrayLines& shown)>;
 
     MenuBarController(Lines lines, Log log, std::function<void()> openWindow,
                       QObject* parent = nullptr);
     ~MenuBarController() override;
 
     // What the one-second refresh reads instead of the whole lines: their icon part
-    // (see TrayLines::glance). Without it the refresh reads `lines`.
-    void setGlance(Lines glance) { glance_ = std::move(glance); }
+    // (see TrayLines::glance), read again only after stateChanged or once `holds` says
+    // no. Without it the refresh reads `lines` each time.
+    void setGlance(Lines glance, Holds holds);
+    // The next refresh reads the lines again.
+    void stateChanged() { glanced_.reset(); }
 
     // Shows the icon and starts the one-second refresh; false (logged once) when the
     // desktop has no tray, and the caller shows the window instead.
     bool install();
-    // Recomputes the figure; paints a new icon only when it changed, and hands the
+    // Reads the figure when it can have changed; paints a new icon only when it changed, and hands the
     // tray host a new label only when that changed.
     void refresh();
     // Empties the menu and fills it again from the state.
@@ -43,6 +48,9 @@ public:
     QMenu* menu() const { return menu_; }
     // Icons painted so far.
     int renders() const { return renders_; }
+    // Times the refresh read the lines, and what it read last.
+    int glances() const { return glances_; }
+    const std::optional<TrayLines>& glanced() const { return glanced_; }
 
     // The figure at tray size on a transparent pixmap; light trays get the ink glass.
     static QPixmap still(HourglassState figure, bool onDark, int size);
@@ -52,9 +60,13 @@ public:
 
 private:
     static bool darkTray();
+    const TrayLines& glance();
 
     Lines lines_;
     Lines glance_;
+    Holds holds_;
+    std::optional<TrayLines> glanced_;
+    int glances_ = 0;
     Log log_;
     std::function<void()> openWindow_;
     QSystemTrayIcon* icon_ = nullptr;

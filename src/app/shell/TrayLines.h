@@ -30,10 +30,20 @@ struct TrayLines {
     std::vector<std::string> letters;  // each bar's one-letter weekday
     std::string trendTotal;            // the line under the bars
 
+    // The trusted now and the clock's zone and locale the lines were worked out for, and
+    // the first moment the icon part can differ while the state stays as it was; none
+    // when it may differ any second.
+    Date at;
+    std::string zone;
+    std::string locale;
+    std::optional<Date> holdsUntil;
+
     // The icon's part only (figure, label, countdown, hasTargets): what the tray reads
     // every second, without the rows and the week that only the open menu shows.
     static TrayLines glance(const SharedState& state, const SystemClock& clock,
                             const Calendar& calendar);
+    // Whether the icon part still reads as a fresh glance would now, the state unchanged.
+    bool holds(const SharedState& state, const SystemClock& clock) const;
     // `measured` is the enforcer's usage history, the source of the minutes used.
     static TrayLines of(const SharedState& state, const SystemClock& clock,
                         const Calendar& calendar, const UsageHistory& measured);

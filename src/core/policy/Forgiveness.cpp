@@ -22,6 +22,24 @@ bool expires(const Config& config, Date now) {
                                [now](const Target& target) { return undoOver(target, now); });
 }
 
+std::optional<Date> nextExpiry(const Config& config) {
+    std::optional<Date> first;
+    const auto take = [&first](Date at) {
+        if (!first || at < *first) {
+            first = at;
+        }
+    };
+    if (config.isInTrial && config.trialEndsAt) {
+        take(*config.trialEndsAt);
+    }
+    for (const Target& target : config.targets) {
+        if (target.undo) {
+            take(target.undo->savedAt.adding(undoLifetime));
+        }
+    }
+    return first;
+}
+
 bool expire(Config& config, Date now) {
     bool changed = false;
     if (trialOver(config, now)) {

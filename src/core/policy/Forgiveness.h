@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "foundation/Date.h"
 #include "core/model/Config.h"
 
@@ -13,5 +15,7 @@ inline constexpr double undoLifetime = 900;
 bool expire(Config& config, Date now);
 // Whether expire would change anything at `now`.
 bool expires(const Config& config, Date now);
+// The first moment expires turns true; none while nothing is set to expire.
+std::optional<Date> nextExpiry(const Config& config);
 
 }  // namespace kestrova::Forgiveness

@@ -83,6 +83,8 @@ void apply(const PendingChange& change, Config& config);
 bool applyDuePending(SharedState& state, Date now, const Calendar& calendar);
 // Whether applyDuePending would change anything at `now`.
 bool hasDuePending(const SharedState& state, Date now);
+// The first moment hasDuePending turns true; none while nothing waits.
+std::optional<Date> nextDue(const SharedState& state);
 // The same at the trusted now, read from the state's clock mark and the machine's clocks.
 bool applyDuePending(SharedState& state, const SystemClock& clock, const Calendar& calendar);
 

@@ -92,6 +92,16 @@ bool hasDuePending(const SharedState& state, Date now) {
            });
 }
 
+std::optional<Date> nextDue(const SharedState& state) {
+    std::optional<Date> first = Forgiveness::nextExpiry(state.config);
+    for (const PendingChange& change : state.pending) {
+        if (!first || change.effectiveAt < *first) {
+            first = change.effectiveAt;
+        }
+    }
+    return first;
+}
+
 bool applyDuePending(SharedState& state, Date now, const Calendar& calendar) {
     const bool expired = Forgiveness::expire(state.config, now);
     std::vector<PendingChange> due;

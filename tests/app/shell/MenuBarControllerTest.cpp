@@ -86,6 +86,47 @@ TEST(MenuBarController, WithoutATrayItSaysSoOnceAndLeavesTheWindowToTheCaller) {
     EXPECT_EQ(tray.icon(), nullptr);
 }
 
+// Each second the refresh reads the lines only when what the icon shows can have changed:
+// a window's sand stepping, its grain, its opening and closing, a saved change. What it
+// shows is at every step what a fresh reading shows.
+TEST(MenuBarController, TheIconIsReadAgainOnlyWhenWhatItShowsChanges) {
+    Week week;
+    SharedState state;
+    Target browser;
+    browser.id = Uuid::random();
+    browser.kind = TargetKind::macApp("org.mozilla.firefox");
+    browser.rule = Rule{{{610, 640, Weekdays::everyDay}}, 1440, std::nullopt};
+    state.config.targets = {browser};
+    const auto fresh = [&] { return TrayLines::glance(state, week.clock, week.calendar); };
+    MenuBarController tray([] { return TrayLines{}; }, [](std::string_view) {}, [] {});
+    tray.setGlance(fresh, [&](const TrayLines& shown) { return shown.holds(state, week.clock); });
+
+    tray.refresh();
+    std::optional<TrayLines> before = fresh();
+    int changes = 0;
+    // 10:00 to 10:45: the grain starts at 10:00, the window runs 10:10 to 10:40.
+    for (int second = 1; second <= 45 * 60; ++second) {
+        week.clock.advance(1);
+        if (second == 20 * 60) {
+            state.runtime.warned[browser.id.text()] = week.calendar.dayKey(week.now);
+            tray.stateChanged();
+        }
+        const int glances = tray.glances();
+        tray.refresh();
+        const TrayLines now = fresh();
+        ASSERT_EQ(tray.glanced()->figure, now.figure) << second;
+        ASSERT_EQ(tray.glanced()->label, now.label) << second;
+        const bool shownChanged =
+            now.figure != before->figure || now.label != before->label || second == 20 * 60;
+        ASSERT_EQ(tray.glances() - glances, shownChanged ? 1 : 0) << second;
+        changes += shownChanged;
+        before = now;
+    }
+    // Forty steps of sand and mound, the opening, the warning, the closing.
+    EXPECT_GT(changes, 40);
+    EXPECT_LT(changes, 100);
+}
+
 TEST(MenuBarController, LightTraysGetTheInkGlass) {
     HourglassState figure = HourglassState::blocked();
     const auto dark = MenuBarController::still(figure, true, 22).toImage();
