@@ -1,11 +1,13 @@
-"""Whether what a window shows is whole, read from the screen: a label lies inside its
-window, and no stroke of its words touches its right or bottom edge, as the words of a line
-cut mid-word, or of wrapped lines it has no height for, do. A label in a list that scrolls
-is cut by the list on purpose and is not read; nor is one standing on light ground."""
+"""Whether what a window shows is whole and dark, read from the screen: a label lies inside
+its window, and no stroke of its words touches its right or bottom edge, as the words of a
+line cut mid-word, or of wrapped lines it has no height for, do; and a disabled push button
+is as dark as the rest. A label in a list that scrolls is cut by the list on purpose and is
+not read; nor is one standing on light ground."""
 
 import gi
 
 import accessible
+from journey import Failure, wait_for
 
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk  # noqa: E402
@@ -48,9 +50,23 @@ class Screen:
         return [self.pixel(px, py) for py in range(top, bottom) for px in range(left, right)]
 
 
+def _light_disabled_buttons(ui, within, screen):
+    """How many disabled push buttons were read, and each one drawn light described."""
+    light = []
+    buttons = [node for node in ui.all("push button", within=within)
+               if not node.get_state_set().contains(accessible.Atspi.StateType.ENABLED)]
+    for node in buttons:
+        box = node.get_component_iface().get_extents(accessible.Atspi.CoordType.SCREEN)
+        pixels = screen.box(box.x, box.y, box.width, box.height)
+        ground = sum(_luma(p) for p in pixels) / max(1, len(pixels))
+        if ground > DARK_LUMA:
+            light.append(f"the disabled {accessible._name(node)!r} draws light ({ground:.0f})")
+    return len(buttons), light
+
+
 def cut_labels(ui, within=None):
-    """How many labels were read, and each cut one described; and the screen they were read
-    from."""
+    """How many labels and disabled push buttons were read, and each fault described: a label
+    cut, a disabled button drawn light; and the screen they were read from."""
     screen = Screen()
     cut = []
     read = 0
@@ -69,4 +85,27 @@ def cut_labels(ui, within=None):
         edge = screen.box(x + width - 1, y, 1, height) + screen.box(x, y + height - 1, width, 1)
         if len([p for p in edge if _luma(p) > ground + INK]) > 1:
             cut.append(f"{name!r} touches its edge at {x},{y} {width}x{height}")
-    return read, cut, screen
+    buttons, light = _light_disabled_buttons(ui, within, screen)
+    return read + buttons, cut + light, screen
+
+
+def expect_whole(ui, where, within=None, keep=None):
+    """The general check each screen of a walk passes: once drawn, something is read and
+    nothing is at fault. `keep(screen, name)` saves the screen of a failure."""
+    last = []
+
+    def whole():
+        read, faults, screen = cut_labels(ui, within)
+        last[:] = [read, faults, screen]
+        return read and not faults
+
+    try:
+        wait_for(f"the {where} drawn whole", whole, timeout=20)
+    except Failure:
+        read, faults, screen = last
+        if keep is not None:
+            keep(screen, "cut-" + where.replace(" ", "-"))
+        if not read:
+            raise Failure(f"nothing of the {where} could be read") from None
+        raise Failure(f"at fault in the {where}: " + "; ".join(faults)) from None
+    print(f"    {last[0]} labels and buttons read in the {where}", flush=True)

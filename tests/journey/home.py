@@ -17,6 +17,7 @@ import sys
 import time
 
 import accessible
+import fit
 import journey
 from journey import Failure, wait_for
 
@@ -69,6 +70,7 @@ class HomePaths(journey.Journey):
         offer = ui.find("dialog", f"Also block {PLAYER_SITE}?")
         wait_for("the add sheet to close", lambda: not ui.exists("dialog", "Add an app"))
         self.shot("companion-sheet")
+        self.expect_whole("companion sheet", offer)
         accessible.press(ui.find("push button", "Just the app", within=offer))
         wait_for("the companion sheet to close", lambda: not ui.exists("dialog", f"Also block {PLAYER_SITE}?"))
         if ui.exists("dialog", "The web filter"):
@@ -82,6 +84,7 @@ class HomePaths(journey.Journey):
         self.add_website("example.com")
         offer = ui.find("dialog", "The web filter")
         self.shot("filter-offer")
+        self.expect_whole("web filter's offer", offer)
         accessible.press(ui.find("push button", "Done", within=offer))
         wait_for("the offer to close", lambda: not ui.exists("dialog", "The web filter"))
         wait_for("the offer to be noted", lambda: self.default("kestrova.mac.filterOffered") == 1)
@@ -109,12 +112,14 @@ class HomePaths(journey.Journey):
         ui = self.ui
         # example.com's editor is open and its target has no rule: it goes at once.
         accessible.press(ui.find("push button", "Remove from Kestrova"))
-        ui.find("label", "Remove from Kestrova?")
+        confirmation = ui.find("alert", "Remove from Kestrova?")
         self.shot("confirm-removal")
+        self.expect_whole("confirmation", confirmation)
         accessible.press(ui.find("push button", "Remove"))
         saved = ui.find("alert", "Saved")
         ui.find("label", "Applied immediately.", within=saved)
         self.shot("saved")
+        self.expect_whole("saved alert", saved)
         accessible.press(ui.find("push button", "OK", within=saved))
         wait_for("the saved message to close", lambda: not ui.exists("alert", "Saved"))
         wait_for("the target to go", lambda: not self.target_named("example.com"))
@@ -123,6 +128,7 @@ class HomePaths(journey.Journey):
         # Still answering: the home is there, with the rest.
         ui.find("push button", "Write the rule")
         self.shot("removed")
+        self.expect_whole("home")
 
     def step7(self):
         ui = self.ui
@@ -132,6 +138,7 @@ class HomePaths(journey.Journey):
         self.menu("Rules", "Visualize Windows…")
         week = ui.find("dialog", "Week")
         self.shot("week")
+        self.expect_whole("week sheet", week)
         accessible.press(ui.find("push button", "Done", within=week))
         wait_for("the week to close", lambda: not ui.exists("dialog", "Week"))
 
@@ -150,6 +157,10 @@ class HomePaths(journey.Journey):
         self.stop_kestrova()
 
     # --- helpers
+
+    def expect_whole(self, where, within=None):
+        fit.expect_whole(self.ui, where, within,
+                         lambda screen, name: screen.save(os.path.join(self.step_dir, name + ".png")))
 
     def menu(self, title, item):
         """A command of the menu bar, chosen as a screen reader chooses it: the menu

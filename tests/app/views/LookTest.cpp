@@ -239,22 +239,23 @@ QRect windowRoom(const QWidget& top) {
     return {top.mapToGlobal(QPoint(0, 0)), top.size()};
 }
 
-// Whether `widget` stands in a list that scrolls inside the window, which cuts a row at
-// its edge on purpose.
-bool inScrollingList(const QWidget& widget, const QWidget& top) {
+// The viewport of the area that scrolls `widget` inside the window, if one does: it cuts a
+// list's row at its edge on purpose, but never another control.
+const QWidget* scrollingViewport(const QWidget& widget, const QWidget& top) {
     for (const QWidget* up = widget.parentWidget(); up != nullptr && up != &top;
          up = up->parentWidget()) {
         auto* area = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
         if (area != nullptr && area != &top && area->viewport() == up) {
-            return true;
+            return up;
         }
     }
-    return false;
+    return nullptr;
 }
 
 // Every render kestrova-screens lists, made as it makes them at its default size: each
-// visible label shows its text whole (wrapped, as tall as its lines), and no label or
-// control stands outside the window, unless it is scrolled out of view.
+// visible label shows its text whole (wrapped, as tall as its lines), no label or control
+// stands outside the window, and no control is cut by the edge of an area that scrolls,
+// unless it is scrolled wholly out of view.
 TEST_F(Look, EveryRenderAtItsDefaultSizeShowsItsTextWholeAndItsControlsInside) {
     for (const ScreenPreview& preview : screenPreviews()) {
         SCOPED_TRACE(preview.name);
@@ -278,10 +279,16 @@ TEST_F(Look, EveryRenderAtItsDefaultSizeShowsItsTextWholeAndItsControlsInside) {
                                                      : child->accessibleName();
             const std::string what =
                 name.toStdString() + " (" + child->metaObject()->className() + ")";
-            // Whole, or wholly scrolled out of sight: never cut by the window's edge.
-            const QRect room = windowRoom(screen);
+            // Whole, or wholly scrolled out of sight: never cut by the window's edge, nor a
+            // control by a scrolling area's.
             const QRect placed(child->mapToGlobal(QPoint(0, 0)), child->size());
-            if (!inScrollingList(*child, screen)) {
+            const QWidget* viewport = scrollingViewport(*child, screen);
+            const QRect room = viewport == nullptr
+                                   ? windowRoom(screen)
+                                   : QRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+            // A list's row spans most of the list's width.
+            const bool row = viewport != nullptr && placed.width() * 4 >= room.width() * 3;
+            if (viewport == nullptr || (control && !row)) {
                 EXPECT_TRUE(room.contains(placed) || !room.intersects(placed)) << what;
             }
             if (label != nullptr) {

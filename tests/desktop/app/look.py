@@ -169,14 +169,7 @@ class Run:
         wait_for("the confirmation to close", lambda: not self.ui.exists("alert"))
 
     def expect_whole(self, where, within=None):
-        """No text of what shows is cut: the general check each screen of the walk passes."""
-        read, cut, screen = fit.cut_labels(self.ui, within)
-        print(f"    {read} labels read in the {where}", flush=True)
-        if not read:
-            raise Failure(f"no label of the {where} could be read")
-        if cut:
-            self.keep(screen, "cut-" + where.replace(" ", "-"))
-            raise Failure(f"text cut in the {where}: " + "; ".join(cut))
+        fit.expect_whole(self.ui, where, within, self.keep)
 
     def bars(self, within):
         return [node for node in self.ui.all("scroll bar", within=within)]

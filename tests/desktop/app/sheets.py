@@ -226,7 +226,12 @@ class Run:
             settings = self.open_settings()
             for button in path:
                 accessible.press(ui.find("push button", contains=button, within=settings))
-            ui.find("dialog", picker_title)
+            picker = ui.find("dialog", picker_title)
+            fit.expect_whole(ui, f"picker {picker_title}", picker)
+            if picker_title == "Restore from a file" and not [
+                    node for node in ui.all("push button", within=picker)
+                    if not node.get_state_set().contains(accessible.Atspi.StateType.ENABLED)]:
+                raise Failure("the restore picker shows no disabled button to read before a pick")
             accessible.press(ui.find("push button", "Done", within=settings))
             wait_for(f"the sheet and its picker ({picker_title}) to close", lambda: not self.dialogs())
             self.alive()
@@ -282,9 +287,7 @@ class Run:
         alert = ui.find("alert", title)
         if text is not None:
             ui.find("label", text, within=alert)
-        # Read once it is drawn: a label read whole, none cut.
-        wait_for(f"the alert {title} drawn with its text whole", lambda: (
-            lambda read, cut, _: read and not cut)(*fit.cut_labels(ui, alert)), timeout=20)
+        fit.expect_whole(ui, f"alert {title}", alert)
         accessible.press(ui.find("push button", "OK", within=alert))
         wait_for(f"the alert {title} to close", lambda: not ui.exists("alert", title))
 

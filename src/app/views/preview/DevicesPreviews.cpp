@@ -133,13 +133,18 @@ std::vector<ScreenPreview> devicesPreviews() {
              linkDevices(preview);
              return phoneScreen(preview);
          }},
-        {"settings-devices-page", {sheet},
-         [](PreviewModel& preview) { return settingsPage(preview); }},
-        {"settings-devices-page-linked", {sheet},
-         [](PreviewModel& preview) {
-             linkDevices(preview);
-             return settingsPage(preview);
-         }},
+        {.name = "settings-devices-page",
+         .sizes = {sheet},
+         .make = [](PreviewModel& preview) { return settingsPage(preview); },
+         .tallAsContent = true},
+        {.name = "settings-devices-page-linked",
+         .sizes = {sheet},
+         .make =
+             [](PreviewModel& preview) {
+                 linkDevices(preview);
+                 return settingsPage(preview);
+             },
+         .tallAsContent = true},
         {"link-traffic-card", {QSize(AnchorPane::columnWidth + 56, 320)},
          [](PreviewModel& preview) {
              linkDevices(preview);

@@ -16,9 +16,12 @@ namespace kestrova::app {
 struct PreviewShow {
     std::unique_ptr<PreviewModel> model;
     std::unique_ptr<QWidget> screen;
+    // Grown, once settled, to the height of what its scrolling areas hold.
+    bool tallAsContent = false;
 
     // Every layout settled, as on a screen a moment after it opens: a shown child asks its
-    // parents for room one posted event per level.
+    // parents for room one posted event per level. A screen drawn as tall as its content
+    // grows until nothing of it scrolls.
     void settle() const;
     // The screen drawn once on the ground colour.
     QImage picture() const;

@@ -22,6 +22,9 @@ struct ScreenPreview {
     // The state it starts from; the preview model's sample when empty.
     std::function<SharedState()> state = {};
     bool onboarded = true;
+    // A sheet whose body scrolls: at its default size it is drawn as tall as its content,
+    // so the render shows it whole.
+    bool tallAsContent = false;
 };
 
 // Each screen folder lists its own previews.

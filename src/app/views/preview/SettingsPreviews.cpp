@@ -31,12 +31,15 @@ QWidget* wholeList(PreviewModel& preview) {
 
 std::vector<ScreenPreview> settingsPreviews() {
     return {
-        {"settings", {QSize(560, 640)},
-         [](PreviewModel& preview) {
-             preview.model().setNotificationsGranted(true);
-             twoBrowsers(preview);
-             return new SettingsSheet(preview.model(), nullptr, {});
-         }},
+        {.name = "settings",
+         .sizes = {QSize(560, 640)},
+         .make =
+             [](PreviewModel& preview) {
+                 preview.model().setNotificationsGranted(true);
+                 twoBrowsers(preview);
+                 return new SettingsSheet(preview.model(), nullptr, {});
+             },
+         .tallAsContent = true},
         {"settings-card-list", {QSize(560, 2400)},
          [](PreviewModel& preview) {
              preview.model().setNotificationsGranted(true);

@@ -55,8 +55,10 @@ std::vector<ScreenPreview> webFilterPreviews() {
     std::vector<ScreenPreview> previews;
     for (const auto& status : statuses) {
         const Kind kind = status.kind;
-        previews.push_back(
-            {status.name, {sheet}, [kind](PreviewModel& preview) { return offer(preview, kind); }});
+        previews.push_back({.name = status.name,
+                            .sizes = {sheet},
+                            .make = [kind](PreviewModel& preview) { return offer(preview, kind); },
+                            .tallAsContent = true});
     }
     // A card's width on the offer sheet, and a narrow one.
     previews.push_back({"step-figure-password-prompt",
