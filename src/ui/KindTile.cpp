@@ -43,7 +43,8 @@ QIcon KindTile::iconFor(const QString& iconName) {
     if (found == known.constEnd()) {
         QIcon icon;
         if (QDir::isAbsolutePath(iconName) || iconName.startsWith(QLatin1String(":/"))) {
-            if (QFileInfo::exists(iconName)) {
+            // An entry's Icon= may name a FIFO its user made: reading one would hang the window.
+            if (QFileInfo(iconName).isFile()) {
                 icon = QIcon(iconName);
             }
         } else {

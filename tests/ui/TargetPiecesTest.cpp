@@ -2,6 +2,8 @@
 // sizes, hit areas, in-place updates and what each hands its caller.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,6 +152,21 @@ TEST(KitKindTileWidget, FaceFromTheCatalogueLookedUpOncePerKind) {
     tile.setKind(TargetKind::host("video.example"));
     EXPECT_EQ(tile.face().symbol, "globe");
     EXPECT_EQ(lookups, 1);  // a website asks nothing
+}
+
+// An entry's Icon= naming a pipe nobody writes draws the plain application tile at once.
+TEST(KitKindTileWidget, AnIconThatIsNoFileIsNotRead) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pipe = folder.filePath(QStringLiteral("icon.png"));
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    const AppLookup catalogue = [&](const QString&) -> std::optional<AppFace> {
+        return AppFace{QStringLiteral("Piped"), pipe};
+    };
+    KindTile tile(TargetKind::macApp("org.example.piped"), 40, catalogue);
+    render(tile, {}, QStringLiteral("kind-tile-piped"));
+    EXPECT_FALSE(tile.face().showsIcon);
+    EXPECT_EQ(tile.face().symbol, "app");
 }
 
 TEST(KitHalfSegmentWidget, PressingTheOtherHalfWritesItOnceAndSegmentsShareTheWidth) {
