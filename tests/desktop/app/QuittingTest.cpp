@@ -665,7 +665,7 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
     // The installed application, where a run as root put one.
     const char* installedId = std::getenv(InstalledApplication::idVariable);
     const fs::path installedProgram = builtProgram(InstalledApplication::programVariable, "");
-    const fs::path renamedInstalled = folder.path() / ("renamed-" + tag);
+    const fs::path renamedInstalled = folder.path() / ("installed-renamed-" + tag);
     if (installedId)
         fs::copy_file(installedProgram, renamedInstalled);
 
