@@ -1147,11 +1147,13 @@ protected:
         SqliteDefaultsStore defaults(database());
         ASSERT_TRUE(defaults.set(SharedStore::stateKey, Bytes(document.begin(), document.end())));
     }
-    // Starts kestrova, waits for its launch to reconcile, and ends it.
+    // Starts kestrova, waits for its launch to reconcile, and ends it. The log keeps its
+    // newest lines only, so each launch is counted on a log emptied before it.
     void launchOnce(int count, std::vector<std::pair<std::string, std::string>> extra = {},
                     std::vector<std::string> wrapper = {}) {
+        SqliteDefaultsStore(database()).remove(DiagnosticLog::key);
         auto running = start({"--background"}, std::move(extra), std::move(wrapper));
-        ASSERT_TRUE(test::eventually([&] { return launches() >= count; }, 30s)) << count;
+        ASSERT_TRUE(test::eventually([&] { return launches() >= 1; }, 30s)) << count;
         ::kill(running->pid(), SIGTERM);
         ASSERT_TRUE(running->ended(15s)) << count;
     }

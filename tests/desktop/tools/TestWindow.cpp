@@ -36,11 +36,13 @@ xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
 // Room for a copy's own mark, among the bytes the loader maps: Kestrova knows a program
 // by its code, so a test that blocks a copy writes a tag of its own here (ownCopy()),
 // and no other test's copy is taken for it.
-extern "C" __attribute__((used)) const volatile char kestrovaTestWindowMark[64] = "KESTROVA-TEST-WINDOW-MARK:";
+// Read-only data, which a program's fingerprint covers: each copy's own mark makes it a
+// program of its own, so tests running side by side never block each other's copies.
+extern "C" __attribute__((used)) const char kestrovaTestWindowMark[64] = "KESTROVA-TEST-WINDOW-MARK:";
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--mark") == 0) {
-        std::printf("%s\n", const_cast<const char*>(kestrovaTestWindowMark));
+        std::printf("%s\n", kestrovaTestWindowMark);
         return 0;
     }
     std::string windowClass = "KestrovaTest";
