@@ -323,7 +323,7 @@ chmod 644 "$work/tricks.py" "$work/link.py"
 as_nobody() { in_near setpriv --reuid 65534 --regid 65534 --clear-groups "$python" "$work/tricks.py" "$@"; }
 server=10.213.77.2
 declare -A carried=()
-carry() {  # carry NAME EXPECTED SPEC FLIGHT HOST
+carry() {  # carry NAME EXPECTED ROUTE FLIGHT HOST
     local file="$work/carried-${#carried[@]}"
     carried["$1"]="$2 $file"
     as_nobody hops 10 "$3" "$4" "$5" "$server" >"$file" 2>&1 &

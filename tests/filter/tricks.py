@@ -56,9 +56,9 @@
                                     answer's first byte, in microseconds
   tricks.py udp-flood COUNT ADDRESS COUNT datagrams to ADDRESS:443 at full speed; prints how
                                     many echoes came back
-  tricks.py hops COUNT SPEC FLIGHT HOST ADDRESS
+  tricks.py hops COUNT ROUTE FLIGHT HOST ADDRESS
                                     COUNT connections through the forwarding proxies at ADDRESS
-                                    (CONNECT on 3129, SOCKS on 1081), hop after hop as SPEC says
+                                    (CONNECT on 3129, SOCKS on 1081), hop after hop as ROUTE says
                                     ("-" for none, else KIND:NAME,... with KIND connect,
                                     connect-host (its Host line says "x"), socks5 or socks4, and
                                     %00 for a NUL in NAME; each hop asks for the next hop's port,
@@ -262,8 +262,8 @@ def hop(sock, kind, name, port):
         exactly(sock, 8)
 
 
-def hops(count, spec, kind, host, address):
-    chain = [] if spec == "-" else [step.split(":", 1) for step in spec.split(",")]
+def hops(count, route, kind, host, address):
+    chain = [] if route == "-" else [step.split(":", 1) for step in route.split(",")]
     refused = 0
     for _ in range(count):
         first = PROXY_PORTS[chain[0][0]] if chain else FLIGHT_PORTS[kind]
