@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTreeView>
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include "platform/qt/PortalFileChooser.h"
 #include "ui/Ember.h"
@@ -194,12 +197,28 @@ void openDialog(QWidget* parent, QObject* pick, const Ask& ask) {
     SheetQueue::present(dialog);
 }
 
-void pick(QWidget* parent, Ask ask) {
-    if (isOpen(parent)) {
+// The desktop's chooser is another program's window, out of the sheet queue's reach: it
+// is asked for only once no sheet or alert stands over the parent's window, as a sheet
+// would wait its turn. Ends with `pick`, so a parent closed meanwhile asks nothing.
+void whenNothingStandsOver(QWidget* parent, QObject* pick, const std::function<void()>& go) {
+    QDialog* up = SheetQueue::front(parent->window());
+    if (up == nullptr) {
+        go();
         return;
     }
-    auto* pick = new QObject(parent);
-    pick->setObjectName(pickName);
+    auto once = std::make_shared<bool>(false);
+    const auto again = [parent, pick, go, once] {
+        if (std::exchange(*once, true)) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            pick, [parent, pick, go] { whenNothingStandsOver(parent, pick, go); }, Qt::QueuedConnection);
+    };
+    QObject::connect(up, &QDialog::finished, pick, again);
+    QObject::connect(up, &QObject::destroyed, pick, again);
+}
+
+void askPortal(QWidget* parent, QObject* pick, const Ask& ask) {
     const auto [filterName, patterns] = splitFilter(ask.nameFilter);
     auto* portal = new PortalFileChooser(
         QDBusConnection::sessionBus(),
@@ -220,6 +239,15 @@ void pick(QWidget* parent, Ask ask) {
         },
         pick);
     portal->start();
+}
+
+void pick(QWidget* parent, Ask ask) {
+    if (isOpen(parent)) {
+        return;
+    }
+    auto* pick = new QObject(parent);
+    pick->setObjectName(pickName);
+    whenNothingStandsOver(parent, pick, [parent, pick, ask] { askPortal(parent, pick, ask); });
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <optional>
 
+#include "platform/qt/PortalFileChooser.h"
 #include "ui/FilePicker.h"
 #include "ui/SheetFrame.h"
 #include "ui/SheetQueue.h"
@@ -164,7 +165,10 @@ TEST_F(FilePickerTest, APickerAskedForUnderAQuestionWaitsForTheAnswer) {
 
     FilePicker::openFile(sheet, QStringLiteral("Restore from a file"), json,
                          [this](const QString& picked) { chosen = picked; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SheetQueue::waiting(sheet) == 1; }));
+    // Neither picker is asked for while the question is up: the kit's would wait in the
+    // queue, and the desktop's is another program's window, which no queue holds back.
+    EXPECT_TRUE(FilePicker::isOpen(sheet));
+    EXPECT_TRUE(sheet->findChildren<PortalFileChooser*>().isEmpty()) << "the desktop's chooser asked beside the question";
     for (auto* dialog : sheet->findChildren<QFileDialog*>()) {
         EXPECT_FALSE(dialog->isVisible()) << "no picker beside the question";
     }
