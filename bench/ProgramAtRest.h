@@ -175,7 +175,12 @@ inline void measureBeside(benchmark::State& run, const SharedState& state,
             run.counters["rss MB"] = mine.residentMegabytes;
             run.counters[bareName + " cpu %"] = floor.cpuShare;
             run.counters[bareName + " rss MB"] = floor.residentMegabytes;
-            run.counters["x " + bareName] = floor.cpuShare > 0 ? mine.cpuShare / floor.cpuShare : 0;
+            // A bare program may spend no measurable time at all, where a ratio says nothing;
+            // the difference always says what ours costs beyond it.
+            run.counters["above " + bareName + " cpu %"] = mine.cpuShare - floor.cpuShare;
+            if (floor.cpuShare > 0) {
+                run.counters["x " + bareName] = mine.cpuShare / floor.cpuShare;
+            }
         }
     }
     std::filesystem::remove_all(home);
