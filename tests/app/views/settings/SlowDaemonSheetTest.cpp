@@ -1,13 +1,16 @@
 // The settings sheet over the real filter backend with no system bus: the sheet appears at
-// once, and the main thread keeps turning while a daemon that takes 3 s to say its version
-// is asked; the web card says what was found, not a failure, until an install is tried.
+// once, and the main thread keeps turning while a daemon that says its version only when
+// the test lets it is asked; the web card says what was found, not a failure, until an
+// install is tried.
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -29,20 +32,25 @@ class SlowDaemonSheetTest : public testing::ModelTest {
 protected:
     ~SlowDaemonSheetTest() override { sheet.reset(); }
 
-    // The daemon: notes that it was asked, and answers after `seconds`.
-    std::filesystem::path daemon(int seconds) {
+    // The daemon: notes that it was asked, and says its version at once or, `held`, only
+    // once the test writes a line to its release pipe.
+    std::filesystem::path daemon(bool held) {
         const std::filesystem::path script = folder.filePath("kestrova-filter").toStdString();
-        std::ofstream(script) << "#!/bin/sh\ntouch '" << started() << "'\nsleep " << seconds
-                              << "\necho 1.2\n";
+        std::ofstream(script) << "#!/bin/sh\ntouch '" << started() << "'\n"
+                              << (held ? "read go < '" + release() + "'\n" : "") << "echo 1.2\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        if (held) {
+            EXPECT_EQ(::mkfifo(release().c_str(), 0600), 0);
+        }
         return script;
     }
     std::string started() const { return folder.filePath("started").toStdString(); }
+    std::string release() const { return folder.filePath("release").toStdString(); }
 
-    // The backend with no system bus, over a daemon answering after `seconds`.
-    std::unique_ptr<SystemdFilterManager> backend(int seconds) {
+    // The backend with no system bus, over the daemon.
+    std::unique_ptr<SystemdFilterManager> backend(bool held) {
         SystemdFilterOptions options;
-        options.daemon.executable = daemon(seconds);
+        options.daemon.executable = daemon(held);
         // This test program stands at the installed place, so a refresh asks the system.
         options.installedApplication = std::filesystem::canonical("/proc/self/exe");
         // systemd's part of each question fails at once.
@@ -73,57 +81,36 @@ protected:
 };
 
 TEST_F(SlowDaemonSheetTest, TheSheetAppearsAtOnceAndTheWindowNeverWaitsForTheDaemon) {
-    const auto manager = backend(3);
+    const auto manager = backend(true);
     MemoryFilterLink filterLink;
     WebFilter filter{*manager, filterLink, store, clock};
     modelOver(filter);
 
-    // A tick every 5 ms on the main thread: the longest gap between two is the longest the
-    // window could not paint or take input.
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    QTimer ticks;
-    ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTick.restart());
-    });
-
-    // Showing is what asks the daemon (the sheet's refresh); building the cards is not timed.
+    // Showing is what asks the daemon (the sheet's refresh); the daemon cannot answer yet.
     sheet = std::make_unique<SettingsSheet>(*model, nullptr);
-    QElapsedTimer opening;
-    opening.start();
     sheet->show();
-    QCoreApplication::processEvents();
-    const qint64 shownAfter = opening.elapsed();
     EXPECT_TRUE(sheet->isVisible());
-    // Under 100 ms on a quiet machine; the bound is loose for a busy sanitized run, and still
-    // far below the 2 s an answer awaited on this thread would take.
-    EXPECT_LT(shownAfter, 1000) << "the sheet took " << shownAfter << " ms to appear";
 
-    sinceTick.start();
-    ticks.start();
-    // The sheet's refresh asks the daemon, off the main thread, and ends once the question
-    // has run out (2 s).
-    QElapsedTimer waiting;
-    waiting.start();
-    while (filter.status().kind == WebFilterStatus::Kind::notInstalled &&
-           waiting.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    ticks.stop();
-    EXPECT_TRUE(std::filesystem::exists(started())) << "the daemon was never asked";
-    EXPECT_GE(waiting.elapsed(), 1500) << "the refresh did not wait for the daemon at all";
+    // Only this (main) thread lets the daemon answer, and the question gives it 2 s: an
+    // answer that arrives means the main thread kept turning while the daemon was asked.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(started()); }, 60000))
+        << "the daemon was never asked";
+    const int letGo = ::open(release().c_str(), O_RDWR | O_CLOEXEC);  // never waits for a reader
+    ASSERT_GE(letGo, 0);
+    ASSERT_EQ(::write(letGo, "go\n", 3), 3);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return filter.status().kind != WebFilterStatus::Kind::notInstalled; }, 60000));
+    ::close(letGo);
+    EXPECT_EQ(manager->bundledVersion(), std::optional<std::string>("1.2"))
+        << "the daemon's answer was not awaited off the main thread";
     // No system bus: nobody to ask, which is no failure.
     EXPECT_EQ(filter.status().kind, WebFilterStatus::Kind::unavailable);
-    // Asking on the main thread would stop it for the question's whole 2 s bound; a busy
-    // machine may hold it for a few scheduling slices.
-    EXPECT_LT(longestGap, 1000) << "the main thread stood still for " << longestGap << " ms";
     sheet.reset();
     model.reset();  // before the filter control it was given
 }
 
 TEST_F(SlowDaemonSheetTest, TheWebCardSaysNotAvailableAndFailedOnlyAfterATry) {
-    const auto manager = backend(0);
+    const auto manager = backend(false);
     MemoryFilterLink filterLink;
     WebFilter filter{*manager, filterLink, store, clock};
     modelOver(filter);
