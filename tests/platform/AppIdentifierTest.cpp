@@ -405,17 +405,7 @@ TEST(AppIdentifier, AnEntryStartedOnlyThroughASharedProgramCannotBeSeen) {
     }
 }
 
-// Runs `work` on a thread; whether it ended before `fifos` were opened for writing, which
-// frees anything waiting on them (only a test that failed needs that).
-bool endsWithoutAWriter(const std::function<void()>& work, const std::vector<fs::path>& fifos) {
-    auto done = std::async(std::launch::async, work);
-    if (done.wait_for(std::chrono::seconds(60)) == std::future_status::ready)
-        return true;
-    for (const auto& fifo : fifos)
-        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
-    done.wait();
-    return false;
-}
+using test::endsWithoutAWriter;
 
 // A user's entry whose Exec and TryExec name FIFOs: reading what the entry runs (is it a
 // script?) never waits for a writer, so neither the start nor the screens listing

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
@@ -92,5 +97,18 @@ private:
 
     std::map<std::string, std::optional<std::string>> saved_;
 };
+
+// Runs `work` on a thread; whether it ended before `fifos` were opened for writing, which
+// frees anything waiting on them (only a test that failed needs that).
+inline bool endsWithoutAWriter(const std::function<void()>& work,
+                               const std::vector<std::filesystem::path>& fifos) {
+    auto done = std::async(std::launch::async, work);
+    if (done.wait_for(std::chrono::seconds(60)) == std::future_status::ready)
+        return true;
+    for (const auto& fifo : fifos)
+        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    done.wait();
+    return false;
+}
 
 }  // namespace kestrova::test

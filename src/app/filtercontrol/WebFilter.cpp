@@ -46,7 +46,8 @@ WebFilter::WebFilter(FilterManager& manager, FilterLink& link, const SharedStore
       store_(store),
       clock_(clock),
       settings_(settings),
-      status_(Status::of(Status::Kind::notInstalled)) {
+      status_(Status::of(Status::Kind::notInstalled)),
+      retryWait_(settings.firstRetryAfterFailedWriteSeconds, settings.retryAfterFailedWriteSeconds) {
     // A service that answers again may have restarted without the rules: the next pass
     // writes them again. One found gone meanwhile is running again: ask what it says.
     link_.setOnUp([object = QPointer<WebFilter>(this)] {
@@ -300,7 +301,7 @@ void WebFilter::switchedOn(std::uint64_t generation, std::function<void()> done)
         setLastPushed(std::nullopt);
         writeFailing_ = false;
         retryAt_ = 0;
-        retryWait_ = 0;
+        retryWait_.succeeded();
         link_.connect();
     }
     log("web filter on");
@@ -521,7 +522,7 @@ void WebFilter::write(const FilterRules& rules, std::function<void()> done) {
                 return;
             }
             writeFailing_ = false;
-            retryWait_ = 0;
+            retryWait_.succeeded();
             setLastPushed(rules);
             const Calendar calendar(clock_.timeZoneIdentifier(), clock_.localeIdentifier());
             log("web filter: " + std::to_string(rules.hosts.size()) + " host(s) blocked until " +
@@ -532,9 +533,7 @@ void WebFilter::write(const FilterRules& rules, std::function<void()> done) {
 
 void WebFilter::saveFailed(const std::string& message) {
     // lastPushed stays as it was, so the rules are tried again, but not before the wait.
-    retryWait_ = retryWait_ == 0 ? settings_.firstRetryAfterFailedWriteSeconds
-                                 : std::min(retryWait_ * 2, settings_.retryAfterFailedWriteSeconds);
-    retryAt_ = clock_.uptime() + retryWait_;
+    retryAt_ = clock_.uptime() + retryWait_.failed();
     if (!writeFailing_) {
         log("web filter: could not save the rules: " + message);
     }

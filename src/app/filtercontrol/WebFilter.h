@@ -15,6 +15,7 @@
 #include "app/filtercontrol/WebFilterStatus.h"
 #include "ports/FilterRules.h"
 #include "core/store/SharedStore.h"
+#include "foundation/RetryWait.h"
 #include "ports/FilterLink.h"
 #include "ports/FilterManager.h"
 #include "ports/SystemClock.h"
@@ -146,7 +147,7 @@ private:
     std::uint64_t applied_ = 0;     // of the result shown
     bool writeFailing_ = false;     // the last write of rules failed
     double retryAt_ = 0;            // uptime before which a failed write is not tried again
-    double retryWait_ = 0;          // the wait after the last failed write, 0 after a success
+    RetryWait<double> retryWait_;   // after a failed write
 };
 
 }  // namespace kestrova::app

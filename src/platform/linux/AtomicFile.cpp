@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <system_error>
 
@@ -64,25 +65,7 @@ std::optional<std::string> writeFileAtomically(const fs::path& path, const std::
 
 std::optional<std::string> readWholeFile(const fs::path& path) {
     // Read at paths the user can write: a FIFO put there must not hold the reader.
-    const int fd = openRegularFile(path, O_RDONLY);
-    if (fd < 0)
-        return std::nullopt;
-    std::string contents;
-    char buffer[65536];
-    while (true) {
-        const auto got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        contents.append(buffer, std::size_t(got));
-    }
-    ::close(fd);
-    return contents;
+    return readRegularFile(path, std::numeric_limits<std::size_t>::max());
 }
 
 }  // namespace kestrova

@@ -8,12 +8,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <system_error>
 
 #include "foundation/Uuid.h"
+#include "platform/linux/AtomicFile.h"
 
 namespace kestrova {
 namespace fs = std::filesystem;
@@ -223,14 +222,8 @@ std::optional<std::string> FolderCloudKeyValueStore::keyFromFileName(std::string
 }
 
 std::optional<std::string> FolderCloudKeyValueStore::readFile(const fs::path& path) const {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    if (file.bad())
-        return std::nullopt;
-    return contents.str();
+    // Anyone who syncs the folder may put a FIFO by a key's name.
+    return readWholeFile(path);
 }
 
 std::optional<CloudValue> FolderCloudKeyValueStore::value(std::string_view key) const {

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "platform/linux/AtomicFile.h"
 #include "platform/linux/DesktopScripts.h"
 #include "platform/linux/DesktopSession.h"
 #include "platform/linux/GnomeShellWindows.h"
@@ -17,11 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The user's extensions folder: a FIFO there is no script of ours, and is replaced.
 std::optional<std::string> contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return readWholeFile(file);
 }
 
 // Whole or not at all: the shell may read the folder at any moment.

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/RegularFile.h"
+
 namespace kestrova {
 
 namespace {
@@ -35,17 +37,16 @@ FileContents failed(int error) {
 }  // namespace
 
 FileContents LinuxFileSource::read(const std::string& path, std::int64_t limit) const {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const Descriptor file(openRegularFile(path, O_RDONLY));
     if (file.get() < 0) {
+        if (errno == ENXIO) {
+            return {FileContents::Failed{"It is not a regular file."}};
+        }
         return failed(errno);
     }
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) {
         return failed(errno);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return {FileContents::Failed{"It is not a regular file."}};
     }
     if (info.st_size > limit) {
         return {FileContents::TooLong{std::int64_t(info.st_size)}};

@@ -15,6 +15,7 @@
 #include "foundation/AsciiText.h"
 #include "ports/SystemLog.h"
 #include "platform/linux/DesktopSession.h"
+#include "platform/linux/SearchFolders.h"
 
 namespace kestrova {
 namespace fs = std::filesystem;
@@ -229,18 +230,13 @@ double ageOf(std::uint64_t startTicks) {
 // A loader maps the program it runs within moments of its start.
 constexpr double kLoaderSettles = 2.0;
 
-// A bare program name as a shell would find it on our PATH.
+// A bare program name as a shell would find it: on our PATH, or in the system's own
+// program folders, which no environment takes away.
 std::optional<std::string> onPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string_view folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    while (!folders.empty()) {
-        const auto colon = folders.find(':');
-        if (const auto folder = folders.substr(0, colon); !folder.empty()) {
-            const auto candidate = fs::path(folder) / name;
-            if (::access(candidate.c_str(), X_OK) == 0)
-                return candidate.string();
-        }
-        folders = colon == std::string_view::npos ? std::string_view{} : folders.substr(colon + 1);
+    for (const auto& folder : programFolders()) {
+        const auto candidate = folder / name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
     }
     return std::nullopt;
 }

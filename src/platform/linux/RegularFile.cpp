@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace kestrova {
@@ -25,18 +26,21 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
     const int fd = openRegularFile(path, O_RDONLY);
     if (fd < 0)
         return std::nullopt;
-    std::string data(atMost, '\0');
-    std::size_t filled = 0;
-    while (filled < data.size()) {
-        const auto got = ::read(fd, data.data() + filled, data.size() - filled);
+    std::string data;
+    char buffer[65536];
+    bool failed = false;
+    while (data.size() < atMost) {
+        const auto got = ::read(fd, buffer, std::min(sizeof buffer, atMost - data.size()));
         if (got < 0 && errno == EINTR)
             continue;
+        failed = got < 0;
         if (got <= 0)
             break;
-        filled += std::size_t(got);
+        data.append(buffer, std::size_t(got));
     }
     ::close(fd);
-    data.resize(filled);
+    if (failed)
+        return std::nullopt;
     return data;
 }
 

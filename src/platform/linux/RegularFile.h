@@ -19,7 +19,7 @@ namespace kestrova {
 int openRegularFile(const std::filesystem::path& path, int flags, mode_t mode = 0);
 
 // At most the first `atMost` bytes of the regular file at `path`; none when there is no
-// regular file to read.
+// regular file to read, or reading it fails.
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t atMost);
 
 }  // namespace kestrova

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <system_error>
 #include <utility>
+
+#include "platform/linux/RegularFile.h"
 
 namespace kestrova {
 namespace fs = std::filesystem;
@@ -37,9 +39,10 @@ bool plainRef(std::string_view ref) {
     return true;
 }
 
-// The runtime an installed application's metadata names.
+// The runtime an installed application's metadata names. The user's own installation is
+// the user's to fill: a FIFO there must not hold the pass.
 std::string runtimeOf(const fs::path& metadata) {
-    std::ifstream in(metadata);
+    std::istringstream in(readRegularFile(metadata, 64 * 1024).value_or(std::string()));
     std::string line;
     bool application = false;
     while (std::getline(in, line)) {

@@ -19,8 +19,7 @@ SocketFilterLink::SocketFilterLink(std::filesystem::path socket, FilterSocket::D
       daemon_(std::move(daemon)),
       log_(std::move(log)),
       reconnectDelay_(reconnectDelay),
-      firstRetry_(std::min(firstRetry, reconnectDelay)),
-      retry_(firstRetry_) {}
+      retry_(firstRetry, reconnectDelay) {}
 
 SocketFilterLink::~SocketFilterLink() {
     close();
@@ -41,11 +40,10 @@ void SocketFilterLink::connect() {
         problem("web filter link: " + error);
         close();
         if (gone) {
-            retry_ = firstRetry_;
+            retry_.succeeded();
             again(reconnectDelay_);
         } else {
-            again(retry_);
-            retry_ = std::min(retry_ * 2, reconnectDelay_);
+            again(retry_.failed());
         }
         return;
     }
@@ -99,7 +97,7 @@ void SocketFilterLink::readable() {
         if (std::holds_alternative<FilterProtocol::HelloReply>(*message)) {
             log_("web filter link up");
             lastProblem_.clear();
-            retry_ = firstRetry_;
+            retry_.succeeded();
             if (onUp_) {
                 const auto handler = onUp_;
                 handler();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/filter/FilterProtocol.h"
+#include "foundation/RetryWait.h"
 #include "ports/FilterLink.h"
 #include "platform/linux/FilterSocket.h"
 
@@ -55,8 +56,7 @@ private:
     FilterSocket::DaemonPeer daemon_;
     Log log_;
     std::chrono::milliseconds reconnectDelay_;
-    std::chrono::milliseconds firstRetry_;
-    std::chrono::milliseconds retry_;  // the wait after the next busy attempt
+    RetryWait<std::chrono::milliseconds> retry_;  // after a busy attempt
     Blocked onBlocked_;
     std::function<void()> onUp_;
     bool wanted_ = false;
