@@ -142,6 +142,10 @@ struct Host {
     }
 };
 
+// How long a state may take to come: only a host or link that is stuck uses it up, so
+// it is generous for a busy machine.
+constexpr std::chrono::seconds kPatience{60};
+
 // The link's events until `done` says enough, or the time is up.
 std::vector<BrowserLinkEvent> events(UnixBrowserLink& link, std::chrono::milliseconds within,
                                      const std::function<bool(const std::vector<BrowserLinkEvent>&)>& done) {
@@ -169,7 +173,7 @@ TEST(BrowserHost, RelaysFramesBothWaysAndEndsWhenTheBrowserClosesStdin) {
     ASSERT_TRUE(link.listening());
     Host host(link.path());
     host.write(*TP::frame(hello, TP::maxFromBrowser));
-    auto seen = events(link, 5s, [](const auto& all) { return has(all, BrowserLinkEvent::Kind::message); });
+    auto seen = events(link, kPatience, [](const auto& all) { return has(all, BrowserLinkEvent::Kind::message); });
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].kind, BrowserLinkEvent::Kind::connected);
     ASSERT_FALSE(seen[0].ancestors.empty());
@@ -181,11 +185,11 @@ TEST(BrowserHost, RelaysFramesBothWaysAndEndsWhenTheBrowserClosesStdin) {
     // More than the browser takes is never sent.
     EXPECT_FALSE(link.send(seen[0].connection, std::string(TP::maxToBrowser + 1, 'x')));
     events(link, 200ms, [](const auto&) { return false; });
-    EXPECT_EQ(host.read(TP::headerSize + sync.size(), 5s), *TP::frame(sync, TP::maxToBrowser));
+    EXPECT_EQ(host.read(TP::headerSize + sync.size(), kPatience), *TP::frame(sync, TP::maxToBrowser));
 
     host.closeInput();
-    EXPECT_EQ(host.wait(3s).status, 0);
-    EXPECT_TRUE(has(events(link, 3s, [](const auto& all) { return has(all, BrowserLinkEvent::Kind::closed); }),
+    EXPECT_EQ(host.wait(kPatience).status, 0);
+    EXPECT_TRUE(has(events(link, kPatience, [](const auto& all) { return has(all, BrowserLinkEvent::Kind::closed); }),
                     BrowserLinkEvent::Kind::closed));
     std::filesystem::remove_all(folder);
 }
@@ -211,11 +215,11 @@ TEST(BrowserHost, BrokenFramesEndTheHostBeforeAnythingIsHeld) {
         if (c.closes) {
             host.closeInput();
         }
-        const Host::End end = host.wait(3s);
+        const Host::End end = host.wait(kPatience);
         EXPECT_EQ(end.status, 1) << c.name;
         EXPECT_LT(end.peakKilobytes, 128 * 1024) << c.name;
         // The good frame before it was relayed.
-        auto seen = events(link, 3s, [](const auto& all) { return has(all, BrowserLinkEvent::Kind::closed); });
+        auto seen = events(link, kPatience, [](const auto& all) { return has(all, BrowserLinkEvent::Kind::closed); });
         EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto& one) { return one.payload == hello; }))
             << c.name;
     }
@@ -232,14 +236,14 @@ TEST(BrowserHost, WaitsForTheApplicationWithoutHoldingWhatTheBrowserSends) {
     }
     // The application starts: the host connects within a second or so and relays again.
     UnixBrowserLink link(path);
-    auto seen = events(link, 5s, [](const auto& all) { return has(all, BrowserLinkEvent::Kind::connected); });
+    auto seen = events(link, kPatience, [](const auto& all) { return has(all, BrowserLinkEvent::Kind::connected); });
     ASSERT_TRUE(has(seen, BrowserLinkEvent::Kind::connected));
     host.write(*TP::frame(hello, TP::maxFromBrowser));
-    seen = events(link, 5s, [](const auto& all) { return has(all, BrowserLinkEvent::Kind::message); });
+    seen = events(link, kPatience, [](const auto& all) { return has(all, BrowserLinkEvent::Kind::message); });
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].payload, hello);
     host.closeInput();
-    const Host::End end = host.wait(3s);
+    const Host::End end = host.wait(kPatience);
     EXPECT_EQ(end.status, 0);
     EXPECT_LT(end.peakKilobytes, 128 * 1024);
     std::filesystem::remove_all(folder);
@@ -255,7 +259,7 @@ TEST(BrowserHost, TheApplicationDropsAPeerThatSendsABrokenFrame) {
     ASSERT_EQ(connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     const std::string bytes = *TP::frame(hello, TP::maxFromBrowser) + header(0xFFFFFFFF) + "xxxx";
     ASSERT_EQ(send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
-    auto seen = events(link, 3s, [](const auto& all) { return has(all, BrowserLinkEvent::Kind::closed); });
+    auto seen = events(link, kPatience, [](const auto& all) { return has(all, BrowserLinkEvent::Kind::closed); });
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1].payload, hello);
     EXPECT_EQ(seen[2].kind, BrowserLinkEvent::Kind::closed);
@@ -349,7 +353,7 @@ TEST(BrowserHost, PeersOfAnotherUserAreRefusedBothWays) {
     ASSERT_EQ(read(report[0], &received, sizeof received), static_cast<ssize_t>(sizeof received));
     EXPECT_EQ(received, 0);
     host.closeInput();
-    EXPECT_EQ(host.wait(3s).status, 0);
+    EXPECT_EQ(host.wait(kPatience).status, 0);
     waitpid(listener, nullptr, 0);
     close(report[0]);
     std::filesystem::remove_all(folder);

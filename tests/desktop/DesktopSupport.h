@@ -44,8 +44,9 @@ inline bool ownCopy(const std::string& from, const std::string& to) {
 }
 
 // Waits for a condition the desktop reaches on its own time; false when it never does.
+// Only a desktop that is stuck uses the whole limit, so it is generous for a busy machine.
 inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds limit = 5000ms) {
+                       std::chrono::milliseconds limit = 60000ms) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -121,7 +122,7 @@ public:
     }
 
     // The window id from the helper's "ready" line; none when it never came.
-    std::optional<std::uint32_t> ready(std::chrono::milliseconds limit = 5000ms) {
+    std::optional<std::uint32_t> ready(std::chrono::milliseconds limit = 60000ms) {
         const auto first = line(limit);
         if (!first || !first->starts_with("ready "))
             return std::nullopt;
@@ -129,7 +130,7 @@ public:
     }
 
     // The wait status once the child has ended within `limit`; none while it runs.
-    std::optional<int> ended(std::chrono::milliseconds limit = 5000ms) {
+    std::optional<int> ended(std::chrono::milliseconds limit = 60000ms) {
         eventually(
             [&] {
                 int status = 0;

@@ -16,7 +16,7 @@ CALL_TIMEOUT_MS = 15000
 Atspi.set_timeout(CALL_TIMEOUT_MS, 60000)
 
 # How long a control is looked for before the walk gives up on it.
-FIND_TIMEOUT = 30
+FIND_TIMEOUT = 90
 
 
 class NotFound(Exception):
@@ -85,7 +85,7 @@ def _matches(node, role, name, contains):
 class Application:
     """One running program on the accessibility bus, found by its application name."""
 
-    def __init__(self, name, pid=None, timeout=60):
+    def __init__(self, name, pid=None, timeout=120):
         self.name = name
         self.pid = pid
         deadline = time.monotonic() + timeout

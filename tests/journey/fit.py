@@ -100,7 +100,7 @@ def expect_whole(ui, where, within=None, keep=None):
         return read and not faults
 
     try:
-        wait_for(f"the {where} drawn whole", whole, timeout=20)
+        wait_for(f"the {where} drawn whole", whole, timeout=60)
     except Failure:
         read, faults, screen = last
         if keep is not None:

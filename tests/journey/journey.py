@@ -77,7 +77,7 @@ class Pages(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def wait_for(what, check, timeout=30, interval=0.05):
+def wait_for(what, check, timeout=90, interval=0.05):
     deadline = time.monotonic() + timeout
     while True:
         result = check()

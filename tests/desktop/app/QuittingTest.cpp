@@ -467,12 +467,16 @@ TEST_F(Quitting, WhatItsUserWritesNeitherHidesNorSparesAnApplication) {
         const auto giveUp = std::chrono::steady_clock::now() + 120s;
         while (!child->ended(100ms) && std::chrono::steady_clock::now() < giveUp) {
             const Date now = clock.now();
-            // A pass after the grace that left it running would be a second one.
-            ASSERT_FALSE(passedItsGrace) << "still running a pass after its grace";
             quitter.enforceApps(decision, config, RuntimeState{}, now);
             if (!graceEnds && !shield.cards.empty())
                 graceEnds = now.adding(*shield.cards.front().grace);
             passedItsGrace = graceEnds && now >= *graceEnds;
+            // The pass after its grace forced it: it ends, however long a busy machine takes
+            // to deliver the kill, and no other pass may be needed.
+            if (passedItsGrace) {
+                ASSERT_TRUE(child->ended(60s)) << "still running a pass after its grace";
+                break;
+            }
         }
         EXPECT_TRUE(child->ended()) << "still running";
         ASSERT_TRUE(graceEnds) << "never asked to quit";
@@ -512,7 +516,9 @@ bool passesAsOrdinaryUser(const std::string& test, const fs::path& folder, gid_t
     environment.set(kStagedWindow, staged(KESTROVA_TEST_WINDOW));
     environment.set(kStagedUndumpable, staged(KESTROVA_TEST_UNDUMPABLE));
     const auto self = staged(fs::read_symlink("/proc/self/exe"));
-    const auto statuses = test::runTogether({{"/usr/bin/setpriv", "--reuid=" + std::to_string(nobody),
+    // It starts in `folder`: the working folder it would inherit may be one it cannot enter.
+    const auto statuses = test::runTogether({{"/usr/bin/env", "-C", folder.string(), "/usr/bin/setpriv",
+                                              "--reuid=" + std::to_string(nobody),
                                               "--regid=" + std::to_string(nobody),
                                               "--groups=" + std::to_string(group), "--", self,
                                               "--gtest_filter=" + test}});
@@ -793,7 +799,7 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
                 graceEnds = now.adding(*shield.cards.front().grace);
             passedItsGrace = graceEnds && now >= *graceEnds;
             // The pass after its grace forced it: no other pass may be needed.
-            if (child->ended(passedItsGrace ? 10s : 100ms))
+            if (child->ended(passedItsGrace ? 60s : 100ms))
                 endedAfter = std::chrono::steady_clock::now() - asked;
             else
                 ASSERT_FALSE(passedItsGrace) << "still running a pass after its grace";

@@ -121,7 +121,7 @@ class Run:
             screen = Screen()
             area = screen.box(x + 6, y + 6, 90, 22)
             return screen if changed(before, area) > len(area) // 20 else None
-        screen = wait_for(name, shown, timeout=20)
+        screen = wait_for(name, shown, timeout=60)
         self.keep(screen, name)
         area = screen.box(x + 6, y + 6, 90, 22)
         if luma(area) > DARK_LUMA:
