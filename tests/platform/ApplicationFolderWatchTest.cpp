@@ -19,7 +19,7 @@ void write(const fs::path& file) {
     std::ofstream(file) << "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n";
 }
 
-// One folder of entries with a subfolder, and one not made yet whose parent is.
+// One folder of entries with a subfolder, and two not made yet under one folder that is.
 TEST(ApplicationFolderWatch, CountsChangesToEntriesNotToTheirNeighbours) {
     struct Case {
         std::string name;
@@ -50,7 +50,7 @@ TEST(ApplicationFolderWatch, CountsChangesToEntriesNotToTheirNeighbours) {
         fs::create_directories(present / "kde4");
         fs::create_directories(missing.parent_path());
         write(present / "old.desktop");
-        ApplicationFolderWatch watch({present, missing});
+        ApplicationFolderWatch watch({present, missing, missing.parent_path() / "flatpak/exports/applications"});
         ASSERT_GE(watch.descriptor(), 0);
         change(present, missing);
         EXPECT_EQ(watch.changed(), counts) << name;

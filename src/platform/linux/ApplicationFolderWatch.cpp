@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 namespace kestrova {
@@ -75,14 +76,16 @@ void ApplicationFolderWatch::watchAwaited(const fs::path& folder) {
     }
 }
 
-void ApplicationFolderWatch::add(const fs::path& folder, std::string awaited) {
+void ApplicationFolderWatch::add(const fs::path& folder, const std::string& awaited) {
+    // One folder met twice has one watch: what it stands for adds up.
     const int descriptor = ::inotify_add_watch(inotify_, folder.c_str(), kChanges);
     if (descriptor < 0)
         return;
-    // One folder both holding entries and above a missing one: every change counts.
-    auto [at, added] = watches_.emplace(descriptor, Watched{awaited});
-    if (!added && at->second.awaited != awaited)
-        at->second.awaited.clear();
+    Watched& watched = watches_[descriptor];
+    if (awaited.empty())
+        watched.entries = true;
+    else
+        watched.awaited.insert(awaited);
 }
 
 bool ApplicationFolderWatch::changed() {
@@ -99,8 +102,9 @@ bool ApplicationFolderWatch::changed() {
             if (event->mask & IN_Q_OVERFLOW) {
                 changed = true;
             } else if (watched != watches_.end()) {
-                const std::string& awaited = watched->second.awaited;
-                changed = changed || awaited.empty() || (event->len > 0 && awaited == event->name);
+                const Watched& what = watched->second;
+                changed = changed || what.entries ||
+                          (event->len > 0 && what.awaited.contains(std::string_view(event->name)));
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,16 +26,18 @@ public:
     bool changed();
 
 private:
-    // What a watch stands for: a folder of entries, or the folder above a missing one
-    // where only `awaited` being made counts.
+    // What a watch stands for: a folder of entries, where every change counts, or the
+    // folder above missing ones, where only those being made count.
     struct Watched {
-        std::string awaited;  // "" for a folder of entries
+        bool entries = false;
+        std::set<std::string, std::less<>> awaited;
     };
 
     void watch();
     void watchEntries(const std::filesystem::path& folder);
     void watchAwaited(const std::filesystem::path& folder);
-    void add(const std::filesystem::path& folder, std::string awaited);
+    // `awaited`: "" for a folder of entries.
+    void add(const std::filesystem::path& folder, const std::string& awaited);
 
     std::vector<std::filesystem::path> folders_;
     int inotify_ = -1;
