@@ -33,9 +33,9 @@ public:
             folder_ = pattern;
         for (int n = 0; n < kApplications; ++n) {
             std::ofstream(folder_ / (idOf(n) + ".desktop"))
-                << "[Desktop Entry]\nType=Application\nName=App " << n << "\nName[de]=Programm " << n
-                << "\nComment=An application of the bench\nIcon=app" << n << "\nExec=/usr/bin/app" << n
-                << " %U\nCategories=Utility;\n";
+                << "[Desktop Entry]\nType=Application\nName=App " << n << "\nName[de]=Programm "
+                << n << "\nComment=An application of the bench\nIcon=app" << n
+                << "\nExec=/usr/bin/app" << n << " %U\nCategories=Utility;\n";
         }
     }
     ~Entries() {

@@ -27,20 +27,27 @@ TEST(ApplicationFolderWatch, CountsChangesToEntriesNotToTheirNeighbours) {
         bool counts;
     };
     const std::vector<Case> cases = {
-        {"an entry written", [](const fs::path& present, const fs::path&) { write(present / "new.desktop"); }, true},
+        {"an entry written",
+         [](const fs::path& present, const fs::path&) { write(present / "new.desktop"); }, true},
         {"an entry moved in",
          [](const fs::path& present, const fs::path& missing) {
              write(missing.parent_path() / "partial");
              fs::rename(missing.parent_path() / "partial", present / "moved.desktop");
          },
          true},
-        {"an entry removed", [](const fs::path& present, const fs::path&) { fs::remove(present / "old.desktop"); }, true},
-        {"an entry in a subfolder",
-         [](const fs::path& present, const fs::path&) { write(present / "kde4/new.desktop"); }, true},
-        {"the missing folder made", [](const fs::path&, const fs::path& missing) { fs::create_directory(missing); },
+        {"an entry removed",
+         [](const fs::path& present, const fs::path&) { fs::remove(present / "old.desktop"); },
          true},
+        {"an entry in a subfolder",
+         [](const fs::path& present, const fs::path&) { write(present / "kde4/new.desktop"); },
+         true},
+        {"the missing folder made",
+         [](const fs::path&, const fs::path& missing) { fs::create_directory(missing); }, true},
         {"a file beside the missing folder",
-         [](const fs::path&, const fs::path& missing) { write(missing.parent_path() / "recently-used"); }, false},
+         [](const fs::path&, const fs::path& missing) {
+             write(missing.parent_path() / "recently-used");
+         },
+         false},
         {"nothing", [](const fs::path&, const fs::path&) {}, false},
     };
     for (const auto& [name, change, counts] : cases) {
@@ -50,7 +57,8 @@ TEST(ApplicationFolderWatch, CountsChangesToEntriesNotToTheirNeighbours) {
         fs::create_directories(present / "kde4");
         fs::create_directories(missing.parent_path());
         write(present / "old.desktop");
-        ApplicationFolderWatch watch({present, missing, missing.parent_path() / "flatpak/exports/applications"});
+        ApplicationFolderWatch watch(
+            {present, missing, missing.parent_path() / "flatpak/exports/applications"});
         ASSERT_GE(watch.descriptor(), 0);
         change(present, missing);
         EXPECT_EQ(watch.changed(), counts) << name;

@@ -55,7 +55,8 @@ void ApplicationFolderWatch::watch() {
 void ApplicationFolderWatch::watchEntries(const fs::path& folder) {
     add(folder, "");
     std::error_code error;
-    fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
+    fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied,
+                                          error);
     for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
         if (watches_.size() >= kMostWatches)
             return;

@@ -185,7 +185,9 @@ TEST(AppInfo, OneReadOffTheAskingThreadAnswersEveryIdentifier) {
 class HeldCatalogue final : public AppCatalogue {
 public:
     std::vector<CatalogueEntry> applications() override { return inner.applications(); }
-    std::optional<CatalogueEntry> application(std::string_view id) override { return inner.application(id); }
+    std::optional<CatalogueEntry> application(std::string_view id) override {
+        return inner.application(id);
+    }
     KnownApplications known() override {
         auto found = inner.known();
         if (!entered_.exchange(true)) {
@@ -245,7 +247,8 @@ TEST(AppInfo, NamesAnApplicationInstalledAfterStartOnceItsEntryAppears) {
     EXPECT_EQ(info.lookup("org.example.Later"), (AppInfo::Entry{"Later", std::nullopt}));
 
     // Written aside and moved in, as package tools do, into the folder watched by now.
-    std::ofstream(home.path() / "partial") << "[Desktop Entry]\nType=Application\nName=Last\nExec=last\n";
+    std::ofstream(home.path() / "partial")
+        << "[Desktop Entry]\nType=Application\nName=Last\nExec=last\n";
     fs::rename(home.path() / "partial", own / "org.example.Last.desktop");
     named("org.example.Last");
     EXPECT_EQ(info.lookup("org.example.Last")->name, "Last");
@@ -277,7 +280,8 @@ TEST(XdgAppCatalogue, KnowsInOneReadWhatTheListingAndEachLookupAnswer) {
     for (const std::string id :
          {"com.slack.Slack", "org.example.Removed", "org.example.Editor", "org.example.Shared",
           "org.example.Present", "org.example.Link", "org.example.WebApp", "org.example.Missing",
-          "org.example.Helper", "org.gnome.Nautilus", "kde4-okular", "chromium-mail", "org.example.Absent"})
+          "org.example.Helper", "org.gnome.Nautilus", "kde4-okular", "chromium-mail",
+          "org.example.Absent"})
         EXPECT_EQ(inKnown(id), entries.application(id)) << id;
     EXPECT_TRUE(inKnown("org.example.Helper"));
 }
