@@ -21,6 +21,12 @@ struct CatalogueEntry {
     friend bool operator==(const CatalogueEntry&, const CatalogueEntry&) = default;
 };
 
+// Every application the system knows, from one read of the entries.
+struct KnownApplications {
+    std::vector<CatalogueEntry> listed;    // what applications() gives, in its order
+    std::vector<CatalogueEntry> unlisted;  // the others application(id) finds
+};
+
 // The installed applications. Reading them may take a while (files), so screens ask
 // from a pool thread: calls are safe from any thread.
 class AppCatalogue {
@@ -32,6 +38,8 @@ public:
     // The application with this id, listed in menus or not; none when the system
     // knows none (an entry marked deleted included).
     virtual std::optional<CatalogueEntry> application(std::string_view id) = 0;
+    // What applications() and application(id) together answer, for every id at once.
+    virtual KnownApplications known() = 0;
 };
 
 }  // namespace kestrova

@@ -114,9 +114,27 @@ std::vector<std::string> AppCatalog::runningIDs() const {
 }
 
 std::vector<InstalledApp> AppCatalog::installed(const std::vector<std::string>& running) const {
+    return installed(catalogue_.applications(), running,
+                     [this](std::string_view id) { return catalogue_.application(id); });
+}
+
+std::vector<InstalledApp> AppCatalog::installed(const KnownApplications& known) const {
+    return installed(known.listed, runningIDs(),
+                     [&known](std::string_view id) -> std::optional<CatalogueEntry> {
+                         for (const auto& entry : known.unlisted) {
+                             if (entry.id == id)
+                                 return entry;
+                         }
+                         return std::nullopt;
+                     });
+}
+
+std::vector<InstalledApp> AppCatalog::installed(const std::vector<CatalogueEntry>& listed,
+                                                const std::vector<std::string>& running,
+                                                const Unlisted& unlisted) const {
     std::vector<InstalledApp> apps;
     std::map<std::string, std::size_t, std::less<>> index;
-    for (const auto& entry : catalogue_.applications()) {
+    for (const auto& entry : listed) {
         if (index.emplace(entry.id, apps.size()).second)
             apps.push_back(make(entry));
     }
@@ -124,7 +142,7 @@ std::vector<InstalledApp> AppCatalog::installed(const std::vector<std::string>& 
         auto found = index.find(id);
         // An application started from an entry the menus do not offer.
         if (found == index.end()) {
-            if (auto entry = catalogue_.application(id)) {
+            if (auto entry = unlisted(id)) {
                 found = index.emplace(id, apps.size()).first;
                 apps.push_back(make(*entry));
             }

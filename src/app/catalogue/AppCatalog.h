@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ public:
     // installed() with the running ids read before: reads only the catalogue, so it may
     // run on any thread the catalogue may.
     std::vector<InstalledApp> installed(const std::vector<std::string>& running) const;
+    // installed() from a read made before (AppInfo::known()): the running ids from the
+    // workspace, nothing from files, so the main thread may ask.
+    std::vector<InstalledApp> installed(const KnownApplications& known) const;
     // What the desktop entries list, the never-offered ones left out, in the catalogue's
     // order, running ones unmarked. Reads only the catalogue, so it may run on any thread
     // the catalogue may (the workspace is the enforcer's, on the main thread).
@@ -46,7 +50,13 @@ public:
     static std::vector<std::string> webHosts(const CatalogueEntry& entry);
 
 private:
+    using Unlisted = std::function<std::optional<CatalogueEntry>(std::string_view id)>;
+
     static InstalledApp make(const CatalogueEntry& entry);
+    // The listed applications and the running ones `unlisted` finds, marked, sorted.
+    std::vector<InstalledApp> installed(const std::vector<CatalogueEntry>& listed,
+                                        const std::vector<std::string>& running,
+                                        const Unlisted& unlisted) const;
 
     AppCatalogue& catalogue_;
     Workspace& workspace_;

@@ -1,20 +1,93 @@
 #include "app/catalogue/AppInfo.h"
 
+#include <QThreadPool>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
 namespace kestrova::app {
 
-AppInfo::AppInfo(AppCatalogue& catalogue) : catalogue_(catalogue) {}
+struct AppInfo::Found {
+    std::shared_ptr<const KnownApplications> known;
+    std::map<std::string, Entry, std::less<>> byID;
+
+    explicit Found(KnownApplications applications)
+        : known(std::make_shared<const KnownApplications>(std::move(applications))) {
+        for (const auto* list : {&known->listed, &known->unlisted}) {
+            for (const CatalogueEntry& application : *list) {
+                Entry entry{application.name, std::nullopt, application.unseen};
+                if (!application.icon.empty())
+                    entry.icon = application.icon;
+                byID.emplace(application.id, std::move(entry));
+            }
+        }
+    }
+};
+
+// Shared with the read on the pool, which holds it to its own end.
+struct AppInfo::Reads {
+    explicit Reads(AppCatalogue& read) : catalogue(read) {}
+
+    AppCatalogue& catalogue;
+    std::mutex mutex;
+    std::condition_variable landed;
+    std::shared_ptr<const Found> found;  // none until the first read is done
+    bool reading = false;
+    bool again = false;
+};
+
+AppInfo::AppInfo(AppCatalogue& catalogue) : reads_(std::make_shared<Reads>(catalogue)) {}
+
+AppInfo::~AppInfo() {
+    std::unique_lock lock(reads_->mutex);
+    reads_->landed.wait(lock, [this] { return !reads_->reading; });
+}
+
+void AppInfo::refresh() {
+    std::lock_guard lock(reads_->mutex);
+    if (reads_->reading) {
+        reads_->again = true;
+        return;
+    }
+    reads_->reading = true;
+    read(reads_);
+}
+
+// Called with `reading` set; the catalogue is not touched once it is cleared.
+void AppInfo::read(const std::shared_ptr<Reads>& reads) {
+    QThreadPool::globalInstance()->start([reads] {
+        for (;;) {
+            auto found = std::make_shared<const Found>(reads->catalogue.known());
+            std::lock_guard lock(reads->mutex);
+            reads->found = std::move(found);
+            const bool again = std::exchange(reads->again, false);
+            reads->reading = again;
+            reads->landed.notify_all();
+            if (!again)
+                return;
+        }
+    });
+}
+
+std::shared_ptr<const AppInfo::Found> AppInfo::found() {
+    std::unique_lock lock(reads_->mutex);
+    if (!reads_->found && !reads_->reading) {
+        reads_->reading = true;
+        read(reads_);
+    }
+    reads_->landed.wait(lock, [this] { return reads_->found != nullptr; });
+    return reads_->found;
+}
 
 std::optional<AppInfo::Entry> AppInfo::lookup(const std::string& bundleID) {
-    if (auto found = cache_.find(bundleID); found != cache_.end())
-        return found->second;
-    std::optional<Entry> answer;
-    if (auto application = catalogue_.application(bundleID)) {
-        answer = Entry{application->name, std::nullopt, application->unseen};
-        if (!application->icon.empty())
-            answer->icon = application->icon;
-    }
-    cache_.emplace(bundleID, answer);
-    return answer;
+    const auto found = this->found();
+    if (auto entry = found->byID.find(bundleID); entry != found->byID.end())
+        return entry->second;
+    return std::nullopt;
+}
+
+std::shared_ptr<const KnownApplications> AppInfo::known() {
+    return found()->known;
 }
 
 }  // namespace kestrova::app

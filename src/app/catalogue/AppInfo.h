@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -8,9 +9,9 @@
 
 namespace kestrova::app {
 
-// Name and icon of an application by id, for rows, logs and the shield card. Each
-// answer is kept for the life of the object, a miss as well: the enforcer asks every
-// second, and a read of every desktop entry is far too slow for that.
+// Name and icon of an application by id, for rows, logs and the shield card, from one
+// read of the whole catalogue on a pool thread: the enforcer and the lists ask on the
+// main thread, and a read of every desktop entry is far too slow for that.
 class AppInfo {
 public:
     struct Entry {
@@ -22,13 +23,29 @@ public:
     };
 
     explicit AppInfo(AppCatalogue& catalogue);
+    // Waits for a read still running: it uses the catalogue.
+    ~AppInfo();
+    AppInfo(const AppInfo&) = delete;
+    AppInfo& operator=(const AppInfo&) = delete;
 
-    // None when the system knows no application with this id.
+    // Reads the catalogue again on a pool thread, for a start or a change of the
+    // application folders; until it is done the answers are the last read's. Asked
+    // during a read, one more read follows it, as that one may have missed the change.
+    void refresh();
+    // None when the last read found no application with this id. Asked before any read
+    // is done, it waits for the first one (starting it on the pool when none runs).
     std::optional<Entry> lookup(const std::string& bundleID);
+    // Every application the last read found, waiting for the first read as lookup() does.
+    std::shared_ptr<const KnownApplications> known();
 
 private:
-    AppCatalogue& catalogue_;
-    std::map<std::string, std::optional<Entry>, std::less<>> cache_;
+    struct Reads;
+    struct Found;
+
+    std::shared_ptr<const Found> found();
+    static void read(const std::shared_ptr<Reads>& reads);
+
+    std::shared_ptr<Reads> reads_;
 };
 
 }  // namespace kestrova::app

@@ -552,7 +552,7 @@ void AppModel::withInstalledApps(QObject* context, Listed done) {
 
 SharedAdditions::Installed AppModel::installedByIdentifier() const {
     SharedAdditions::Installed installed;
-    for (const InstalledApp& app : ports_.catalog.installed()) {
+    for (const InstalledApp& app : ports_.catalog.installed(*ports_.appInfo.known())) {
         installed.emplace(SharedAdditions::applicationID(app.bundleID), app.name);  // first wins
     }
     return installed;

@@ -380,6 +380,7 @@ private:
     bool anchorHoldsHere() const;
     std::optional<std::string> linkRefusal(std::optional<DeviceLink::LeaveRefusal> refusal);
 
+    // As the catalogue was last read, off the main thread.
     SharedAdditions::Installed installedByIdentifier() const;
     void syncNotifications(const SharedState& state, const Clock::Reading& reading);
     void reloadWidget();

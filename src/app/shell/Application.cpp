@@ -42,6 +42,7 @@
 #include "core/policy/NotificationKind.h"
 #include "core/store/SharedStore.h"
 #include "platform/linux/AppIdentifier.h"
+#include "platform/linux/ApplicationFolderWatch.h"
 #include "platform/linux/FilterSocket.h"
 #include "platform/linux/FolderCloudKeyValueStore.h"
 #include "platform/linux/LinuxSystemClock.h"
@@ -136,6 +137,11 @@ Application::Application(QObject* parent) : QObject(parent) {
     notifications_ = std::make_unique<FreedesktopNotificationCenter>(*clock_);
     loginItems_ = std::make_unique<SystemdLoginItems>(SystemdLoginItems::defaultOptions());
     catalogue_ = std::make_unique<XdgAppCatalogue>(XdgAppCatalogue::fromSystem());
+    // Read on the pool beside the rest of the set-up; the watch comes first, so that a
+    // change during the read is read again.
+    appInfo_ = std::make_unique<AppInfo>(*catalogue_);
+    watchApplicationFolders();
+    appInfo_->refresh();
     browserLink_ = makeBrowserLink();
     filterManager_ = std::make_unique<SystemdFilterManager>();
     filterLink_ = std::make_unique<SocketFilterLink>(
@@ -144,7 +150,6 @@ Application::Application(QObject* parent) : QObject(parent) {
     widgetCenter_ = std::make_unique<StoreWidgetCenter>(suite_->defaults());
     workspace_ = workspace.get();
     catalog_ = std::make_unique<AppCatalog>(*catalogue_, *workspace_, *clock_);
-    appInfo_ = std::make_unique<AppInfo>(*catalogue_);
 
     gate_ = std::make_unique<ShieldGate>();
     panel_ = std::make_unique<ShieldPanel>(*clock_, *notifications_,
@@ -222,6 +227,19 @@ Application::Application(QObject* parent) : QObject(parent) {
     }
     connect(notifications_.get(), &FreedesktopNotificationCenter::responsesArrived, this,
             &Application::takeNotificationResponses);
+}
+
+void Application::watchApplicationFolders() {
+    appFolders_ = std::make_unique<ApplicationFolderWatch>(XdgAppCatalogue::systemFolders());
+    if (appFolders_->descriptor() < 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(appFolders_->descriptor(), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        if (appFolders_->changed()) {
+            appInfo_->refresh();
+        }
+    });
 }
 
 void Application::installBrowserHostManifests() {

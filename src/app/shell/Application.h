@@ -18,6 +18,7 @@ class QSocketNotifier;
 
 namespace kestrova {
 class AppCatalogue;
+class ApplicationFolderWatch;
 class BrowserLink;
 class DbusDoNotDisturb;
 class FolderCloudKeyValueStore;
@@ -95,6 +96,8 @@ private:
     // The browsers start the add-on's host only from a manifest in their user folders.
     void installBrowserHostManifests();
     void takeNotificationResponses();
+    // Names and icons are read again whenever an application folder's entries change.
+    void watchApplicationFolders();
     // The help window on a topic, or on the hub of all topics.
     void showHelp(std::optional<HelpTopic> topic);
     HelpFacts helpFacts() const;
@@ -113,6 +116,7 @@ private:
     std::unique_ptr<FreedesktopNotificationCenter> notifications_;
     std::unique_ptr<SystemdLoginItems> loginItems_;
     std::unique_ptr<AppCatalogue> catalogue_;
+    std::unique_ptr<ApplicationFolderWatch> appFolders_;
     std::unique_ptr<BrowserLink> browserLink_;
     std::unique_ptr<SystemdFilterManager> filterManager_;
     std::unique_ptr<SocketFilterLink> filterLink_;

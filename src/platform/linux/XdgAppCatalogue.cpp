@@ -84,12 +84,27 @@ std::vector<CatalogueEntry> XdgAppCatalogue::applications() {
 std::optional<CatalogueEntry> XdgAppCatalogue::application(std::string_view id) {
     for (const auto& entry : readDesktopEntries(folders_, locale_)) {
         if (entry.id == id) {
-            if (entry.hidden || entry.type != "Application")
+            if (!isApplication(entry))
                 return std::nullopt;
             return describe(entry);
         }
     }
     return std::nullopt;
+}
+
+KnownApplications XdgAppCatalogue::known() {
+    KnownApplications found;
+    for (const auto& entry : readDesktopEntries(folders_, locale_)) {
+        if (!isApplication(entry))
+            continue;
+        auto& list = entry.shown() && tryExecFound(entry.tryExec) ? found.listed : found.unlisted;
+        list.push_back(describe(entry));
+    }
+    return found;
+}
+
+bool XdgAppCatalogue::isApplication(const DesktopEntry& entry) {
+    return !entry.hidden && entry.type == "Application";
 }
 
 }  // namespace kestrova

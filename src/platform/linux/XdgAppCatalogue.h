@@ -23,6 +23,7 @@ public:
 
     std::vector<CatalogueEntry> applications() override;
     std::optional<CatalogueEntry> application(std::string_view id) override;
+    KnownApplications known() override;
 
     // applicationFolders() followed by the Flatpak and Snap exports not among them.
     static std::vector<std::filesystem::path> systemFolders();
@@ -31,6 +32,8 @@ public:
 
 private:
     static CatalogueEntry describe(const DesktopEntry& entry);
+    // Whether application(id) answers for the entry holding the id: a deleted one hides it.
+    static bool isApplication(const DesktopEntry& entry);
 
     std::vector<std::filesystem::path> folders_;
     std::string locale_;

@@ -32,6 +32,23 @@ std::optional<CatalogueEntry> MemoryAppCatalogue::application(std::string_view i
     return std::nullopt;
 }
 
+KnownApplications MemoryAppCatalogue::known() {
+    std::lock_guard lock(mutex_);
+    ++reads_;
+    readingThreads_.insert(std::this_thread::get_id());
+    return KnownApplications{listed_, unlisted_};
+}
+
+int MemoryAppCatalogue::reads() const {
+    std::lock_guard lock(mutex_);
+    return reads_;
+}
+
+std::set<std::thread::id> MemoryAppCatalogue::readingThreads() const {
+    std::lock_guard lock(mutex_);
+    return readingThreads_;
+}
+
 void MemoryAppCatalogue::setApplications(std::vector<CatalogueEntry> listed,
                                          std::vector<CatalogueEntry> unlisted) {
     std::lock_guard lock(mutex_);

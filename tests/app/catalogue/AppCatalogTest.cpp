@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+
+#include <QThreadPool>
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <thread>
 
 #include "../../platform/TestSupport.h"
 #include "app/catalogue/AppCatalog.h"
 #include "app/catalogue/AppInfo.h"
 #include "core/BuildSettings.h"
+#include "platform/linux/ApplicationFolderWatch.h"
 #include "platform/linux/XdgAppCatalogue.h"
 #include "platform/memory/ManualClock.h"
 #include "platform/memory/MemoryAppCatalogue.h"
@@ -150,20 +158,100 @@ TEST(AppCatalog, ExcludesThisApplicationAndTheDesktopsEssentials) {
     EXPECT_FALSE(AppCatalog::excluded().contains("org.mozilla.firefox"));
 }
 
-TEST(AppInfo, AnswersOncePerIdentifierMissesIncluded) {
+TEST(AppInfo, OneReadOffTheAskingThreadAnswersEveryIdentifier) {
     MemoryAppCatalogue entries;
-    entries.setApplications({}, {{"org.example.Tool", "Tool", "/a/tool.desktop", "tool-icon", {}},
-                                 {"org.example.Bare", "Bare", "/a/bare.desktop", "", {}}});
+    entries.setApplications({{"org.example.Tool", "Tool", "/a/tool.desktop", "tool-icon", {}}},
+                            {{"org.example.Bare", "Bare", "/a/bare.desktop", "", {}}});
     AppInfo info(entries);
-    EXPECT_EQ(info.lookup("org.example.Tool"), (AppInfo::Entry{"Tool", "tool-icon"}));
     EXPECT_EQ(info.lookup("org.example.Tool"), (AppInfo::Entry{"Tool", "tool-icon"}));
     EXPECT_EQ(info.lookup("org.example.Bare"), (AppInfo::Entry{"Bare", std::nullopt}));
     EXPECT_EQ(info.lookup("org.example.Later"), std::nullopt);
-    EXPECT_EQ(entries.lookups(), 3);
-    // Installed after its first lookup: still unknown until the next launch.
+    EXPECT_EQ(entries.reads(), 1);
+    EXPECT_EQ(entries.lookups(), 0);
+    EXPECT_FALSE(entries.readingThreads().contains(std::this_thread::get_id()));
+
+    // Installed, and the uninstalled one forgotten, only once the catalogue is read again.
     entries.setApplications({{"org.example.Later", "Later", "/a/later.desktop", "", {}}});
     EXPECT_EQ(info.lookup("org.example.Later"), std::nullopt);
-    EXPECT_EQ(entries.lookups(), 3);
+    info.refresh();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(info.lookup("org.example.Later"), (AppInfo::Entry{"Later", std::nullopt}));
+    EXPECT_EQ(info.lookup("org.example.Tool"), std::nullopt);
+    EXPECT_EQ(entries.reads(), 2);
+    EXPECT_FALSE(entries.readingThreads().contains(std::this_thread::get_id()));
+}
+
+// The first read is held, what it found in hand, until the test lets it go.
+class HeldCatalogue final : public AppCatalogue {
+public:
+    std::vector<CatalogueEntry> applications() override { return inner.applications(); }
+    std::optional<CatalogueEntry> application(std::string_view id) override {
+        return inner.application(id);
+    }
+    KnownApplications known() override {
+        auto found = inner.known();
+        if (!entered_.exchange(true)) {
+            reading.set_value();
+            released.get_future().wait();
+        }
+        return found;
+    }
+
+    MemoryAppCatalogue inner;
+    std::promise<void> reading;
+    std::promise<void> released;
+
+private:
+    std::atomic<bool> entered_ = false;
+};
+
+// A change while a read runs may have come after that read passed its folder.
+TEST(AppInfo, AChangeDuringAReadIsReadAgainAfterIt) {
+    HeldCatalogue entries;
+    AppInfo info(entries);
+    info.refresh();
+    entries.reading.get_future().wait();
+    entries.inner.setApplications({{"org.example.Later", "Later", "/a/later.desktop", "", {}}});
+    info.refresh();
+    entries.released.set_value();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(info.lookup("org.example.Later"), (AppInfo::Entry{"Later", std::nullopt}));
+    EXPECT_EQ(entries.inner.reads(), 2);
+}
+
+// As the program does: the watch on the folders says when, the read runs on the pool.
+TEST(AppInfo, NamesAnApplicationInstalledAfterStartOnceItsEntryAppears) {
+    test::TemporaryFolder home;
+    const fs::path own = home.path() / "share/applications";  // made by the first install
+    const std::vector<fs::path> folders{own, kFixture / "system/applications"};
+    XdgAppCatalogue catalogue(folders, "en_US");
+    ApplicationFolderWatch watch(folders);
+    ASSERT_GE(watch.descriptor(), 0);
+    AppInfo info(catalogue);
+    info.refresh();
+    const auto named = [&](const std::string& id) {
+        while (!info.lookup(id)) {
+            pollfd ready{watch.descriptor(), POLLIN, 0};
+            ASSERT_EQ(::poll(&ready, 1, 60'000), 1) << "no change seen for " << id;
+            if (watch.changed())
+                info.refresh();
+            QThreadPool::globalInstance()->waitForDone();
+        }
+    };
+    EXPECT_EQ(info.lookup("org.example.Later"), std::nullopt);
+
+    fs::create_directories(own);
+    std::ofstream(own / "org.example.Later.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Later\nExec=later\n";
+    named("org.example.Later");
+    EXPECT_EQ(info.lookup("org.example.Later"), (AppInfo::Entry{"Later", std::nullopt}));
+
+    // Written aside and moved in, as package tools do, into the folder watched by now.
+    std::ofstream(home.path() / "partial")
+        << "[Desktop Entry]\nType=Application\nName=Last\nExec=last\n";
+    fs::rename(home.path() / "partial", own / "org.example.Last.desktop");
+    named("org.example.Last");
+    EXPECT_EQ(info.lookup("org.example.Last")->name, "Last");
 }
 
 TEST(XdgAppCatalogue, LooksUpEntriesMenusDoNotOffer) {
@@ -173,6 +261,29 @@ TEST(XdgAppCatalogue, LooksUpEntriesMenusDoNotOffer) {
     EXPECT_FALSE(entries.application("org.example.Removed"));  // deleted by the user
     EXPECT_FALSE(entries.application("org.example.Link"));
     EXPECT_FALSE(entries.application("org.example.Absent"));
+}
+
+// What AppInfo reads at once answers as the listing and each lookup would.
+TEST(XdgAppCatalogue, KnowsInOneReadWhatTheListingAndEachLookupAnswer) {
+    auto entries = fixture();
+    const KnownApplications known = entries.known();
+    EXPECT_EQ(known.listed, entries.applications());
+    const auto inKnown = [&known](const std::string& id) -> std::optional<CatalogueEntry> {
+        for (const auto* list : {&known.listed, &known.unlisted}) {
+            for (const auto& entry : *list) {
+                if (entry.id == id)
+                    return entry;
+            }
+        }
+        return std::nullopt;
+    };
+    for (const std::string id :
+         {"com.slack.Slack", "org.example.Removed", "org.example.Editor", "org.example.Shared",
+          "org.example.Present", "org.example.Link", "org.example.WebApp", "org.example.Missing",
+          "org.example.Helper", "org.gnome.Nautilus", "kde4-okular", "chromium-mail",
+          "org.example.Absent"})
+        EXPECT_EQ(inKnown(id), entries.application(id)) << id;
+    EXPECT_TRUE(inKnown("org.example.Helper"));
 }
 
 TEST(XdgAppCatalogue, TryExecIsSearchedOnThePath) {

@@ -77,6 +77,12 @@ public:
     std::optional<CatalogueEntry> application(std::string_view id) override {
         return inner_.application(id);
     }
+    KnownApplications known() override {
+        if (onRead) {
+            onRead();
+        }
+        return inner_.known();
+    }
     std::function<void()> onRead;
 
 private:

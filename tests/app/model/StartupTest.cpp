@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <thread>
 
 #include "ModelFixture.h"
 #include "core/link/AnchorSync.h"
@@ -273,6 +274,11 @@ TEST_F(StartupTest, ArrivalsLandWithoutLosingAConcurrentWrite) {
     EXPECT_TRUE(messages()[0].starts_with("link: landed ")) << messages()[0];
     EXPECT_TRUE(messages()[0].ends_with(" (poll)")) << messages()[0];
     EXPECT_EQ(enforcer.reasons, std::vector<std::string>{"sync folder"});
+    // What is installed here was read once, on the pool, while the main thread waited.
+    EXPECT_EQ(catalogue.reads(), 1);
+    EXPECT_EQ(catalogue.lookups(), 0);
+    EXPECT_FALSE(catalogue.readingThreads().contains(std::this_thread::get_id()));
+    EXPECT_FALSE(catalogue.listingThreads().contains(std::this_thread::get_id()));
 }
 
 TEST_F(StartupTest, EnforcerCallbacksReloadTheStateAndPlanOnANewDay) {

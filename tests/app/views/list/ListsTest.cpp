@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <thread>
 
 #include "../../model/ModelFixture.h"
 #include "app/views/home/HomeView.h"
@@ -148,6 +149,28 @@ TEST_F(ListsTest, TwoHundredRowsSurviveATick) {
     }
     EXPECT_NE(rules().row(uuid(1))->chip()->text(), chipBefore);
     EXPECT_EQ(rules().row(uuid(1))->row().status.kind(), TargetStatus::Kind::closed);
+}
+
+// Each row's tile asks for its application's name and icon on the main thread: all of
+// them are answered from one read of the catalogue, made on the pool.
+TEST_F(ListsTest, TwoHundredApplicationRowsCostOneCatalogueReadOffTheMainThread) {
+    std::vector<CatalogueEntry> installed;
+    for (int n = 1; n <= 200; ++n) {
+        const std::string id = "app" + std::to_string(n);
+        installed.push_back({id, "App " + std::to_string(n), "/apps/" + id + ".desktop", "", {}});
+    }
+    catalogue.setApplications(std::move(installed));
+    makeHome(sample(200));
+    ASSERT_EQ(rules().order().size(), 200u);
+    for (int n : {1, 200}) {
+        const auto* tile = rules().row(uuid(n))->findChild<KindTile*>();
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->face(), KindTileFace::of(app(n).kind, KindTileFace::App::withoutIcon)) << n;
+    }
+    tickBy(60);
+    EXPECT_EQ(catalogue.reads(), 1);
+    EXPECT_EQ(catalogue.lookups(), 0);
+    EXPECT_FALSE(catalogue.readingThreads().contains(std::this_thread::get_id()));
 }
 
 TEST_F(ListsTest, EmptyHomeInvitesAndAFilterHidesTheFoot) {
