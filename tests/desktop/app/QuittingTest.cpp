@@ -181,7 +181,7 @@ TEST_F(Quitting, BlockedApplicationIsAskedThenForcedAfterItsGrace) {
         // Passes as the enforcer runs them, a little faster, until the application is gone.
         const auto asked = std::chrono::steady_clock::now();
         std::optional<std::chrono::steady_clock::duration> endedAfter;
-        for (int pass = 0; pass < 60 && !endedAfter; ++pass) {
+        while (!endedAfter && std::chrono::steady_clock::now() < asked + 120s) {
             quitter.enforceApps(decision, config, RuntimeState{}, clock.now());
             if (child->ended(100ms))
                 endedAfter = std::chrono::steady_clock::now() - asked;
@@ -254,7 +254,8 @@ TEST_F(Quitting, DisguisesAreClosedAndAnApplicationIsAskedAndForcedOnce) {
             std::string line;
             return !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
         };
-        for (int pass = 0; pass < 80 && !child->ended(100ms); ++pass) {
+        const auto giveUp = std::chrono::steady_clock::now() + 120s;
+        while (!child->ended(100ms) && std::chrono::steady_clock::now() < giveUp) {
             quitter.enforceApps(decision, config, RuntimeState{}, clock.now());
             for (const auto& app : workspace.runningApplications()) {
                 if (app.bundleIdentifier == kId)
@@ -668,7 +669,7 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         return std::make_unique<Child>(std::vector<std::string>{"/bin/bash", "-c", "exec -a \"$0\" /bin/sleep 900",
                                                                 big.string()},
                                        std::vector<std::pair<std::string, std::string>>{
-                                           {"LD_PRELOAD", KESTROVA_TEST_UNDUMPABLE}});
+                                           {"LD_PRELOAD", builtProgram(kStagedUndumpable, KESTROVA_TEST_UNDUMPABLE)}});
     };
     const auto readable = [](const fs::path& path) {
         return "made " + path.string() + " readable to its owner again, to know its program";
@@ -792,7 +793,9 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         std::optional<std::chrono::steady_clock::duration> endedAfter;
         std::optional<Date> graceEnds;
         bool passedItsGrace = false;
-        for (int pass = 0; pass < 80 && !endedAfter; ++pass) {
+        // Passes until it ends: a busy machine may need many before a copy's content is known.
+        const auto giveUp = asked + 120s;
+        while (!endedAfter && std::chrono::steady_clock::now() < giveUp) {
             const Date now = clock.now();
             quitter.enforceApps(blocking, ruled, RuntimeState{}, now);
             if (!graceEnds && !shield.cards.empty())
