@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kestrova::test {
@@ -42,6 +45,32 @@ inline bool ownCopy(const std::string& from, const std::string& to) {
     out.close();
     return out.good() && ::chmod(to.c_str(), 0755) == 0;
 }
+
+// A lock on the system's folders that tests change (/usr/local), held across every run of
+// the suite on this machine: ctest's own resource locks hold within one run only. The
+// package test takes the same file with flock(1).
+class SystemFoldersLock {
+public:
+    static constexpr const char* path = "/run/lock/kestrova-tests-system-folders.lock";
+
+    static SystemFoldersLock take() {
+        SystemFoldersLock lock;
+        lock.fd_ = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        while (lock.fd_ >= 0 && ::flock(lock.fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        return lock;
+    }
+    SystemFoldersLock(SystemFoldersLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    SystemFoldersLock& operator=(SystemFoldersLock&&) = delete;
+    ~SystemFoldersLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+private:
+    SystemFoldersLock() = default;
+    int fd_ = -1;
+};
 
 // Waits for a condition the desktop reaches on its own time; false when it never does.
 // Only a desktop that is stuck uses the whole limit, so it is generous for a busy machine.

@@ -106,7 +106,11 @@ if [[ -z "${KESTROVA_PACKAGE_NAMESPACE:-}" ]]; then
 
   ((EUID == 0)) || skip "installing the package needs root"
   command -v unshare >/dev/null || skip "unshare is missing (util-linux)"
-  KESTROVA_PACKAGE_NAMESPACE=1 unshare --mount --propagation private "$0" "$@"
+  # The machine's /usr/local as the installation sees it must not change meanwhile: the
+  # desktop tests of another run of the suite hold this lock while they add a folder there.
+  mkdir -p /run/lock
+  KESTROVA_PACKAGE_NAMESPACE=1 flock /run/lock/kestrova-tests-system-folders.lock \
+    unshare --mount --propagation private "$0" "$@"
   [[ -z "${lintian_missing:-}" ]] || skip "lintian is missing (scripts/install-test-deps)"
   exit 0
 fi

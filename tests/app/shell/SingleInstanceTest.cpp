@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -438,10 +440,9 @@ TEST(SingleInstance, AnotherUserHoldingTheOldAbstractNameChangesNothing) {
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         const auto length =
             static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-        const char held = bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-                                  ::listen(fd, 4) == 0
-                              ? 'y'
-                              : 'n';
+        // Held already (a second run of this suite squatting it) is held all the same.
+        const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
+        const char held = (bound && ::listen(fd, 4) == 0) || (!bound && errno == EADDRINUSE) ? 'y' : 'n';
         (void)!write(ready[1], &held, 1);
         pause();
         _exit(0);

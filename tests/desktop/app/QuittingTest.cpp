@@ -561,7 +561,8 @@ public:
     InstalledApplication()
         : id_("org.kestrova.Installed" + std::to_string(::getpid())),
           program_("/usr/local/bin/kestrova-installed-" + std::to_string(::getpid())),
-          entry_("/usr/local/share/applications/" + id_ + ".desktop") {
+          entry_("/usr/local/share/applications/" + id_ + ".desktop"),
+          lock_(test::SystemFoldersLock::take()) {
         std::error_code error;
         madeFolder_ = !fs::exists(entry_.parent_path(), error);
         fs::create_directories(entry_.parent_path(), error);
@@ -595,6 +596,9 @@ private:
     fs::path entry_;
     bool made_ = false;
     bool madeFolder_ = false;
+    // Held until the folder is as it was: another run of this suite, or its package test,
+    // would otherwise find or take away this one's folder.
+    test::SystemFoldersLock lock_;
 };
 
 // What an ordinary user does in one command to a copy of a blocked program to keep it
