@@ -202,8 +202,17 @@ class Run:
         x, y, width, height = extents(alert)
         screen = wait_for("the alert drawn", lambda: (
             lambda s: s if luma(s.box(x, y, width, height)) < DARK_LUMA else None)(Screen()))
-        self.keep(screen, "failure-alert")
         self.expect_whole("alert", alert)
+        # Grown to its text, the alert holds its button too: the picture is of that.
+        ok = self.ui.find("push button", "OK", within=alert)
+
+        def settled():
+            ax, ay, aw, ah = extents(alert)
+            bx, by, bw, bh = extents(ok)
+            inside = ax <= bx and ay <= by and bx + bw <= ax + aw and by + bh <= ay + ah
+            screen = Screen()
+            return screen if inside and luma(screen.box(ax, ay, aw, ah)) < DARK_LUMA else None
+        self.keep(wait_for("the alert's button inside it", settled), "failure-alert")
         accessible.press(self.ui.find("push button", "OK", within=alert))
         wait_for("the alert to close", lambda: not self.ui.exists("alert"))
         accessible.press(self.ui.find("push button", "Done", within=settings))
