@@ -44,7 +44,18 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &box_ && (event->type() == QEvent::Show || event->type() == QEvent::Resize)) {
+        if (watched != &box_) {
+            return false;
+        }
+        if (event->type() == QEvent::Show) {
+            // The box sizes itself as it takes the show event, and the window is mapped
+            // right after. Fitting then, before the map, gives the window manager one size;
+            // a fit after the map leaves some (jwm) with a taller frame round the old client.
+            static_cast<QObject&>(box_).event(event);
+            fit();
+            return true;
+        }
+        if (event->type() == QEvent::Resize) {
             QMetaObject::invokeMethod(this, [this] { fit(); }, Qt::QueuedConnection);
         }
         return false;

@@ -12,8 +12,9 @@
   link.py SOCKET patient hello         hello, or rules (the same arguments as above),
   link.py SOCKET patient rules ...     connecting as the application does: a connect waits up
                                        to 0.5 s for room in the backlog and is tried again 0.1 s
-                                       on, then twice as long each time; prints "true" or
-                                       "refused" and the seconds it took
+                                       on, then twice as long each time, for up to 60 s;
+                                       prints "true", "refused" or "starved" and the
+                                       seconds it took
 """
 import datetime
 import json
@@ -31,9 +32,14 @@ def connect(path):
     return sock
 
 
+# Far past any fair wait: only a link that never lets the application in takes this long.
+PATIENCE = 60
+
+
 def patient(path):
     delay = 0.1
-    while True:
+    given_up = time.monotonic() + PATIENCE
+    while time.monotonic() < given_up:
         sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_SNDTIMEO, struct.pack("ll", 0, 500000))
         try:
@@ -44,6 +50,7 @@ def patient(path):
             sock.close()
         time.sleep(delay)
         delay = min(delay * 2, 5)
+    return None
 
 
 def rules_message(until_seconds, version, hosts):
@@ -56,6 +63,9 @@ def rules_message(until_seconds, version, hosts):
 def patiently(path, verb, rest):
     started = time.monotonic()
     sock = patient(path)
+    if sock is None:
+        print("starved %.2f" % (time.monotonic() - started))
+        return
     if verb == "hello":
         send(sock, {"hello": {}})
         landed = answer(sock) == {"helloReply": {"_0": True}}

@@ -222,9 +222,13 @@ TEST_F(Look, AlertsWrapAndShowTheirWholeText) {
                                     QString::fromUtf8(c.text), QMessageBox::Ok, &window);
         box->setInformativeText(QString::fromUtf8(c.more));
         SheetQueue::alert(box);
+        // Its size as it is mapped: a window grown after that leaves some window managers
+        // with a taller frame round the old, shorter client.
+        const QSize mapped = box->size();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
         QCoreApplication::processEvents();
         expectAlertWhole(*box);
+        EXPECT_EQ(box->size(), mapped);
         box->grab().save(QDir(test::renderDirectory()).filePath(QStringLiteral("look-alert-fit.png")));
         box->close();
     }

@@ -67,6 +67,15 @@ def luma(pixels):
     return sum(0.299 * r + 0.587 * g + 0.114 * b for r, g, b in pixels) / max(1, len(pixels))
 
 
+def painted_to_its_foot(screen, x, y, width, height):
+    """Whether the bottom rows of a window are its own ground, as its top corner is. A window
+    grown after it was mapped can leave the window manager's frame showing there, over the
+    foot of its buttons, while the accessibility bus reads the grown size."""
+    ground = screen.box(x + 2, y + 2, 1, 1)
+    foot = screen.box(x + 2, y + height - 3, width - 4, 2)
+    return bool(ground) and changed(ground * len(foot), foot) == 0
+
+
 def changed(before, after):
     return sum(1 for one, other in zip(before, after) if max(abs(a - b) for a, b in zip(one, other)) > 24)
 
@@ -211,8 +220,10 @@ class Run:
             bx, by, bw, bh = extents(ok)
             inside = ax <= bx and ay <= by and bx + bw <= ax + aw and by + bh <= ay + ah
             screen = Screen()
-            return screen if inside and luma(screen.box(ax, ay, aw, ah)) < DARK_LUMA else None
-        self.keep(wait_for("the alert's button inside it", settled), "failure-alert")
+            drawn = luma(screen.box(ax, ay, aw, ah)) < DARK_LUMA
+            return screen if inside and drawn and painted_to_its_foot(screen, ax, ay, aw, ah) else None
+        self.keep(wait_for("the alert drawn to its foot, its button inside it", settled),
+                  "failure-alert")
         accessible.press(self.ui.find("push button", "OK", within=alert))
         wait_for("the alert to close", lambda: not self.ui.exists("alert"))
         accessible.press(self.ui.find("push button", "Done", within=settings))
