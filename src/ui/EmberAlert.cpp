@@ -55,6 +55,15 @@ public:
             fit();
             return true;
         }
+        if (event->type() == QEvent::LayoutRequest && box_.isVisible() &&
+            box_.layout() != nullptr) {
+            // The box answers a layout request by sizing itself again for text that does
+            // not wrap, shrinking a mapped window that the fit then grows back: two sizes
+            // sent to the window manager, and a frame that can keep the wrong one.
+            box_.layout()->activate();
+            fit();
+            return true;
+        }
         if (event->type() == QEvent::Resize) {
             QMetaObject::invokeMethod(this, [this] { fit(); }, Qt::QueuedConnection);
         }

@@ -96,6 +96,23 @@ void expectAlertWhole(const QMessageBox& box) {
     }
 }
 
+// Every size a window takes from now on.
+class ResizesAfter final : public QObject {
+public:
+    explicit ResizesAfter(QWidget& window) { window.installEventFilter(this); }
+    const QList<QSize>& sizes() const { return sizes_; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            sizes_.append(static_cast<QWidget*>(watched)->size());
+        }
+        return false;
+    }
+
+private:
+    QList<QSize> sizes_;
+};
+
 class Look : public testing::ModelTest {
 protected:
     Look() { EmberLook::apply(); }
@@ -222,13 +239,13 @@ TEST_F(Look, AlertsWrapAndShowTheirWholeText) {
                                     QString::fromUtf8(c.text), QMessageBox::Ok, &window);
         box->setInformativeText(QString::fromUtf8(c.more));
         SheetQueue::alert(box);
-        // Its size as it is mapped: a window grown after that leaves some window managers
-        // with a taller frame round the old, shorter client.
-        const QSize mapped = box->size();
+        // Sized once, before it is mapped: a window resized after that (even shrunk and
+        // grown back) leaves some window managers with a frame of the other size.
+        ResizesAfter resizes(*box);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
         QCoreApplication::processEvents();
         expectAlertWhole(*box);
-        EXPECT_EQ(box->size(), mapped);
+        EXPECT_EQ(resizes.sizes(), QList<QSize>{});
         box->grab().save(QDir(test::renderDirectory()).filePath(QStringLiteral("look-alert-fit.png")));
         box->close();
     }
@@ -386,6 +403,8 @@ TEST(GlowBehindSheets, TheWeekAndItsDayShowTheGlowThroughTheirScrollAreas) {
     }
 }
 
+
 }  // namespace looktest
 }  // namespace
 }  // namespace kestrova::app
+
