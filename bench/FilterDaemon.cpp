@@ -21,6 +21,12 @@
 // trivial program are up at once, each in a namespace of its own, on the same CPUs, and the
 // connections alternate between them. On a virtual machine, separate runs of /1 and /2 move
 // by a tenth from one round to the next, more than the daemon's own work.
+// FirstDataUnderLinkFlood (root only): FirstData/1 while the link is quiet and while six
+// other programs of the configured user connect to it in a loop (the daemon refuses them);
+// the flooded round trip should stay within twice the quiet one.
+// LinkLandsUnderJam (root only): how long the application's hello and its rules take to be
+// answered while 8 other programs of 500 threads each hold blocking connects on the link;
+// each should land within 5 s.
 #include "filter/FilterDaemon.h"
 
 #include <arpa/inet.h>
@@ -724,8 +730,8 @@ struct OtherPrograms {
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -751,8 +757,8 @@ struct OtherPrograms {
         };
         const auto given = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < given) {
-            std::ifstream children("/proc/" + std::to_string(pid) + "/task/" +
-                                   std::to_string(pid) + "/children");
+            std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                                   "/children");
             std::size_t ready = 0;
             for (std::string child; children >> child;) {
                 ready += threadsOf(child) >= threads ? 1 : 0;
@@ -849,16 +855,17 @@ void FirstDataUnderLinkFlood(benchmark::State& state) {
 }
 BENCHMARK(FirstDataUnderLinkFlood)
     ->Iterations(6)
-    ->Repetitions(3)
+    ->Repetitions(5)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 // Seconds until the daemon answers `frame` as the application sends it, by the application's
 // own connect (each waits up to 0.5 s for room in the link's backlog) and its waits before
-// trying a busy link again; negative when it never landed within `patience`.
+// trying a busy link again; negative when it never landed within `patience`. `retries`
+// counts the tries that found no room or no answer.
 double land(const Daemon& daemon, const std::string& frame,
-            const std::function<bool(const std::string&)>& answered,
-            std::chrono::seconds patience) {
+            const std::function<bool(const std::string&)>& answered, std::chrono::seconds patience,
+            int& retries) {
     const FilterSocket::DaemonPeer peer{0, KESTROVA_FILTER_PROGRAM};
     const auto start = std::chrono::steady_clock::now();
     RetryWait<std::chrono::milliseconds> retry(std::chrono::milliseconds(100),
@@ -869,6 +876,7 @@ double land(const Daemon& daemon, const std::string& frame,
         const int fd = FilterSocket::open(daemon.socket(), peer, false, error, gone,
                                           std::chrono::milliseconds(500));
         if (fd < 0) {
+            ++retries;
             std::this_thread::sleep_for(retry.failed());
             continue;
         }
@@ -891,6 +899,7 @@ double land(const Daemon& daemon, const std::string& frame,
         if (landed) {
             return seconds(start);
         }
+        ++retries;
         std::this_thread::sleep_for(retry.failed());
     }
     return -1;
@@ -910,8 +919,7 @@ void LinkLandsUnderJam(benchmark::State& state) {
     daemon.backend = Firewall(7399).detect();
     OtherPrograms jam{daemon};
     if (!daemon.start(error) ||
-        !jam.start({"link-jam", "8", "500", daemon.socket().string(), jam.stop.string()},
-                   error) ||
+        !jam.start({"link-jam", "8", "500", daemon.socket().string(), jam.stop.string()}, error) ||
         !jam.running(8, 501, error)) {
         jam.end();
         daemon.stop();
@@ -933,10 +941,12 @@ void LinkLandsUnderJam(benchmark::State& state) {
     std::vector<double> rules;
     std::int64_t version = 1;
     int starved = 0;
+    int retries = 0;
     for (auto _ : state) {
         const bool greeting = hellos.size() <= rules.size();
-        const double took = greeting ? land(daemon, hello, greeted, patience)
-                                     : land(daemon, Daemon::rulesFrame(++version), stored, patience);
+        const double took =
+            greeting ? land(daemon, hello, greeted, patience, retries)
+                     : land(daemon, Daemon::rulesFrame(++version), stored, patience, retries);
         (greeting ? hellos : rules).push_back(took < 0 ? patience.count() : took);
         starved += took < 0 ? 1 : 0;
         state.SetIterationTime(took < 0 ? patience.count() : took);
@@ -956,6 +966,7 @@ void LinkLandsUnderJam(benchmark::State& state) {
     state.counters["hello_median_s"] = median(hellos);
     state.counters["rules_median_s"] = median(rules);
     state.counters["not_landed"] = starved;
+    state.counters["retries"] = retries;
 }
 BENCHMARK(LinkLandsUnderJam)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
