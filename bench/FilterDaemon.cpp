@@ -249,6 +249,23 @@ double onCpuMicroseconds(pid_t pid) {
     return nanoseconds / 1000;
 }
 
+// Starts a program with both its output streams in the file `log`; -1 when it cannot.
+pid_t spawnLogged(std::vector<std::string> arguments, const fs::path& log) {
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
 // The real daemon, admitting this program as its application.
 struct Daemon {
     pid_t pid = -1;
@@ -273,18 +290,8 @@ struct Daemon {
                                                                                 : "iptables",
                                            "--app",
                                            self};
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
+        pid = spawnLogged(std::move(arguments), log);
+        if (pid < 0) {
             error = "cannot start " KESTROVA_FILTER_PROGRAM;
             return false;
         }
@@ -719,24 +726,11 @@ struct OtherPrograms {
 
     bool start(const std::vector<std::string>& trick, std::string& error) {
         fs::remove(stop);
-        const std::string output = (daemon.folder / "others.log").string();
         std::vector<std::string> arguments{"/usr/bin/python3",
                                            KESTROVA_SOURCE_DIR "/tests/filter/tricks.py"};
         arguments.insert(arguments.end(), trick.begin(), trick.end());
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            pid = -1;
+        pid = spawnLogged(std::move(arguments), daemon.folder / "others.log");
+        if (pid < 0) {
             error = "cannot start /usr/bin/python3";
             return false;
         }
@@ -792,24 +786,29 @@ double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The daemon up in FirstData's network namespace, or the run skipped saying why not.
+bool startedInLoopback(Daemon& daemon, benchmark::State& state) {
+    const Loopback& net = loopback();
+    std::string error = net.error;
+    daemon.backend = Firewall(7399).detect();
+    if (net.ready && daemon.start(error)) {
+        return true;
+    }
+    daemon.stop();
+    state.SkipWithError(error.c_str());
+    return false;
+}
+
 // FirstData/1 with the link quiet and with six other programs of the configured user
 // connecting to it in a loop, in turns: each iteration is a quiet block, then a flooded one.
 // The time reported is the flooded block's median round trip; the counters give the medians
 // over all blocks and their ratio.
 void FirstDataUnderLinkFlood(benchmark::State& state) {
-    Loopback& net = loopback();
-    if (!net.ready) {
-        state.SkipWithError(net.error.c_str());
+    Daemon daemon;
+    if (!startedInLoopback(daemon, state)) {
         return;
     }
     std::string error;
-    Daemon daemon;
-    daemon.backend = Firewall(7399).detect();
-    if (!daemon.start(error)) {
-        daemon.stop();
-        state.SkipWithError(error.c_str());
-        return;
-    }
     const Bytes hello = clientHello();
     const auto timed = [&hello] {
         const auto start = std::chrono::steady_clock::now();
@@ -909,17 +908,13 @@ double land(const Daemon& daemon, const std::string& frame,
 // user hold 500 threads each in blocking connects on the link. The time of each iteration is
 // how long one took to be answered.
 void LinkLandsUnderJam(benchmark::State& state) {
-    Loopback& net = loopback();
-    if (!net.ready) {
-        state.SkipWithError(net.error.c_str());
+    Daemon daemon;
+    if (!startedInLoopback(daemon, state)) {
         return;
     }
     std::string error;
-    Daemon daemon;
-    daemon.backend = Firewall(7399).detect();
     OtherPrograms jam{daemon};
-    if (!daemon.start(error) ||
-        !jam.start({"link-jam", "8", "500", daemon.socket().string(), jam.stop.string()}, error) ||
+    if (!jam.start({"link-jam", "8", "500", daemon.socket().string(), jam.stop.string()}, error) ||
         !jam.running(8, 501, error)) {
         jam.end();
         daemon.stop();
@@ -947,9 +942,10 @@ void LinkLandsUnderJam(benchmark::State& state) {
         const double took =
             greeting ? land(daemon, hello, greeted, patience, retries)
                      : land(daemon, Daemon::rulesFrame(++version), stored, patience, retries);
-        (greeting ? hellos : rules).push_back(took < 0 ? patience.count() : took);
+        const double counted = took < 0 ? static_cast<double>(patience.count()) : took;
+        (greeting ? hellos : rules).push_back(counted);
         starved += took < 0 ? 1 : 0;
-        state.SetIterationTime(took < 0 ? patience.count() : took);
+        state.SetIterationTime(counted);
     }
     const bool refused = logged(daemon, "refused a peer");
     jam.end();
