@@ -21,6 +21,12 @@
 // trivial program are up at once, each in a namespace of its own, on the same CPUs, and the
 // connections alternate between them. On a virtual machine, separate runs of /1 and /2 move
 // by a tenth from one round to the next, more than the daemon's own work.
+// FirstDataUnderLinkFlood (root only): FirstData/1 while the link is quiet and while six
+// other programs of the configured user connect to it in a loop (the daemon refuses them);
+// the flooded round trip should stay within twice the quiet one.
+// LinkLandsUnderJam (root only): how long the application's hello and its rules take to be
+// answered while 8 other programs of 500 threads each hold blocking connects on the link;
+// each should land within 5 s.
 #include "filter/FilterDaemon.h"
 
 #include <arpa/inet.h>
@@ -45,6 +51,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -55,6 +62,8 @@
 #include "filter/Command.h"
 #include "filter/Firewall.h"
 #include "filter/PacketQueue.h"
+#include "foundation/RetryWait.h"
+#include "platform/linux/FilterSocket.h"
 
 extern char** environ;
 
@@ -240,6 +249,23 @@ double onCpuMicroseconds(pid_t pid) {
     return nanoseconds / 1000;
 }
 
+// Starts a program with both its output streams in the file `log`; -1 when it cannot.
+pid_t spawnLogged(std::vector<std::string> arguments, const fs::path& log) {
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
 // The real daemon, admitting this program as its application.
 struct Daemon {
     pid_t pid = -1;
@@ -254,7 +280,7 @@ struct Daemon {
                                            "--queue",
                                            "7399",
                                            "--socket",
-                                           (folder / "link.sock").string(),
+                                           socket().string(),
                                            "--state",
                                            (folder / "state").string(),
                                            "--uid",
@@ -264,18 +290,8 @@ struct Daemon {
                                                                                 : "iptables",
                                            "--app",
                                            self};
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
+        pid = spawnLogged(std::move(arguments), log);
+        if (pid < 0) {
             error = "cannot start " KESTROVA_FILTER_PROGRAM;
             return false;
         }
@@ -296,20 +312,27 @@ struct Daemon {
         return false;
     }
 
-    // Rules that block other hosts, so every ClientHello is read.
-    bool publish(std::string& error) {
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strcpy(address.sun_path, (folder / "link.sock").c_str());
+    fs::path socket() const { return folder / "link.sock"; }
+
+    // Rules that block other hosts, so every ClientHello is read; each publication names a
+    // higher `version`, as the daemon takes no older one.
+    static std::string rulesFrame(std::int64_t version) {
         std::vector<std::string> hosts;
         for (int i = 0; i < 200; ++i) {
             hosts.push_back("site" + std::to_string(i) + ".example.org");
         }
         const double now = static_cast<double>(time(nullptr));
-        const FilterRules rules{hosts, Date::fromSeconds(now + 3600), 1};
-        const auto frame = *FilterProtocol::frame(
+        const FilterRules rules{hosts, Date::fromSeconds(now + 3600), version};
+        return *FilterProtocol::frame(
             FilterConfigurationMessage::payload(FilterConfigurationMessage::SetRules{rules}));
+    }
+
+    bool publish(std::string& error) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socket().c_str());
+        const auto frame = rulesFrame(1);
         char answer[256];
         const bool sent =
             connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
@@ -692,6 +715,256 @@ BENCHMARK(FirstDataSideBySide)
     ->Repetitions(5)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// Other programs of the configured user, which the daemon refuses as peers: Python (not the
+// application's executable) running one of the filter test's tricks on the link, until the
+// stop file exists.
+struct OtherPrograms {
+    const Daemon& daemon;
+    fs::path stop = daemon.folder / "stop-others";
+    pid_t pid = -1;
+
+    bool start(const std::vector<std::string>& trick, std::string& error) {
+        fs::remove(stop);
+        std::vector<std::string> arguments{"/usr/bin/python3",
+                                           KESTROVA_SOURCE_DIR "/tests/filter/tricks.py"};
+        arguments.insert(arguments.end(), trick.begin(), trick.end());
+        pid = spawnLogged(std::move(arguments), daemon.folder / "others.log");
+        if (pid < 0) {
+            error = "cannot start /usr/bin/python3";
+            return false;
+        }
+        return true;
+    }
+
+    // Waits until `workers` of its processes run, each with at least `threads` threads.
+    bool running(std::size_t workers, long threads, std::string& error) const {
+        const auto threadsOf = [](const std::string& child) {
+            std::ifstream status("/proc/" + child + "/status");
+            std::string line;
+            while (std::getline(status, line)) {
+                if (line.starts_with("Threads:")) {
+                    return std::stol(line.substr(8));
+                }
+            }
+            return 0L;
+        };
+        const auto given = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < given) {
+            std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                                   "/children");
+            std::size_t ready = 0;
+            for (std::string child; children >> child;) {
+                ready += threadsOf(child) >= threads ? 1 : 0;
+            }
+            if (ready >= workers) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        error = "the other programs did not start";
+        return false;
+    }
+
+    void end() {
+        if (pid > 0) {
+            std::ofstream{stop};
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    ~OtherPrograms() { end(); }
+};
+
+bool logged(const Daemon& daemon, const std::string& text) {
+    std::ifstream log(daemon.folder / "daemon.log");
+    const std::string content{std::istreambuf_iterator<char>(log), {}};
+    return content.find(text) != std::string::npos;
+}
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The daemon up in FirstData's network namespace, or the run skipped saying why not.
+bool startedInLoopback(Daemon& daemon, benchmark::State& state) {
+    const Loopback& net = loopback();
+    std::string error = net.error;
+    daemon.backend = Firewall(7399).detect();
+    if (net.ready && daemon.start(error)) {
+        return true;
+    }
+    daemon.stop();
+    state.SkipWithError(error.c_str());
+    return false;
+}
+
+// FirstData/1 with the link quiet and with six other programs of the configured user
+// connecting to it in a loop, in turns: each iteration is a quiet block, then a flooded one.
+// The time reported is the flooded block's median round trip; the counters give the medians
+// over all blocks and their ratio.
+void FirstDataUnderLinkFlood(benchmark::State& state) {
+    Daemon daemon;
+    if (!startedInLoopback(daemon, state)) {
+        return;
+    }
+    std::string error;
+    const Bytes hello = clientHello();
+    const auto timed = [&hello] {
+        const auto start = std::chrono::steady_clock::now();
+        connectAndSend(hello, 443);
+        return seconds(start);
+    };
+    for (int i = 0; i < 200; ++i) {
+        timed();
+    }
+    constexpr int block = 400;
+    std::vector<double> quiet;
+    std::vector<double> flooded;
+    for (auto _ : state) {
+        for (int i = 0; i < block; ++i) {
+            quiet.push_back(timed());
+        }
+        OtherPrograms flood{daemon};
+        if (!flood.start({"link-flood", daemon.socket().string(), "600", flood.stop.string()},
+                         error) ||
+            !flood.running(6, 1, error)) {
+            break;
+        }
+        std::vector<double> times;
+        for (int i = 0; i < block; ++i) {
+            times.push_back(timed());
+        }
+        flood.end();
+        state.SetIterationTime(median(times));
+        flooded.insert(flooded.end(), times.begin(), times.end());
+    }
+    // Only a flood the daemon turned away is the case measured.
+    if (error.empty() && !logged(daemon, "refused a peer")) {
+        error = "the daemon refused no peer";
+    }
+    daemon.stop();
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    state.counters["quiet_median_us"] = median(quiet) * 1e6;
+    state.counters["flooded_median_us"] = median(flooded) * 1e6;
+    state.counters["ratio_of_medians"] = median(flooded) / median(quiet);
+}
+BENCHMARK(FirstDataUnderLinkFlood)
+    ->Iterations(6)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Seconds until the daemon answers `frame` as the application sends it, by the application's
+// own connect (each waits up to 0.5 s for room in the link's backlog) and its waits before
+// trying a busy link again; negative when it never landed within `patience`. `retries`
+// counts the tries that found no room or no answer.
+double land(const Daemon& daemon, const std::string& frame,
+            const std::function<bool(const std::string&)>& answered, std::chrono::seconds patience,
+            int& retries) {
+    const FilterSocket::DaemonPeer peer{0, KESTROVA_FILTER_PROGRAM};
+    const auto start = std::chrono::steady_clock::now();
+    RetryWait<std::chrono::milliseconds> retry(std::chrono::milliseconds(100),
+                                               std::chrono::seconds(5));
+    while (std::chrono::steady_clock::now() - start < patience) {
+        std::string error;
+        bool gone = false;
+        const int fd = FilterSocket::open(daemon.socket(), peer, false, error, gone,
+                                          std::chrono::milliseconds(500));
+        if (fd < 0) {
+            ++retries;
+            std::this_thread::sleep_for(retry.failed());
+            continue;
+        }
+        const timeval answerWait{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &answerWait, sizeof answerWait);
+        bool landed = false;
+        if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(frame.size())) {
+            FilterProtocol::FrameDecoder decoder;
+            char chunk[4096];
+            ssize_t n = 0;
+            while (!landed && (n = recv(fd, chunk, sizeof chunk, 0)) > 0) {
+                for (const auto& payload :
+                     decoder.feed(std::string_view(chunk, static_cast<std::size_t>(n)))) {
+                    landed = landed || answered(payload);
+                }
+            }
+        }
+        close(fd);
+        if (landed) {
+            return seconds(start);
+        }
+        ++retries;
+        std::this_thread::sleep_for(retry.failed());
+    }
+    return -1;
+}
+
+// The application's hello and its rules, in turns, while 8 other programs of the configured
+// user hold 500 threads each in blocking connects on the link. The time of each iteration is
+// how long one took to be answered.
+void LinkLandsUnderJam(benchmark::State& state) {
+    Daemon daemon;
+    if (!startedInLoopback(daemon, state)) {
+        return;
+    }
+    std::string error;
+    OtherPrograms jam{daemon};
+    if (!jam.start({"link-jam", "8", "500", daemon.socket().string(), jam.stop.string()}, error) ||
+        !jam.running(8, 501, error)) {
+        jam.end();
+        daemon.stop();
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const auto hello = *FilterProtocol::encode(FilterProtocol::Hello{});
+    const auto greeted = [](const std::string& payload) {
+        const auto message = FilterProtocol::decode(payload);
+        return message && *message == FilterProtocol::Message{FilterProtocol::HelloReply{true}};
+    };
+    const auto stored = [](const std::string& payload) {
+        namespace Configuration = FilterConfigurationMessage;
+        const auto message = Configuration::decode(payload);
+        return message && *message == Configuration::Message{Configuration::RulesReply{true}};
+    };
+    constexpr auto patience = std::chrono::seconds(30);
+    std::vector<double> hellos;
+    std::vector<double> rules;
+    std::int64_t version = 1;
+    int starved = 0;
+    int retries = 0;
+    for (auto _ : state) {
+        const bool greeting = hellos.size() <= rules.size();
+        const double took =
+            greeting ? land(daemon, hello, greeted, patience, retries)
+                     : land(daemon, Daemon::rulesFrame(++version), stored, patience, retries);
+        const double counted = took < 0 ? static_cast<double>(patience.count()) : took;
+        (greeting ? hellos : rules).push_back(counted);
+        starved += took < 0 ? 1 : 0;
+        state.SetIterationTime(counted);
+    }
+    const bool refused = logged(daemon, "refused a peer");
+    jam.end();
+    daemon.stop();
+    if (!refused) {
+        state.SkipWithError("the daemon refused no peer");
+        return;
+    }
+    std::vector<double> all = hellos;
+    all.insert(all.end(), rules.begin(), rules.end());
+    state.counters["min_s"] = *std::min_element(all.begin(), all.end());
+    state.counters["median_s"] = median(all);
+    state.counters["max_s"] = *std::max_element(all.begin(), all.end());
+    state.counters["hello_median_s"] = median(hellos);
+    state.counters["rules_median_s"] = median(rules);
+    state.counters["not_landed"] = starved;
+    state.counters["retries"] = retries;
+}
+BENCHMARK(LinkLandsUnderJam)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kestrova
