@@ -7,9 +7,15 @@ unit into graphical-session.target.wants and masking links it to /dev/null), eac
 --unit-path a folder units are found in, searched after --config in the given order.
 Enabling a unit reads its WantedBy= as systemd does. Units are known to StartUnit
 only from the last Reload (or the start). Every call is written as one JSON line to
---record; --delay holds every answer that many seconds, like a busy manager.
+--record; --delay holds every answer that many seconds, like a busy manager. With
+--cgroup, StartUnit and RestartUnit run the unit's ExecStart= in that control group
+folder as the manager would: a restart stops (SIGTERM, recorded as "Stopped" with the
+processes) what runs there first, a start
+of a unit that runs does nothing, the manager's environment (with what SetEnvironment
+added) is the program's; SIGTERM ends what runs there before the stand-in ends.
 
   systemd_user.py --config DIR [--unit-path DIR]... [--record FILE] [--delay S]
+                  [--cgroup DIR]
 
 Run it with Debian's /usr/bin/python3 (python3-dbus, python3-gi); end it with SIGTERM.
 """
@@ -17,7 +23,9 @@ Run it with Debian's /usr/bin/python3 (python3-dbus, python3-gi); end it with SI
 import argparse
 import json
 import os
+import shlex
 import signal
+import subprocess
 import sys
 import time
 
@@ -44,6 +52,7 @@ class Manager(dbus.service.Object):
         self.delay = options.delay
         self.environment = []
         self.loaded = self.units()
+        self.cgroup = options.cgroup
 
     def note(self, method, *arguments):
         if self.delay:
@@ -134,13 +143,57 @@ class Manager(dbus.service.Object):
             raise failure("org.freedesktop.systemd1.UnitMasked", f"Unit {unit} is masked.")
         return dbus.ObjectPath(PATH + "/job/1")
 
+    # The unit's processes, as the control group holds them.
+    def running(self):
+        with open(os.path.join(self.cgroup, "cgroup.procs"), encoding="ascii") as procs:
+            return [int(pid) for pid in procs.read().split()]
+
+    def stop(self):
+        if self.running():
+            self.note("Stopped", self.running())
+        for pid in self.running():
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+
+    # Runs the unit's program once nothing of the unit runs, as a job does: the caller
+    # has its answer at once.
+    def run(self, unit):
+        if self.running():
+            GLib.timeout_add(50, self.run, unit)
+            return False
+        command = None
+        with open(self.fragment(unit), encoding="utf-8") as text:
+            for line in text:
+                if line.startswith("ExecStart="):
+                    command = shlex.split(line.split("=", 1)[1])
+        environment = dict(os.environ)
+        environment.update(a.split("=", 1) for a in self.environment)
+        procs = os.path.join(self.cgroup, "cgroup.procs")
+
+        def enter():
+            with open(procs, "w", encoding="ascii") as out:
+                out.write(str(os.getpid()))
+
+        child = subprocess.Popen(command, env=environment, preexec_fn=enter)
+        GLib.child_watch_add(child.pid, lambda *_: child.wait())
+        return False
+
     @dbus.service.method(MANAGER, in_signature="ss", out_signature="o")
     def StartUnit(self, unit, mode):
-        return self.job("StartUnit", unit, mode)
+        job = self.job("StartUnit", unit, mode)
+        if self.cgroup and not self.running():
+            self.run(str(unit))
+        return job
 
     @dbus.service.method(MANAGER, in_signature="ss", out_signature="o")
     def RestartUnit(self, unit, mode):
-        return self.job("RestartUnit", unit, mode)
+        job = self.job("RestartUnit", unit, mode)
+        if self.cgroup:
+            self.stop()
+            self.run(str(unit))
+        return job
 
     @dbus.service.method(MANAGER, in_signature="as", out_signature="")
     def SetEnvironment(self, assignments):
@@ -154,6 +207,7 @@ def main():
     parser.add_argument("--unit-path", action="append", default=[])
     parser.add_argument("--record")
     parser.add_argument("--delay", type=float, default=0)
+    parser.add_argument("--cgroup")
     options = parser.parse_args()
 
     DBusGMainLoop(set_as_default=True)
@@ -165,6 +219,8 @@ def main():
     for number in (signal.SIGTERM, signal.SIGINT):
         GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, number, loop.quit)
     loop.run()
+    if manager.cgroup:
+        manager.stop()
     del name, manager
     return 0
 

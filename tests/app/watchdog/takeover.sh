@@ -1,0 +1,247 @@
+#!/usr/bin/env bash
+# The installed copy started by hand while the watchdog's unit runs a copy from elsewhere
+# (a build tree's): it takes over, and where the unit is enabled it points the unit at
+# itself and restarts it, so that the unit runs the installed copy from then on; a unit
+# disabled or masked (the user's switch) is left alone. The real programs run in a private
+# desktop session against the stand-in user manager (tests/desktop/systemd_user.py), which
+# runs the unit's program in a control group named like the unit, as systemd would; the
+# installed copy lies at the installed path in overlays of /usr, in a mount namespace of
+# this test's own.
+#   takeover.sh PROGRAM INSTALLED-PATH RESOURCES-FOLDER
+# Exit 77 (skipped) where this cannot run: not root, no unshare, no overlays, no cgroup2
+# hierarchy to make a group in, or the session's tools missing.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+desktop="$here/../../desktop"
+lock=/run/lock/kestrova-tests-system-folders.lock
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+
+if [[ -z "${KESTROVA_TAKEOVER_NAMESPACE:-}" ]]; then
+  ((EUID == 0)) || skip "needs root to put a copy at the installed path and make control groups"
+  command -v unshare >/dev/null || skip "unshare is missing (util-linux)"
+  [[ "$2" == /usr/* ]] || skip "the installed path $2 is not under /usr, which the test overlays"
+  # The same lock as the package test and the desktop suite, of this run and any other:
+  # the overlay's lower /usr must not change under it.
+  mkdir -p /run/lock
+  KESTROVA_TAKEOVER_NAMESPACE=1 exec flock "$lock" \
+    unshare --mount --propagation private "$desktop/session.sh" "$0" "$@"
+fi
+
+# Inside the namespace and the session.
+program="$(realpath "$1")"
+installed="$2"
+resources="$(realpath "$3")"
+unit=kestrova.service
+quit_status="$(sed -n 's/^RestartPreventExitStatus=//p' "$resources/$unit")"
+
+for hierarchy in /sys/fs/cgroup/unified /sys/fs/cgroup; do
+  if [[ "$(stat -f -c %T "$hierarchy" 2>/dev/null)" == cgroup2fs ]]; then
+    break
+  fi
+  hierarchy=""
+done
+[[ -n "$hierarchy" ]] || skip "no cgroup2 hierarchy is mounted"
+groups="$hierarchy/kestrova-takeover-$$"
+mkdir "$groups" 2>/dev/null || skip "control groups cannot be made in $hierarchy"
+
+scratch="$(mktemp -d /tmp/kestrova-takeover-XXXXXX)"
+chmod 700 "$scratch"
+children=()
+
+# Ends every process of a control group and removes it.
+empty_group() {
+  local group="$1" pid
+  [[ -d "$group" ]] || return 0
+  for pid in $(cat "$group/cgroup.procs"); do
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  until ! grep -q '^populated 1' "$group/cgroup.events"; do
+    sleep 0.05
+  done
+  rmdir "$group"
+}
+
+cleanup() {
+  local pid group
+  for pid in "${children[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${children[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  for group in "$groups"/*/; do
+    empty_group "${group%/}"
+  done
+  rmdir "$groups"
+  umount -l /usr /etc /var 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap "exit 1" TERM INT
+
+source "$here/../../packaging/overlay.sh"
+overlay_system "$scratch/system" || skip "overlay mounts are refused here"
+install -D -m 755 "$program" "$installed"
+
+failures=0
+check() {  # check NAME EXPECTED ACTUAL
+  if [[ "$2" == "$3" ]]; then
+    echo "ok: $1"
+  else
+    echo "FAIL: $1: expected '$2', got '$3'"
+    failures=$((failures + 1))
+  fi
+}
+# Waits up to $1 seconds for a condition: a busy machine is given its time, a stuck one
+# fails.
+await() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+ended() { ! kill -0 "$1" 2>/dev/null; }
+# The processes of a control group that run the program at $2.
+group_runs() {
+  local pid
+  for pid in $(cat "$1/cgroup.procs"); do
+    [[ "$(readlink "/proc/$pid/exe" 2>/dev/null)" == "$2" ]] && echo "$pid"
+  done
+  return 0
+}
+runs_in() { [[ -n "$(group_runs "$1" "$2")" ]]; }
+listening() {
+  /usr/bin/python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).connect(sys.argv[1])' \
+    "$XDG_RUNTIME_DIR/kestrova/instance-$KESTROVA_INSTANCE.sock"
+}
+log_has() {
+  /usr/bin/python3 - "$HOME/group.org.kestrova.sqlite" "$1" <<'EOF'
+import contextlib, json, sqlite3, sys
+with contextlib.closing(sqlite3.connect(sys.argv[1], timeout=20)) as db:
+    row = db.execute("SELECT value FROM defaults WHERE key = 'kestrova.log.v1'").fetchone()
+sys.exit(0 if row and any(sys.argv[2] in line for line in json.loads(row[0])) else 1)
+EOF
+}
+manager_runs() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.systemd1 | grep -q "boolean true"
+}
+calls() { grep -c "\"method\": \"$1\"" "$record" || true; }
+
+# One case: the unit in the state `$1` (enabled, disabled, masked), running the build
+# tree's copy; then the installed copy started by hand outside it. `$2`: whether the unit
+# is restarted on the installed copy.
+take_over() {
+  local state="$1" restarted="$2" case="$scratch/$1"
+  echo "-- the unit $state"
+  mkdir -p "$case/home" "$case/run"
+  chmod 700 "$case/run"
+  export HOME="$case/home" KESTROVA_HOME="$case/home" XDG_CONFIG_HOME="$case/home/.config"
+  export XDG_DATA_HOME="$case/home/.local/share" XDG_RUNTIME_DIR="$case/run"
+  export KESTROVA_INSTANCE="takeover-$state-$$" QT_QPA_PLATFORM=xcb
+  record="$case/record.jsonl"
+  : >"$record"
+  local config="$XDG_CONFIG_HOME/systemd/user" units="$XDG_DATA_HOME/systemd/user"
+  mkdir -p "$config" "$units"
+  # The unit as the build tree's copy installed it, naming that copy.
+  sed "s|^ExecStart=.*|ExecStart=$program --background|" "$resources/$unit" >"$units/$unit"
+  case "$state" in
+    enabled)
+      mkdir -p "$config/graphical-session.target.wants"
+      ln -s "$units/$unit" "$config/graphical-session.target.wants/$unit" ;;
+    masked) ln -s /dev/null "$config/$unit" ;;
+  esac
+  local group="$groups/$state/$unit"
+  mkdir -p "$group"
+
+  /usr/bin/python3 "$desktop/systemd_user.py" --config "$config" --unit-path "$units" \
+    --record "$record" --cgroup "$group" &
+  children+=("$!")
+  await 20 manager_runs ||
+    { echo "FAIL: the stand-in manager did not start"; return 1; }
+
+  # The watchdog's copy: the build tree's program in the unit's group.
+  /bin/sh -c 'echo $$ >"$1/cgroup.procs" && exec "$2" --background' sh "$group" "$program" &
+  local watchdogs="$!"
+  children+=("$watchdogs")
+  await 60 listening || { echo "FAIL: the watchdog's copy does not listen"; return 1; }
+
+  "$installed" --background &
+  local by_hand="$!"
+  children+=("$by_hand")
+
+  local status=0
+  await 60 ended "$watchdogs" || { echo "FAIL: the watchdog's copy did not end"; return 1; }
+  wait "$watchdogs" || status=$?
+  if [[ $restarted == yes ]]; then
+    await 60 log_has "watchdog restarted on this copy" || true
+    check "the log says the watchdog restarted on this copy" yes \
+      "$(log_has "watchdog restarted on this copy" && echo yes || echo no)"
+    check "the unit names the installed copy" "ExecStart=$installed --background" \
+      "$(grep '^ExecStart=' "$units/$unit")"
+    check "the manager read the unit again, then restarted it" "Reload RestartUnit" \
+      "$(grep -o '"method": "\(Reload\|RestartUnit\)"' "$record" | cut -d'"' -f4 |
+        tail -n 2 | paste -sd' ')"
+    # The manager runs the installed copy in the unit, which takes over from the one
+    # started by hand; that one ends as a permitted quit, and nothing restarts the unit
+    # again.
+    await 60 runs_in "$group" "$installed" || true
+    check "the unit runs the installed copy" yes \
+      "$(runs_in "$group" "$installed" && echo yes || echo no)"
+    await 60 ended "$by_hand" || true
+    local hand_status=0
+    if ended "$by_hand"; then
+      wait "$by_hand" || hand_status=$?
+    else
+      hand_status=running
+    fi
+    check "the copy started by hand hands over to the unit's" "$quit_status" "$hand_status"
+    await 60 listening || true
+    check "the unit's copy holds the lock" yes "$(listening && echo yes || echo no)"
+    check "the unit was restarted once, and never started" "1 0" \
+      "$(calls RestartUnit) $(calls StartUnit)"
+  else
+    await 60 log_has "took over; this copy ends" || true
+    check "the copy started by hand runs on" yes \
+      "$(ended "$by_hand" && echo no || echo yes)"
+    # Its calls to the manager are done by the time it has ended.
+    kill -TERM "$by_hand"
+    await 60 ended "$by_hand" || true
+    check "the unit was neither restarted nor started" "0 0" \
+      "$(calls RestartUnit) $(calls StartUnit)"
+    # Every launch points the unit's file at its own copy, for the next login.
+    check "the unit names the installed copy" "ExecStart=$installed --background" \
+      "$(grep '^ExecStart=' "$units/$unit")"
+    check "nothing said the watchdog restarted" no \
+      "$(log_has "watchdog restarted on this copy" && echo yes || echo no)"
+  fi
+  # A permitted quit, unless the restart came first and the manager stopped it.
+  if grep -q "\"method\": \"Stopped\", \"arguments\": \[\[.*\b$watchdogs\b" "$record"; then
+    echo "note: the restart stopped the watchdog's copy before it ended (status $status)"
+  else
+    check "the watchdog's copy ended as a permitted quit" "$quit_status" "$status"
+  fi
+
+  local pid
+  for pid in "${children[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${children[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  children=()
+  empty_group "$group"
+}
+
+take_over enabled yes
+take_over disabled no
+take_over masked no
+
+((failures == 0))
