@@ -8,11 +8,13 @@ unit into graphical-session.target.wants and masking links it to /dev/null), eac
 Enabling a unit reads its WantedBy= as systemd does. Units are known to StartUnit
 only from the last Reload (or the start). Every call is written as one JSON line to
 --record; --delay holds every answer that many seconds, like a busy manager. With
---cgroup, StartUnit and RestartUnit run the unit's ExecStart= in that control group
-folder as the manager would: a restart stops (SIGTERM, recorded as "Stopped" with the
-processes) what runs there first, a start
-of a unit that runs does nothing, the manager's environment (with what SetEnvironment
-added) is the program's; SIGTERM ends what runs there before the stand-in ends.
+--cgroup, StartUnit and RestartUnit run the unit's ExecStart= (as the last Reload read
+it) in that control group folder as the manager would, and only while the unit is
+enabled: a restart stops (SIGTERM) what runs there first, a start of a unit that runs
+does nothing, the program has the manager's environment with what SetEnvironment added,
+and it runs again RestartSec= after it ends unless stopped or its status is one of
+RestartPreventExitStatus= (Restart=always). "Stopped", "Started", "Exited" and "Skipped"
+lines record what it did; SIGTERM ends what runs there before the stand-in ends.
 
   systemd_user.py --config DIR [--unit-path DIR]... [--record FILE] [--delay S]
                   [--cgroup DIR]
@@ -52,7 +54,9 @@ class Manager(dbus.service.Object):
         self.delay = options.delay
         self.environment = []
         self.loaded = self.units()
+        self.texts = self.read_units()
         self.cgroup = options.cgroup
+        self.stopping = set()
 
     def note(self, method, *arguments):
         if self.delay:
@@ -67,6 +71,16 @@ class Manager(dbus.service.Object):
             if os.path.isdir(folder):
                 found.update(n for n in os.listdir(folder) if n.endswith(".service"))
         return found
+
+    def read_units(self):
+        texts = {}
+        for unit in self.loaded:
+            try:
+                with open(self.fragment(unit), encoding="utf-8") as text:
+                    texts[unit] = text.read()
+            except OSError:
+                pass
+        return texts
 
     def fragment(self, unit):
         for folder in self.paths:
@@ -134,6 +148,7 @@ class Manager(dbus.service.Object):
     def Reload(self):
         self.note("Reload")
         self.loaded = self.units()
+        self.texts = self.read_units()
 
     def job(self, method, unit, mode):
         self.note(method, str(unit), str(mode))
@@ -149,25 +164,34 @@ class Manager(dbus.service.Object):
             return [int(pid) for pid in procs.read().split()]
 
     def stop(self):
-        if self.running():
-            self.note("Stopped", self.running())
-        for pid in self.running():
+        pids = self.running()
+        if pids:
+            self.note("Stopped", pids)
+        self.stopping.update(pids)
+        for pid in pids:
             try:
                 os.kill(pid, signal.SIGTERM)
             except ProcessLookupError:
                 pass
 
+    # A [Service] setting of the unit as the last Reload read it.
+    def setting(self, unit, name):
+        value = None
+        for line in self.texts.get(unit, "").splitlines():
+            if line.startswith(name + "="):
+                value = line.split("=", 1)[1]
+        return value
+
     # Runs the unit's program once nothing of the unit runs, as a job does: the caller
-    # has its answer at once.
+    # has its answer at once. A unit switched off is not run (the shipped unit's
+    # ExecCondition=).
     def run(self, unit):
         if self.running():
             GLib.timeout_add(50, self.run, unit)
             return False
-        command = None
-        with open(self.fragment(unit), encoding="utf-8") as text:
-            for line in text:
-                if line.startswith("ExecStart="):
-                    command = shlex.split(line.split("=", 1)[1])
+        if self.state(unit) != "enabled":
+            self.note("Skipped", unit)
+            return False
         environment = dict(os.environ)
         environment.update(a.split("=", 1) for a in self.environment)
         procs = os.path.join(self.cgroup, "cgroup.procs")
@@ -176,9 +200,24 @@ class Manager(dbus.service.Object):
             with open(procs, "w", encoding="ascii") as out:
                 out.write(str(os.getpid()))
 
-        child = subprocess.Popen(command, env=environment, preexec_fn=enter)
-        GLib.child_watch_add(child.pid, lambda *_: child.wait())
+        child = subprocess.Popen(shlex.split(self.setting(unit, "ExecStart")),
+                                 env=environment, preexec_fn=enter)
+        self.note("Started", unit, child.pid)
+        GLib.child_watch_add(GLib.PRIORITY_DEFAULT, child.pid,
+                             lambda pid, status: self.exited(unit, child, status))
         return False
+
+    # Restart=always, but for a stop and the statuses RestartPreventExitStatus= names.
+    def exited(self, unit, child, status):
+        child.returncode = os.waitstatus_to_exitcode(status)
+        self.note("Exited", child.pid, child.returncode)
+        if child.pid in self.stopping:
+            self.stopping.discard(child.pid)
+            return
+        prevented = (self.setting(unit, "RestartPreventExitStatus") or "").split()
+        if self.setting(unit, "Restart") == "always" and str(child.returncode) not in prevented:
+            delay = float(self.setting(unit, "RestartSec") or 0)
+            GLib.timeout_add(int(delay * 1000), self.run, unit)
 
     @dbus.service.method(MANAGER, in_signature="ss", out_signature="o")
     def StartUnit(self, unit, mode):

@@ -133,100 +133,125 @@ manager_runs() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.systemd1 | grep -q "boolean true"
 }
-calls() { grep -c "\"method\": \"$1\"" "$record" || true; }
 
-# One case: the unit in the state `$1` (enabled, disabled, masked), running the build
-# tree's copy; then the installed copy started by hand outside it. `$2`: whether the unit
-# is restarted on the installed copy.
+# What the manager recorded since line $1: its `$2` lines' first arguments, or a count.
+since() { tail -n "+$(($1 + 1))" "$record"; }
+recorded() { since "$1" | grep "\"method\": \"$2\"" | sed 's/.*"arguments": \[\([^],]*\).*/\1/'; }
+counted() { recorded "$1" "$2" | wc -l; }
+exit_of() { since "$1" | grep "\"Exited\", \"arguments\": \[$2," | sed 's/.*, \(-\?[0-9]*\)\]}$/\1/'; }
+restarted_after() { [[ -n "$(recorded "$1" Started)" ]]; }
+
+# One case: the watchdog's unit, started by the manager on the build tree's copy, then
+# switched to `$2` (enabled, disabled, masked); the installed copy started by hand outside
+# it, with no session bus when `$3` is "nobus". `$4`: what becomes of the unit (restarted
+# on the installed copy, run again, left alone).
 take_over() {
-  local state="$1" restarted="$2" case="$scratch/$1"
-  echo "-- the unit $state"
+  local name="$1" state="$2" bus="$3" outcome="$4" case="$scratch/$1"
+  echo "-- $name"
   mkdir -p "$case/home" "$case/run"
   chmod 700 "$case/run"
   export HOME="$case/home" KESTROVA_HOME="$case/home" XDG_CONFIG_HOME="$case/home/.config"
   export XDG_DATA_HOME="$case/home/.local/share" XDG_RUNTIME_DIR="$case/run"
-  export KESTROVA_INSTANCE="takeover-$state-$$" QT_QPA_PLATFORM=xcb
+  export KESTROVA_INSTANCE="takeover-$name-$$" QT_QPA_PLATFORM=xcb
   record="$case/record.jsonl"
   : >"$record"
   local config="$XDG_CONFIG_HOME/systemd/user" units="$XDG_DATA_HOME/systemd/user"
-  mkdir -p "$config" "$units"
-  # The unit as the build tree's copy installed it, naming that copy.
+  local wants="$XDG_CONFIG_HOME/systemd/user/graphical-session.target.wants"
+  mkdir -p "$wants" "$units"
+  # The unit as the build tree's copy installed and enabled it, naming that copy.
   sed "s|^ExecStart=.*|ExecStart=$program --background|" "$resources/$unit" >"$units/$unit"
-  case "$state" in
-    enabled)
-      mkdir -p "$config/graphical-session.target.wants"
-      ln -s "$units/$unit" "$config/graphical-session.target.wants/$unit" ;;
-    masked) ln -s /dev/null "$config/$unit" ;;
-  esac
-  local group="$groups/$state/$unit"
+  ln -s "$units/$unit" "$wants/$unit"
+  local group="$groups/$name/$unit"
   mkdir -p "$group"
 
   /usr/bin/python3 "$desktop/systemd_user.py" --config "$config" --unit-path "$units" \
     --record "$record" --cgroup "$group" &
   children+=("$!")
-  await 20 manager_runs ||
-    { echo "FAIL: the stand-in manager did not start"; return 1; }
-
-  # The watchdog's copy: the build tree's program in the unit's group.
-  /bin/sh -c 'echo $$ >"$1/cgroup.procs" && exec "$2" --background' sh "$group" "$program" &
-  local watchdogs="$!"
-  children+=("$watchdogs")
+  await 20 manager_runs || { echo "FAIL: the stand-in manager did not start"; return 1; }
+  dbus-send --session --print-reply --dest=org.freedesktop.systemd1 /org/freedesktop/systemd1 \
+    org.freedesktop.systemd1.Manager.StartUnit "string:$unit" string:replace >/dev/null
   await 60 listening || { echo "FAIL: the watchdog's copy does not listen"; return 1; }
+  local watchdogs
+  watchdogs="$(since 0 | grep '"Started"' | head -n 1 | sed 's/.*, \([0-9]*\)\]}$/\1/')"
+  case "$state" in
+    disabled) rm "$wants/$unit" ;;
+    masked) ln -s /dev/null "$config/$unit" ;;
+  esac
 
-  "$installed" --background &
+  local mark
+  mark="$(wc -l <"$record")"
+  if [[ $bus == nobus ]]; then
+    DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "$installed" --background &
+  else
+    "$installed" --background &
+  fi
   local by_hand="$!"
   children+=("$by_hand")
 
-  local status=0
+  await 60 log_has "took over; this copy ends" || true
   await 60 ended "$watchdogs" || { echo "FAIL: the watchdog's copy did not end"; return 1; }
-  wait "$watchdogs" || status=$?
-  if [[ $restarted == yes ]]; then
-    await 60 log_has "watchdog restarted on this copy" || true
-    check "the log says the watchdog restarted on this copy" yes \
-      "$(log_has "watchdog restarted on this copy" && echo yes || echo no)"
-    check "the unit names the installed copy" "ExecStart=$installed --background" \
-      "$(grep '^ExecStart=' "$units/$unit")"
-    check "the manager read the unit again, then restarted it" "Reload RestartUnit" \
-      "$(grep -o '"method": "\(Reload\|RestartUnit\)"' "$record" | cut -d'"' -f4 |
-        tail -n 2 | paste -sd' ')"
-    # The manager runs the installed copy in the unit, which takes over from the one
-    # started by hand; that one ends as a permitted quit, and nothing restarts the unit
-    # again.
-    await 60 runs_in "$group" "$installed" || true
-    check "the unit runs the installed copy" yes \
-      "$(runs_in "$group" "$installed" && echo yes || echo no)"
-    await 60 ended "$by_hand" || true
-    local hand_status=0
-    if ended "$by_hand"; then
-      wait "$by_hand" || hand_status=$?
-    else
-      hand_status=running
-    fi
-    check "the copy started by hand hands over to the unit's" "$quit_status" "$hand_status"
-    await 60 listening || true
-    check "the unit's copy holds the lock" yes "$(listening && echo yes || echo no)"
-    check "the unit was restarted once, and never started" "1 0" \
-      "$(calls RestartUnit) $(calls StartUnit)"
-  else
-    await 60 log_has "took over; this copy ends" || true
-    check "the copy started by hand runs on" yes \
-      "$(ended "$by_hand" && echo no || echo yes)"
-    # Its calls to the manager are done by the time it has ended.
-    kill -TERM "$by_hand"
-    await 60 ended "$by_hand" || true
-    check "the unit was neither restarted nor started" "0 0" \
-      "$(calls RestartUnit) $(calls StartUnit)"
-    # Every launch points the unit's file at its own copy, for the next login.
-    check "the unit names the installed copy" "ExecStart=$installed --background" \
-      "$(grep '^ExecStart=' "$units/$unit")"
-    check "nothing said the watchdog restarted" no \
-      "$(log_has "watchdog restarted on this copy" && echo yes || echo no)"
-  fi
-  # A permitted quit, unless the restart came first and the manager stopped it.
-  if grep -q "\"method\": \"Stopped\", \"arguments\": \[\[.*\b$watchdogs\b" "$record"; then
-    echo "note: the restart stopped the watchdog's copy before it ended (status $status)"
-  else
-    check "the watchdog's copy ended as a permitted quit" "$quit_status" "$status"
+  await 20 test -n "$(exit_of "$mark" "$watchdogs")" || true
+  local status
+  status="$(exit_of "$mark" "$watchdogs")"
+  case "$outcome" in
+    restarted)
+      await 60 log_has "watchdog restarted on this copy" || true
+      check "the log says the watchdog restarted on this copy" yes \
+        "$(log_has "watchdog restarted on this copy" && echo yes || echo no)"
+      check "the unit names the installed copy" "ExecStart=$installed --background" \
+        "$(grep '^ExecStart=' "$units/$unit")"
+      check "the manager read the unit again, then restarted it" "Reload RestartUnit" \
+        "$(since "$mark" | grep -o '"method": "\(Reload\|RestartUnit\)"' | cut -d'"' -f4 |
+          tail -n 2 | paste -sd' ')"
+      # The manager runs the installed copy in the unit, which takes over from the one
+      # started by hand; that one ends as a permitted quit, and nothing restarts the unit
+      # again.
+      await 60 runs_in "$group" "$installed" || true
+      check "the unit runs the installed copy" yes \
+        "$(runs_in "$group" "$installed" && echo yes || echo no)"
+      await 60 ended "$by_hand" || true
+      local hand_status=running
+      if ended "$by_hand"; then
+        hand_status=0
+        wait "$by_hand" || hand_status=$?
+      fi
+      check "the copy started by hand hands over to the unit's" "$quit_status" "$hand_status"
+      await 60 listening || true
+      check "the unit's copy holds the lock" yes "$(listening && echo yes || echo no)"
+      check "the unit was restarted once, and never started" "1 0" \
+        "$(counted "$mark" RestartUnit) $(counted "$mark" StartUnit)"
+      ;;
+    run-again)
+      # The copy that cannot reach the manager: the unit's copy ended as a stop the unit
+      # undoes, so a kill of the copy started by hand is undone too.
+      check "nothing said the watchdog restarted" no \
+        "$(log_has "watchdog restarted on this copy" && echo yes || echo no)"
+      check "the watchdog's copy did not end as a permitted quit" yes \
+        "$([[ $status != "$quit_status" ]] && echo yes || echo no)"
+      await 60 restarted_after "$mark" || true
+      check "the unit runs again" yes "$(restarted_after "$mark" && echo yes || echo no)"
+      kill -KILL "$by_hand"
+      await 60 ended "$by_hand" || true
+      await 60 listening || true
+      check "killed, the copy started by hand gives way to the unit's" yes \
+        "$(listening && echo yes || echo no)"
+      ;;
+    alone)
+      check "the copy started by hand runs on" yes \
+        "$(ended "$by_hand" && echo no || echo yes)"
+      # Its calls to the manager are done by the time it has ended.
+      kill -TERM "$by_hand"
+      await 60 ended "$by_hand" || true
+      check "the unit was neither restarted, started nor run again" "0 0 0" \
+        "$(counted "$mark" RestartUnit) $(counted "$mark" StartUnit) $(counted "$mark" Started)"
+      check "nothing said the watchdog restarted" no \
+        "$(log_has "watchdog restarted on this copy" && echo yes || echo no)"
+      ;;
+  esac
+  # A copy in the unit that hands over to one outside it ends as a stop the unit undoes,
+  # unless the manager stopped it first for the restart.
+  if [[ $status != "-15" ]]; then
+    check "the watchdog's copy ended as a stop the unit undoes" 0 "$status"
   fi
 
   local pid
@@ -240,8 +265,9 @@ take_over() {
   empty_group "$group"
 }
 
-take_over enabled yes
-take_over disabled no
-take_over masked no
+take_over enabled enabled bus restarted
+take_over no-bus enabled nobus run-again
+take_over disabled disabled bus alone
+take_over masked masked bus alone
 
 ((failures == 0))
