@@ -100,11 +100,9 @@ QString HandOver::handOver(qint64 requester) {
     const bool toTheWatchdog = !watchdogUnit_.empty() && unitOf_(requester) == watchdogUnit_;
     // The unit's own copy ends as a stop the unit undoes, so that the unit runs again
     // (on the new copy, once that has pointed it there) even where the new copy cannot
-    // reach the manager to restart it: else its one-command start with no session bus
-    // would leave the unit stopped until the next login.
-    endStatus_ = !toTheWatchdog && !watchdogUnit_.empty() && !outsideTheWatchdog()
-                     ? 0
-                     : permittedQuitExitStatus;
+    // reach the manager to restart it, or runs in a group its user named like the unit:
+    // else such a start would leave the unit stopped until the next login.
+    endStatus_ = !watchdogUnit_.empty() && !outsideTheWatchdog() ? 0 : permittedQuitExitStatus;
     if (toTheWatchdog) {
         newcomer_ = "the watchdog's Kestrova";
         log_("handing over to the watchdog's Kestrova (" + watchdogUnit_ +

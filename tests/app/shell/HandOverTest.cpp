@@ -214,9 +214,9 @@ TEST(HandOver, TheWatchdogsCopyTakesOverFromOneOutsideIt) {
 }
 
 // The status a copy ends with once the new one runs: the watchdog's unit undoes a stop of
-// its own copy and not a permitted quit, so the unit's copy that hands over to one outside
-// it ends as a stop (the unit runs again even where the new copy cannot ask it to), and any
-// other copy as a permitted quit.
+// its own copy and not a permitted quit, so the unit's copy ends as a stop whoever takes
+// over (the unit runs again even where the new copy cannot ask it to), and any other copy
+// as a permitted quit.
 TEST(HandOver, TheUnitsCopyEndsAsAStopTheUnitUndoes) {
     testing::ensureApplication();
     const struct {
@@ -226,6 +226,8 @@ TEST(HandOver, TheUnitsCopyEndsAsAStopTheUnitUndoes) {
         int status;
     } cases[] = {
         {"the unit's copy, to one outside it", true, false, 0},
+        // Only the manager's word would tell the unit's group from one its user named so.
+        {"the unit's copy, to one in a group named like the unit", true, true, 0},
         {"a copy outside, to the unit's", false, true, permittedQuitExitStatus},
         {"a copy outside, to another outside", false, false, permittedQuitExitStatus},
     };

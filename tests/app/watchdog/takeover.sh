@@ -53,31 +53,31 @@ scratch="$(mktemp -d /tmp/kestrova-takeover-XXXXXX)"
 chmod 700 "$scratch"
 children=()
 
-# Ends every process of a control group and removes it.
+# Ends every process of a control group and of the groups in it, and removes them.
 empty_group() {
-  local group="$1" pid
+  local group="$1" pid inner
   [[ -d "$group" ]] || return 0
-  for pid in $(cat "$group/cgroup.procs"); do
-    kill -KILL "$pid" 2>/dev/null || true
+  for inner in "$group"/*/; do
+    [[ -d "$inner" ]] && empty_group "${inner%/}"
   done
-  until ! grep -q '^populated 1' "$group/cgroup.events"; do
+  while grep -q '^populated 1' "$group/cgroup.events"; do
+    for pid in $(cat "$group/cgroup.procs"); do
+      kill -KILL "$pid" 2>/dev/null || true
+    done
     sleep 0.05
   done
   rmdir "$group"
 }
 
 cleanup() {
-  local pid group
+  local pid
   for pid in "${children[@]}"; do
     kill "$pid" 2>/dev/null || true
   done
   for pid in "${children[@]}"; do
     wait "$pid" 2>/dev/null || true
   done
-  for group in "$groups"/*/; do
-    empty_group "${group%/}"
-  done
-  rmdir "$groups"
+  empty_group "$groups"
   umount -l /usr /etc /var 2>/dev/null || true
   rm -rf "$scratch"
 }
@@ -143,10 +143,12 @@ restarted_after() { [[ -n "$(recorded "$1" Started)" ]]; }
 
 # One case: the watchdog's unit, started by the manager on the build tree's copy, then
 # switched to `$2` (enabled, disabled, masked); the installed copy started by hand outside
-# it, with no session bus when `$3` is "nobus". `$4`: what becomes of the unit (restarted
-# on the installed copy, run again, left alone).
+# it, as `$3` says: plainly ("plain"), with no session bus ("nobus"), or in a control
+# group of the user's own named like the unit ("named"), which a user's delegated part of
+# the hierarchy allows. `$4`: what becomes of the unit (restarted on the installed copy,
+# run again, left alone).
 take_over() {
-  local name="$1" state="$2" bus="$3" outcome="$4" case="$scratch/$1"
+  local name="$1" state="$2" how="$3" outcome="$4" case="$scratch/$1"
   echo "-- $name"
   mkdir -p "$case/home" "$case/run"
   chmod 700 "$case/run"
@@ -180,11 +182,15 @@ take_over() {
 
   local mark
   mark="$(wc -l <"$record")"
-  if [[ $bus == nobus ]]; then
-    DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "$installed" --background &
-  else
-    "$installed" --background &
-  fi
+  case "$how" in
+    nobus) DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "$installed" --background & ;;
+    named)
+      mkdir -p "$groups/$name/own/$unit"
+      /bin/sh -c 'echo $$ >"$1/cgroup.procs" && exec "$2" --background' sh \
+        "$groups/$name/own/$unit" "$installed" &
+      ;;
+    *) "$installed" --background & ;;
+  esac
   local by_hand="$!"
   children+=("$by_hand")
 
@@ -222,7 +228,7 @@ take_over() {
         "$(counted "$mark" RestartUnit) $(counted "$mark" StartUnit)"
       ;;
     run-again)
-      # The copy that cannot reach the manager: the unit's copy ended as a stop the unit
+      # A copy that cannot restart the unit: the unit's copy ended as a stop the unit
       # undoes, so a kill of the copy started by hand is undone too.
       check "nothing said the watchdog restarted" no \
         "$(log_has "watchdog restarted on this copy" && echo yes || echo no)"
@@ -262,12 +268,13 @@ take_over() {
     wait "$pid" 2>/dev/null || true
   done
   children=()
-  empty_group "$group"
+  empty_group "$groups/$name"
 }
 
-take_over enabled enabled bus restarted
+take_over enabled enabled plain restarted
 take_over no-bus enabled nobus run-again
-take_over disabled disabled bus alone
-take_over masked masked bus alone
+take_over named-group enabled named run-again
+take_over disabled disabled plain alone
+take_over masked masked plain alone
 
 ((failures == 0))
