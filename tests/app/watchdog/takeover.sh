@@ -69,7 +69,8 @@ empty_group() {
   rmdir "$group"
 }
 
-cleanup() {
+# Ends the processes this script started and waits for them.
+end_children() {
   local pid
   for pid in "${children[@]}"; do
     kill "$pid" 2>/dev/null || true
@@ -77,6 +78,11 @@ cleanup() {
   for pid in "${children[@]}"; do
     wait "$pid" 2>/dev/null || true
   done
+  children=()
+}
+
+cleanup() {
+  end_children
   empty_group "$groups"
   umount -l /usr /etc /var 2>/dev/null || true
   rm -rf "$scratch"
@@ -88,15 +94,7 @@ source "$here/../../packaging/overlay.sh"
 overlay_system "$scratch/system" || skip "overlay mounts are refused here"
 install -D -m 755 "$program" "$installed"
 
-failures=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [[ "$2" == "$3" ]]; then
-    echo "ok: $1"
-  else
-    echo "FAIL: $1: expected '$2', got '$3'"
-    failures=$((failures + 1))
-  fi
-}
+source "$here/check.sh"
 # Waits up to $1 seconds for a condition: a busy machine is given its time, a stuck one
 # fails.
 await() {
@@ -260,14 +258,7 @@ take_over() {
     check "the watchdog's copy ended as a stop the unit undoes" 0 "$status"
   fi
 
-  local pid
-  for pid in "${children[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${children[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  children=()
+  end_children
   empty_group "$groups/$name"
 }
 
