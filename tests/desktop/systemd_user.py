@@ -189,7 +189,8 @@ class Manager(dbus.service.Object):
         if self.running():
             GLib.timeout_add(50, self.run, unit)
             return False
-        if self.state(unit) != "enabled":
+        command = self.setting(unit, "ExecStart")
+        if self.state(unit) != "enabled" or not command:
             self.note("Skipped", unit)
             return False
         environment = dict(os.environ)
@@ -200,8 +201,7 @@ class Manager(dbus.service.Object):
             with open(procs, "w", encoding="ascii") as out:
                 out.write(str(os.getpid()))
 
-        child = subprocess.Popen(shlex.split(self.setting(unit, "ExecStart")),
-                                 env=environment, preexec_fn=enter)
+        child = subprocess.Popen(shlex.split(command), env=environment, preexec_fn=enter)
         self.note("Started", unit, child.pid)
         GLib.child_watch_add(GLib.PRIORITY_DEFAULT, child.pid,
                              lambda pid, status: self.exited(unit, child, status))
