@@ -2,7 +2,10 @@
 # The installed copy started by hand while the watchdog's unit runs a copy from elsewhere
 # (a build tree's): it takes over, and where the unit is enabled it points the unit at
 # itself and restarts it, so that the unit runs the installed copy from then on; a unit
-# disabled or masked (the user's switch) is left alone. The real programs run in a private
+# disabled or masked (the user's switch) is left alone. The unit's copy ends as a stop the
+# unit undoes, so a new copy that cannot restart the unit (started with no session bus, or
+# in a group its user named like the unit) and is then killed gives way to the unit's
+# within seconds. The real programs run in a private
 # desktop session against the stand-in user manager (tests/desktop/systemd_user.py), which
 # runs the unit's program in a control group named like the unit, as systemd would; the
 # installed copy lies at the installed path in overlays of /usr, in a mount namespace of
