@@ -7,9 +7,17 @@ unit into graphical-session.target.wants and masking links it to /dev/null), eac
 --unit-path a folder units are found in, searched after --config in the given order.
 Enabling a unit reads its WantedBy= as systemd does. Units are known to StartUnit
 only from the last Reload (or the start). Every call is written as one JSON line to
---record; --delay holds every answer that many seconds, like a busy manager.
+--record; --delay holds every answer that many seconds, like a busy manager. With
+--cgroup, StartUnit and RestartUnit run the unit's ExecStart= (as the last Reload read
+it) in that control group folder as the manager would, and only while the unit is
+enabled: a restart stops (SIGTERM) what runs there first, a start of a unit that runs
+does nothing, the program has the manager's environment with what SetEnvironment added,
+and it runs again RestartSec= after it ends unless stopped or its status is one of
+RestartPreventExitStatus= (Restart=always). "Stopped", "Started", "Exited" and "Skipped"
+lines record what it did; SIGTERM ends what runs there before the stand-in ends.
 
   systemd_user.py --config DIR [--unit-path DIR]... [--record FILE] [--delay S]
+                  [--cgroup DIR]
 
 Run it with Debian's /usr/bin/python3 (python3-dbus, python3-gi); end it with SIGTERM.
 """
@@ -17,7 +25,9 @@ Run it with Debian's /usr/bin/python3 (python3-dbus, python3-gi); end it with SI
 import argparse
 import json
 import os
+import shlex
 import signal
+import subprocess
 import sys
 import time
 
@@ -44,6 +54,9 @@ class Manager(dbus.service.Object):
         self.delay = options.delay
         self.environment = []
         self.loaded = self.units()
+        self.texts = self.read_units()
+        self.cgroup = options.cgroup
+        self.stopping = set()
 
     def note(self, method, *arguments):
         if self.delay:
@@ -58,6 +71,16 @@ class Manager(dbus.service.Object):
             if os.path.isdir(folder):
                 found.update(n for n in os.listdir(folder) if n.endswith(".service"))
         return found
+
+    def read_units(self):
+        texts = {}
+        for unit in self.loaded:
+            try:
+                with open(self.fragment(unit), encoding="utf-8") as text:
+                    texts[unit] = text.read()
+            except OSError:
+                pass
+        return texts
 
     def fragment(self, unit):
         for folder in self.paths:
@@ -125,6 +148,7 @@ class Manager(dbus.service.Object):
     def Reload(self):
         self.note("Reload")
         self.loaded = self.units()
+        self.texts = self.read_units()
 
     def job(self, method, unit, mode):
         self.note(method, str(unit), str(mode))
@@ -134,13 +158,81 @@ class Manager(dbus.service.Object):
             raise failure("org.freedesktop.systemd1.UnitMasked", f"Unit {unit} is masked.")
         return dbus.ObjectPath(PATH + "/job/1")
 
+    # The unit's processes, as the control group holds them.
+    def running(self):
+        with open(os.path.join(self.cgroup, "cgroup.procs"), encoding="ascii") as procs:
+            return [int(pid) for pid in procs.read().split()]
+
+    def stop(self):
+        pids = self.running()
+        if pids:
+            self.note("Stopped", pids)
+        self.stopping.update(pids)
+        for pid in pids:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+
+    # A [Service] setting of the unit as the last Reload read it.
+    def setting(self, unit, name):
+        value = None
+        for line in self.texts.get(unit, "").splitlines():
+            if line.startswith(name + "="):
+                value = line.split("=", 1)[1]
+        return value
+
+    # Runs the unit's program once nothing of the unit runs, as a job does: the caller
+    # has its answer at once. A unit switched off is not run (the shipped unit's
+    # ExecCondition=).
+    def run(self, unit):
+        if self.running():
+            GLib.timeout_add(50, self.run, unit)
+            return False
+        command = self.setting(unit, "ExecStart")
+        if self.state(unit) != "enabled" or not command:
+            self.note("Skipped", unit)
+            return False
+        environment = dict(os.environ)
+        environment.update(a.split("=", 1) for a in self.environment)
+        procs = os.path.join(self.cgroup, "cgroup.procs")
+
+        def enter():
+            with open(procs, "w", encoding="ascii") as out:
+                out.write(str(os.getpid()))
+
+        child = subprocess.Popen(shlex.split(command), env=environment, preexec_fn=enter)
+        self.note("Started", unit, child.pid)
+        GLib.child_watch_add(GLib.PRIORITY_DEFAULT, child.pid,
+                             lambda pid, status: self.exited(unit, child, status))
+        return False
+
+    # Restart=always, but for a stop and the statuses RestartPreventExitStatus= names.
+    def exited(self, unit, child, status):
+        child.returncode = os.waitstatus_to_exitcode(status)
+        self.note("Exited", child.pid, child.returncode)
+        if child.pid in self.stopping:
+            self.stopping.discard(child.pid)
+            return
+        prevented = (self.setting(unit, "RestartPreventExitStatus") or "").split()
+        if self.setting(unit, "Restart") == "always" and str(child.returncode) not in prevented:
+            delay = float(self.setting(unit, "RestartSec") or 0)
+            GLib.timeout_add(int(delay * 1000), self.run, unit)
+
     @dbus.service.method(MANAGER, in_signature="ss", out_signature="o")
     def StartUnit(self, unit, mode):
-        return self.job("StartUnit", unit, mode)
+        job = self.job("StartUnit", unit, mode)
+        if self.cgroup and not self.running():
+            self.run(str(unit))
+        return job
 
     @dbus.service.method(MANAGER, in_signature="ss", out_signature="o")
     def RestartUnit(self, unit, mode):
-        return self.job("RestartUnit", unit, mode)
+        job = self.job("RestartUnit", unit, mode)
+        if self.cgroup:
+            self.stop()
+            self.run(str(unit))
+        return job
 
     @dbus.service.method(MANAGER, in_signature="as", out_signature="")
     def SetEnvironment(self, assignments):
@@ -154,6 +246,7 @@ def main():
     parser.add_argument("--unit-path", action="append", default=[])
     parser.add_argument("--record")
     parser.add_argument("--delay", type=float, default=0)
+    parser.add_argument("--cgroup")
     options = parser.parse_args()
 
     DBusGMainLoop(set_as_default=True)
@@ -165,6 +258,8 @@ def main():
     for number in (signal.SIGTERM, signal.SIGINT):
         GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, number, loop.quit)
     loop.run()
+    if manager.cgroup:
+        manager.stop()
     del name, manager
     return 0
 

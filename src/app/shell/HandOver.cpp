@@ -97,7 +97,13 @@ bool HandOver::outsideTheWatchdog() const {
 QString HandOver::handOver(qint64 requester) {
     handingOver_ = true;
     waited_ = 0;
-    if (!watchdogUnit_.empty() && unitOf_(requester) == watchdogUnit_) {
+    const bool toTheWatchdog = !watchdogUnit_.empty() && unitOf_(requester) == watchdogUnit_;
+    // The unit's own copy ends as a stop the unit undoes, so that the unit runs again
+    // (on the new copy, once that has pointed it there) even where the new copy cannot
+    // reach the manager to restart it, or runs in a group its user named like the unit:
+    // else such a start would leave the unit stopped until the next login.
+    endStatus_ = !watchdogUnit_.empty() && !outsideTheWatchdog() ? 0 : permittedQuitExitStatus;
+    if (toTheWatchdog) {
         newcomer_ = "the watchdog's Kestrova";
         log_("handing over to the watchdog's Kestrova (" + watchdogUnit_ +
              "); enforcing until it runs");
@@ -123,7 +129,7 @@ void HandOver::waitForTheNewCopy() {
         timer_->stop();
         if (answers) {
             log_(newcomer_ + " took over; this copy ends");
-            ended_(permittedQuitExitStatus);
+            ended_(endStatus_);
         } else {
             log_(newcomer_ + " took the lock but does not answer; this copy ends");
             ended_(3);

@@ -63,6 +63,7 @@ private:
     QTimer* timer_;
     bool handingOver_ = false;
     std::string newcomer_;  // who takes over, for the log
+    int endStatus_ = 0;  // once the new copy runs
     std::future<bool> answered_;  // whether the copy that took the lock answers
     int waited_ = 0;
 };

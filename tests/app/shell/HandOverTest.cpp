@@ -18,6 +18,7 @@
 #include "LockHolder.h"
 #include "app/shell/HandOver.h"
 #include "app/shell/SingleInstance.h"
+#include "app/watchdog/QuitStatus.h"
 
 namespace kestrova::app {
 namespace {
@@ -209,6 +210,57 @@ TEST(HandOver, TheWatchdogsCopyTakesOverFromOneOutsideIt) {
     for (const pid_t child : {inUnit, outside, otherInUnit}) {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
+    }
+}
+
+// The status a copy ends with once the new one runs: the watchdog's unit undoes a stop of
+// its own copy and not a permitted quit, so the unit's copy ends as a stop whoever takes
+// over (the unit runs again even where the new copy cannot ask it to), and any other copy
+// as a permitted quit.
+TEST(HandOver, TheUnitsCopyEndsAsAStopTheUnitUndoes) {
+    testing::ensureApplication();
+    const struct {
+        const char* name;
+        bool selfInUnit;
+        bool newcomerInUnit;
+        int status;
+    } cases[] = {
+        {"the unit's copy, to one outside it", true, false, 0},
+        // Only the manager's word would tell the unit's group from one its user named so.
+        {"the unit's copy, to one in a group named like the unit", true, true, 0},
+        {"a copy outside, to the unit's", false, true, permittedQuitExitStatus},
+        {"a copy outside, to another outside", false, false, permittedQuitExitStatus},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const QTemporaryDir root;
+        const QString socket = root.path() + QStringLiteral("/kestrova/instance.sock");
+        const QString lock = root.path() + QStringLiteral("/instance.lock");
+        SingleInstance running(socket, lock);
+        ASSERT_TRUE(running.listen()) << running.error().toStdString();
+        const qint64 newcomer = 1;
+        std::optional<int> ended;
+        HandOver handOver(
+            running, QStringLiteral("/nonexistent/kestrova"), [](std::string_view) {},
+            [&ended](int status) { ended = status; }, "kestrova.service",
+            [&](qint64 process) -> std::string {
+                const bool inUnit = process == newcomer ? item.newcomerInUnit : item.selfInUnit;
+                return inUnit ? "kestrova.service" : "app-kestrova-1.scope";
+            });
+        EXPECT_EQ(handOver.handOver(newcomer), HandOver::takeOverAnswer());
+
+        // The new copy takes the lock once it is let go, and answers.
+        SingleInstance next(socket, lock);
+        next.setHandler([](const QStringList&) { return QString(); });
+        const QDeadlineTimer deadline(60000);
+        bool listening = false;
+        while (!ended && !deadline.hasExpired()) {
+            listening = listening || next.listen();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        EXPECT_TRUE(listening);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(*ended, item.status);
     }
 }
 

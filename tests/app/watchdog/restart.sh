@@ -26,7 +26,7 @@ fi
 unit="kestrova-restart-test-$$.service"
 folder="$XDG_RUNTIME_DIR/systemd/user"
 quit_status="$(sed -n 's/^RestartPreventExitStatus=//p' "$resources/kestrova.service")"
-failures=0
+source "$(dirname "$0")/check.sh"
 
 cleanup() {
     systemctl --user stop "$unit" 2>/dev/null || true
@@ -37,14 +37,6 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 1" TERM INT
 
-check() {  # check NAME EXPECTED ACTUAL
-    if [[ "$2" == "$3" ]]; then
-        echo "ok: $1"
-    else
-        echo "FAIL: $1: expected '$2', got '$3'"
-        failures=$((failures + 1))
-    fi
-}
 main_pid() { systemctl --user show -p MainPID --value "$unit"; }
 state() { systemctl --user show -p ActiveState --value "$unit"; }
 # Waits up to $1 seconds for the unit to run a main process other than $2; prints it.
