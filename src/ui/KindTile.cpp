@@ -1,12 +1,10 @@
 #include "ui/KindTile.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 
+#include "ui/AppIcons.h"
 #include "ui/Ember.h"
 #include "ui/Symbols.h"
 
@@ -34,37 +32,35 @@ void KindTile::setLookup(AppLookup lookup) {
     update();
 }
 
-QIcon KindTile::iconFor(const QString& iconName) {
-    static QHash<QString, QIcon> known;
-    if (iconName.isEmpty()) {
-        return {};
+KindTile::Picture KindTile::pictureOf(const TargetKind& kind, const std::optional<AppFace>& app) {
+    if (!kind.isMacApp() || !app) {
+        return {KindTileFace::of(kind, KindTileFace::App::notInstalled), {}, false};
     }
-    auto found = known.constFind(iconName);
-    if (found == known.constEnd()) {
-        QIcon icon;
-        if (QDir::isAbsolutePath(iconName) || iconName.startsWith(QLatin1String(":/"))) {
-            // An entry's Icon= may name a FIFO its user made: reading one would hang the window.
-            if (QFileInfo(iconName).isFile()) {
-                icon = QIcon(iconName);
-            }
-        } else {
-            icon = QIcon::fromTheme(iconName);
-        }
-        found = known.insert(iconName, icon);
+    const AppIcons::Icon icon = AppIcons::instance().find(app->iconName);
+    if (icon.state == AppIcons::Icon::State::ready) {
+        return {KindTileFace::of(kind, KindTileFace::App::withIcon), icon.image, false};
     }
-    return found.value();
+    return {KindTileFace::of(kind, KindTileFace::App::withoutIcon), {},
+            icon.state == AppIcons::Icon::State::reading};
 }
 
 void KindTile::resolve() {
-    icon_ = QIcon();
-    KindTileFace::App app = KindTileFace::App::notInstalled;
+    app_.reset();
     if (kind_.isMacApp() && lookup_) {
-        if (const auto identity = lookup_(QString::fromStdString(kind_.text()))) {
-            icon_ = iconFor(identity->iconName);
-            app = icon_.isNull() ? KindTileFace::App::withoutIcon : KindTileFace::App::withIcon;
-        }
+        app_ = lookup_(QString::fromStdString(kind_.text()));
     }
-    face_ = KindTileFace::of(kind_, app);
+    refresh();
+}
+
+void KindTile::refresh() {
+    picture_ = pictureOf(kind_, app_);
+    if (picture_.reading) {
+        connect(&AppIcons::instance(), &AppIcons::landed, this, &KindTile::refresh,
+                Qt::UniqueConnection);
+    } else {
+        disconnect(&AppIcons::instance(), &AppIcons::landed, this, &KindTile::refresh);
+    }
+    update();
 }
 
 QSize KindTile::sizeHint() const {
@@ -74,27 +70,39 @@ QSize KindTile::sizeHint() const {
 
 void KindTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    paint(painter, QRectF(0, 0, size_, size_), picture_);
+}
+
+void KindTile::paint(QPainter& painter, const QRectF& frame, const Picture& picture) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF frame(0, 0, size_, size_);
-    if (face_.showsIcon) {
-        icon_.paint(&painter, frame.toAlignedRect(), Qt::AlignCenter);
+    const double size = frame.width();
+    if (picture.face.showsIcon) {
+        QSizeF fitted = picture.image.size();
+        fitted.scale(frame.size(), Qt::KeepAspectRatio);
+        const QRectF target(frame.center().x() - fitted.width() / 2,
+                            frame.center().y() - fitted.height() / 2, fitted.width(),
+                            fitted.height());
+        painter.drawImage(target, picture.image);
+        painter.restore();
         return;
     }
     // Continuous corners drawn as circular ones: Qt has no smoothly curved corner.
-    const double radius = KindTileFace::cornerRadius(size_);
+    const double radius = KindTileFace::cornerRadius(size);
     QPainterPath tile;
     tile.addRoundedRect(frame, radius, radius);
     painter.fillPath(tile, QColor::fromRgbF(1, 1, 1, float(KindTileFace::fillOpacity)));
-    const double symbol = KindTileFace::symbolSize(size_);
+    const double symbol = KindTileFace::symbolSize(size);
     Symbols::paint(painter,
                    QRectF(frame.center().x() - symbol / 2, frame.center().y() - symbol / 2, symbol,
                           symbol),
-                   face_.symbol, Ember::amber(), Symbols::Weight::medium);
+                   picture.face.symbol, Ember::amber(), Symbols::Weight::medium);
     const double half = KindTileFace::borderWidth / 2;
     QPainterPath border;
     border.addRoundedRect(frame.adjusted(half, half, -half, -half), radius - half, radius - half);
     painter.strokePath(border, QPen(Ember::cardBorder(), KindTileFace::borderWidth));
+    painter.restore();
 }
 
 }  // namespace kestrova

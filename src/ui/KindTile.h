@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QIcon>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -8,6 +8,8 @@
 
 #include "core/kit/KindTileFace.h"
 #include "core/model/TargetKind.h"
+
+class QPainter;
 
 namespace kestrova {
 
@@ -23,9 +25,18 @@ using AppLookup = std::function<std::optional<AppFace>(const QString& appId)>;
 
 // The square picture of a target kind: the application's own icon when it is
 // installed, else a symbol on a small tinted tile. Websites never load anything:
-// they show the globe.
+// they show the globe. Icons are read by AppIcons off the window's thread: until one has
+// landed, or when it cannot be read or decoded, an installed application shows the
+// symbol tile.
 class KindTile : public QWidget {
 public:
+    // What a tile shows now.
+    struct Picture {
+        KindTileFace face;
+        QImage image;          // the icon, when the face shows it
+        bool reading = false;  // the icon is still being read: ask again when it lands
+    };
+
     KindTile(const TargetKind& kind, double size, AppLookup lookup = {},
              QWidget* parent = nullptr);
 
@@ -35,12 +46,14 @@ public:
     void setLookup(AppLookup lookup);
     const TargetKind& kind() const { return kind_; }
     double tileSize() const { return size_; }
-    const KindTileFace& face() const { return face_; }
-    const QIcon& icon() const { return icon_; }
+    const KindTileFace& face() const { return picture_.face; }
+    const QImage& image() const { return picture_.image; }
 
-    // The icon of a theme name or image path, remembered per name; null when
-    // neither the theme nor the file has it.
-    static QIcon iconFor(const QString& iconName);
+    // The picture of `kind`, for an application what the catalogue said of it (none when
+    // no entry names it), from what AppIcons holds now; never waits.
+    static Picture pictureOf(const TargetKind& kind, const std::optional<AppFace>& app);
+    // Draws `picture` in the square `frame`: every place that shows a target draws it so.
+    static void paint(QPainter& painter, const QRectF& frame, const Picture& picture);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -50,12 +63,13 @@ protected:
 
 private:
     void resolve();
+    void refresh();
 
     TargetKind kind_;
     double size_;
     AppLookup lookup_;
-    KindTileFace face_;
-    QIcon icon_;
+    std::optional<AppFace> app_;
+    Picture picture_;
 };
 
 }  // namespace kestrova

@@ -5,14 +5,21 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include "TestSupport.h"
 #include "foundation/Calendar.h"
+#include "platform/linux/IconFiles.h"
+#include "ui/AppIcons.h"
 #include "ui/ClockBanner.h"
 #include "ui/DayBar.h"
 #include "ui/Ember.h"
@@ -37,6 +44,20 @@ using test::MotionGuard;
 using test::expectChildrenInside;
 using test::inside;
 using test::render;
+
+// Waits for the icon `name` to be read off the window's thread, as a tile does.
+bool iconLanded(const QString& name) {
+    QElapsedTimer waited;
+    waited.start();
+    while (AppIcons::instance().find(name).state == AppIcons::Icon::State::reading) {
+        if (waited.elapsed() > 60000) {
+            return false;
+        }
+        QTest::qWait(5);
+    }
+    QApplication::processEvents();
+    return true;
+}
 
 struct ChipCase {
     const char* name;
@@ -116,6 +137,8 @@ TEST(KitKindTileWidget, FaceFromTheCatalogueLookedUpOncePerKind) {
         }
         return std::nullopt;
     };
+    ASSERT_TRUE(iconLanded(iconPath));
+    ASSERT_TRUE(iconLanded(QStringLiteral("org.example.no-such-icon")));
     struct Case {
         const char* name;
         TargetKind kind;
@@ -167,6 +190,101 @@ TEST(KitKindTileWidget, AnIconThatIsNoFileIsNotRead) {
     render(tile, {}, QStringLiteral("kind-tile-piped"));
     EXPECT_FALSE(tile.face().showsIcon);
     EXPECT_EQ(tile.face().symbol, "app");
+    ASSERT_TRUE(iconLanded(pipe));
+    EXPECT_EQ(tile.face().symbol, "app");
+}
+
+// Whatever an entry's icon holds that is no icon to draw, found by path or through the
+// user's theme, the tile is the symbol tile every installed application without an icon
+// wears, never a blank square; and the window's thread goes on meanwhile.
+TEST(KitKindTileWidget, AnIconThatCannotBeReadOrDecodedDrawsTheSymbolTile) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir home(folder.path());
+    const QString theme = home.filePath(QStringLiteral("data/icons/hicolor"));
+    ASSERT_TRUE(QDir().mkpath(theme + QStringLiteral("/48x48/apps")));
+    ASSERT_TRUE(QDir().mkpath(theme + QStringLiteral("/scalable/apps")));
+    const auto file = [&](const QString& name, const QByteArray& bytes) {
+        QFile out(home.filePath(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return out.fileName();
+    };
+    const auto fifo = [&](const QString& name) {
+        const QString path = home.filePath(name);
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        return path;
+    };
+    QImage wide(AppIcons::largestSide + 1, 8, QImage::Format_ARGB32);
+    wide.fill(Qt::red);
+    const QString tooWide = home.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(wide.save(tooWide));
+    QByteArray png;
+    {
+        QImage small(8, 8, QImage::Format_ARGB32);
+        small.fill(Qt::red);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        small.save(&buffer, "PNG");
+    }
+    const QByteArray svgOutside =
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+        "width='8' height='8'><image xlink:href='" +
+        QFile::encodeName(home.filePath(QStringLiteral("outside-fifo"))) + "' width='8' height='8'/></svg>";
+    fifo(QStringLiteral("outside-fifo"));
+    struct Case {
+        const char* name;
+        QString icon;
+    };
+    const Case cases[] = {
+        {"a FIFO by path", fifo(QStringLiteral("piped.png"))},
+        {"a FIFO in the theme", (fifo(QStringLiteral("data/icons/hicolor/48x48/apps/org.example.Piped.png")),
+                                 QStringLiteral("org.example.Piped"))},
+        {"a FIFO as the theme's SVG",
+         (fifo(QStringLiteral("data/icons/hicolor/scalable/apps/org.example.PipedSvg.svg")),
+          QStringLiteral("org.example.PipedSvg"))},
+        {"junk bytes", file(QStringLiteral("junk.png"), QByteArray(4096, '\x5a'))},
+        {"a PNG cut short", file(QStringLiteral("cut.png"), png.left(png.size() / 2))},
+        {"a picture wider than an icon", tooWide},
+        {"a file larger than an icon",
+         file(QStringLiteral("large.png"), png + QByteArray(qsizetype(IconFiles::largestIcon), '\0'))},
+        {"an SVG naming a file outside it", file(QStringLiteral("outside.svg"), svgOutside)},
+        {"a compressed SVG", file(QStringLiteral("packed.svgz"), QByteArray("\x1f\x8b\x08\x00junk"))},
+    };
+    // The user's data folder, where a theme of their own lies.
+    struct DataHome {
+        explicit DataHome(const QString& folder) : old(qgetenv("XDG_DATA_HOME")), had(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
+            qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
+        }
+        ~DataHome() { had ? qputenv("XDG_DATA_HOME", old) : qunsetenv("XDG_DATA_HOME"); }
+        QByteArray old;
+        bool had;
+    } dataHome(home.filePath(QStringLiteral("data")));
+    KindTile symbolTile(TargetKind::macApp("org.example.plain"), 40, [](const QString&) {
+        return std::optional<AppFace>(AppFace{QStringLiteral("Plain"), QString()});
+    });
+    const QImage expected = render(symbolTile, {}, QStringLiteral("kind-tile-symbol"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString icon = c.icon;
+        KindTile tile(TargetKind::macApp("org.example.plain"), 40, [icon](const QString&) {
+            return std::optional<AppFace>(AppFace{QStringLiteral("Plain"), icon});
+        });
+        EXPECT_EQ(tile.face().symbol, "app");  // at once, before anything is read
+        ASSERT_TRUE(iconLanded(icon));
+        EXPECT_FALSE(tile.face().showsIcon);
+        EXPECT_EQ(tile.face().symbol, "app");
+        EXPECT_EQ(render(tile, {}, QStringLiteral("kind-tile-unreadable")), expected);
+    }
+    // A small picture in the same places is drawn.
+    file(QStringLiteral("data/icons/hicolor/48x48/apps/org.example.Fine.png"), png);
+    KindTile fine(TargetKind::macApp("org.example.fine"), 40, [](const QString&) {
+        return std::optional<AppFace>(AppFace{QStringLiteral("Fine"), QStringLiteral("org.example.Fine")});
+    });
+    ASSERT_TRUE(iconLanded(QStringLiteral("org.example.Fine")));
+    EXPECT_TRUE(fine.face().showsIcon);
+    EXPECT_EQ(QColor(render(fine, {}, QStringLiteral("kind-tile-themed")).pixel(20, 20)).rgb(),
+              QColor(Qt::red).rgb());
 }
 
 TEST(KitHalfSegmentWidget, PressingTheOtherHalfWritesItOnceAndSegmentsShareTheWidth) {

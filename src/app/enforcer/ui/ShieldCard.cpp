@@ -4,13 +4,13 @@
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "ui/AppIcons.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/EmberGlass.h"
@@ -48,20 +48,16 @@ QLabel* textLabel(const QString& text, const EmberFont::TextStyle& style, const 
     return label;
 }
 
-// An application icon by theme name or by file.
-QIcon iconFor(const std::string& name) {
-    const QString text = qstring(name);
-    if (text.startsWith(u'/'))
-        return QIcon(text);
-    return QIcon::fromTheme(text);
-}
-
+// An application icon by theme name or by file, read by AppIcons: shown once it has
+// landed, never when it cannot be read.
 class IconBadge : public QWidget {
 public:
-    IconBadge(QIcon icon, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) {
+    IconBadge(QString name, QWidget* parent) : QWidget(parent), name_(std::move(name)) {
         setFixedSize(iconSize, iconSize);
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(&AppIcons::instance(), &AppIcons::landed, this, [this] { follow(); });
+        follow();
     }
 
 protected:
@@ -69,13 +65,19 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         // Stretched to the square, as the icon is drawn resizable.
-        const qreal ratio = devicePixelRatioF();
-        const QPixmap pixmap = icon_.pixmap(QSize(iconSize, iconSize), ratio);
-        painter.drawPixmap(rect(), pixmap);
+        painter.drawImage(QRectF(rect()), image_);
     }
 
 private:
-    QIcon icon_;
+    void follow() {
+        const AppIcons::Icon icon = AppIcons::instance().find(name_);
+        image_ = icon.image;
+        setVisible(icon.state == AppIcons::Icon::State::ready);
+        update();
+    }
+
+    QString name_;
+    QImage image_;
 };
 
 class CloseButton : public QAbstractButton {
@@ -154,11 +156,9 @@ ShieldCard::ShieldCard(const ShieldCardContent& content, std::optional<double> q
     });
     row->addWidget(close_, 0, Qt::AlignTop);
 
-    if (content.icon) {
-        if (QIcon icon = iconFor(*content.icon); !icon.isNull()) {
-            icon_ = new IconBadge(std::move(icon), this);
-            hourglass_->installEventFilter(this);
-        }
+    if (content.icon && !content.icon->empty()) {
+        icon_ = new IconBadge(qstring(*content.icon), this);
+        hourglass_->installEventFilter(this);
     }
     setUptime(uptime);
 }
@@ -181,7 +181,7 @@ void ShieldCard::setUptime(double uptime) {
 }
 
 QRect ShieldCard::iconGeometry() const {
-    return icon_ ? icon_->geometry() : QRect();
+    return icon_ && !icon_->isHidden() ? icon_->geometry() : QRect();
 }
 
 QRectF ShieldCard::cardRect() const {

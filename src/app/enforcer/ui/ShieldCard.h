@@ -49,7 +49,7 @@ public:
     QLabel* countdownLabel() const { return countdown_; }
     QAbstractButton* closeButton() const { return close_; }
     LivingHourglass* hourglass() const { return hourglass_; }
-    // Where the asking application's icon sits; empty without one.
+    // Where the asking application's icon sits; empty without one, or until it has been read.
     QRect iconGeometry() const;
     // The rounded card inside the shadow's margin.
     QRectF cardRect() const;

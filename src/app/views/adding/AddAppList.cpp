@@ -1,9 +1,11 @@
 #include "app/views/adding/AddAppList.h"
 
+#include <QAbstractItemView>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
 
+#include "ui/AppIcons.h"
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
@@ -95,8 +97,14 @@ Qt::ItemFlags AddAppListModel::flags(const QModelIndex& index) const {
     return isApp(index.row()) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled;
 }
 
-AddAppDelegate::AddAppDelegate(const AddAppListModel& model, QObject* parent)
-    : QStyledItemDelegate(parent), model_(model) {}
+AddAppDelegate::AddAppDelegate(const AddAppListModel& model, QAbstractItemView* view)
+    : QStyledItemDelegate(view), model_(model) {
+    // An icon still being read shows the symbol tile until it lands.
+    if (view != nullptr) {
+        connect(&AppIcons::instance(), &AppIcons::landed, view->viewport(),
+                [view] { view->viewport()->update(); });
+    }
+}
 
 int AddAppDelegate::labelHeight() {
     return SectionLabel::padding.top() + int(std::ceil(QFontMetricsF(labelFont()).height())) +
@@ -171,12 +179,10 @@ void AddAppDelegate::paintApp(QPainter& painter, const QStyleOptionViewItem& opt
     const QRectF content = rowRect.adjusted(12, 7, -12, -7);
     const QRectF iconRect(content.left(), content.center().y() - iconSize / 2.0, iconSize,
                           iconSize);
-    const QIcon icon = KindTile::iconFor(qstring(app.icon));
-    if (!icon.isNull()) {
-        icon.paint(&painter, iconRect.toAlignedRect(), Qt::AlignCenter);
-    } else {
-        Symbols::paint(painter, iconRect.adjusted(3, 3, -3, -3), "app", Ember::muted());
-    }
+    // Every application listed here is installed: its icon, else the symbol tile.
+    KindTile::paint(painter, iconRect,
+                    KindTile::pictureOf(TargetKind::macApp(app.bundleID),
+                                        AppFace{qstring(app.name), qstring(app.icon)}));
     const double plusSize = 14;
     const QRectF plus(content.right() - plusSize, content.center().y() - plusSize / 2, plusSize,
                       plusSize);

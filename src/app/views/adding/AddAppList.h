@@ -2,6 +2,8 @@
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
+
+class QAbstractItemView;
 #include <string>
 #include <vector>
 
@@ -43,7 +45,7 @@ public:
     static constexpr int rowHeight = 42;      // 28 pt icon, 7 above and below
     static constexpr int iconSize = 28;
 
-    explicit AddAppDelegate(const AddAppListModel& model, QObject* parent = nullptr);
+    explicit AddAppDelegate(const AddAppListModel& model, QAbstractItemView* view = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

@@ -33,12 +33,12 @@ QWidget* expandingContent() {
     return content;
 }
 
-QWidget* itemRow(const CompanionItem& item, ToggleSwitch* toggle) {
+QWidget* itemRow(const CompanionItem& item, ToggleSwitch* toggle, const AppLookup& lookup) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(10);
-    line->addWidget(new KindTile(item.kind, 30));
+    line->addWidget(new KindTile(item.kind, 30, lookup));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(sheetLabel(qs(item.title), EmberFont::plain("Onest-Medium", 13), Ember::cream()));
@@ -53,7 +53,7 @@ QWidget* itemRow(const CompanionItem& item, ToggleSwitch* toggle) {
 }  // namespace
 
 CompanionSheet::CompanionSheet(Target added, std::vector<CompanionItem> items, OnAdd onAdd,
-                               QWidget* parent)
+                               AppLookup lookup, QWidget* parent)
     : SheetFrame(qs(CompanionOffer::title(added, items)), CompanionOffer::width,
                  CompanionOffer::height(items.size()), expandingContent(), parent),
       added_(std::move(added)),
@@ -89,7 +89,7 @@ CompanionSheet::CompanionSheet(Target added, std::vector<CompanionItem> items, O
             rows->addWidget(divider);
             hidden += i >= shownLimit ? divider->sizeHint().height() : 0;
         }
-        QWidget* row = itemRow(item, toggle);
+        QWidget* row = itemRow(item, toggle, lookup);
         rows->addWidget(row);
         hidden += i >= shownLimit ? row->sizeHint().height() : 0;
     }

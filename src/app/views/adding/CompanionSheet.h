@@ -7,6 +7,7 @@
 
 #include "app/views/adding/CompanionOffer.h"
 #include "core/model/Target.h"
+#include "ui/KindTile.h"
 #include "ui/SheetFrame.h"
 
 class QAbstractButton;
@@ -26,8 +27,9 @@ class CompanionSheet : public SheetFrame {
 public:
     using OnAdd = std::function<void(const std::vector<CompanionItem>& chosen)>;
 
+    // `lookup` gives the items' applications their faces.
     CompanionSheet(Target added, std::vector<CompanionItem> items, OnAdd onAdd,
-                   QWidget* parent = nullptr);
+                   AppLookup lookup = {}, QWidget* parent = nullptr);
 
     // Switches one item's kind on or off, as its switch does.
     void setChosen(const TargetKind& kind, bool on);

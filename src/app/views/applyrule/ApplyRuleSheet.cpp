@@ -40,7 +40,8 @@ QWidget* expandingContent() {
 
 }  // namespace
 
-ApplyRuleRow::ApplyRuleRow(const Target& target, const Calendar& calendar, QWidget* parent)
+ApplyRuleRow::ApplyRuleRow(const Target& target, const Calendar& calendar, AppLookup lookup,
+                           QWidget* parent)
     : QAbstractButton(parent), id_(target.id), mark_(new QLabel), content_(new QWidget(this)) {
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -49,7 +50,7 @@ ApplyRuleRow::ApplyRuleRow(const Target& target, const Calendar& calendar, QWidg
     auto* line = new QHBoxLayout(content_);
     line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(10);
-    line->addWidget(new KindTile(target.kind, 30));
+    line->addWidget(new KindTile(target.kind, 30, std::move(lookup)));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(
@@ -99,7 +100,8 @@ void ApplyRuleRow::paintEvent(QPaintEvent*) {
 }
 
 ApplyRuleSheet::ApplyRuleSheet(std::vector<Target> candidates, Rule rule, Config config,
-                               Calendar calendar, OnApply onApply, QWidget* parent)
+                               Calendar calendar, OnApply onApply, AppLookup lookup,
+                               QWidget* parent)
     : SheetFrame(qs(ApplyRuleText::title), ApplyRuleText::width, ApplyRuleText::height,
                  expandingContent(), parent),
       candidates_(std::move(candidates)),
@@ -124,7 +126,7 @@ ApplyRuleSheet::ApplyRuleSheet(std::vector<Target> candidates, Rule rule, Config
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     for (std::size_t i = 0; i < candidates_.size(); ++i) {
-        auto* row = new ApplyRuleRow(candidates_[i], calendar);
+        auto* row = new ApplyRuleRow(candidates_[i], calendar, lookup);
         const Uuid id = candidates_[i].id;
         connect(row, &QAbstractButton::toggled, this, [this, id](bool on) { setTicked(id, on); });
         rows_.push_back(row);

@@ -10,6 +10,7 @@
 #include "core/model/Config.h"
 #include "core/model/Rule.h"
 #include "core/model/Target.h"
+#include "ui/KindTile.h"
 #include "ui/SheetFrame.h"
 
 class QLabel;
@@ -26,7 +27,8 @@ namespace kestrova::app {
 // whole row takes the click.
 class ApplyRuleRow : public QAbstractButton {
 public:
-    ApplyRuleRow(const Target& target, const Calendar& calendar, QWidget* parent = nullptr);
+    ApplyRuleRow(const Target& target, const Calendar& calendar, AppLookup lookup = {},
+                 QWidget* parent = nullptr);
 
     const Uuid& id() const { return id_; }
     // Shows the mark without telling the sheet, which already knows.
@@ -51,9 +53,9 @@ class ApplyRuleSheet : public SheetFrame {
 public:
     using OnApply = std::function<void(const std::vector<Uuid>& ids)>;
 
-    // `config` gives each looser target its own delay.
+    // `config` gives each looser target its own delay; `lookup` the applications' faces.
     ApplyRuleSheet(std::vector<Target> candidates, Rule rule, Config config, Calendar calendar,
-                   OnApply onApply, QWidget* parent = nullptr);
+                   OnApply onApply, AppLookup lookup = {}, QWidget* parent = nullptr);
 
     void toggleAll();
     void setTicked(const Uuid& id, bool on);

@@ -160,7 +160,7 @@ void RulesDetail::showEditor(const Uuid& id) {
         return new ApplyRuleSheet(editor.applyCandidates(), editor.draft(), model_.state().config,
                                   calendarOf(model_),
                                   [chooser](const std::vector<Uuid>& ids) { chooser->chooseApply(ids); },
-                                  parent);
+                                  tileLookup(model_.appInfo()), parent);
     });
     if (menu_ != nullptr) {
         editor_->followMenu(*menu_);

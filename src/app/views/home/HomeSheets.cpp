@@ -11,6 +11,7 @@
 #include "app/views/home/HomeStubSheet.h"
 #include "app/views/pending/PendingSheet.h"
 #include "app/views/settings/SettingsSheet.h"
+#include "app/views/sheetkit/TileLookup.h"
 #include "app/views/webfilter/WebFilterOfferSheet.h"
 
 namespace kestrova::app {
@@ -45,7 +46,7 @@ QDialog* addWebsiteSheet(AppModel& model, HomeView& home) {
     return sheet;
 }
 
-QDialog* companionSheet(HomeView& home) {
+QDialog* companionSheet(AppModel& model, HomeView& home) {
     const auto& prompt = home.offers().companionPrompt();
     if (!prompt) {
         return homeStubSheet(HomeView::Sheet::companion, &home);
@@ -54,7 +55,7 @@ QDialog* companionSheet(HomeView& home) {
     return new CompanionSheet(
         prompt->added, prompt->items,
         [owner](const std::vector<CompanionItem>& chosen) { owner->addCompanions(chosen); },
-        &home);
+        tileLookup(model.appInfo()), &home);
 }
 
 QDialog* webFilterOfferSheet(AppModel& model, HomeView& home) {
@@ -73,7 +74,7 @@ QDialog* makeHomeSheet(HomeView::Sheet sheet, AppModel& model, HomeView& home) {
         case HomeView::Sheet::addWebsite: return addWebsiteSheet(model, home);
         case HomeView::Sheet::pending: return new PendingSheet(model, &home);
         case HomeView::Sheet::settings: return new SettingsSheet(model, &home);
-        case HomeView::Sheet::companion: return companionSheet(home);
+        case HomeView::Sheet::companion: return companionSheet(model, home);
         case HomeView::Sheet::webFilterOffer: return webFilterOfferSheet(model, home);
     }
     return homeStubSheet(sheet, &home);

@@ -31,9 +31,10 @@ QLabel* clockSymbol() {
 }  // namespace
 
 PendingCard::PendingCard(const PendingRows::Card& card, std::function<void()> onCancel,
-                         QWidget* parent)
+                         AppLookup lookup, QWidget* parent)
     : EmberCard(parent),
       card_(card),
+      lookup_(std::move(lookup)),
       tileStack_(new QStackedWidget),
       clock_(clockSymbol()),
       title_(sheetLabel({}, EmberFont::emberDisplaySmall(13.5), Ember::cream(), true)),
@@ -74,7 +75,7 @@ void PendingCard::setCard(const PendingRows::Card& card) {
     delta_->setDelta(card.delta);
     if (card.tile) {
         if (tile_ == nullptr) {
-            tile_ = new KindTile(*card.tile, tileSize);
+            tile_ = new KindTile(*card.tile, tileSize, lookup_);
             tileStack_->addWidget(tile_);
         } else {
             tile_->setKind(*card.tile);

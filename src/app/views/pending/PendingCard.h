@@ -4,13 +4,13 @@
 
 #include "app/views/pending/PendingRows.h"
 #include "ui/EmberCard.h"
+#include "ui/KindTile.h"
 
 class QLabel;
 class QStackedWidget;
 
 namespace kestrova {
 class GhostButton;
-class KindTile;
 class PendingDeltaView;
 }  // namespace kestrova
 
@@ -22,7 +22,8 @@ class PendingCard : public EmberCard {
 public:
     static constexpr int tileSize = 34;
 
-    PendingCard(const PendingRows::Card& card, std::function<void()> onCancel,
+    // `lookup` gives an application's tile its face.
+    PendingCard(const PendingRows::Card& card, std::function<void()> onCancel, AppLookup lookup = {},
                 QWidget* parent = nullptr);
 
     // Redraws in place; the time line is set on its own, at each tick.
@@ -39,6 +40,7 @@ public:
 
 private:
     PendingRows::Card card_;
+    AppLookup lookup_;
     QStackedWidget* tileStack_;
     KindTile* tile_ = nullptr;
     QLabel* clock_;

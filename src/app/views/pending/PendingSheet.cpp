@@ -9,6 +9,7 @@
 #include "app/views/pending/PendingCard.h"
 #include "app/views/pending/PendingRows.h"
 #include "app/views/sheetkit/SheetLabel.h"
+#include "app/views/sheetkit/TileLookup.h"
 #include "foundation/Calendar.h"
 #include "ui/ClockBanner.h"
 #include "ui/Ember.h"
@@ -107,7 +108,8 @@ void PendingSheet::syncCards() {
             cards_.erase(found);
         } else {
             const Uuid id = card.id;
-            kept.push_back(new PendingCard(card, [this, id] { model_.cancelPending(id); }));
+            kept.push_back(new PendingCard(card, [this, id] { model_.cancelPending(id); },
+                                            tileLookup(model_.appInfo())));
         }
     }
     for (PendingCard* gone : cards_) {

@@ -7,6 +7,7 @@
 #include "app/views/adding/CompanionSheet.h"
 #include "app/views/preview/PreviewModel.h"
 #include "app/views/preview/ScreenPreviews.h"
+#include "app/views/sheetkit/TileLookup.h"
 
 namespace kestrova::app {
 
@@ -19,7 +20,7 @@ Target added(TargetKind kind, std::string nickname) {
     return target;
 }
 
-CompanionSheet* companions(std::size_t count) {
+CompanionSheet* companions(PreviewModel& preview, std::size_t count) {
     std::vector<CompanionItem> items = {
         {TargetKind::macApp("org.example.Videos"), "Videos", "org.example.Videos"},
         {TargetKind::macApp("org.example.VideosBeta"), "Videos Beta", "org.example.VideosBeta"},
@@ -28,7 +29,8 @@ CompanionSheet* companions(std::size_t count) {
         {TargetKind::macApp("org.example.Player"), "Player", "org.example.Player"},
     };
     items.resize(count);
-    return new CompanionSheet(added(TargetKind::host("video.example.org"), ""), items, {});
+    return new CompanionSheet(added(TargetKind::host("video.example.org"), ""), items, {},
+                              tileLookup(preview.model().appInfo()));
 }
 
 }  // namespace
@@ -51,9 +53,9 @@ std::vector<ScreenPreview> addWebsitePreviews() {
              return made;
          }},
         {"companion-one", {QSize(CompanionOffer::width, CompanionOffer::height(1))},
-         [](PreviewModel&) { return companions(1); }},
+         [](PreviewModel& preview) { return companions(preview, 1); }},
         {"companion-five", {QSize(CompanionOffer::width, CompanionOffer::height(5))},
-         [](PreviewModel&) { return companions(5); }},
+         [](PreviewModel& preview) { return companions(preview, 5); }},
         {"companion-sites", {QSize(CompanionOffer::width, CompanionOffer::height(2))},
          [](PreviewModel&) {
              return new CompanionSheet(

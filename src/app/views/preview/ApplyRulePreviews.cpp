@@ -3,6 +3,7 @@
 #include "app/views/applyrule/ApplyRuleText.h"
 #include "app/views/preview/PreviewModel.h"
 #include "app/views/preview/ScreenPreviews.h"
+#include "app/views/sheetkit/TileLookup.h"
 
 namespace kestrova::app {
 
@@ -13,7 +14,7 @@ ApplyRuleSheet* sheet(PreviewModel& preview, bool tickSome) {
     const Config& config = preview.model().state().config;
     std::vector<Target> candidates(config.targets.begin() + 1, config.targets.end());
     auto* made = new ApplyRuleSheet(candidates, *config.targets.front().rule, config,
-                                    preview.calendar(), {});
+                                    preview.calendar(), {}, tileLookup(preview.model().appInfo()));
     if (tickSome) {
         for (std::size_t i : {0U, 2U, 5U, 6U}) {
             made->setTicked(candidates[i].id, true);

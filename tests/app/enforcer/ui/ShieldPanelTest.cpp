@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "app/enforcer/ui/ShieldPanel.h"
 #include "platform/memory/ManualClock.h"
 #include "platform/memory/MemoryNotificationCenter.h"
+#include "ui/AppIcons.h"
 #include "ui/EmberFont.h"
 #include "ui/LivingHourglass.h"
 
@@ -256,7 +258,19 @@ TEST(ShieldCard, TheAskingApplicationsIconSitsOnTheHourglassCorner) {
     ShieldCardContent content = card("news.example is blocked");
     content.icon = file.toStdString();
     content.glass = HourglassState::usedUp();
+    // Read off the window's thread: the icon shows once it has landed.
+    const auto landed = [](const std::string& name) {
+        QElapsedTimer waited;
+        waited.start();
+        while (AppIcons::instance().find(QString::fromStdString(name)).state ==
+                   AppIcons::Icon::State::reading &&
+               waited.elapsed() < 60000) {
+            QTest::qWait(5);
+        }
+        QApplication::processEvents();
+    };
     ShieldCard withIcon(content, std::nullopt, 0, {});
+    landed(*content.icon);
     keep(withIcon, QStringLiteral("shield-card-icon"));
     const QRect glass = withIcon.hourglass()->geometry();
     EXPECT_EQ(glass.size(), QSize(40, 53));
@@ -265,6 +279,7 @@ TEST(ShieldCard, TheAskingApplicationsIconSitsOnTheHourglassCorner) {
 
     content.icon = "no-such-icon-anywhere";
     ShieldCard unknown(content, std::nullopt, 0, {});
+    landed(*content.icon);
     EXPECT_TRUE(unknown.iconGeometry().isEmpty());
 }
 

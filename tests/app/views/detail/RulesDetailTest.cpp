@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include "ui/AddChoicePopover.h"
 #include "ui/GhostButton.h"
 #include "ui/HeroIndicator.h"
+#include "ui/AppIcons.h"
 #include "ui/KindTile.h"
 
 namespace kestrova::app {
@@ -267,6 +269,14 @@ TEST_F(RulesDetailTest, AnApplicationHasOneFaceInTheSidebarTheHeroAndTheEditor) 
         SCOPED_TRACE(c.target);
         RulesDetail* pane = makeHome(threeTargets());
         ASSERT_NE(pane, nullptr);
+        // Icons are read off the window's thread; the tiles follow when they land.
+        QElapsedTimer waited;
+        waited.start();
+        while (AppIcons::instance().find(picture).state == AppIcons::Icon::State::reading &&
+               waited.elapsed() < 60000) {
+            QTest::qWait(5);
+        }
+        QApplication::processEvents();
         const TargetKind kind = app(c.target).kind;
         const KindTileFace face = KindTileFace::of(kind, c.app);
         pane->pager()->feature(uuid(c.target));

@@ -1,0 +1,272 @@
+#!/usr/bin/python3
+"""Application icons on the real program inside the desktop test session, as its user (the
+adversary) can lay them out: the user's own icon theme (~/.local/share/icons/hicolor) holds
+a FIFO under the name two entries give as Icon=, one of them the entry of a blocked program.
+
+- a start with that application ruled completes (its row shows, the program answers the
+  accessibility bus and `kestrova status`), a renamed copy of the blocked program is closed
+  within its grace and a pass, and SIGTERM ends the program;
+- + Add > Application opens its sheet listing the other one, and meanwhile the same holds;
+- the add sheet and Pending, each showing an installed application's own icon, are grabbed
+  to --out.
+
+    tests/desktop/session.sh /usr/bin/python3 tests/desktop/app/icons.py \
+        --program build/test/src/app/kestrova --test-window build/test/tests/kestrova_test_window \
+        --out build/test/ui-renders/desktop/icons
+Exits 77 (a skip for ctest) when the accessibility bus or its Python binding is missing.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "../../journey"))
+
+try:
+    import accessible
+    import fit
+    from journey import Failure, own_copy, wait_for
+except (ImportError, ValueError) as missing:
+    print(f"SKIP: {missing} (scripts/install-test-deps)")
+    sys.exit(77)
+
+PID = os.getpid()
+BLOCKED_ID = f"org.kestrova.IconBlocked{PID}"
+BLOCKED_NAME = "Icon Blocked"
+LISTED_ID = f"org.kestrova.IconListed{PID}"
+LISTED_NAME = "Piped Icon"
+CHESS_ID = f"org.kestrova.IconChess{PID}"
+CHESS_NAME = "Chess"
+FIFO_ICON = f"kestrova-piped-{PID}"
+CHESS_ICON = f"kestrova-chess-{PID}"
+# Asked to quit, then forced after its grace (2 s for an application just launched) and
+# a pass; the margin covers the sanitized build on a busy machine, not a hang.
+FORCED_WITHIN = 20
+# `kestrova status` from a terminal: a start of the sanitized program and its answer.
+STATUS_WITHIN = 10
+# A green board: drawn from its bytes, never by Qt opening the file.
+CHESS_SVG = ("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 64 64' width='64' height='64'>"
+             "<rect x='4' y='4' width='56' height='56' rx='12' fill='#2e8b57'/>"
+             "<rect x='16' y='16' width='16' height='16' fill='#f5f0e1'/>"
+             "<rect x='32' y='32' width='16' height='16' fill='#f5f0e1'/></svg>")
+
+
+def state():
+    """The blocked application closed for twelve hours; Chess open within a budget, its
+    removal waiting until tomorrow."""
+    now = time.localtime()
+    start = (now.tm_hour * 60 + now.tm_min + 720) % 1439
+    tomorrow = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() + 86400))
+    today = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())
+    return {"config": {"targets": [
+        {"id": "00000000-0000-4000-8000-0000000000c1",
+         "kind": {"macApp": {"bundleID": BLOCKED_ID}}, "nickname": BLOCKED_NAME,
+         "rule": {"windows": [{"startMinute": start, "endMinute": start + 1, "days": 127}],
+                  "dailyBudgetMinutes": 1440},
+         "addedAt": "2026-01-01T00:00:00Z"},
+        {"id": "00000000-0000-4000-8000-0000000000c2",
+         "kind": {"macApp": {"bundleID": CHESS_ID}}, "nickname": CHESS_NAME,
+         "rule": {"windows": [], "dailyBudgetMinutes": 120},
+         "addedAt": "2026-01-01T00:00:00Z"}], "loosenDelayHours": 24},
+        "pending": [{"id": "00000000-0000-4000-8000-0000000000d1",
+                     "kind": {"removeTarget": {"targetID": "00000000-0000-4000-8000-0000000000c2"}},
+                     "createdAt": today, "effectiveAt": tomorrow}],
+        "runtime": {}}
+
+
+def seed(home):
+    path = os.path.join(home, "group.org.kestrova.sqlite")
+    with sqlite3.connect(path) as db:
+        db.execute("CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL,"
+                   " type TEXT NOT NULL, value) WITHOUT ROWID")
+        db.execute("INSERT INTO defaults VALUES (?, 'data', ?)",
+                   ("kestrova.state.v1", json.dumps(state()).encode()))
+        db.execute("INSERT INTO defaults VALUES ('kestrova.mac.onboarded', 'bool', 1)")
+    os.chmod(path, 0o600)
+
+
+def extents(node):
+    box = node.get_component_iface().get_extents(accessible.Atspi.CoordType.SCREEN)
+    return box.x, box.y, box.width, box.height
+
+
+class Run:
+    def __init__(self, args):
+        self.args = args
+        self.home = tempfile.mkdtemp(prefix="kestrova-icons-")
+        os.chmod(self.home, 0o700)
+        os.makedirs(args.out, exist_ok=True)
+        self.processes = []
+        data = os.path.join(self.home, ".local/share")
+        applications = os.path.join(data, "applications")
+        os.makedirs(applications)
+        self.program = own_copy(args.test_window, os.path.join(self.home, f"icon-blocked-{PID}"))
+        # The same program under another name: known by its content.
+        self.renamed = os.path.join(self.home, f"renamed-{PID}")
+        shutil.copy(self.program, self.renamed)
+        entries = ((BLOCKED_ID, BLOCKED_NAME, self.program, FIFO_ICON),
+                   (LISTED_ID, LISTED_NAME, "/bin/true", FIFO_ICON),
+                   (CHESS_ID, CHESS_NAME, "/bin/true", CHESS_ICON))
+        for app_id, name, program, icon in entries:
+            with open(os.path.join(applications, app_id + ".desktop"), "w") as entry:
+                entry.write(f"[Desktop Entry]\nType=Application\nName={name}\nExec={program}\nIcon={icon}\n")
+        theme = os.path.join(data, "icons/hicolor")
+        for folder, extension in (("48x48/apps", "png"), ("scalable/apps", "svg"), ("256x256/apps", "png")):
+            os.makedirs(os.path.join(theme, folder))
+            os.mkfifo(os.path.join(theme, folder, f"{FIFO_ICON}.{extension}"), 0o600)
+        with open(os.path.join(theme, "scalable/apps", f"{CHESS_ICON}.svg"), "w") as board:
+            board.write(CHESS_SVG)
+        seed(self.home)
+        self.env = dict(os.environ, HOME=self.home, KESTROVA_HOME=self.home,
+                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"), XDG_DATA_HOME=data,
+                        KESTROVA_INSTANCE=f"icons-{PID}", QT_QPA_PLATFORM="xcb",
+                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self.kestrova = None
+        self.focus = accessible.FocusWatch()
+
+    def start(self, command, **options):
+        process = subprocess.Popen(command, env=self.env, **options)
+        self.processes.append(process)
+        return process
+
+    def finish(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def said(self):
+        self.stderr.flush()
+        self.stderr.seek(0)
+        return "".join(self.stderr.readlines()[-60:])
+
+    def start_kestrova(self):
+        self.stderr = open(os.path.join(self.home, "kestrova.stderr"), "w+")
+        self.kestrova = self.start([self.args.program, "open"], stderr=self.stderr)
+        self.ui = accessible.Application("kestrova", self.kestrova.pid)
+        # The ruled application's row is painted with its tile before anything answers.
+        self.ui.find("push button", f"Open {BLOCKED_NAME}'s rule")
+        self.ui.find("push button", "Settings")
+
+    def answers(self, where):
+        """`kestrova status` answers, and the window's thread answers the bus."""
+        began = time.monotonic()
+        try:
+            result = subprocess.run([self.args.program, "status"], env=self.env, capture_output=True,
+                                    text=True, timeout=STATUS_WITHIN)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"kestrova status still had no answer {STATUS_WITHIN} s on, {where}")
+        print(f"  kestrova status answered in {time.monotonic() - began:.1f} s ({where}): "
+              f"{result.stdout.strip()[:80]}", flush=True)
+        self.ui.find("push button", "Settings", timeout=STATUS_WITHIN)
+        if self.kestrova.poll() is not None:
+            raise Failure(f"kestrova ended with {self.kestrova.returncode}:\n{self.said()}")
+
+    def renamed_copy_is_closed(self, where):
+        launched = time.monotonic()
+        copy = self.start([self.renamed, "--ignore-close", "--ignore-term"], stdout=subprocess.DEVNULL)
+        try:
+            copy.wait(FORCED_WITHIN)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the renamed copy still runs {FORCED_WITHIN} s after its launch, {where}")
+        print(f"  renamed copy closed after {time.monotonic() - launched:.1f} s ({where})", flush=True)
+
+    def grab(self, name, node):
+        x, y, width, height = extents(node)
+        # Drawn once the window's ground covers it (a dark sheet over the dark window).
+        screen = wait_for(f"{name} drawn", lambda: (
+            lambda s: s if s.box(x + 4, y + 4, 1, 1) else None)(fit.Screen()))
+        path = os.path.join(self.args.out, name + ".png")
+        screen.save(path)
+        print(f"  grabbed {path}", flush=True)
+
+    def a_start_with_the_application_ruled(self):
+        self.start_kestrova()
+        self.answers("at a start with the application ruled")
+        self.renamed_copy_is_closed("at a start with the application ruled")
+
+    def the_add_sheet_open(self):
+        ui = self.ui
+        self.focus.forget()
+        accessible.press(ui.find("push button", "Add"))
+        self.focus.wait("Application")
+        accessible.key("Return")
+        sheet = ui.find("dialog", "Add an app")
+        ui.find("list item", contains=f"{LISTED_NAME}, {LISTED_ID}", within=sheet)
+        ui.find("list item", contains=f"{CHESS_NAME}, {CHESS_ID}", within=sheet)
+        self.answers("with + Add > Application open")
+        self.renamed_copy_is_closed("with + Add > Application open")
+        self.grab("add-sheet", sheet)
+        accessible.key("Escape")
+        wait_for("the add sheet to close", lambda: not ui.exists("dialog", "Add an app"))
+
+    def pending_with_an_installed_application(self):
+        ui = self.ui
+        accessible.press(ui.find("push button", "Pending changes"))
+        sheet = ui.find("dialog", "Pending")
+        ui.find(contains=CHESS_NAME, within=sheet)
+        self.grab("pending-installed", sheet)
+        accessible.press(ui.find("push button", "Done", within=sheet))
+        wait_for("the pending sheet to close", lambda: not ui.exists("dialog", "Pending"))
+
+    def sigterm_ends_it(self):
+        self.kestrova.terminate()
+        try:
+            self.kestrova.wait(60)
+        except subprocess.TimeoutExpired:
+            raise Failure("kestrova still runs 60 s after SIGTERM")
+
+    def a_second_start_answers_sigterm(self):
+        """Started again with nothing read yet, then told to end at once."""
+        self.start_kestrova()
+        self.sigterm_ends_it()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--test-window", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    run = None
+    failed = None
+    try:
+        wait_for("the accessibility bus", lambda: "true" in subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+             "string:org.a11y.Bus"], capture_output=True, text=True).stdout)
+        run = Run(args)
+        for case in (run.a_start_with_the_application_ruled, run.the_add_sheet_open,
+                     run.pending_with_an_installed_application, run.sigterm_ends_it,
+                     run.a_second_start_answers_sigterm):
+            print(f"--- {case.__name__}", flush=True)
+            case()
+    except (Failure, accessible.NotFound) as failure:
+        failed = failure
+        if run is not None and getattr(run, "ui", None) is not None:
+            print("The windows as the accessibility bus reads them:")
+            for line in run.ui.texts():
+                print("  " + line)
+    finally:
+        if run is not None:
+            run.finish()
+        bus.terminate()
+        bus.wait()
+    if failed:
+        print(f"FAILED: {failed}")
+        return 1
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
