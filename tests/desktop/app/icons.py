@@ -152,8 +152,8 @@ class Run:
         self.stderr = open(os.path.join(self.home, "kestrova.stderr"), "w+")
         self.kestrova = self.start([self.args.program, "open"], stderr=self.stderr)
         self.ui = accessible.Application("kestrova", self.kestrova.pid)
-        # The ruled application's row is painted with its tile before anything answers.
-        self.ui.find("push button", f"Open {BLOCKED_NAME}'s rule")
+        # The ruled application's row, its tile painted before the window answers.
+        self.ui.find(name=BLOCKED_NAME)
         self.ui.find("push button", "Settings")
 
     def answers(self, where):
@@ -181,9 +181,12 @@ class Run:
 
     def grab(self, name, node):
         x, y, width, height = extents(node)
-        # Drawn once the window's ground covers it (a dark sheet over the dark window).
-        screen = wait_for(f"{name} drawn", lambda: (
-            lambda s: s if s.box(x + 4, y + 4, 1, 1) else None)(fit.Screen()))
+        # Drawn once the kit's dark ground covers it.
+        def dark(screen):
+            pixels = screen.box(x, y, width, height)
+            luma = sum(0.299 * r + 0.587 * g + 0.114 * b for r, g, b in pixels) / max(1, len(pixels))
+            return screen if pixels and luma < 90 else None
+        screen = wait_for(f"{name} drawn", lambda: dark(fit.Screen()))
         path = os.path.join(self.args.out, name + ".png")
         screen.save(path)
         print(f"  grabbed {path}", flush=True)
@@ -202,15 +205,15 @@ class Run:
         sheet = ui.find("dialog", "Add an app")
         ui.find("list item", contains=f"{LISTED_NAME}, {LISTED_ID}", within=sheet)
         ui.find("list item", contains=f"{CHESS_NAME}, {CHESS_ID}", within=sheet)
+        self.grab("add-sheet", sheet)
         self.answers("with + Add > Application open")
         self.renamed_copy_is_closed("with + Add > Application open")
-        self.grab("add-sheet", sheet)
         accessible.key("Escape")
         wait_for("the add sheet to close", lambda: not ui.exists("dialog", "Add an app"))
 
     def pending_with_an_installed_application(self):
         ui = self.ui
-        accessible.press(ui.find("push button", "Pending changes"))
+        accessible.press(ui.find("push button", "1 pending"))
         sheet = ui.find("dialog", "Pending")
         ui.find(contains=CHESS_NAME, within=sheet)
         self.grab("pending-installed", sheet)

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +23,7 @@
 #include "app/views/home/HomeSheets.h"
 #include "app/views/home/HomeView.h"
 #include "app/views/home/RootView.h"
+#include "app/views/list/RulesList.h"
 #include "app/views/sheetkit/TileLookup.h"
 #include "ui/AppIcons.h"
 #include "ui/CardAction.h"
@@ -125,7 +127,7 @@ TEST_F(OneFaceTest, AnApplicationWearsOneFaceInEveryPlaceThatShowsIt) {
     auto* apply = root.findChild<ApplyRuleSheet*>();
     ASSERT_NE(apply, nullptr) << "Apply windows to… opened no sheet";
     expectFaces(*apply, "Apply windows", {1, 2});
-    apply->reject();
+    apply->close();
     home.select(std::nullopt);
 
     std::unique_ptr<QDialog> pending(makeHomeSheet(HomeView::Sheet::pending, *model, home));
