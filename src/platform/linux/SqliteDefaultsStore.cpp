@@ -430,13 +430,16 @@ bool SqliteDefaultsStore::open(const std::filesystem::path& path) {
         return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) ==
                SQLITE_OK;
     };
-    return prepare("SELECT type, value FROM defaults WHERE key = ?1", &select_) &&
-           prepare(
-               "INSERT INTO defaults (key, type, value) VALUES (?1, ?2, ?3)"
-               " ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value",
-               &upsert_) &&
-           prepare("DELETE FROM defaults WHERE key = ?1", &delete_) &&
-           prepare("PRAGMA data_version", &dataVersion_) && (mapWalIndex(), true);
+    const bool prepared =
+        prepare("SELECT type, value FROM defaults WHERE key = ?1", &select_) &&
+        prepare("INSERT INTO defaults (key, type, value) VALUES (?1, ?2, ?3)"
+                " ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value",
+                &upsert_) &&
+        prepare("DELETE FROM defaults WHERE key = ?1", &delete_) &&
+        prepare("PRAGMA data_version", &dataVersion_);
+    if (prepared)
+        mapWalIndex();
+    return prepared;
 }
 
 bool SqliteDefaultsStore::isWithoutRowid() const {
