@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <ranges>
 #include <fstream>
 #include <iterator>
 
@@ -73,6 +78,25 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// Rewrites the store's rows as the earlier layout held them: the same values, no rowid.
+void toEarlierLayout(const std::filesystem::path& file) {
+    RawFile raw(file);
+    ASSERT_TRUE(raw.run("BEGIN;"
+                        "CREATE TABLE earlier (key TEXT PRIMARY KEY NOT NULL,"
+                        " type TEXT NOT NULL, value) WITHOUT ROWID;"
+                        "INSERT INTO earlier SELECT key, type, value FROM defaults;"
+                        "DROP TABLE defaults;"
+                        "ALTER TABLE earlier RENAME TO defaults;"
+                        "COMMIT"));
+    ASSERT_EQ(raw.ask("SELECT wr FROM pragma_table_list WHERE name = 'defaults'"), "1");
+}
+
+std::string layout(const std::filesystem::path& file) {
+    return RawFile(file).ask("SELECT wr FROM pragma_table_list WHERE name = 'defaults'") == "1"
+               ? "earlier"
+               : "rowid";
+}
+
 // Stores written before the table had a rowid keep every value, moved on first open.
 TEST_F(SqliteDefaultsStoreTest, AStoreOfTheEarlierLayoutKeepsItsDataInTheNewOne) {
     {
@@ -80,18 +104,7 @@ TEST_F(SqliteDefaultsStoreTest, AStoreOfTheEarlierLayoutKeepsItsDataInTheNewOne)
         for (const auto& c : test::typedCases())
             ASSERT_TRUE(store.set(c.key, c.value)) << c.name;
     }
-    {
-        // The rows as the earlier layout held them: the same values, no rowid.
-        RawFile raw(file_);
-        ASSERT_TRUE(raw.run("BEGIN;"
-                            "CREATE TABLE earlier (key TEXT PRIMARY KEY NOT NULL,"
-                            " type TEXT NOT NULL, value) WITHOUT ROWID;"
-                            "INSERT INTO earlier SELECT key, type, value FROM defaults;"
-                            "DROP TABLE defaults;"
-                            "ALTER TABLE earlier RENAME TO defaults;"
-                            "COMMIT"));
-        ASSERT_EQ(raw.ask("SELECT wr FROM pragma_table_list WHERE name = 'defaults'"), "1");
-    }
+    toEarlierLayout(file_);
     SqliteDefaultsStore store(file_);
     SqliteDefaultsStore beside(file_);  // a second process opening it at once
     ASSERT_TRUE(store.isOpen());
@@ -101,10 +114,82 @@ TEST_F(SqliteDefaultsStoreTest, AStoreOfTheEarlierLayoutKeepsItsDataInTheNewOne)
         test::expectReadsOnlyAsOwnType(beside, c);
     }
     RawFile raw(file_);
-    EXPECT_EQ(raw.ask("SELECT wr FROM pragma_table_list WHERE name = 'defaults'"), "0");
+    EXPECT_EQ(layout(file_), "rowid");
     EXPECT_EQ(raw.ask("SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), "1");
     EXPECT_TRUE(store.set("kestrova.after", std::string("written")));
     EXPECT_EQ(beside.string("kestrova.after"), "written");
+}
+
+// The move is only a speed-up: another program holding the write lock leaves the store
+// in the layout it has, open at once, read and written there, and moved at a later open.
+TEST_F(SqliteDefaultsStoreTest, AStoreOfTheEarlierLayoutThatIsLockedOpensAsItIs) {
+    {
+        SqliteDefaultsStore store(file_);
+        for (const auto& c : test::typedCases())
+            ASSERT_TRUE(store.set(c.key, c.value)) << c.name;
+    }
+    toEarlierLayout(file_);
+    {
+        RawFile holder(file_);
+        ASSERT_TRUE(holder.run("BEGIN IMMEDIATE"));
+        SqliteDefaultsStore store(file_);
+        ASSERT_TRUE(store.isOpen());
+        for (const auto& c : test::typedCases())
+            test::expectReadsOnlyAsOwnType(store, c);
+        ASSERT_TRUE(holder.run("COMMIT"));
+        EXPECT_TRUE(store.set("kestrova.after", std::string("written")));
+        EXPECT_TRUE(store.remove(test::typedCases().front().key));
+        EXPECT_EQ(layout(file_), "earlier");
+    }
+    SqliteDefaultsStore later(file_);
+    EXPECT_EQ(layout(file_), "rowid");
+    EXPECT_EQ(later.string("kestrova.after"), "written");
+    EXPECT_EQ(later.value(test::typedCases().front().key), std::nullopt);
+    const auto cases = test::typedCases();
+    for (const auto& c : cases | std::views::drop(1))
+        test::expectReadsOnlyAsOwnType(later, c);
+}
+
+// No room for the copy (here a file-size limit, as a full disk or a quota would do): the
+// store opens as it is and keeps every value; the move happens once there is room.
+TEST_F(SqliteDefaultsStoreTest, AStoreOfTheEarlierLayoutWithNoRoomForTheCopyOpensAsItIs) {
+    const Bytes document(512 * 1024, 0x5a);
+    {
+        SqliteDefaultsStore store(file_);
+        ASSERT_TRUE(store.set("kestrova.state.v1", document));
+        ASSERT_TRUE(store.set("kestrova.onboarded", true));
+    }
+    toEarlierLayout(file_);
+    // In a child, so the limit stays there; each failed check exits with its own status.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);  // the write fails rather than kill the process
+        // Room for the shared-memory index and a few pages of log, not for the copy.
+        const rlimit limit{128 * 1024, 128 * 1024};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(10);
+        SqliteDefaultsStore store(file_);
+        if (!store.isOpen())
+            ::_exit(11);
+        if (store.data("kestrova.state.v1") != document || store.boolean("kestrova.onboarded") != true)
+            ::_exit(12);
+        if (!store.set("kestrova.onboarded", false))
+            ::_exit(13);
+        if (store.boolean("kestrova.onboarded") != false)
+            ::_exit(14);
+        ::_exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: not open, 12: values lost, "
+                                         "13: a small write failed, 14: it did not read back";
+    EXPECT_EQ(layout(file_), "earlier");
+    SqliteDefaultsStore later(file_);
+    EXPECT_EQ(layout(file_), "rowid");
+    EXPECT_EQ(later.data("kestrova.state.v1"), document);
+    EXPECT_EQ(later.boolean("kestrova.onboarded"), false);
 }
 
 TEST_F(SqliteDefaultsStoreTest, CreatesPrivateFoldersAndFile) {
@@ -190,6 +275,14 @@ TEST_F(SqliteDefaultsStoreTest, ChangeCounterMovesForEveryWriterButNotForReads) 
     EXPECT_EQ(writer.integer("key"), 2);
     EXPECT_EQ(reader.integer("key"), 2);
     EXPECT_EQ(reader.changeCounter(), counter) << "only read";
+    EXPECT_EQ(reader.changeCounter(), counter) << "asked again";
+
+    const auto appended = test::runTogether(
+        {{KESTROVA_DEFAULTS_APPENDER, file_.string(), "log", "other", "1"}});
+    ASSERT_TRUE(test::exitedCleanly(appended.at(0)));
+    EXPECT_NE(reader.changeCounter(), counter) << "written by another process";
+    counter = reader.changeCounter();
+    EXPECT_EQ(reader.changeCounter(), counter) << "nothing since";
 }
 
 TEST_F(SqliteDefaultsStoreTest, ContentVersionTellsAnOwnWriteFromOneWithAnotherBeside) {

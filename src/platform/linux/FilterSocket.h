@@ -10,7 +10,7 @@
 #include "platform/linux/InstalledPaths.h"
 
 // The application's side of the filter service's socket: who may answer on it, and one
-// request with its answer. Blocking: for worker threads and for the link's own connect.
+// request with its answer. Blocking: for worker threads (the link connects on one).
 namespace kestrova::FilterSocket {
 
 // Who must be listening: the service runs as `uid` (root) from `executable`.

@@ -44,6 +44,8 @@ static_assert(holds<kData, Bytes> && holds<kString, std::string> && holds<kBool,
               holds<kDictionary, DefaultsDictionary>);
 
 constexpr int kBusyTimeoutMilliseconds = 5000;
+// The size SQLite maps the wal-index in.
+constexpr int kWalIndexPageSize = 32 * 1024;
 
 // An ordinary rowid table: its rows' large values go to overflow pages, so a write costs
 // about the value's size. A table without rowid keeps whole rows in its key's tree and
@@ -392,6 +394,8 @@ SqliteDefaultsStore::~SqliteDefaultsStore() {
 }
 
 void SqliteDefaultsStore::close() {
+    walIndex_ = nullptr;
+    seenHeader_.reset();
     for (auto* statement : {&select_, &upsert_, &delete_, &dataVersion_}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
@@ -417,19 +421,25 @@ bool SqliteDefaultsStore::open(const std::filesystem::path& path) {
     // the last ones. FULL would sync the disk on every write, and the
     // application writes several keys a second.
     execute("PRAGMA synchronous=NORMAL");
-    if (!execute(kCreateTable) || !moveToRowidTable())
+    if (!execute(kCreateTable))
         return false;
+    // Only a speed-up: a store that cannot be moved now (another writer holds the lock, no
+    // room for the copy) keeps working in the layout it has, and is moved at a later open.
+    moveToRowidTable();
     auto prepare = [&](const char* sql, sqlite3_stmt** statement) {
         return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) ==
                SQLITE_OK;
     };
-    return prepare("SELECT type, value FROM defaults WHERE key = ?1", &select_) &&
-           prepare(
-               "INSERT INTO defaults (key, type, value) VALUES (?1, ?2, ?3)"
-               " ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value",
-               &upsert_) &&
-           prepare("DELETE FROM defaults WHERE key = ?1", &delete_) &&
-           prepare("PRAGMA data_version", &dataVersion_);
+    const bool prepared =
+        prepare("SELECT type, value FROM defaults WHERE key = ?1", &select_) &&
+        prepare("INSERT INTO defaults (key, type, value) VALUES (?1, ?2, ?3)"
+                " ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value",
+                &upsert_) &&
+        prepare("DELETE FROM defaults WHERE key = ?1", &delete_) &&
+        prepare("PRAGMA data_version", &dataVersion_);
+    if (prepared)
+        mapWalIndex();
+    return prepared;
 }
 
 bool SqliteDefaultsStore::isWithoutRowid() const {
@@ -446,10 +456,12 @@ bool SqliteDefaultsStore::isWithoutRowid() const {
 
 // Files made with the earlier layout keep their data: copied into the new table in one
 // transaction, checked again under the write lock since another process may be at it.
+// Waits for no other writer: opening must not stall on one that holds the lock.
 bool SqliteDefaultsStore::moveToRowidTable() {
     if (!isWithoutRowid())
         return true;
-    return inTransaction([&] {
+    sqlite3_busy_timeout(db_, 0);
+    const bool moved = inTransaction([&] {
         if (!isWithoutRowid())
             return true;
         return execute("ALTER TABLE defaults RENAME TO defaults_without_rowid") &&
@@ -458,6 +470,37 @@ bool SqliteDefaultsStore::moveToRowidTable() {
                        " SELECT key, type, value FROM defaults_without_rowid") &&
                execute("DROP TABLE defaults_without_rowid");
     });
+    sqlite3_busy_timeout(db_, kBusyTimeoutMilliseconds);
+    return moved;
+}
+
+// The wal-index (the -shm file, mapped by SQLite) starts with a header every commit
+// rewrites, by any connection of any process: its documented layout, read in place, tells
+// that nothing was committed without a read transaction. Only in WAL mode, which keeps it
+// mapped while the connection is open.
+void SqliteDefaultsStore::mapWalIndex() {
+    sqlite3_stmt* statement = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        wal = columnText(statement, 0) == "wal";
+    }
+    sqlite3_finalize(statement);
+    sqlite3_file* file = nullptr;
+    if (!wal || sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap) {
+        return;
+    }
+    volatile void* region = nullptr;
+    if (file->pMethods->xShmMap(file, 0, kWalIndexPageSize, 0, &region) == SQLITE_OK && region)
+        walIndex_ = static_cast<volatile const std::uint32_t*>(region);
+}
+
+SqliteDefaultsStore::WalHeader SqliteDefaultsStore::walHeader() const {
+    WalHeader header{};
+    for (std::size_t i = 0; i < header.size(); ++i)
+        header[i] = walIndex_[i];
+    return header;
 }
 
 bool SqliteDefaultsStore::isOpen() const {
@@ -481,7 +524,7 @@ std::optional<std::optional<DefaultsValue>> SqliteDefaultsStore::read(std::strin
     return std::nullopt;
 }
 
-bool SqliteDefaultsStore::write(std::string_view key, const std::optional<DefaultsValue>& value) {
+bool SqliteDefaultsStore::write(std::string_view key, const DefaultsValue* value) {
     if (!value) {
         ResetOnExit reset(delete_);
         return bindText(delete_, 1, key) && sqlite3_step(delete_) == SQLITE_DONE;
@@ -523,14 +566,14 @@ bool SqliteDefaultsStore::set(std::string_view key, const DefaultsValue& value) 
     std::lock_guard lock(mutex_);
     if (!db_)
         return false;
-    return inTransaction([&] { return write(key, value); });
+    return inTransaction([&] { return write(key, &value); });
 }
 
 bool SqliteDefaultsStore::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
     if (!db_)
         return false;
-    return inTransaction([&] { return write(key, std::nullopt); });
+    return inTransaction([&] { return write(key, nullptr); });
 }
 
 bool SqliteDefaultsStore::update(std::string_view key, const Change& change) {
@@ -541,7 +584,10 @@ bool SqliteDefaultsStore::update(std::string_view key, const Change& change) {
         // A failed read must not pass for an absent key: the change would
         // then overwrite what is stored.
         auto current = read(key);
-        return current && write(key, change(std::move(*current)));
+        if (!current)
+            return false;
+        const auto changed = change(std::move(*current));
+        return write(key, changed ? &*changed : nullptr);
     });
 }
 
@@ -549,12 +595,22 @@ std::int64_t SqliteDefaultsStore::changeCounter() const {
     std::lock_guard lock(mutex_);
     if (!db_)
         return 0;
+    // A header as it was when data_version was last asked: nothing committed since.
+    if (walIndex_) {
+        const WalHeader header = walHeader();
+        if (seenHeader_ && header == *seenHeader_)
+            return othersCommits_ + ownCommits_;
+        // Taken before asking, so a commit landing meanwhile is asked about again.
+        seenHeader_ = header;
+    }
     // data_version moves only for other connections' commits; add our own.
     ResetOnExit reset(dataVersion_);
-    std::int64_t others = 0;
-    if (sqlite3_step(dataVersion_) == SQLITE_ROW)
-        others = sqlite3_column_int64(dataVersion_, 0);
-    return others + ownCommits_;
+    if (sqlite3_step(dataVersion_) == SQLITE_ROW) {
+        othersCommits_ = sqlite3_column_int64(dataVersion_, 0);
+    } else {
+        seenHeader_.reset();
+    }
+    return othersCommits_ + ownCommits_;
 }
 
 std::filesystem::path SqliteDefaultsStore::defaultFolder() {

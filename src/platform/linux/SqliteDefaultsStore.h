@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "ports/DefaultsStore.h"
 
@@ -34,7 +36,8 @@ public:
     bool update(std::string_view key, const Change& change) override;
 
     // Differs from an earlier result whenever the stored content may have
-    // changed since, by this object or another process. Cheap enough to poll.
+    // changed since, by this object or another process. Cheap enough to poll: while
+    // nothing is committed it reads shared memory only, with no transaction.
     std::int64_t changeCounter() const;
     std::optional<std::int64_t> contentVersion() const override { return changeCounter(); }
 
@@ -47,9 +50,15 @@ private:
     bool execute(const char* sql) const;
     bool isWithoutRowid() const;
     bool moveToRowidTable();
+    // The first copy of the wal-index header: 48 bytes.
+    using WalHeader = std::array<std::uint32_t, 12>;
+    void mapWalIndex();
+    WalHeader walHeader() const;
     // Nothing when the statement failed; else the value, if any.
     std::optional<std::optional<DefaultsValue>> read(std::string_view key) const;
-    bool write(std::string_view key, const std::optional<DefaultsValue>& value);
+    // Removes the key when `value` is null. A pointer, not an optional: binding a value to
+    // an optional would copy it, and a state document is megabytes.
+    bool write(std::string_view key, const DefaultsValue* value);
     template <typename Body>
     bool inTransaction(Body&& body);
 
@@ -60,6 +69,9 @@ private:
     sqlite3_stmt* delete_ = nullptr;
     sqlite3_stmt* dataVersion_ = nullptr;
     std::int64_t ownCommits_ = 0;
+    volatile const std::uint32_t* walIndex_ = nullptr;  // SQLite's mapping, while open
+    mutable std::optional<WalHeader> seenHeader_;
+    mutable std::int64_t othersCommits_ = 0;  // data_version when last asked
 };
 
 }  // namespace kestrova

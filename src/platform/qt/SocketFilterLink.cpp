@@ -3,11 +3,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QMetaObject>
 #include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace kestrova {
 
@@ -19,7 +22,25 @@ SocketFilterLink::SocketFilterLink(std::filesystem::path socket, FilterSocket::D
       daemon_(std::move(daemon)),
       log_(std::move(log)),
       reconnectDelay_(reconnectDelay),
-      retry_(firstRetry, reconnectDelay) {}
+      retry_(firstRetry, reconnectDelay) {
+    connector_.setMaxThreadCount(1);
+}
+
+// A connect's outcome; a socket nobody took is closed with it.
+struct SocketFilterLink::Attempt {
+    int fd = -1;
+    std::string error;
+    bool gone = false;
+
+    Attempt() = default;
+    Attempt(const Attempt&) = delete;
+    Attempt& operator=(const Attempt&) = delete;
+    ~Attempt() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
 
 SocketFilterLink::~SocketFilterLink() {
     close();
@@ -27,19 +48,30 @@ SocketFilterLink::~SocketFilterLink() {
 
 void SocketFilterLink::connect() {
     wanted_ = true;
-    if (fd_ >= 0) {
+    if (fd_ >= 0 || connecting_) {
         return;
     }
-    std::string error;
-    bool gone = false;
-    // On the main thread: a service whose backlog others keep full is waited on briefly,
-    // then tried again soon; one that is gone, after the reconnect delay.
-    const int fd = FilterSocket::open(socket_, daemon_, true, error, gone,
-                                      std::chrono::milliseconds(500));
-    if (fd < 0) {
-        problem("web filter link: " + error);
-        close();
-        if (gone) {
+    connecting_ = true;
+    // A service whose backlog others keep full is waited on in the kernel's queue, in turn,
+    // briefly, then tried again soon; one that is gone, after the reconnect delay.
+    connector_.start([this, socket = socket_, daemon = daemon_] {
+        auto attempt = std::make_shared<Attempt>();
+        attempt->fd = FilterSocket::open(socket, daemon, true, attempt->error, attempt->gone,
+                                         std::chrono::milliseconds(500));
+        // Dropped, socket closed, if this object is gone by then.
+        QMetaObject::invokeMethod(
+            this, [this, attempt] { opened(*attempt); }, Qt::QueuedConnection);
+    });
+}
+
+void SocketFilterLink::opened(Attempt& attempt) {
+    connecting_ = false;
+    if (!wanted_ || fd_ >= 0) {
+        return;  // unwanted meanwhile: the attempt's socket closes with it
+    }
+    if (attempt.fd < 0) {
+        problem("web filter link: " + attempt.error);
+        if (attempt.gone) {
             retry_.succeeded();
             again(reconnectDelay_);
         } else {
@@ -47,14 +79,15 @@ void SocketFilterLink::connect() {
         }
         return;
     }
-    fd_ = fd;
+    fd_ = std::exchange(attempt.fd, -1);
     ++connections_;
     decoder_ = FilterProtocol::FrameDecoder();
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { readable(); });
-    // The greeting is a few bytes on a fresh socket: it fits the buffer at once.
+    // The greeting is a few bytes on a fresh socket: it fits the buffer at once, and the
+    // socket does not block, so a full one is a failure rather than a wait.
     const auto hello = FilterProtocol::encode(FilterProtocol::Hello{});
-    if (send(fd_, hello->data(), hello->size(), MSG_NOSIGNAL) !=
+    if (send(fd_, hello->data(), hello->size(), MSG_NOSIGNAL | MSG_DONTWAIT) !=
         static_cast<ssize_t>(hello->size())) {
         problem(std::string("web filter link: ") + std::strerror(errno));
         dropped();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -20,7 +21,8 @@ namespace kestrova {
 // `reconnectDelay` after every drop. A service that is there but busy (others keep its
 // backlog full) is tried again sooner: after `firstRetry`, then twice as long each time, up
 // to `reconnectDelay`. Lives on one thread with an event loop: reports are read there and
-// handed to `onBlocked` there.
+// handed to `onBlocked` there. That thread never waits on the service: the connect runs on a
+// thread of the link's own, and the one write (the greeting) never blocks.
 class SocketFilterLink final : public QObject, public FilterLink {
     Q_OBJECT
 
@@ -40,10 +42,14 @@ public:
     bool wanted() const override { return wanted_; }
 
     bool connected() const { return fd_ >= 0; }
+    // A connect is under way, off this thread.
+    bool connecting() const { return connecting_; }
     // Connections made so far.
     int connections() const { return connections_; }
 
 private:
+    struct Attempt;
+    void opened(Attempt& attempt);
     void readable();
     void dropped();
     // Tries again after `delay`, while still wanted and unconnected.
@@ -60,11 +66,15 @@ private:
     Blocked onBlocked_;
     std::function<void()> onUp_;
     bool wanted_ = false;
+    bool connecting_ = false;
     int fd_ = -1;
     int connections_ = 0;
     std::string lastProblem_;
     std::unique_ptr<QSocketNotifier> notifier_;
     FilterProtocol::FrameDecoder decoder_;
+    // Last, so it is gone first: its destructor waits for an attempt under way, whose answer
+    // is then dropped with this object.
+    QThreadPool connector_;
 };
 
 }  // namespace kestrova

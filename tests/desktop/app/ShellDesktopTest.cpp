@@ -1,6 +1,7 @@
 // The kestrova program as the session starts it: one instance per user, a second
 // start hands its request over and exits, and a window opens on request.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -561,6 +562,70 @@ TEST(ShellStatus, TheStatusVerbSpeaksTheStoredDocument) {
             store.set(SharedStore::stateKey, Bytes(chessAllDay.begin(), chessAllDay.end())));
     }
     EXPECT_EQ(run(), "Chess is open all day.\n");
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+}
+
+// A store of the earlier layout (no rowid) that cannot be moved to the current one now
+// still gives the user's rules, and is moved once it can be.
+TEST(ShellStatus, AStoreOfTheEarlierLayoutThatCannotBeMovedNowStillGivesTheRules) {
+    char pattern[] = "/tmp/kestrova-status-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path home = pattern;
+    const auto file = home / (std::string(BuildSettings::applicationGroup()) + ".sqlite");
+    {
+        SqliteDefaultsStore store(file);
+        ASSERT_TRUE(
+            store.set(SharedStore::stateKey, Bytes(chessAllDay.begin(), chessAllDay.end())));
+        // Months of records: more than the room the copy is given below.
+        ASSERT_TRUE(store.set("kestrova.mac.usage.v1", Bytes(512 * 1024, 0x7b)));
+    }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    const auto ask = [&](const char* sql) {
+        return sqlite3_exec(raw, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    const auto earlier = [&] {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT wr FROM pragma_table_list WHERE name = 'defaults'", -1,
+                           &statement, nullptr);
+        const bool without = sqlite3_step(statement) == SQLITE_ROW &&
+                             sqlite3_column_int(statement, 0) == 1;
+        sqlite3_finalize(statement);
+        return without;
+    };
+    ASSERT_TRUE(ask("BEGIN;"
+                    "CREATE TABLE earlier (key TEXT PRIMARY KEY NOT NULL,"
+                    " type TEXT NOT NULL, value) WITHOUT ROWID;"
+                    "INSERT INTO earlier SELECT key, type, value FROM defaults;"
+                    "DROP TABLE defaults;"
+                    "ALTER TABLE earlier RENAME TO defaults;"
+                    "COMMIT"));
+    const auto status = [&](const std::string& wrapper) {
+        std::string output;
+        const auto command = "KESTROVA_HOME=" + home.string() + " HOME=" + home.string() + " " +
+                             wrapper + kProgram + " status";
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, pipe))
+                output += buffer;
+            ::pclose(pipe);
+        }
+        return output;
+    };
+
+    ASSERT_TRUE(ask("BEGIN IMMEDIATE"));  // another program holds the write lock
+    EXPECT_EQ(status(""), "Chess is open all day.\n") << "locked";
+    ASSERT_TRUE(ask("COMMIT"));
+    EXPECT_TRUE(earlier());
+    // No room for the copy: a file-size limit, whose signal kills nobody (as a full disk).
+    EXPECT_EQ(status("/bin/sh -c 'trap \"\" XFSZ; exec prlimit --fsize=131072 \"$0\" \"$@\"' "),
+              "Chess is open all day.\n")
+        << "no room";
+    EXPECT_TRUE(earlier());
+    EXPECT_EQ(status(""), "Chess is open all day.\n") << "moved";
+    EXPECT_FALSE(earlier());
+    sqlite3_close(raw);
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
 }

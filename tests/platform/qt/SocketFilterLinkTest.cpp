@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,8 @@ TEST_F(Link, GreetsTheServiceAndHandsEachReportOnOnItsOwnThread) {
         reports.emplace_back(host, app);
     });
     link.connect();
+    link.connect();  // already connecting: only marks it wanted
+    ASSERT_TRUE(settle([&] { return link.connected(); }));
     link.connect();  // already connected: only marks it wanted
     EXPECT_EQ(link.connections(), 1);
     ASSERT_EQ(service.accept(), 1);
@@ -129,6 +133,7 @@ TEST_F(Link, ReconnectsOnceAfterEachDropWhileWantedAndNeverOnceUnwanted) {
     StandIn service(path);
     SocketFilterLink link(path, self(), recorder(), 100ms);
     link.connect();
+    ASSERT_TRUE(settle([&] { return link.connected(); }));
     ASSERT_EQ(service.accept(), 1);
     service.dropNewest();
     ASSERT_TRUE(settle([&] { return !link.connected(); }));
@@ -168,6 +173,7 @@ TEST_F(Link, RefusesAListenerThatIsNotTheService) {
         lines.clear();
         SocketFilterLink link(path, testCase.expected, recorder(), 1h);
         link.connect();
+        ASSERT_TRUE(settle([&] { return !link.connecting(); }));
         EXPECT_FALSE(link.connected());
         EXPECT_EQ(link.connections(), 0);
         EXPECT_EQ(lines, std::vector<std::string>{"web filter link: refused " + path.string() +
@@ -178,6 +184,7 @@ TEST_F(Link, RefusesAListenerThatIsNotTheService) {
 TEST_F(Link, AnAbsentServiceIsADropAndIsTriedAgainLater) {
     SocketFilterLink link(path, self(), recorder(), 50ms);
     link.connect();
+    ASSERT_TRUE(settle([&] { return !link.connecting(); }));
     EXPECT_FALSE(link.connected());
     spin(300);  // several attempts, one line
     ASSERT_EQ(lines.size(), 1u);
@@ -201,10 +208,10 @@ TEST_F(Link, AnAbsentServiceIsADropAndIsTriedAgainLater) {
 // Others keeping the service's backlog full make a connect wait and fail, not a drop: the
 // link tries again within a fraction of a second, however long its reconnect delay, and
 // greets the service once there is room.
-TEST_F(Link, ABusyServiceIsTriedAgainSoon) {
-    StandIn service(path, 0);
+// As many connections as the backlog of the service at `path` holds, and no more.
+std::vector<int> crowdOf(const std::filesystem::path& path) {
     std::vector<int> crowd;
-    for (;;) {  // as many connections as the backlog holds, and no more
+    for (;;) {
         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -215,9 +222,34 @@ TEST_F(Link, ABusyServiceIsTriedAgainSoon) {
         }
         crowd.push_back(fd);
     }
+    return crowd;
+}
+
+std::size_t openFiles() {
+    return static_cast<std::size_t>(std::distance(
+        std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+TEST_F(Link, ABusyServiceIsTriedAgainSoon) {
+    StandIn service(path, 0);
+    const std::vector<int> crowd = crowdOf(path);
     ASSERT_FALSE(crowd.empty());
     SocketFilterLink link(path, self(), recorder(), 1h);
     link.connect();
+    // The attempt waits its turn off this thread, which meanwhile goes on with its events:
+    // one posted now runs before the attempt's end is handed back.
+    bool ran = false;
+    bool pendingThen = false;
+    QMetaObject::invokeMethod(
+        &link,
+        [&] {
+            ran = true;
+            pendingThen = link.connecting() && lines.empty();
+        },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(settle([&] { return ran; }));
+    EXPECT_TRUE(pendingThen);
+    ASSERT_TRUE(settle([&] { return !lines.empty(); }));
     EXPECT_FALSE(link.connected());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("web filter link: " + path.string() + ": ")) << lines[0];
@@ -225,6 +257,26 @@ TEST_F(Link, ABusyServiceIsTriedAgainSoon) {
     ASSERT_TRUE(settle([&] { return link.connected(); }));
     EXPECT_EQ(service.accept(), 1);
     EXPECT_EQ(service.received(), *FilterProtocol::encode(FilterProtocol::Hello{}));
+    for (const int fd : crowd) {
+        close(fd);
+    }
+}
+
+// A link let go while its connect waits leaves nothing behind: no socket, no answer handed
+// to an object that is gone.
+TEST_F(Link, ALinkGoneWhileItsConnectWaitsLeavesNothing) {
+    StandIn service(path, 0);
+    const std::vector<int> crowd = crowdOf(path);
+    ASSERT_FALSE(crowd.empty());
+    const auto before = openFiles();
+    {
+        SocketFilterLink link(path, self(), recorder(), 1h);
+        link.connect();
+        EXPECT_TRUE(link.connecting());
+        EXPECT_EQ(service.accept(), static_cast<int>(crowd.size()));  // its turn may come
+    }
+    spin(50);
+    EXPECT_EQ(openFiles(), before + crowd.size()) << "the crowd's, now accepted, and no more";
     for (const int fd : crowd) {
         close(fd);
     }
