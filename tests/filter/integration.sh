@@ -38,7 +38,7 @@ cleanup() {
     ip netns del "$near" 2>/dev/null || true
     ip netns del "$far" 2>/dev/null || true
     ip netns del "$router" 2>/dev/null || true
-    rm -rf "$work"
+    rm -rf "$work" "/etc/netns/$far"
 }
 trap cleanup EXIT
 trap "exit 1" TERM INT  # a stopped run cleans up too
@@ -101,7 +101,10 @@ ip -n "$far" route add 10.213.78.0/30 via 10.213.79.1
 ip -n "$near" route add fd79:213::/64 via fd78:213::2
 ip -n "$far" route add fd78:213::/64 via fd79:213::1
 
-# --- servers on the far side, with a certificate made now
+# --- servers on the far side, with a certificate made now; the far side's proxies find the
+# test's names in its own hosts file (ip netns exec lays /etc/netns/NAME over /etc)
+mkdir -p "/etc/netns/$far"
+echo "10.213.77.2 blocked.test allowed.test proxy.test" >"/etc/netns/$far/hosts"
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
     -subj /CN=kestrova-test -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
 ip netns exec "$far" "$python" "$here/servers.py" "$work/cert.pem" "$work/key.pem" >"$work/servers.log" 2>&1 &
@@ -146,6 +149,29 @@ rules_installed() { in_near iptables-save | grep -c -- "-j KESTROVA-FILTER$" || 
 for _ in $(seq 100); do
     grep -q ready "$work/servers.log" && break
     sleep 0.05
+done
+# Common proxies, each its own way of reading a target: tinyproxy on 3130, squid on 3131.
+proxies=()
+if command -v tinyproxy >/dev/null; then
+    printf 'Port 3130\nTimeout 10\nMaxClients 64\nLogLevel Critical\n' >"$work/tinyproxy.conf"
+    ip netns exec "$far" tinyproxy -d -c "$work/tinyproxy.conf" >"$work/tinyproxy.log" 2>&1 &
+    pids+=($!)
+    proxies+=(tinyproxy)
+fi
+if command -v squid >/dev/null; then
+    mkdir -p "$work/squid"
+    chown proxy: "$work/squid"
+    printf '%s\n' "http_port 3131" "http_access allow all" "cache deny all" "access_log none" \
+        "cache_store_log none" "cache_log $work/squid/cache.log" \
+        "pid_filename $work/squid/squid.pid" "coredump_dir $work/squid" \
+        "dns_nameservers 127.0.0.1" "shutdown_lifetime 0 seconds" >"$work/squid.conf"
+    ip netns exec "$far" squid -N -f "$work/squid.conf" >"$work/squid.log" 2>&1 &
+    pids+=($!)
+    proxies+=(squid)
+fi
+listening() { ip netns exec "$far" ss -Hltn "sport = :$1" | grep -q .; }
+for port in 3130 3131; do
+    for _ in $(seq 200); do listening "$port" && break; sleep 0.05; done
 done
 touch "$work/daemon.log"
 start_daemon
@@ -362,6 +388,82 @@ for name in "${!carried[@]}"; do
     read -r expected file <<<"${carried[$name]}"
     for _ in $(seq 600); do [[ -s "$file" ]] && break; sleep 0.1; done
     check "as nobody, $name: $expected of 10 refused" "$expected" "$(cat "$file")"
+done
+
+# --- names read as proxies and servers read them, tried by another user: each row ten
+# connections, every one refused, beside a control that passes ten of ten
+declare -A sent=()
+send_row() {  # send_row NAME REFUSED PORT BYTES: REFUSED 10 (all reset) or 0 (all answered)
+    local file="$work/sent-${#sent[@]}"
+    sent["$1"]="$2 $file"
+    as_nobody send 10 "$server" "$3" "$4" >"$file" 2>&1 &
+}
+via() {  # via PROXY PORT EXPECTED TARGET
+    send_row "$1: GET $4" "$3" "$2" "GET $4 HTTP/1.1\r\nHost: allowed.test\r\n\r\n"
+}
+for proxy in "${proxies[@]}"; do
+    port=$([[ $proxy == tinyproxy ]] && echo 3130 || echo 3131)
+    via "$proxy" "$port" 0 "http://allowed.test/"
+    via "$proxy" "$port" 10 "http://allowed.test?@blocked.test/"
+    via "$proxy" "$port" 10 "http://allowed.test#@blocked.test/"
+    via "$proxy" "$port" 10 'http://allowed.test\\@blocked.test/'
+    via "$proxy" "$port" 10 'https://allowed.test\\@blocked.test/'
+    via "$proxy" "$port" 10 "http://[blocked.test]/"
+    send_row "$proxy: CONNECT [blocked.test]:443" 10 "$port" \
+        "CONNECT [blocked.test]:443 HTTP/1.1\r\nHost: allowed.test\r\n\r\n"
+    send_row "$proxy: CONNECT allowed.test:443" 0 "$port" \
+        "CONNECT allowed.test:443 HTTP/1.1\r\nHost: allowed.test\r\n\r\n"
+done
+((${#proxies[@]} == 2)) || echo "note: tinyproxy or squid is missing; their rows are left out"
+fullwidth=%EF%BD%82%EF%BD%8C%EF%BD%8F%EF%BD%83%EF%BD%8B%EF%BD%85%EF%BD%84
+via "url parser" 3132 0 "http://allowed.test/"
+via "url parser" 3132 10 "http://blocked%2etest/"
+via "url parser" 3132 10 "http://$fullwidth.test/"
+via "url parser" 3132 10 'http://\xef\xbd\x82locked.test/'
+for version in 0201 0000; do
+    # To a server that answers whatever it is sent: TLS servers differ on these versions.
+    send_row "a ClientHello of record version $version naming the blocked host" 10 11211 \
+        "tls:blocked.test:$version"
+    send_row "a ClientHello of record version $version naming an allowed host" 0 11211 \
+        "tls:allowed.test:$version"
+done
+for separator in '\x1c' '\x1d' '\x1e' '\x1f' '\x85' '\xa0'; do
+    for host in blocked.test allowed.test; do
+        send_row "a request line split by $separator for $host" \
+            "$([[ $host == blocked.test ]] && echo 10 || echo 0)" 80 \
+            "GET${separator}/${separator}HTTP/1.1\r\nHost: $host\r\n\r\n"
+    done
+done
+for line in "DESCRIBE / RTSP/1.0" "SOURCE / ICE/1.0" "PROPFIND /"; do
+    send_row "$line for blocked.test" 10 80 "$line\r\nHost: blocked.test\r\n\r\n"
+    send_row "$line for allowed.test" 0 80 "$line\r\nHost: allowed.test\r\n\r\n"
+done
+# Ordinary traffic that names no web server passes while hosts are blocked.
+h2_settings='\x00\x00\x00\x04\x00\x00\x00\x00\x00'
+h2_headers='\x00\x00\x11\x01\x05\x00\x00\x00\x01\x82\x86\x84\x41\x0callowed.test'
+ordinary=(
+    "memcached get|11211|get user:42\r\n"
+    "memcached delete|11211|delete k\r\n"
+    "a Redis inline command|6379|SET k v\r\n"
+    "a Redis command|6379|*1\r\n\$4\r\nPING\r\n"
+    "SMTP|25|EHLO client.example\r\n"
+    "SSH|22|SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n"
+    "PostgreSQL's start-up message|5432|\x00\x00\x00\x29\x00\x03\x00\x00user\x00postgres\x00database\x00postgres\x00\x00"
+    "cleartext HTTP/2 prior knowledge to an allowed host|80|PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n$h2_settings$h2_headers"
+    "GET / HTTP/1.0 with no Host|80|GET / HTTP/1.0\r\n\r\n"
+    "OPTIONS *|80|OPTIONS * HTTP/1.1\r\n\r\n"
+    "a WebSocket upgrade to an allowed host|80|GET /chat HTTP/1.1\r\nHost: allowed.test\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"
+    "TLS with no server name|443|tls:"
+)
+for row in "${ordinary[@]}"; do
+    IFS='|' read -r what port data <<<"$row"
+    send_row "ordinary traffic, $what" 0 "$port" "$data"
+done
+for name in "${!sent[@]}"; do
+    read -r refused file <<<"${sent[$name]}"
+    for _ in $(seq 600); do [[ -s "$file" ]] && break; sleep 0.1; done
+    check "as nobody, $name: $refused of 10 refused, the rest answered" \
+        "$refused $((10 - refused))" "$(cat "$file")"
 done
 
 # A host refused once: 8 s on, a refusal is reported again.

@@ -3,7 +3,9 @@ CONNECT on 3128, a SOCKS 4 and 5 proxy on 1080 and a UDP echo on 443, on every a
 namespace it runs in. Each server answers with the host it was asked for; the proxies say yes
 to any request and answer the first bytes tunnelled through them with one byte.
 
-Beside them, proxies that carry a tunnel where it asks to go, as common proxies do: CONNECT
+Beside them, servers of other protocols on their usual ports (memcached 11211, Redis 6379,
+SMTP 25, SSH 22, PostgreSQL 5432) that answer one byte, a proxy on 3132 that reads its
+target as URL parsers do, and proxies that carry a tunnel where it asks to go, as common proxies do: CONNECT
 on 3129, routed by its authority alone (Host lines are not looked at), and SOCKS 4, 4a and 5
 on 1081, whose names are cut at a NUL as a server written in C reads them. Names resolve
 through NAMES; addresses are taken as they are."""
@@ -16,6 +18,7 @@ import ssl
 import sys
 import threading
 import time
+import urllib.parse
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -181,6 +184,38 @@ class Router(socketserver.BaseRequestHandler):
             b"HTTP/1.1 200 Connection established\r\n\r\n"
 
 
+class Answer(socketserver.BaseRequestHandler):
+    """Another protocol's server (memcached, Redis, SMTP, SSH, PostgreSQL): one byte back
+    for the first bytes, whatever they are."""
+
+    def handle(self):
+        self.request.settimeout(10)
+        tunnelled(self.request)
+
+
+class UrlProxy(socketserver.BaseRequestHandler):
+    """A proxy that reads its target as URL parsers do: the host percent-decoded and mapped
+    to ASCII (full-width letters become their ASCII twins), then asked for over HTTP."""
+
+    def handle(self):
+        sock = self.request
+        sock.settimeout(10)
+        try:
+            head = b""
+            while not head.endswith(b"\r\n\r\n"):
+                head += exactly(sock, 1)
+            target = head.split(b"\r\n")[0].split(b" ")[1].decode("latin-1")
+            host = urllib.parse.unquote(urllib.parse.urlsplit(target).hostname or "")
+            host = host.encode("idna").decode("ascii")
+            far = onward(sock, resolved(host.encode()), 80)
+            if far is None:
+                return
+            far.sendall(b"GET / HTTP/1.1\r\nHost: %s\r\nConnection: close\r\n\r\n" % host.encode())
+            splice(sock, far)
+        except (OSError, ValueError, UnicodeError):
+            pass
+
+
 class SocksServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
     address_family = socket.AF_INET6
     daemon_threads = True
@@ -274,6 +309,9 @@ def main(cert, key):
     servers.append(SocksServer(("::", 1080), Socks))
     for port in (3129, 1081):
         servers.append(SocksServer(("::", port), Router))
+    servers.append(SocksServer(("::", 3132), UrlProxy))
+    for port in (11211, 6379, 25, 22, 5432):
+        servers.append(SocksServer(("::", port), Answer))
     for target in [server.serve_forever for server in servers] + [udp_echo]:
         threading.Thread(target=target, daemon=True).start()
     print("ready", flush=True)

@@ -65,11 +65,18 @@
                                     the last for FLIGHT's), then FLIGHT for HOST: tls, http,
                                     http2 (a request line of version 2.0) or http09 (no
                                     version); prints how many were not answered
+  tricks.py send COUNT ADDRESS PORT BYTES
+                                    COUNT connections to ADDRESS:PORT, each sending BYTES (a
+                                    Python byte string's escapes: \\x1c, \\r\\n), or "tls:NAME"
+                                    for a ClientHello naming NAME ("tls:" for none) and
+                                    "tls:NAME:VERSION" with its record's version bytes in hex;
+                                    prints how many were reset and how many answered
   tricks.py link-jam PROCESSES THREADS SOCKET STOP
                                     PROCESSES processes of THREADS threads each connecting to
                                     SOCKET in blocking loops (closing at once) until the file
                                     STOP exists; prints "jamming" once they all run
 """
+import codecs
 import multiprocessing
 import os
 import resource
@@ -283,6 +290,36 @@ def hops(count, route, kind, host, address):
         sock.close()
         refused += result != "answered"
     print(refused)
+
+
+def opening(spec):
+    if spec.startswith("tls:"):
+        _, name, *version = spec.split(":")
+        hello = bytearray(client_hello(name or None))
+        if version:
+            hello[1:3] = bytes.fromhex(version[0])
+        return bytes(hello)
+    return codecs.escape_decode(spec.encode("latin-1"))[0]
+
+
+def send(count, address, port, spec):
+    """COUNT connections each sending the same first bytes; how many were reset, and how
+    many answered."""
+    data = opening(spec)
+    results = []
+    for _ in range(count):
+        try:
+            sock = connect(address, port)
+        except OSError:
+            results.append("unreached")
+            continue
+        try:
+            sock.sendall(data)
+            results.append(outcome(sock))
+        except (ConnectionResetError, BrokenPipeError):
+            results.append("reset")
+        sock.close()
+    print(results.count("reset"), results.count("answered"))
 
 
 def jammer(threads, path, stop):
@@ -706,6 +743,8 @@ def main():
                   float(rest[5]) if len(rest) > 5 else 0)
     elif verb == "hops":
         hops(int(rest[0]), rest[1], rest[2], rest[3], rest[4])
+    elif verb == "send":
+        send(int(rest[0]), rest[1], int(rest[2]), rest[3])
     elif verb == "link-jam":
         link_jam(int(rest[0]), int(rest[1]), rest[2], rest[3])
     elif verb == "flood-split":

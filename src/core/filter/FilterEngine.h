@@ -37,7 +37,7 @@ struct FilterVerdict {
         allow,
         // Refuse the flow (a TCP flow is reset). Also the verdict, without a report, for a
         // ClientHello or HTTP head that does not end within the bytes the filter reads, and
-        // for a head that names no host a server could be judged by (FlowRules::Unreadable).
+        // for a head a server may act on before it can be judged (FlowRules::Unreadable).
         drop,
         // Hold the flow: pass `passBytes` of its outbound bytes, gather up to `peekBytes`
         // outbound bytes in all, and call handleOutboundData again with what arrived.

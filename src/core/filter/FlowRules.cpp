@@ -1,6 +1,9 @@
 #include "core/filter/FlowRules.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <unicode/uchar.h>
+#include <unicode/uidna.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -88,6 +91,79 @@ std::string loweredName(std::span<const std::uint8_t> bytes) {
     return name;
 }
 
+// An IPv6 address, with or without a zone ("%eth0", or "%25eth0" as URLs write it).
+bool isIPv6(std::string_view text) {
+    text = text.substr(0, text.find('%'));
+    if (text.empty() || text.size() >= INET6_ADDRSTRLEN) {
+        return false;
+    }
+    const std::string address(text);
+    in6_addr parsed{};
+    return inet_pton(AF_INET6, address.c_str(), &parsed) == 1;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+std::string percentDecoded(std::string_view text) {
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() &&
+            hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            decoded.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+            i += 2;
+        } else {
+            decoded.push_back(text[i]);
+        }
+    }
+    return decoded;
+}
+
+// The name a URL parser connects to: percent-decoded, then mapped by UTS #46 (full-width
+// letters to ASCII, upper case to lower, international names to their ASCII form). None
+// when the name needs neither or does not decode to UTF-8.
+std::optional<std::string> mappedName(std::string_view host) {
+    if (std::all_of(host.begin(), host.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '%'; })) {
+        return std::nullopt;
+    }
+    const std::string decoded = percentDecoded(host);
+    if (!isUtf8({reinterpret_cast<const std::uint8_t*>(decoded.data()), decoded.size()})) {
+        return std::nullopt;
+    }
+    // Immutable once made: ICU lets any thread use it at the same time.
+    static const UIDNA* const uts46 = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UIDNA* idna = uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII, &status);
+        return U_SUCCESS(status) ? idna : nullptr;
+    }();
+    if (uts46 == nullptr) {
+        return lowered(decoded);
+    }
+    std::string ascii(decoded.size() * 4 + 64, '\0');
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t length = uidna_nameToASCII_UTF8(
+        uts46, decoded.data(), static_cast<std::int32_t>(decoded.size()), ascii.data(),
+        static_cast<std::int32_t>(ascii.size()), &info, &status);
+    if (U_FAILURE(status) || length <= 0) {
+        return lowered(decoded);
+    }
+    ascii.resize(static_cast<std::size_t>(length));
+    return lowered(ascii);
+}
+
 // Gathers distinct names in the order they come.
 class Names {
 public:
@@ -152,11 +228,9 @@ std::variant<std::vector<std::uint8_t>, Parse> gather(std::span<const std::uint8
             if (input.size() - position < recordHeader) {
                 return NeedMore{position + recordHeader};
             }
+            // Whatever the record's version bytes say: some servers read the hello all the same.
             std::uint8_t type = input[position];
             std::size_t length = number16(input, position + 3);
-            if (input[position + 1] != 3) {
-                return NotFound{};
-            }
             position += recordHeader;
             if (type == alertRecord || type == changeCipherSpecRecord) {
                 if (length > input.size() - position) {
@@ -292,15 +366,19 @@ bool isTokenChar(char c) {
            std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-// What lenient servers take as the space between the request line's words.
+// What lenient servers take as the space between the request line's words: white space,
+// and the separators and spaces of ISO Latin 1 that Python's str.split() takes too.
 bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+    const auto byte = static_cast<unsigned char>(c);
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' ||
+           (byte >= 0x1C && byte <= 0x1F) || byte == 0x85 || byte == 0xA0;
 }
 
 // Any white space a server may trim from a header value: space, tab, vertical tab, form
 // feed, CR and the no-break space of ISO Latin 1.
 bool isBlank(char c) {
-    return isSpace(c) || static_cast<unsigned char>(c) == 0xA0;
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' ||
+           static_cast<unsigned char>(c) == 0xA0;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -377,13 +455,57 @@ bool containsCaseless(std::string_view text, std::string_view part) {
     return false;
 }
 
-// The methods a server may take without a version after them, in any letter case.
-bool isCommonMethod(std::string_view word) {
-    constexpr std::string_view methods[] = {"GET",     "POST",  "HEAD",  "PUT",    "DELETE",
-                                            "OPTIONS", "PATCH", "TRACE", "CONNECT"};
-    return std::any_of(std::begin(methods), std::end(methods), [word](std::string_view method) {
-        return word.size() == method.size() && startsWithCaseless(word, method);
-    });
+// A method a server may take without a version after it: a token of capitals (and digits
+// or "-" and "_"), as parsers that know no lower-case method require.
+bool isUpperMethod(std::string_view word) {
+    return std::any_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) &&
+           std::none_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+bool isDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A protocol version: "HTTP/" and anything, or a word, a slash and a number with a dot
+// ("RTSP/1.0", "ICE/1.0"), which servers of those protocols and HTTP parsers alike take.
+bool isVersion(std::string_view word) {
+    if (startsWithCaseless(word, "HTTP/")) {
+        return true;
+    }
+    const std::size_t slash = word.find('/');
+    if (slash == std::string_view::npos || slash == 0) {
+        return false;
+    }
+    const std::string_view name = word.substr(0, slash);
+    const std::string_view number = word.substr(slash + 1);
+    const std::size_t dot = number.find('.');
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }) &&
+           dot != std::string_view::npos && dot > 0 && dot + 1 < number.size() &&
+           isDigits(number.substr(0, dot)) && isDigits(number.substr(dot + 1));
+}
+
+bool isSchemeChar(char c, bool first) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           (!first && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+}
+
+// Where the authority of an absolute target ("scheme://authority/...", with slashes or
+// backslashes, as many as URL parsers skip) starts; none for any other target.
+std::optional<std::size_t> authorityStart(std::string_view target) {
+    std::size_t colon = 0;
+    while (colon < target.size() && isSchemeChar(target[colon], colon == 0)) {
+        ++colon;
+    }
+    if (colon == 0 || colon + 1 >= target.size() || target[colon] != ':' ||
+        (target[colon + 1] != '/' && target[colon + 1] != '\\')) {
+        return std::nullopt;
+    }
+    std::size_t start = colon + 1;
+    while (start < target.size() && (target[start] == '/' || target[start] == '\\')) {
+        ++start;
+    }
+    return start;
 }
 
 struct RequestLine {
@@ -416,7 +538,7 @@ std::optional<RequestLine> readRequestLine(std::string_view line) {
     }
     const auto lastWord = std::find_if(rest.rbegin(), rest.rend(), isSpace).base();
     const auto lastStart = static_cast<std::size_t>(lastWord - rest.begin());
-    if (startsWithCaseless(rest.substr(lastStart), "HTTP/")) {
+    if (isVersion(rest.substr(lastStart))) {
         std::string_view target = rest.substr(0, lastStart);
         while (!target.empty() && isSpace(target.back())) {
             target.remove_suffix(1);
@@ -426,35 +548,92 @@ std::optional<RequestLine> readRequestLine(std::string_view line) {
     if (containsCaseless(rest, "HTTP/")) {
         return RequestLine{rest, true};  // a version with more after it: read all the same
     }
-    if (isCommonMethod(method)) {
+    // Without a version, only a line that reads as a web request: a method in capitals and a
+    // path, an absolute target, or a proxy's CONNECT. Other protocols' commands ("get k",
+    // "SET k v", "EHLO x") name no web server.
+    if (isUpperMethod(method) &&
+        (rest.front() == '/' || authorityStart(rest) || method == "CONNECT")) {
         return RequestLine{rest, false};
     }
     return std::nullopt;
 }
 
-// A host with its port cut off, unless it is a bracketed IPv6 literal (kept whole). The
-// host ends at the first colon, as RFC 3986 and nginx read it: whatever follows is no name.
-void addHost(std::string_view value, Names& names) {
-    value = trimmed(value);
-    if (!value.starts_with('[')) {
-        value = value.substr(0, value.find(':'));
+// An authority's host and what follows it. A bracketed host ends at its bracket; any other
+// at the first colon, as RFC 3986 and nginx read it: whatever follows is no name.
+struct HostAndPort {
+    std::string_view host;
+    std::string_view rest;  // "" or ":" and the port, when the authority is plain
+    bool bracketed = false;
+};
+
+HostAndPort splitAuthority(std::string_view authority) {
+    if (authority.starts_with('[')) {
+        if (const std::size_t close = authority.find(']'); close != std::string_view::npos) {
+            return {authority.substr(1, close - 1), authority.substr(close + 1), true};
+        }
     }
-    names.add(lowerLatin1(value));
+    const std::size_t colon = std::min(authority.find(':'), authority.size());
+    return {authority.substr(0, colon), authority.substr(colon), false};
 }
 
-// The host of an absolute-form ("http://host/...") or authority-form ("host:443") target.
+// Judged as written, and as URL parsers read it: percent-decoded and mapped by UTS #46.
+void addName(std::string_view host, Names& names) {
+    if (auto mapped = mappedName(host)) {
+        names.add(std::move(*mapped));
+    }
+    names.add(lowerLatin1(host));
+}
+
+// A host without its port. Brackets are taken off anything but an IPv6 literal, which is
+// kept bracketed.
+void addHost(std::string_view value, Names& names) {
+    const HostAndPort split = splitAuthority(trimmed(value));
+    if (split.bracketed && isIPv6(split.host)) {
+        names.add("[" + lowerLatin1(split.host) + "]");
+        return;
+    }
+    addName(split.host, names);
+}
+
+// Whether an authority is a plain host name or address, with a port or none.
+bool plainAuthority(std::string_view authority) {
+    const HostAndPort split = splitAuthority(authority);
+    const bool port = split.rest.empty() || (split.rest.front() == ':' && split.rest.size() <= 6 &&
+                                             isDigits(split.rest.substr(1)));
+    if (split.bracketed) {
+        return port && isIPv6(split.host);
+    }
+    return port && !split.host.empty() && wellFormed(split.host);
+}
+
+// One reading of a target's authority, past its last "@". One that is not plain is judged
+// as written too, which refuses it: proxies read such a name each their own way.
+void addAuthority(std::string_view authority, Names& names) {
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+        authority.remove_prefix(at + 1);
+    }
+    addHost(authority, names);
+    if (!plainAuthority(authority)) {
+        names.add(lowerLatin1(authority));
+    }
+}
+
+// The host of an absolute-form ("http://host/...") or authority-form ("host:443") target,
+// as every common proxy reads it: the authority ending at the first of "/?#\\" (RFC 3986,
+// WHATWG), and the one ending at the first "/" alone, past the last "@" before it.
 void addTargetHost(std::string_view target, Names& names) {
     if (target.empty() || target.front() == '/' || target.front() == '*') {
         return;
     }
-    if (std::size_t scheme = target.find("://"); scheme != std::string_view::npos) {
-        target.remove_prefix(scheme + 3);
+    if (const auto start = authorityStart(target)) {
+        target.remove_prefix(*start);
     }
-    std::string_view authority = target.substr(0, target.find_first_of("/?#\\"));
-    if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-        authority.remove_prefix(at + 1);
+    addAuthority(target.substr(0, target.find_first_of("/?#\\")), names);
+    const std::string_view upToPath = target.substr(0, target.find('/'));
+    if (const std::size_t at = upToPath.rfind('@'); at != std::string_view::npos) {
+        const std::string_view other = upToPath.substr(at + 1);
+        addAuthority(other.substr(0, other.find_first_of("?#\\")), names);
     }
-    addHost(authority, names);
 }
 
 // Each value of a Host line; servers that join repeated headers separate them by commas.
@@ -546,10 +725,9 @@ HeadReading hostWithin(std::string_view text) {
         }
         unfolded = *line;
     }
+    // A head that names no host (no Host line, no absolute target) names no server either:
+    // it passes, as what carries no name passes.
     Parse parse = std::move(names).result();
-    if (std::holds_alternative<NotFound>(parse)) {
-        parse = Unreadable{};  // a server answers it as its default host, which may be blocked
-    }
     return {std::move(parse), position, isConnect(*requestLine)};
 }
 
@@ -610,7 +788,10 @@ bool isAddress(std::string_view name) {
 // the request is whole, where the flight it tunnels starts (the proxy's reply comes back
 // before the client sends it).
 struct Opening {
-    Opening(Parse what, std::optional<std::size_t> at = std::nullopt)
+    // Made straight from the answer's case: no Parse is moved from, which GCC's flow
+    // analysis misreads.
+    template <typename Answer>
+    Opening(Answer what, std::optional<std::size_t> at = std::nullopt)
         : parse(std::move(what)), tunnel(at) {}
 
     Parse parse;
@@ -799,11 +980,16 @@ bool changes(std::span<const std::uint8_t> bytes, std::size_t from) {
 }
 
 bool wellFormed(std::string_view name) {
+    if (name.starts_with('[') && name.ends_with(']')) {
+        return isIPv6(name.substr(1, name.size() - 2));
+    }
+    if (name.find(':') != std::string_view::npos) {
+        return isIPv6(name);
+    }
     return std::all_of(name.begin(), name.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-               (byte >= '0' && byte <= '9') ||
-               std::string_view("-._:[]%").find(c) != std::string_view::npos;
+               (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_';
     });
 }
 

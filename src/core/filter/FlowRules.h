@@ -60,32 +60,36 @@ struct NotFound {
 struct Oversized {
     friend bool operator==(const Oversized&, const Oversized&) = default;
 };
-// A head a server may act on without a name to judge it by: an HTTP request that names no
-// host, a request line with no version whose head is not whole in one reading, or a proxy
-// request nested deeper than the filter reads. The flow is refused.
+// A head a server may act on without a name to judge it by: a request line with no version
+// whose head is not whole in one reading, or a proxy request nested deeper than the filter
+// reads. The flow is refused.
 struct Unreadable {
     friend bool operator==(const Unreadable&, const Unreadable&) = default;
 };
 using Parse = std::variant<Found, NeedMore, NotFound, Oversized, Unreadable>;
 
 namespace TLS {
-// Every host_name of the ClientHello's server_name extension. The handshake message may
-// span any number of records (empty ones, alerts and change_cipher_spec records are passed
+// Every host_name of the ClientHello's server_name extension, whatever the records' version
+// bytes say. The handshake message may span any number of records (empty ones, alerts and change_cipher_spec records are passed
 // over). A name that is not UTF-8 is kept as it came, its ASCII letters lowered. Reads nothing
 // beyond `bytes`, whatever they hold.
 Parse serverName(std::span<const std::uint8_t> bytes);
 }  // namespace TLS
 
 namespace HTTP {
-// Every host an HTTP request head names, read as lenient servers read it: the request
-// target's host (absolute or authority form) and each Host header's value, without its port
-// (a bracketed IPv6 literal is kept whole; otherwise the host ends at the first colon) and
-// trimmed of any white space. Accepts bare LF line ends, leading empty lines,
-// any method token of any length and any run of white space between the request line's
-// words, and folded header lines. A request is known by its line: a token, a target and a
-// version of any number ("HTTP/..."), or one of the common methods and a target with no
-// version, which a server may answer as soon as the line ends. A request naming no host is
-// Unreadable.
+// Every host an HTTP request head names, read as lenient servers and proxies read it: the
+// request target's host (absolute or authority form) and each Host header's value, without
+// its port (a bracketed IPv6 literal is kept whole; other brackets are taken off; otherwise
+// the host ends at the first colon) and trimmed of any white space. A target's authority is
+// read both as URL parsers end it and as proxies that end it at the first "/" do, past the
+// last "@"; each name is judged as written and percent-decoded and mapped by UTS #46, and a
+// target whose authority is not a plain name or address with an optional port is judged as
+// written too, which refuses it. Accepts bare LF line ends, leading empty lines, any method
+// token of any length and any run of white space between the request line's words, and
+// folded header lines. A request is known by its line: a token, a target and a version
+// ("HTTP/..." of any number, or "WORD/d.d"), or a method in capitals and a path, absolute
+// target or CONNECT's authority with no version, which a server may answer as soon as the
+// line ends. A head that names no host is NotFound.
 Parse host(std::span<const std::uint8_t> bytes);
 
 // Whether `bytes` can answer otherwise than bytes.first(from), which gave NeedMore. False
@@ -113,8 +117,8 @@ Parse head(std::span<const std::uint8_t> bytes);
 constexpr int maxTunnels = 3;
 
 // Whether a name holds only what host names and address literals hold: ASCII letters and
-// digits, "-", ".", "_", the ":", "[", "]" and "%" of address literals, and bytes past ASCII
-// (an international name as written). Servers cut a name at a NUL or read one with another
+// digits, "-", ".", "_" and bytes past ASCII (an international name as written), or an IPv6
+// literal, bracketed or not, with or without its zone. Servers cut a name at a NUL or read one with another
 // byte each their own way, so such a name is refused whatever it seems to say.
 bool wellFormed(std::string_view name);
 // Whether `bytes` can answer otherwise than bytes.first(from), which gave NeedMore.

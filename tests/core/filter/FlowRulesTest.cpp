@@ -102,7 +102,7 @@ TEST(FlowRules, MalformedClientHellos) {
     const Case cases[] = {
         {"four bytes", {22, 3, 1, 2}, "needMore"},
         {"application data record", record(hello, 23), "notFound"},
-        {"major version 2", record(hello, 22, 2), "notFound"},
+        {"major version 2", record(hello, 22, 2), "found site.example"},
         {"empty record", {22, 3, 1, 0, 0}, "needMore"},
         {"512 announced, 200 present", Bytes{22, 3, 1, 2, 0} + cut(clientHello({}, 508), 4) + Bytes(196, 1),
          "needMore"},
@@ -220,22 +220,22 @@ TEST(FlowRules, HttpHost) {
         {"GETX", "needMore"},
         {"GET/", "notFound"},
         {"\x16\x03\x01", "notFound"},
-        {"get / HTTP/1.1\r\n\r\n", "unreadable"},
-        {"BREW / HTTP/1.1\r\n\r\n", "unreadable"},
+        {"get / HTTP/1.1\r\n\r\n", "notFound"},
+        {"BREW / HTTP/1.1\r\n\r\n", "notFound"},
         {"SSH-2.0-OpenSSH_9.2\r\n", "notFound"},
-        {"GET / HTTP/2\r\n\r\n", "unreadable"},
-        {"GET  / HTTP/1.1\r\n\r\n", "unreadable"},
-        {"GET / HTTP/1.1 x\r\n\r\n", "unreadable"},
+        {"GET / HTTP/2\r\n\r\n", "notFound"},
+        {"GET  / HTTP/1.1\r\n\r\n", "notFound"},
+        {"GET / HTTP/1.1 x\r\n\r\n", "notFound"},
         {"GET / HTTP/1.1\r\nHost: a.example\r\n", "needMore"},
-        {"GET / HTTP/1.1\r\n\r\n", "unreadable"},
+        {"GET / HTTP/1.1\r\n\r\n", "notFound"},
         {"GET / HTTP/1.0\r\nHOST:  Www.Example.COM:8080 \r\n\r\n", "found www.example.com"},
         {"PUT /x HTTP/1.1\r\nhost:\t\xA0"
          "a.example\xA0\r\n\r\n",
          "found a.example"},
-        {"GET / HTTP/1.1\r\nHost: [::1]:8080\r\n\r\n", "found [::1]:8080"},
+        {"GET / HTTP/1.1\r\nHost: [::1]:8080\r\n\r\n", "found [::1]"},
         {"GET / HTTP/1.1\r\nHost:\r\nHost: b.example\r\n\r\n", "found b.example"},
-        {"GET / HTTP/1.1\r\nHost: :80\r\n\r\n", "unreadable"},
-        {"GET / HTTP/1.1\r\nX-Host: a.example\r\n\r\n", "unreadable"},
+        {"GET / HTTP/1.1\r\nHost: :80\r\n\r\n", "notFound"},
+        {"GET / HTTP/1.1\r\nX-Host: a.example\r\n\r\n", "notFound"},
         {"GET / HTTP/1.1\r\nno colon here\r\nHost: b.example\r\n\r\n", "found b.example"},
         {"GET / HTTP/1.1\r\nHost: \xC4Z.example\r\n\r\n", "found \u00E4z.example"},
         {"CONNECT a:443 HTTP/1.1\r\nHost: a.example:443\r\n\r\nbody", "found a a.example"},
@@ -312,12 +312,12 @@ TEST(FlowRules, HttpHostsAsServersReadThem) {
         {"form feed around the name", "GET / HTTP/1.1\r\nHost:\x0C" "blocked.test\x0C\r\n\r\n",
          "found blocked.test"},
         {"CONNECT through a proxy", "CONNECT blocked.test:443:1 HTTP/1.1\r\n\r\n",
-         "found blocked.test"},
-        // No server reads a host out of these: a server answers them as its default host.
+         "found blocked.test blocked.test:443:1"},
+        // No server reads a host out of this one: it names none.
         {"name after the port", "GET / HTTP/1.1\r\nHost: :blocked.test\r\n\r\n",
-         "unreadable"},
+         "notFound"},
         {"name inside a bracket", "GET / HTTP/1.1\r\nHost: [blocked.test]\r\n\r\n",
-         "found [blocked.test]"},
+         "found blocked.test"},
         {"head unended one byte short of them", unended.substr(0, FlowRules::maxHeadBytes - 1),
          "needMore"},
     };
@@ -497,13 +497,13 @@ TEST(FlowRules, RequestLinesOfAnyVersion) {
         {"HTTP/0.9 named", "GET / HTTP/0.9\r\nHost: blocked.test\r\n\r\n", "found blocked.test"},
         {"HTTP/2.0, head unended", "GET / HTTP/2.0\r\nHost: blocked.test\r\n", "needMore"},
         {"no version", "GET /\r\nHost: blocked.test\r\n\r\n", "found blocked.test"},
-        {"no version, bare LF", "get /\nHost: blocked.test\n\n", "found blocked.test"},
+        {"no version, bare LF", "GET /\nHost: blocked.test\n\n", "found blocked.test"},
         {"no version, absolute form", "GET http://blocked.test/\r\n\r\n", "found blocked.test"},
         {"no version, line unended", "GET /", "needMore"},
         {"no version, head unended", "GET /\r\nHost: blocked.test\r\n", "unreadable"},
         {"no version, line alone", "GET /\r\n", "unreadable"},
-        {"no version, no host", "GET /\r\n\r\n", "unreadable"},
-        {"HTTP/2.0, no host", "GET / HTTP/2.0\r\n\r\n", "unreadable"},
+        {"no version, no host", "GET /\r\n\r\n", "notFound"},
+        {"HTTP/2.0, no host", "GET / HTTP/2.0\r\n\r\n", "notFound"},
         {"an unknown word without a version", "NICK someone\r\nUSER a b c\r\n", "notFound"},
         {"a mail client's greeting", "EHLO client.example\r\n", "notFound"},
         {"a method alone", "GET\r\n\r\n", "notFound"},
@@ -516,13 +516,17 @@ TEST(FlowRules, RequestLinesOfAnyVersion) {
 
 TEST(FlowRules, WellFormedNamesHoldOnlyWhatHostNamesHold) {
     for (const std::string_view name : {"blocked.test", "xn--bcher-kva.example", "b\u00FCcher.example",
-                                   "_dmarc.a-b.test", "[::1]:8080", "10.0.0.1", "[fe80::1%2]"}) {
+                                   "_dmarc.a-b.test", "[::1]", "10.0.0.1", "[fe80::1%2]",
+                                   "fd77::2", "fe80::1%eth0"}) {
         EXPECT_TRUE(FlowRules::wellFormed(name)) << name;
     }
     for (const std::string& name : {std::string("blocked.test\0", 13), std::string("a\0b", 3),
                                    std::string("evil\x1b.test"), std::string("a b.test"),
                                    std::string("u@blocked.test"), std::string("a/b"),
-                                   std::string("a\tb"), std::string("a,b")}) {
+                                   std::string("a\tb"), std::string("a,b"),
+                                   std::string("[blocked.test]"), std::string("blocked%2etest"),
+                                   std::string("[::1]:8080"), std::string("a.test:80"),
+                                   std::string("[::1"), std::string("[]")}) {
         EXPECT_FALSE(FlowRules::wellFormed(name)) << name;
     }
 }
@@ -564,6 +568,118 @@ TEST(FlowRules, CapturedHttpRequests) {
         for (std::size_t size = 0; size < text.find("\r\n\r\n") + 3; ++size) {
             ASSERT_EQ(describe(FlowRules::HTTP::host(cut(request, size))), "needMore")
                 << file << " cut at " << size;
+        }
+    }
+}
+
+// A proxy target is judged by every name a common proxy could connect to: past the last "@"
+// before the path whichever of "?#\" comes first, brackets off a name, percent-decoded and
+// mapped by UTS #46; an authority that is not a plain name or address, with an optional
+// port, is judged as written too, which no well-formed name matches: the flow is refused.
+TEST(FlowRules, ProxyTargetsAreReadAsProxiesReadThem) {
+    struct Case {
+        const char* what;
+        std::string request;
+        const char* expected;
+    };
+    const auto get = [](const std::string& target) {
+        return "GET " + target + " HTTP/1.1\r\nHost: allowed.test\r\n\r\n";
+    };
+    const Case cases[] = {
+        {"? before the @", get("http://allowed.test?@blocked.test/"),
+         "found allowed.test blocked.test"},
+        {"# before the @", get("http://allowed.test#@blocked.test/"),
+         "found allowed.test blocked.test"},
+        {"\\ before the @", get("http://allowed.test\\@blocked.test/"),
+         "found allowed.test blocked.test"},
+        {"user and password", get("http://u:p@blocked.test:8080/"),
+         "found blocked.test allowed.test"},
+        {"an @ in the path only", get("http://allowed.test/@blocked.test"), "found allowed.test"},
+        {"a name in brackets", get("http://[blocked.test]/"),
+         "found blocked.test [blocked.test] allowed.test"},
+        {"an IPv6 literal", get("http://[FD77::2]:80/"), "found [fd77::2] allowed.test"},
+        {"percent-encoded dot", get("http://blocked%2etest/"),
+         "found blocked.test blocked%2etest allowed.test"},
+        {"full-width letters, percent-encoded",
+         get("http://%EF%BD%82%EF%BD%8C%EF%BD%8F%EF%BD%83%EF%BD%8B%EF%BD%85%EF%BD%84.test/"),
+         "found blocked.test "
+         "%ef%bd%82%ef%bd%8c%ef%bd%8f%ef%bd%83%ef%bd%8b%ef%bd%85%ef%bd%84.test allowed.test"},
+        {"full-width letters as UTF-8", get("http://\xEF\xBD\x82locked.test/"),
+         "found blocked.test \xC3\xAF\xC2\xBD\xC2\x82locked.test allowed.test"},
+        {"backslashes for slashes", get("http:\\\\blocked.test\\"),
+         "found blocked.test allowed.test"},
+        {"three slashes", get("http:///blocked.test/"), "found blocked.test allowed.test"},
+        {"a port that is no number", get("http://allowed.test:8o/"),
+         "found allowed.test allowed.test:8o"},
+        {"CONNECT to a name in brackets", "CONNECT [blocked.test]:443 HTTP/1.1\r\n\r\n",
+         "found blocked.test [blocked.test]:443"},
+        {"CONNECT to an IPv6 literal", "CONNECT [fd77::2]:443 HTTP/1.1\r\n\r\n",
+         "found [fd77::2]"},
+        {"CONNECT with no port", "CONNECT blocked.test HTTP/1.1\r\n\r\n", "found blocked.test"},
+        {"CONNECT with an empty host", "CONNECT :443 HTTP/1.1\r\n\r\n", "found :443"},
+        {"a plain absolute target", get("http://allowed.test:8080/a?b#c"), "found allowed.test"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe(FlowRules::HTTP::host(bytes(c.request))), c.expected) << c.what;
+    }
+    // Names judged as written that no plain authority gives are never well formed.
+    for (const char* name : {"[blocked.test]:443", "blocked%2etest", "allowed.test:8o", ":443"}) {
+        EXPECT_FALSE(FlowRules::wellFormed(name)) << name;
+    }
+}
+
+// A request line is read with every separator a common server splits on, a version of any
+// protocol, or a path with no version; what names no web server (no host, another
+// protocol's command, HTTP/2's preface) is NotFound, which passes.
+TEST(FlowRules, RequestLinesAsServersSplitThem) {
+    struct Case {
+        const char* what;
+        std::string request;
+        const char* expected;
+    };
+    const std::string host = "\r\nHost: blocked.test\r\n\r\n";
+    const std::string preface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
+    const Case cases[] = {
+        {"split by \\x1c", "GET\x1c/\x1cHTTP/1.1" + host, "found blocked.test"},
+        {"split by \\x1f", "GET\x1f/\x1fHTTP/1.1" + host, "found blocked.test"},
+        {"split by \\x85", "GET\x85/\x85HTTP/1.1" + host, "found blocked.test"},
+        {"split by \\xa0", "GET\xA0/\xA0HTTP/1.1" + host, "found blocked.test"},
+        {"RTSP", "DESCRIBE / RTSP/1.0" + host, "found blocked.test"},
+        {"ICE", "SOURCE / ICE/1.0" + host, "found blocked.test"},
+        {"an unknown method without a version", "PROPFIND /" + host, "found blocked.test"},
+        {"an unknown method without a version, unended", "PROPFIND /\r\nHost: blocked.test\r\n",
+         "unreadable"},
+        {"a lower-case method without a version", "get /" + host, "notFound"},
+        {"memcached get", "get user:42\r\n", "notFound"},
+        {"memcached delete", "delete k\r\n", "notFound"},
+        {"memcached set", "set k 0 0 5\r\nhello\r\n", "notFound"},
+        {"Redis inline", "SET k v\r\n", "notFound"},
+        {"Redis inline, one word", "PING\r\n", "notFound"},
+        {"no Host, no absolute target", "GET / HTTP/1.0\r\n\r\n", "notFound"},
+        {"OPTIONS *", "OPTIONS * HTTP/1.1\r\n\r\n", "notFound"},
+        {"OPTIONS * with a Host", "OPTIONS * HTTP/1.1" + host, "found blocked.test"},
+        {"HTTP/2 preface", preface, "notFound"},
+        {"HTTP/2 preface and frames", preface + std::string("\0\0\0\x04\0\0\0\0\0", 9),
+         "notFound"},
+        {"SMTP", "EHLO client.example\r\n", "notFound"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe(FlowRules::HTTP::host(bytes(c.request))), c.expected) << c.what;
+        EXPECT_EQ(describe(FlowRules::head(bytes(c.request))), c.expected) << c.what;
+    }
+}
+
+TEST(FlowRules, ClientHellosOfAnyRecordVersion) {
+    const Bytes hello = clientHello(serverName(bytes("blocked.test")));
+    for (const std::uint8_t major : {0, 2, 3, 0x0F, 0xFF}) {
+        for (const std::uint8_t minor : {0, 1, 3}) {
+            Bytes input = record(hello);
+            input[1] = major;
+            input[2] = minor;
+            EXPECT_EQ(describe(FlowRules::TLS::serverName(input)), "found blocked.test")
+                << int(major) << "." << int(minor);
+            EXPECT_EQ(describe(FlowRules::head(input)), "found blocked.test")
+                << int(major) << "." << int(minor);
         }
     }
 }
