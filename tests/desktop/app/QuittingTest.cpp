@@ -637,9 +637,14 @@ bool sparseProgram(const fs::path& path, std::uint16_t count, std::uint64_t segm
 // 270 MB), says "ready", then sleeps, or forks itself over and over (a new pid each time,
 // each with the same mappings).
 const char* const kManyMappings =
-    "import mmap, os, sys, time\n"
-    "f = open(sys.argv[1], 'rb')\n"
-    "kept = [mmap.mmap(f.fileno(), 4096, prot=mmap.PROT_READ) for _ in range(65000)]\n"
+    "import ctypes, os, sys, time\n"
+    "libc = ctypes.CDLL(None, use_errno=True)\n"
+    "libc.mmap.restype = ctypes.c_void_p\n"
+    "libc.mmap.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_long]\n"
+    "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
+    "for _ in range(65000):\n"
+    "    if libc.mmap(None, 4096, 1, 2, fd, 0) in (None, ctypes.c_void_p(-1).value):\n"
+    "        sys.exit('mmap: ' + os.strerror(ctypes.get_errno()))\n"
     "print('ready', flush=True)\n"
     "while sys.argv[2] == 'fork':\n"
     "    pid = os.fork()\n"
