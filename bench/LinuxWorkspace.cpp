@@ -3,8 +3,10 @@
 // asks for every pass, the launch scan of every timer wake (the two share one look
 // inside a pass), the window owners, and
 // the stat reads and parsing under them, the listing and scan while 200
-// applications have rules, and one pass beside a process of 65,000 mappings.
+// applications have rules, one pass beside a process of 65,000 mappings, and one
+// while the fingerprint worker reads a program of 2 GiB.
 #include <benchmark/benchmark.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -293,6 +296,47 @@ BENCHMARK_DEFINE_F(PassBesideManyMappings, OnePassMeetingANewPid)(benchmark::Sta
     }
 }
 
+// One pass while the fingerprint worker reads a ruled program of 2 GiB of nothing (a
+// sparse ELF): the pass only looks up what is known, so it costs what a pass at rest does.
+void PassWhileTheWorkerReadsTwoGigabytes(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "kestrova-bench-XXXXXX").string();
+    const fs::path folder = ::mkdtemp(pattern.data());
+    const auto apps = folder / "applications";
+    fs::create_directories(apps);
+    const auto program = folder / "sparse";
+    {
+        Elf64_Ehdr header{};
+        std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+        header.e_ident[EI_CLASS] = ELFCLASS64;
+        header.e_ident[EI_DATA] = ELFDATA2LSB;
+        header.e_ident[EI_VERSION] = EV_CURRENT;
+        header.e_type = ET_EXEC;
+        header.e_phoff = sizeof header;
+        header.e_phentsize = sizeof(Elf64_Phdr);
+        header.e_phnum = 1;
+        Elf64_Phdr code{};
+        code.p_type = PT_LOAD;
+        code.p_flags = PF_R | PF_X;
+        code.p_filesz = code.p_memsz = (std::uint64_t(2) << 30) - 4096;
+        std::ofstream out(program, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&header), sizeof header);
+        out.write(reinterpret_cast<const char*>(&code), sizeof code);
+    }
+    fs::resize_file(program, (std::uint64_t(2) << 30) - 4096);
+    std::ofstream(apps / "org.example.sparse.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Sparse\nExec=" << program.string() << "\n";
+    LinuxWorkspace workspace(AppIdentifier(readDesktopEntries({apps}), {apps}), windows());
+    if (state.range(0))
+        workspace.setRuledApplications({"org.example.sparse"});
+    for (auto _ : state) {
+        const WorkspacePass pass(workspace);
+        benchmark::DoNotOptimize(workspace.takeEvents());
+        benchmark::DoNotOptimize(workspace.runningApplications());
+    }
+    fs::remove_all(folder);
+}
+
 }  // namespace
 
 BENCHMARK_REGISTER_F(RuledPass, ListingAndLaunchScan)->Unit(benchmark::kMicrosecond);
@@ -304,6 +348,7 @@ BENCHMARK_REGISTER_F(PassBesideManyMappings, OnePassMeetingANewPid)
     ->Iterations(40)
     ->Repetitions(5)
     ->ReportAggregatesOnly(false);
+BENCHMARK(PassWhileTheWorkerReadsTwoGigabytes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(StatParse);
 BENCHMARK(StatOfOneProcess);
 BENCHMARK(MappingsOfOneProcess)->Unit(benchmark::kMicrosecond);
