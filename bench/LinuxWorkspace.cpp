@@ -2,14 +2,19 @@
 // session (tests/desktop/session.sh), its X server: the listing the quitting step
 // asks for every pass, the launch scan of every timer wake (the two share one look
 // inside a pass), the window owners, and
-// the stat reads and parsing under them, and the listing and scan while 200
-// applications have rules.
+// the stat reads and parsing under them, the listing and scan while 200
+// applications have rules, one pass beside a process of 65,000 mappings, and one
+// while the fingerprint worker reads a program of 2 GiB.
 #include <benchmark/benchmark.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -196,9 +201,154 @@ BENCHMARK_DEFINE_F(RuledPass, ListingAndLaunchScan)(benchmark::State& state) {
     state.counters["listed"] = double(listed);
 }
 
+// One pass while a process that maps one file 65,000 times under a 4,000-byte path
+// (a maps file of about 270 MB) keeps forking: every pass meets a new pid of it, as a loop
+// forking such a process makes; beside the same pass meeting a new pid with no such
+// mappings (argument 0). One application has a rule, so every new process's program
+// files are asked for. The forks are not timed.
+class PassBesideManyMappings : public benchmark::Fixture {
+public:
+    void SetUp(const benchmark::State& state) override {
+        namespace fs = std::filesystem;
+        std::string pattern = (fs::temp_directory_path() / "kestrova-bench-XXXXXX").string();
+        folder_ = ::mkdtemp(pattern.data());
+        auto deep = folder_;
+        while (deep.string().size() < 3800)
+            deep /= std::string(200, 'm');
+        fs::create_directories(deep);
+        const auto mapped = deep / "mapped";
+        std::ofstream(mapped) << std::string(4096, 'x');
+        const auto apps = folder_ / "applications";
+        fs::create_directories(apps);
+        const auto program = folder_ / "ruled";
+        fs::copy_file("/usr/bin/sleep", program);
+        std::ofstream(apps / "org.example.ruled.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Ruled\nExec=" << program.string() << "\n";
+        if (::pipe(ask_) != 0 || ::pipe(answer_) != 0)
+            return;
+        const long mappings = state.range(0) ? 65000 : 0;
+        mapper_ = ::fork();
+        if (mapper_ == 0) {
+            const int fd = ::open(mapped.c_str(), O_RDONLY);
+            for (long n = 0; n < mappings; ++n) {
+                if (::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0) == MAP_FAILED)
+                    ::_exit(1);
+            }
+            char byte = 0;
+            while (::read(ask_[0], &byte, 1) == 1) {
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    ::pause();
+                    ::_exit(0);
+                }
+                if (::write(answer_[1], &child, sizeof child) != sizeof child)
+                    ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        workspace_ = std::make_unique<LinuxWorkspace>(AppIdentifier(readDesktopEntries({apps}), {apps}), windows());
+        workspace_->setRuledApplications({"org.example.ruled"});
+        workspace_->settleFingerprints();
+    }
+    void TearDown(const benchmark::State&) override {
+        workspace_.reset();
+        end(child_);
+        end(mapper_);
+        for (int fd : {ask_[0], ask_[1], answer_[0], answer_[1]})
+            ::close(fd);
+        std::filesystem::remove_all(folder_);
+    }
+
+protected:
+    // A new pid of the mapper's, the one before it ended.
+    void fork() {
+        pid_t before = child_;
+        const char byte = 1;
+        pid_t child = 0;
+        if (::write(ask_[1], &byte, 1) == 1 && ::read(answer_[0], &child, sizeof child) == sizeof child)
+            child_ = child;
+        end(before);
+    }
+    static void end(pid_t& pid) {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        pid = 0;
+    }
+
+    std::filesystem::path folder_;
+    int ask_[2] = {-1, -1};
+    int answer_[2] = {-1, -1};
+    pid_t mapper_ = 0;
+    pid_t child_ = 0;
+    std::unique_ptr<LinuxWorkspace> workspace_;
+};
+
+BENCHMARK_DEFINE_F(PassBesideManyMappings, OnePassMeetingANewPid)(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        fork();
+        state.ResumeTiming();
+        const WorkspacePass pass(*workspace_);
+        benchmark::DoNotOptimize(workspace_->takeEvents());
+        benchmark::DoNotOptimize(workspace_->runningApplications());
+    }
+}
+
+// One pass while the fingerprint worker reads a ruled program of 2 GiB of nothing (a
+// sparse ELF): the pass only looks up what is known, so it costs what a pass at rest does.
+void PassWhileTheWorkerReadsTwoGigabytes(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "kestrova-bench-XXXXXX").string();
+    const fs::path folder = ::mkdtemp(pattern.data());
+    const auto apps = folder / "applications";
+    fs::create_directories(apps);
+    const auto program = folder / "sparse";
+    {
+        Elf64_Ehdr header{};
+        std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+        header.e_ident[EI_CLASS] = ELFCLASS64;
+        header.e_ident[EI_DATA] = ELFDATA2LSB;
+        header.e_ident[EI_VERSION] = EV_CURRENT;
+        header.e_type = ET_EXEC;
+        header.e_phoff = sizeof header;
+        header.e_phentsize = sizeof(Elf64_Phdr);
+        header.e_phnum = 1;
+        Elf64_Phdr code{};
+        code.p_type = PT_LOAD;
+        code.p_flags = PF_R | PF_X;
+        code.p_filesz = code.p_memsz = (std::uint64_t(2) << 30) - 4096;
+        std::ofstream out(program, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&header), sizeof header);
+        out.write(reinterpret_cast<const char*>(&code), sizeof code);
+    }
+    fs::resize_file(program, (std::uint64_t(2) << 30) - 4096);
+    std::ofstream(apps / "org.example.sparse.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Sparse\nExec=" << program.string() << "\n";
+    LinuxWorkspace workspace(AppIdentifier(readDesktopEntries({apps}), {apps}), windows());
+    if (state.range(0))
+        workspace.setRuledApplications({"org.example.sparse"});
+    for (auto _ : state) {
+        const WorkspacePass pass(workspace);
+        benchmark::DoNotOptimize(workspace.takeEvents());
+        benchmark::DoNotOptimize(workspace.runningApplications());
+    }
+    fs::remove_all(folder);
+}
+
 }  // namespace
 
 BENCHMARK_REGISTER_F(RuledPass, ListingAndLaunchScan)->Unit(benchmark::kMicrosecond);
+// Each pass waits on no read: the mapper's fork costs the untimed part only.
+BENCHMARK_REGISTER_F(PassBesideManyMappings, OnePassMeetingANewPid)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(false);
+BENCHMARK(PassWhileTheWorkerReadsTwoGigabytes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(StatParse);
 BENCHMARK(StatOfOneProcess);
 BENCHMARK(MappingsOfOneProcess)->Unit(benchmark::kMicrosecond);

@@ -773,8 +773,9 @@ TEST_F(WorkspaceScan, ACopyOfARuledExecutableIsKnownByItsContent) {
     ASSERT_EQ(told.size(), 1U);
     EXPECT_EQ(told[0].bundleIdentifier, "org.example.editor");
     EXPECT_EQ(told[0].executable, (bin / "notes").string());
-    // One started later is known as soon as its file was read.
+    // One started later is known once a scan met it and its files were read.
     start(14, "notes", 140);
+    desktop->runningApplications();
     desktop->settleFingerprints();
     EXPECT_EQ(idOf(*desktop, 14), "org.example.editor");
     EXPECT_TRUE(desktop->takeRecognitions().empty());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -135,6 +136,27 @@ TEST(FolderCloudKeyValueStore, IgnoresFilesOtherToolsLeave) {
     for (const char* stray : strays)
         std::ofstream(folder.path() / stray) << "integer\n1";
     EXPECT_EQ(store.keys("kestrova."), std::vector<std::string>{"kestrova.device.A"});
+}
+
+// Whoever syncs the folder may leave a file of any size by a key's name: one larger than a
+// value can be is never read, and said once while it stays so; a value at the bound is read.
+TEST(FolderCloudKeyValueStore, AFileLargerThanAnyValueIsNotRead) {
+    TemporaryFolder folder;
+    std::vector<std::string> said;
+    FolderCloudKeyValueStore store(folder.path(), [&](const std::string& line) { said.push_back(line); });
+    const auto path = folder.path() / FolderCloudKeyValueStore::fileName("kestrova.device.A");
+    const std::string type = "data\n";
+    std::ofstream(path, std::ios::binary) << type << std::string(FolderCloudKeyValueStore::maxFileBytes - type.size(), 'a');
+    const auto largest = store.value("kestrova.device.A");
+    ASSERT_TRUE(largest);
+    EXPECT_EQ(std::get<Bytes>(largest->value).size(), FolderCloudKeyValueStore::maxFileBytes - type.size());
+    // A gigabyte, sparse: never read, whatever polls or asks.
+    std::filesystem::resize_file(path, std::uintmax_t(1) << 30);
+    EXPECT_FALSE(store.value("kestrova.device.A"));
+    store.takeChanges();
+    EXPECT_FALSE(store.value("kestrova.device.A"));
+    EXPECT_EQ(said, std::vector<std::string>{"will not read " + path.string() +
+                                             " from the sync folder: it is larger than any value"});
 }
 
 TEST(FolderCloudKeyValueStore, AccountChangeAndAvailability) {

@@ -225,6 +225,61 @@ TEST(ExecutableFingerprints, ReadsNoMoreThanAProgramCanBe) {
     }
 }
 
+// An ELF whose loadable segments each fit the file but sum past 2^64 (four of 4 EiB, on
+// /dev/shm, where a file may be that large) wraps to nothing: the sum is checked, and the
+// file refused. Read from a process's memory no file size bounds a segment at all.
+TEST(ExecutableFingerprints, SegmentsSummingPastTheLimitAreRefusedWhereverTheyWrap) {
+    const auto overflowing = [](std::uint16_t count) {
+        std::string bytes(sizeof(Elf64_Ehdr) + count * sizeof(Elf64_Phdr), '\0');
+        Elf64_Ehdr header{};
+        std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+        header.e_ident[EI_CLASS] = ELFCLASS64;
+        header.e_ident[EI_DATA] = ELFDATA2LSB;
+        header.e_ident[EI_VERSION] = EV_CURRENT;
+        header.e_type = ET_EXEC;
+        header.e_machine = EM_X86_64;
+        header.e_phoff = sizeof header;
+        header.e_ehsize = sizeof header;
+        header.e_phentsize = sizeof(Elf64_Phdr);
+        header.e_phnum = count;
+        std::memcpy(bytes.data(), &header, sizeof header);
+        for (std::uint16_t n = 0; n < count; ++n) {
+            Elf64_Phdr code{};
+            code.p_type = PT_LOAD;
+            code.p_flags = PF_R | PF_X;
+            code.p_filesz = code.p_memsz = std::uint64_t(1) << 62;
+            std::memcpy(bytes.data() + sizeof header + n * sizeof code, &code, sizeof code);
+        }
+        return bytes;
+    };
+    const std::string refusal = "its loadable segments are larger than any program's";
+    // In memory: the header lies in ours, read through /proc/self/mem.
+    static std::string inMemory;
+    inMemory = overflowing(4);
+    const auto [fromMemory, whyMemory] = ExecutableFingerprints::compute(
+        ExecutableFingerprints::Source("/proc/self/mem", reinterpret_cast<std::uintptr_t>(inMemory.data()), true),
+        ExecutableFingerprints::File{});
+    EXPECT_FALSE(fromMemory);
+    EXPECT_EQ(whyMemory, refusal);
+
+    std::error_code error;
+    if (!fs::is_directory("/dev/shm", error) || ::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "needs /dev/shm for a file of exabytes";
+    const fs::path path = "/dev/shm/kestrova-overflow-" + std::to_string(::getpid());
+    std::ofstream(path, std::ios::binary) << overflowing(4);
+    fs::resize_file(path, (std::uint64_t(1) << 62) + 4096, error);
+    if (error) {
+        fs::remove(path);
+        GTEST_SKIP() << "/dev/shm takes no file of exabytes here: " << error.message();
+    }
+    const auto file = ExecutableFingerprints::file(path);
+    ASSERT_TRUE(file);
+    const auto [fingerprint, why] = ExecutableFingerprints::compute(at(path), *file);
+    fs::remove(path);
+    EXPECT_FALSE(fingerprint);
+    EXPECT_EQ(why, refusal);
+}
+
 // Pipes and devices are never files to read, whether named at once or swapped in after
 // the file was seen: nothing opens them for a blocking read.
 TEST(ExecutableFingerprints, APipeOrADeviceIsRefused) {

@@ -129,7 +129,8 @@ Application::Application(QObject* parent) : QObject(parent) {
     clock_ = std::make_unique<LinuxSystemClock>();
     store_ = std::make_unique<SharedStore>(suite_->defaults(), *clock_, *systemLog_,
                                            SharedStore::applicationIdentifier());
-    cloud_ = std::make_unique<FolderCloudKeyValueStore>(cloudFolder(suite_->defaults()));
+    cloud_ = std::make_unique<FolderCloudKeyValueStore>(cloudFolder(suite_->defaults()),
+                                                        [this](const std::string& line) { log(line); });
     link_ = std::make_unique<LinkContext>(LinkContext{
         suite_->defaults(), *cloud_, [this](std::string_view line) { log(line); }, hostName()});
     idle_ = std::make_unique<SessionIdleMonitor>(systemLog_.get());

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace kestrova {
@@ -141,7 +142,9 @@ std::optional<ElfLayout> layoutOf(int fd, std::uint64_t fileSize, std::optional<
         if (program.p_type == PT_LOAD && !(program.p_flags & PF_W)) {
             layout.loaded.push_back(
                 {program.p_offset, program.p_filesz, base ? bias + program.p_vaddr : std::uint64_t(program.p_offset)});
-            layout.total += program.p_filesz;
+            // Segments of a file of exabytes may sum past 2^64: a wrapped total must not pass.
+            if (__builtin_add_overflow(layout.total, std::uint64_t(program.p_filesz), &layout.total))
+                layout.total = std::numeric_limits<std::uint64_t>::max();
         } else if (program.p_type == PT_NOTE) {
             layout.blank.push_back({program.p_offset, program.p_filesz, 0});
         } else if (program.p_type == PT_INTERP) {
@@ -275,15 +278,35 @@ private:
     }
 };
 
-ExecutableFingerprints::ExecutableFingerprints() : worker_([this] { work(); }) {}
+// Shared with the workers: one stuck in a read the kernel never ends (a file on a mount
+// that never answers) is left behind at destruction instead of holding the owner.
+struct ExecutableFingerprints::State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::map<File, std::optional<Fingerprint>> known;
+    std::deque<std::unique_ptr<Job>> queue;
+    std::multiset<File> running;
+    std::set<File> cancelled;
+    std::vector<std::pair<std::string, std::string>> refusals;
+    bool stopping = false;
+
+    bool settled() const { return queue.empty() && running.empty(); }
+    void work();
+};
+
+ExecutableFingerprints::ExecutableFingerprints() : state_(std::make_shared<State>()) {
+    for (int n = 0; n < kWorkers; ++n)
+        std::thread([state = state_] { state->work(); }).detach();
+}
 
 ExecutableFingerprints::~ExecutableFingerprints() {
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+        state_->queue.clear();
     }
-    wake_.notify_all();
-    worker_.join();
+    state_->wake.notify_all();
 }
 
 std::optional<ExecutableFingerprints::File> ExecutableFingerprints::file(const std::string& path) {
@@ -314,62 +337,75 @@ std::optional<std::optional<ExecutableFingerprints::Fingerprint>> ExecutableFing
 
 std::optional<std::optional<ExecutableFingerprints::Fingerprint>> ExecutableFingerprints::lookup(
     const File& file, const Source& source) {
-    std::lock_guard lock(mutex_);
-    if (auto found = known_.find(file); found != known_.end())
+    std::lock_guard lock(state_->mutex);
+    if (auto found = state_->known.find(file); found != state_->known.end())
         return found->second;
-    const bool queued = current_ == file || std::ranges::any_of(queue_, [&](const auto& job) { return job->file == file; });
+    const bool queued = state_->running.contains(file) ||
+                        std::ranges::any_of(state_->queue, [&](const auto& job) { return job->file == file; });
     if (!queued) {
         // Newest first: a process that just started is judged before older work.
-        queue_.push_front(std::make_unique<Job>(file, source));
-        wake_.notify_one();
+        state_->queue.push_front(std::make_unique<Job>(file, source));
+        state_->wake.notify_one();
     }
     return std::nullopt;
 }
 
 void ExecutableFingerprints::withdraw(const std::set<File>& wanted) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(queue_, [&](const auto& job) { return !wanted.contains(job->file); });
-    if (current_ && !wanted.contains(*current_))
-        cancelled_ = true;
-    if (queue_.empty() && !current_)
-        idle_.notify_all();
+    std::lock_guard lock(state_->mutex);
+    std::erase_if(state_->queue, [&](const auto& job) { return !wanted.contains(job->file); });
+    for (const File& file : state_->running) {
+        if (!wanted.contains(file))
+            state_->cancelled.insert(file);
+    }
+    if (state_->settled())
+        state_->idle.notify_all();
+}
+
+void ExecutableFingerprints::forget(const std::set<File>& kept) {
+    std::lock_guard lock(state_->mutex);
+    std::erase_if(state_->known, [&](const auto& entry) { return !kept.contains(entry.first); });
+}
+
+std::size_t ExecutableFingerprints::remembered() {
+    std::lock_guard lock(state_->mutex);
+    return state_->known.size();
 }
 
 std::vector<std::pair<std::string, std::string>> ExecutableFingerprints::takeRefusals() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(refusals_, {});
+    std::lock_guard lock(state_->mutex);
+    return std::exchange(state_->refusals, {});
 }
 
 void ExecutableFingerprints::settle() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return queue_.empty() && !current_; });
+    std::unique_lock lock(state_->mutex);
+    state_->idle.wait(lock, [this] { return state_->settled(); });
 }
 
-void ExecutableFingerprints::work() {
-    std::unique_lock lock(mutex_);
+void ExecutableFingerprints::State::work() {
+    std::unique_lock lock(mutex);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (stopping_)
+        wake.wait(lock, [this] { return stopping || !queue.empty(); });
+        if (stopping)
             return;
-        auto job = std::move(queue_.front());
-        queue_.pop_front();
-        current_ = job->file;
-        cancelled_ = false;
+        auto job = std::move(queue.front());
+        queue.pop_front();
+        const auto at = running.insert(job->file);
         lock.unlock();
         auto outcome = job->step();
         lock.lock();
-        if (cancelled_) {
+        running.erase(at);
+        if (cancelled.erase(job->file) > 0) {
             // Nobody waits for it any more: a later lookup starts it afresh.
         } else if (outcome) {
-            known_.insert_or_assign(job->file, outcome->fingerprint);
+            known.insert_or_assign(job->file, outcome->fingerprint);
             if (!outcome->refusal.empty())
-                refusals_.emplace_back(job->source.path, outcome->refusal);
+                refusals.emplace_back(job->source.path, outcome->refusal);
         } else {
-            queue_.push_back(std::move(job));  // behind whatever came meanwhile
+            queue.push_back(std::move(job));  // behind whatever came meanwhile
+            wake.notify_one();
         }
-        current_.reset();
-        if (queue_.empty())
-            idle_.notify_all();
+        if (settled())
+            idle.notify_all();
     }
 }
 

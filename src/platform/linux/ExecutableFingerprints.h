@@ -27,7 +27,8 @@ namespace kestrova {
 // every byte. Each distinct file (device, inode, size, modification time) is read once, on
 // a worker thread, at most what a program can be: a lookup that finds nothing yet queues
 // the file and the caller looks again at a later scan. The newest request is read first,
-// and a long read yields to it between chunks.
+// and a long read yields to it between chunks; a few workers share the queue, so one
+// read the kernel holds leaves the rest going.
 class ExecutableFingerprints {
 public:
     struct File {
@@ -77,28 +78,24 @@ public:
     // is no program.
     std::optional<std::optional<Fingerprint>> lookup(const File& file, const std::string& path);
     std::optional<std::optional<Fingerprint>> lookup(const File& file, const Source& source);
-    // Drops queued work, and the read under way, for every file not in `wanted`.
+    // Drops queued work, and the reads under way, for every file not in `wanted`.
     void withdraw(const std::set<File>& wanted);
+    // Forgets what is known of every file not in `kept`: their processes and files went.
+    void forget(const std::set<File>& kept);
+    // How many files' outcomes are known; for tests.
+    std::size_t remembered();
     // The files refused since the last call, each once, with why.
     std::vector<std::pair<std::string, std::string>> takeRefusals();
     // Waits until the queue is empty; for tests.
     void settle();
 
     struct Job;
+    struct State;
 
 private:
-    void work();
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::map<File, std::optional<Fingerprint>> known_;
-    std::deque<std::unique_ptr<Job>> queue_;
-    std::optional<File> current_;
-    bool cancelled_ = false;
-    std::vector<std::pair<std::string, std::string>> refusals_;
-    bool stopping_ = false;
-    std::thread worker_;
+    // Several, so that a file whose reads never return holds up only its own worker.
+    static constexpr int kWorkers = 3;
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace kestrova

@@ -13,6 +13,7 @@
 
 #include "foundation/Uuid.h"
 #include "platform/linux/AtomicFile.h"
+#include "platform/linux/RegularFile.h"
 
 namespace kestrova {
 namespace fs = std::filesystem;
@@ -127,7 +128,8 @@ bool writeAtomically(const fs::path& folder, const std::string& name, const std:
 
 }  // namespace
 
-FolderCloudKeyValueStore::FolderCloudKeyValueStore(fs::path folder) : folder_(std::move(folder)) {
+FolderCloudKeyValueStore::FolderCloudKeyValueStore(fs::path folder, std::function<void(const std::string&)> say)
+    : folder_(std::move(folder)), say_(std::move(say)) {
     inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     adopt();
 }
@@ -222,8 +224,20 @@ std::optional<std::string> FolderCloudKeyValueStore::keyFromFileName(std::string
 }
 
 std::optional<std::string> FolderCloudKeyValueStore::readFile(const fs::path& path) const {
-    // Anyone who syncs the folder may put a FIFO by a key's name.
-    return readWholeFile(path);
+    // Anyone who syncs the folder may put a FIFO by a key's name, or a file of any size:
+    // one larger than a value can be is not read, and said once while it stays so.
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (!error && size > maxFileBytes) {
+        if (oversized_.insert(path.string()).second && say_)
+            say_("will not read " + path.string() + " from the sync folder: it is larger than any value");
+        return std::nullopt;
+    }
+    oversized_.erase(path.string());
+    auto contents = readRegularFile(path, maxFileBytes + 1);
+    if (contents && contents->size() > maxFileBytes)
+        return std::nullopt;  // grown since
+    return contents;
 }
 
 std::optional<CloudValue> FolderCloudKeyValueStore::value(std::string_view key) const {

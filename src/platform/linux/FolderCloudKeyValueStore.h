@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "ports/CloudKeyValueStore.h"
@@ -16,8 +19,10 @@ namespace kestrova {
 // account, and a new marker is an account change.
 class FolderCloudKeyValueStore final : public CloudKeyValueStore {
 public:
-    // Creates the folder and its identity marker when they are missing.
-    explicit FolderCloudKeyValueStore(std::filesystem::path folder);
+    // Creates the folder and its identity marker when they are missing. `say` hears, once,
+    // of a file too large to be a value.
+    explicit FolderCloudKeyValueStore(std::filesystem::path folder,
+                                      std::function<void(const std::string&)> say = {});
     ~FolderCloudKeyValueStore() override;
     FolderCloudKeyValueStore(const FolderCloudKeyValueStore&) = delete;
     FolderCloudKeyValueStore& operator=(const FolderCloudKeyValueStore&) = delete;
@@ -26,6 +31,9 @@ public:
     // `~/.local/share/kestrova/cloud`.
     static std::filesystem::path defaultFolder();
     static constexpr const char* markerName = ".kestrova-account";
+    // The most a value file holds: a value of the cloud store's at most 1 MiB, after its
+    // type line. A larger file is read as no value.
+    static constexpr std::uintmax_t maxFileBytes = (std::uintmax_t(1) << 20) + 64;
 
     // A key's file name and back; fromFileName refuses every name that is not
     // exactly what fileName writes (temporary files, sync tools' conflict copies).
@@ -62,6 +70,8 @@ private:
     // What this instance last wrote or reported, so its own writes are not
     // reported back to it as external changes.
     std::map<std::string, std::string> known_;
+    std::function<void(const std::string&)> say_;
+    mutable std::set<std::string> oversized_;  // said once, while they stay so
 };
 
 }  // namespace kestrova

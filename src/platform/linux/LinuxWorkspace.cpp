@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxWorkspace.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -93,6 +94,7 @@ LinuxWorkspace::LinuxWorkspace(AppIdentifier identifier, std::unique_ptr<Desktop
     : identifier_(std::move(identifier)),
       proc_(std::move(proc)),
       uid_(::geteuid()),
+      programs_(proc_, uid_),
       windows_(std::move(windows)),
       log_(log) {
     // What runs now was not launched while we watched.
@@ -177,7 +179,33 @@ void LinuxWorkspace::scan() {
     const auto pendingBefore = pending_;
     recheckPending();
     recogniseByWindows(fresh);
-    tendFingerprints(std::ranges::any_of(pendingBefore, [&](ProcessId pid) { return !pending_.contains(pid); }));
+    const bool left = std::ranges::any_of(pendingBefore, [&](ProcessId pid) { return !pending_.contains(pid); });
+    tendFingerprints(left);
+    if (left || listing)
+        prune();
+}
+
+void LinuxWorkspace::settleFingerprints() {
+    programs_.settle();
+    // What was read asks for fingerprints.
+    recheckPending();
+    fingerprints_.settle();
+}
+
+void LinuxWorkspace::prune() {
+    std::set<ProcessPrograms::Ticket> asked;
+    std::set<ExecutableFingerprints::File> files;
+    for (const Ruled& ruled : ruled_)
+        files.insert(ruled.file);
+    for (const auto& [pid, process] : processes_) {
+        if (process.ticket != 0)
+            asked.insert(process.ticket);
+        for (const Program& program : process.programs)
+            files.insert(program.file);
+    }
+    programs_.keep(asked);
+    fingerprints_.forget(files);
+    std::erase_if(noted_, [&](const auto& noted) { return !noted.second || !files.contains(*noted.second); });
 }
 
 bool LinuxWorkspace::sameProgram(ProcessId pid, const Process& known, const ProcessStat& stat) const {
@@ -220,27 +248,6 @@ std::optional<LinuxWorkspace::Process> LinuxWorkspace::read(ProcessId pid, Proce
 
 namespace {
 
-// A process's age from the boot clock its start ticks count on.
-double ageOf(std::uint64_t startTicks) {
-    timespec now{};
-    ::clock_gettime(CLOCK_BOOTTIME, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9 - double(startTicks) / ProcFs::ticksPerSecond();
-}
-
-// A loader maps the program it runs within moments of its start.
-constexpr double kLoaderSettles = 2.0;
-
-// A bare program name as a shell would find it: on our PATH, or in the system's own
-// program folders, which no environment takes away.
-std::optional<std::string> onPath(const std::string& name) {
-    for (const auto& folder : programFolders()) {
-        const auto candidate = folder / name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-    }
-    return std::nullopt;
-}
-
 std::string keyOf(const ExecutableFingerprints::File& file) {
     return std::to_string(file.device) + ':' + std::to_string(file.inode) + ':' + std::to_string(file.size) +
            ':' + std::to_string(file.modified);
@@ -248,119 +255,24 @@ std::string keyOf(const ExecutableFingerprints::File& file) {
 
 }  // namespace
 
-void LinuxWorkspace::readPrograms(ProcessId pid, Process& process) {
-    process.programs.clear();
-    process.programsSettled = true;
-    if (process.hidden) {
-        if (auto program = namedProgram(pid, process))
-            process.programs.push_back(std::move(*program));
-        return;
-    }
-    if (process.executable->empty())
-        return;
-    process.programs = mappedPrograms(pid, process);
-    process.programsSettled = process.programs.size() > 1 || ageOf(process.startTicks) >= kLoaderSettles;
-}
-
-std::vector<LinuxWorkspace::Program> LinuxWorkspace::mappedPrograms(ProcessId pid, const Process& process) const {
-    std::vector<Program> programs;
-    const auto link = proc_.executableLink(pid);
-    const auto executable = ExecutableFingerprints::file(link);
-    if (!executable)
-        return programs;
-    programs.emplace_back(ExecutableFingerprints::Source(link), *process.executable, *executable);
-    // Whatever runs it (a loader under any name, a runner), the program is mapped.
-    const auto mappings = proc_.mappings(pid);
-    std::set<std::pair<dev_t, ino_t>> seen{{executable->device, executable->inode}};
-    for (const Mapping& mapping : mappings) {
-        if (!mapping.executable || !seen.emplace(mapping.device, mapping.inode).second)
-            continue;
-        // The path names the mapped file unless it was deleted or the process sees
-        // other mounts than ours.
-        if (!mapping.deleted) {
-            if (auto file = ExecutableFingerprints::file(mapping.path); file && file->inode == mapping.inode) {
-                programs.emplace_back(ExecutableFingerprints::Source(mapping.path, std::nullopt, true), mapping.path, *file);
-                continue;
-            }
-        }
-        const auto mapped = proc_.mappedFile(pid, mapping);
-        if (auto file = ExecutableFingerprints::file(mapped); file && file->inode == mapping.inode) {
-            programs.emplace_back(ExecutableFingerprints::Source(mapped, std::nullopt, true), mapping.path, *file);
-            continue;
-        }
-        // Only root may open that: the process's memory holds what the file put there.
-        const auto first = std::ranges::find_if(mappings, [&](const Mapping& other) {
-            return other.device == mapping.device && other.inode == mapping.inode && other.offset == 0;
-        });
-        if (first == mappings.end())
-            continue;
-        const ExecutableFingerprints::File inMemory{mapping.device, mapping.inode, -1 - off_t(pid),
-                                                    std::int64_t(process.startTicks)};
-        programs.emplace_back(ExecutableFingerprints::Source(proc_.memory(pid), first->start, true), mapping.path,
-                              inMemory);
-    }
-    return programs;
-}
-
-std::optional<LinuxWorkspace::Program> LinuxWorkspace::namedProgram(ProcessId pid, const Process&) {
-    // Hidden: its first argument is all that names a file. Whatever it names, a lie
-    // can only make the process look like another program.
-    const auto arguments = proc_.commandLine(pid);
-    if (arguments.empty() || arguments[0].empty())
-        return std::nullopt;
-    std::string path = arguments[0];
-    // A descriptor's path names the process's own descriptor, not ours.
-    for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-        if (path.starts_with(prefix)) {
-            int number = -1;
-            const auto digits = std::string_view(path).substr(prefix.size());
-            auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-            if (error != std::errc{} || end != digits.data() + digits.size())
-                return std::nullopt;
-            path = proc_.descriptor(pid, number);
-        }
-    }
-    std::string shown = path;
-    if (!path.starts_with('/') && path.find('/') != std::string::npos) {
-        // Its own working folder is hidden with it; a shell's child starts in the shell's.
-        const auto stat = proc_.stat(pid);
-        if (!stat || stat->parent <= 1)
-            return std::nullopt;
-        const auto folder = proc_.workingFolder(stat->parent);
-        if (folder.empty())
-            return std::nullopt;
-        shown = (fs::path(folder) / path).lexically_normal().string();
-        path = proc_.workingFolderLink(stat->parent) + '/' + path;
-    } else if (!path.starts_with('/')) {
-        auto found = onPath(path);
-        if (!found)
-            return std::nullopt;
-        path = shown = *found;
-    }
-    makeReadable(path, shown);
-    const auto file = ExecutableFingerprints::file(path);
-    if (!file)
-        return std::nullopt;
-    return Program(ExecutableFingerprints::Source(path), shown, *file);
-}
-
-void LinuxWorkspace::makeReadable(const std::string& path, const std::string& shown) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != uid_ ||
-        (info.st_mode & S_IRUSR) || !(info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)))
-        return;
-    if (::chmod(path.c_str(), (info.st_mode & 07777) | S_IRUSR) == 0)
-        note("made " + shown + " readable to its owner again, to know its program");
-}
-
-void LinuxWorkspace::note(const std::string& line) {
-    if (noted_.insert(line).second)
+void LinuxWorkspace::note(const std::string& line, std::optional<ExecutableFingerprints::File> file) {
+    if (auto [at, added] = noted_.try_emplace(line); added) {
         notes_.push_back(line);
+        at->second = file;
+    }
 }
 
 void LinuxWorkspace::tendFingerprints(bool withdraw) {
-    for (const auto& [path, why] : fingerprints_.takeRefusals())
-        note("will not read " + path + " as a program: " + why);
+    for (const auto& [path, why] : fingerprints_.takeRefusals()) {
+        std::optional<ExecutableFingerprints::File> file;
+        for (const auto& [pid, process] : processes_) {
+            for (const Program& program : process.programs) {
+                if (program.source.path == path)
+                    file = program.file;
+            }
+        }
+        note("will not read " + path + " as a program: " + why, file);
+    }
     if (!withdraw)
         return;
     std::set<ExecutableFingerprints::File> wanted;
@@ -384,12 +296,25 @@ bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
         return false;
     const auto isRuled = [&](const std::string& id) { return ruledNames_.contains(id); };
     if (!process.programsRead || !process.programsSettled) {
-        readPrograms(pid, process);
-        process.programsRead = true;
+        // Read off this thread: until then the process waits like one whose fingerprint does.
+        if (process.ticket == 0)
+            process.ticket = programs_.ask({pid, process.startTicks, process.hidden, *process.executable});
+        if (auto found = programs_.take(process.ticket)) {
+            process.ticket = 0;
+            process.programs = std::move(found->programs);
+            process.programsSettled = found->settled;
+            process.programsRead = true;
+            const auto named = process.programs.empty() ? std::nullopt
+                                                        : std::optional(process.programs.front().file);
+            for (const auto& line : found->notes)
+                note(line, named);
+        } else if (!process.programsRead) {
+            return true;
+        }
     }
     // A name never beats content: whatever entry the name or place gave it, a program
     // with a ruled application's code is that application.
-    bool waiting = !process.programsSettled;
+    bool waiting = !process.programsSettled || process.ticket != 0;
     for (const Program& program : process.programs) {
         const auto& file = program.file;
         const auto& shown = program.shown;
@@ -713,8 +638,10 @@ bool LinuxWorkspace::installed(ProcessId pid, const std::string& executable) con
         return true;  // unreadable: the name is all there is
     // A user cannot make a file root owns: a copy named "sshd" is theirs. Our own
     // programs lie beside this one, whoever installed it.
-    struct stat info {};
-    if (::stat(proc_.executableLink(pid).c_str(), &info) == 0 && info.st_uid == 0)
+    // The attributes cached: a file on a mount that never answers must not hold the pass.
+    struct statx info {};
+    if (::statx(AT_FDCWD, proc_.executableLink(pid).c_str(), AT_STATX_DONT_SYNC, STATX_UID, &info) == 0 &&
+        info.stx_uid == 0)
         return true;
     static const fs::path ours = [] {
         std::error_code error;

@@ -16,6 +16,7 @@
 #include "platform/linux/DesktopWindows.h"
 #include "platform/linux/ExecutableFingerprints.h"
 #include "platform/linux/ProcFs.h"
+#include "platform/linux/ProcessPrograms.h"
 
 namespace kestrova {
 
@@ -77,21 +78,13 @@ public:
     // name (`comm`, perhaps cut to 15 bytes) only when the executable cannot be read.
     static bool isProtectedName(const std::string& executable, const std::string& comm);
 
-    // Waits until every fingerprint asked for is read; for tests.
-    void settleFingerprints() { fingerprints_.settle(); }
+    // Waits until every program file and fingerprint asked for is read; for tests.
+    void settleFingerprints();
 
     static constexpr std::chrono::seconds recheckInterval{3};
 
 private:
-    // A file that may hold a process's program: where it is read, and the path told.
-    struct Program {
-        Program(ExecutableFingerprints::Source from, std::string path, ExecutableFingerprints::File read)
-            : source(std::move(from)), shown(std::move(path)), file(read) {}
-
-        ExecutableFingerprints::Source source;
-        std::string shown;
-        ExecutableFingerprints::File file;
-    };
+    using Program = ProcessPrograms::Program;
     struct Process {
         std::uint64_t startTicks = 0;
         std::optional<AppIdentity> identity;
@@ -107,6 +100,7 @@ private:
         std::vector<Program> programs;
         bool programsRead = false;
         bool programsSettled = true;
+        ProcessPrograms::Ticket ticket = 0;  // its programs being read
     };
     // A scan, unless this pass has one already.
     void look();
@@ -140,18 +134,12 @@ private:
     // class or its name is the application's; true while a fingerprint it needs is
     // being read.
     bool recognise(ProcessId pid, Process& process);
-    // The files that may hold a process's program: its executable and every program
-    // file it maps (a loader's or runner's program, under any name, by any path, deleted
-    // or not), or for a hidden one the file its first argument names.
-    void readPrograms(ProcessId pid, Process& process);
-    std::vector<Program> mappedPrograms(ProcessId pid, const Process& process) const;
-    std::optional<Program> namedProgram(ProcessId pid, const Process& process);
-    // Gives back the owner's read permission of a program file the user made
-    // execute-only: what its user can write proves nothing.
-    void makeReadable(const std::string& path, const std::string& shown);
     // Keeps the fingerprint worker to the files still wanted, and hears what it refused.
     void tendFingerprints(bool withdraw);
-    void note(const std::string& line);
+    // Lets the readers and the notes forget processes and files that went.
+    void prune();
+    // Said once while `file` is one a process runs or a rule names.
+    void note(const std::string& line, std::optional<ExecutableFingerprints::File> file = std::nullopt);
     std::optional<std::string> ruledByWindow(ProcessId pid);
     // Takes this user's processes whose window's class is a ruled application's for it,
     // whatever their program: all whenever the windows change, and those in `fresh`.
@@ -192,11 +180,14 @@ private:
     std::set<std::pair<std::string, std::string>> recognised_;  // (id, what told it), said once
     std::vector<UnseenProcess> unseen_;
     std::vector<std::string> notes_;
-    std::set<std::string> noted_;
+    std::map<std::string, std::optional<ExecutableFingerprints::File>> noted_;
     std::optional<std::map<ProcessId, std::set<std::string>>> windowClasses_;  // read once a scan
     std::map<ProcessId, std::set<std::string>> windowClassesSeen_;
     std::set<std::pair<ProcessId, std::uint64_t>> toldUnseen_;  // (pid, start ticks)
     ExecutableFingerprints fingerprints_;
+    // The files that may hold each process's program (its executable, what it maps, what
+    // its first argument names), read off the pass: they may be large or never answer.
+    ProcessPrograms programs_;
 
     std::unique_ptr<DesktopWindows> windows_;
     SystemLog* log_;

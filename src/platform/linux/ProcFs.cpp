@@ -22,15 +22,16 @@ namespace fs = std::filesystem;
 namespace {
 
 // Plain system calls: the workspace reads every process's stat once a second, and a
-// stream costs several times the read itself.
-std::string readAll(const std::string& file) {
+// stream costs several times the read itself. At most `atMost` bytes: the process whose
+// file it is decides how long it is.
+std::string readAll(const std::string& file, std::size_t atMost) {
     std::string text;
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return text;
     char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    while (text.size() < atMost) {
+        const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, atMost - text.size()));
         if (got > 0) {
             text.append(buffer, std::size_t(got));
         } else if (got == 0 || errno != EINTR) {
@@ -40,6 +41,15 @@ std::string readAll(const std::string& file) {
     ::close(fd);
     return text;
 }
+
+// What each file can legitimately be. A status is a few dozen short lines; a cgroup
+// path is at most a few hundred bytes per hierarchy; the environment and the arguments
+// the kernel lets a program start with run to a quarter of its stack limit, but the
+// variables and the first argument read here lie near their start in any real one.
+constexpr std::size_t kStatusBytes = 16 * 1024;
+constexpr std::size_t kCgroupBytes = 64 * 1024;
+constexpr std::size_t kEnvironmentBytes = 256 * 1024;
+constexpr std::size_t kCommandLineBytes = 256 * 1024;
 
 template <typename T>
 std::optional<T> number(std::string_view text) {
@@ -198,7 +208,7 @@ std::optional<ProcessStat> ProcFs::stat(ProcessId pid) const {
 }
 
 std::optional<std::pair<uid_t, uid_t>> ProcFs::uids(ProcessId pid) const {
-    const auto text = readAll(file(pid, "status"));
+    const auto text = readAll(file(pid, "status"), kStatusBytes);
     const auto at = text.find("\nUid:");
     if (at == std::string::npos)
         return std::nullopt;
@@ -212,11 +222,11 @@ std::optional<std::pair<uid_t, uid_t>> ProcFs::uids(ProcessId pid) const {
 }
 
 std::string ProcFs::cgroup(ProcessId pid) const {
-    return readAll(file(pid, "cgroup"));
+    return readAll(file(pid, "cgroup"), kCgroupBytes);
 }
 
 std::optional<std::string> ProcFs::environment(ProcessId pid, std::string_view name) const {
-    const auto all = readAll(file(pid, "environ"));
+    const auto all = readAll(file(pid, "environ"), kEnvironmentBytes);
     std::string_view rest = all;
     while (!rest.empty()) {
         const auto end = rest.find('\0');
@@ -250,7 +260,7 @@ std::string ProcFs::workingFolder(ProcessId pid) const {
 }
 
 std::vector<std::string> ProcFs::commandLine(ProcessId pid) const {
-    const auto all = readAll(file(pid, "cmdline"));
+    const auto all = readAll(file(pid, "cmdline"), kCommandLineBytes);
     std::vector<std::string> arguments;
     std::string_view rest = all;
     while (!rest.empty()) {
@@ -262,9 +272,12 @@ std::vector<std::string> ProcFs::commandLine(ProcessId pid) const {
 }
 
 std::vector<Mapping> ProcFs::mappings(ProcessId pid) const {
-    const auto all = readAll(file(pid, "maps"));
+    const auto all = readAll(file(pid, "maps"), maxMapsBytes);
     std::vector<Mapping> found;
     std::string_view rest = all;
+    // Cut at the bound: the line cut in two is no mapping.
+    if (all.size() == maxMapsBytes)
+        rest = rest.substr(0, rest.rfind('\n') + 1);
     while (!rest.empty()) {
         const auto end = rest.find('\n');
         if (auto mapping = Mapping::parse(rest.substr(0, end)))

@@ -72,8 +72,12 @@ public:
     // "<root>/<pid>/exe": opens the executable itself, even one moved or deleted since.
     std::string executableLink(ProcessId pid) const { return file(pid, "exe"); }
     std::vector<std::string> commandLine(ProcessId pid) const;
-    // The files mapped into its memory; empty when they cannot be read.
+    // The files mapped into its memory, as many as the first `maxMapsBytes` of its maps
+    // list; empty when they cannot be read.
     std::vector<Mapping> mappings(ProcessId pid) const;
+    // What a maps file can legitimately be: the kernel's default most mappings
+    // (vm.max_map_count, 65,530) at an ordinary line's length of about sixty bytes.
+    static constexpr std::size_t maxMapsBytes = std::size_t(4) << 20;
     // "<root>/<pid>/map_files/<start>-<end>": opens a mapped file even after it was
     // deleted, where we may (root, or the checkpoint capability).
     std::string mappedFile(ProcessId pid, const Mapping& mapping) const;

@@ -4,6 +4,7 @@
 // tests/desktop/session.sh).
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -601,6 +603,57 @@ private:
     test::SystemFoldersLock lock_;
 };
 
+// An ELF program of `count` code segments of `segment` bytes each, every one of the whole
+// sparse file of `size` bytes: what a user makes in one command to hold a reader.
+bool sparseProgram(const fs::path& path, std::uint16_t count, std::uint64_t segment, std::uint64_t size) {
+    Elf64_Ehdr header{};
+    std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+    header.e_ident[EI_CLASS] = ELFCLASS64;
+    header.e_ident[EI_DATA] = ELFDATA2LSB;
+    header.e_ident[EI_VERSION] = EV_CURRENT;
+    header.e_type = ET_EXEC;
+    header.e_machine = EM_X86_64;
+    header.e_phoff = sizeof header;
+    header.e_ehsize = sizeof header;
+    header.e_phentsize = sizeof(Elf64_Phdr);
+    header.e_phnum = count;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(&header), sizeof header);
+        for (std::uint16_t n = 0; n < count; ++n) {
+            Elf64_Phdr code{};
+            code.p_type = PT_LOAD;
+            code.p_flags = PF_R | PF_X;
+            code.p_filesz = code.p_memsz = segment;
+            out.write(reinterpret_cast<const char*>(&code), sizeof code);
+        }
+    }
+    std::error_code error;
+    fs::resize_file(path, size, error);
+    return !error;
+}
+
+// Maps one file 65,000 times under a path of about 4,000 bytes (a maps file of about
+// 270 MB), says "ready", then sleeps, or forks itself over and over (a new pid each time,
+// each with the same mappings).
+const char* const kManyMappings =
+    "import ctypes, os, sys, time\n"
+    "libc = ctypes.CDLL(None, use_errno=True)\n"
+    "libc.mmap.restype = ctypes.c_void_p\n"
+    "libc.mmap.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_long]\n"
+    "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
+    "for _ in range(65000):\n"
+    "    if libc.mmap(None, 4096, 1, 2, fd, 0) in (None, ctypes.c_void_p(-1).value):\n"
+    "        sys.exit('mmap: ' + os.strerror(ctypes.get_errno()))\n"
+    "print('ready', flush=True)\n"
+    "while sys.argv[2] == 'fork':\n"
+    "    pid = os.fork()\n"
+    "    if pid == 0:\n"
+    "        time.sleep(0.2)\n"
+    "        os._exit(0)\n"
+    "    os.waitpid(pid, 0)\n"
+    "time.sleep(900)\n";
+
 // What an ordinary user does in one command to a copy of a blocked program to keep it
 // open, and what hides a process's program from its own user: each copy is known, asked
 // to quit, and forced after its grace. Run as an ordinary user, as Kestrova runs. Kestrova
@@ -685,6 +738,42 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
     if (installedId)
         fs::copy_file(installedProgram, renamedInstalled);
 
+    // What other programs put in the way of the pass: a process of 65,000 mappings under a
+    // long path, alone or forking; an ELF whose segments sum past 2^64, and one of 2 GiB of
+    // nothing, each named by a process that hides its own program.
+    auto deep = folder.path();
+    while (deep.string().size() < 3800)
+        deep /= std::string(200, 'm');
+    fs::create_directories(deep);
+    const auto mappedOften = deep / "mapped";
+    std::ofstream(mappedOften) << std::string(4096, 'x');
+    const bool hasPython = fs::exists("/usr/bin/python3");
+    const auto manyMappings = [&](const char* how) {
+        return [&, how] {
+            auto staller = std::make_unique<Child>(
+                std::vector<std::string>{"/usr/bin/python3", "-c", kManyMappings, mappedOften.string(), how});
+            EXPECT_EQ(staller->line(120s), "ready") << "the mappings were never made";
+            return staller;
+        };
+    };
+    const auto namedByHidden = [&](const fs::path& named) {
+        return [&, named] {
+            return std::make_unique<Child>(
+                std::vector<std::string>{"/bin/bash", "-c", "exec -a \"$0\" /bin/sleep 900", named.string()},
+                std::vector<std::pair<std::string, std::string>>{
+                    {"LD_PRELOAD", builtProgram(kStagedUndumpable, KESTROVA_TEST_UNDUMPABLE)}});
+        };
+    };
+    const fs::path overflowing = "/dev/shm/kestrova-overflow-" + tag;
+    const bool overflows = sparseProgram(overflowing, 4, std::uint64_t(1) << 62, (std::uint64_t(1) << 62) + 4096);
+    const std::shared_ptr<void> removeOverflowing(nullptr, [&](void*) {
+        std::error_code ignored;
+        fs::remove(overflowing, ignored);
+    });
+    const auto twoGigabytes = folder.path() / ("sparse-" + tag);
+    ASSERT_TRUE(sparseProgram(twoGigabytes, 1, (std::uint64_t(2) << 30) - 4096, (std::uint64_t(2) << 30) - 4096));
+    const auto renamedBeside = copyOf("beside");
+
     struct Case {
         const char* name;
         fs::path executable;
@@ -744,6 +833,15 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         {"a renamed copy while a hidden process names a terabyte file", renamed, {}, {},
          by + "content: " + renamed.string(), true, [] {}, namingBig,
          {"will not read " + big.string() + " as a program: it is larger than any script"}},
+        {"a renamed copy beside a process of 65,000 mappings under a long path", renamedBeside, {}, {},
+         by + "content: " + renamedBeside.string(), hasPython, [] {}, manyMappings("sleep")},
+        {"a renamed copy beside a loop forking a process of 65,000 mappings", renamedBeside, {}, {},
+         by + "content: " + renamedBeside.string(), hasPython, [] {}, manyMappings("fork")},
+        {"a renamed copy while a hidden process names an ELF whose segments sum past 2^64", renamedBeside, {}, {},
+         by + "content: " + renamedBeside.string(), overflows, [] {}, namedByHidden(overflowing),
+         {"will not read " + overflowing.string() + " as a program: its loadable segments are larger than any program's"}},
+        {"a renamed copy while a hidden process names a sparse ELF of 2 GiB", renamedBeside, {}, {},
+         by + "content: " + renamedBeside.string(), true, [] {}, namedByHidden(twoGigabytes)},
         {"one byte changed, exec'd by a shell a second later", changed, {"--class", kProgram}, {},
          by + "window: " + changed.filename().string(), true, [] {}, [] { return nullptr; }, {}, "", true},
         {"the installed program, Kestrova started with XDG_DATA_DIRS=/nonexistent", installedProgram, {}, {},
@@ -798,10 +896,15 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         std::optional<Date> graceEnds;
         bool passedItsGrace = false;
         // Passes until it ends: a busy machine may need many before a copy's content is known.
+        // Each pass answers, whatever runs beside: one held longer than the watchdog's six
+        // seconds would have Kestrova killed.
         const auto giveUp = asked + 120s;
+        std::chrono::steady_clock::duration longestPass{};
         while (!endedAfter && std::chrono::steady_clock::now() < giveUp) {
             const Date now = clock.now();
+            const auto passStarted = std::chrono::steady_clock::now();
             quitter.enforceApps(blocking, ruled, RuntimeState{}, now);
+            longestPass = std::max(longestPass, std::chrono::steady_clock::now() - passStarted);
             if (!graceEnds && !shield.cards.empty())
                 graceEnds = now.adding(*shield.cards.front().grace);
             passedItsGrace = graceEnds && now >= *graceEnds;
@@ -811,6 +914,9 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
             else
                 ASSERT_FALSE(passedItsGrace) << "still running a pass after its grace";
         }
+        std::cout << c.name << ": the longest pass took "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(longestPass).count() << " ms\n";
+        EXPECT_LT(longestPass, 5s) << "a pass waited on what runs beside";
         ASSERT_TRUE(endedAfter) << "still running";
         const auto status = child->ended();
         EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "ended otherwise: " << *status;

@@ -1,0 +1,262 @@
+#include "platform/linux/ProcessPrograms.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/linux/SearchFolders.h"
+
+namespace kestrova {
+namespace fs = std::filesystem;
+
+namespace {
+
+using Program = ProcessPrograms::Program;
+using Source = ExecutableFingerprints::Source;
+
+// A process's age from the boot clock its start ticks count on.
+double ageOf(std::uint64_t startTicks) {
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9 - double(startTicks) / ProcFs::ticksPerSecond();
+}
+
+// A loader maps the program it runs within moments of its start.
+constexpr double kLoaderSettles = 2.0;
+
+// A bare program name as a shell would find it: on our PATH, or in the system's own
+// program folders, which no environment takes away.
+std::optional<std::string> onPath(const std::string& name) {
+    for (const auto& folder : programFolders()) {
+        const auto candidate = folder / name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+    }
+    return std::nullopt;
+}
+
+std::vector<Program> mappedPrograms(const ProcFs& proc, const ProcessPrograms::Request& request) {
+    std::vector<Program> programs;
+    const auto link = proc.executableLink(request.pid);
+    const auto executable = ExecutableFingerprints::file(link);
+    if (!executable)
+        return programs;
+    programs.emplace_back(Source(link), request.executable, *executable);
+    // Whatever runs it (a loader under any name, a runner), the program is mapped.
+    const auto mappings = proc.mappings(request.pid);
+    std::set<std::pair<dev_t, ino_t>> seen{{executable->device, executable->inode}};
+    // The path names the mapped file unless it was deleted, or the process sees other
+    // mounts than ours, where another file may have the same inode number.
+    const auto same = [](const ExecutableFingerprints::File& file, const Mapping& mapping) {
+        return file.device == mapping.device && file.inode == mapping.inode;
+    };
+    for (const Mapping& mapping : mappings) {
+        if (!mapping.executable || !seen.emplace(mapping.device, mapping.inode).second)
+            continue;
+        if (!mapping.deleted) {
+            if (auto file = ExecutableFingerprints::file(mapping.path); file && same(*file, mapping)) {
+                programs.emplace_back(Source(mapping.path, std::nullopt, true), mapping.path, *file);
+                continue;
+            }
+        }
+        const auto mapped = proc.mappedFile(request.pid, mapping);
+        if (auto file = ExecutableFingerprints::file(mapped); file && same(*file, mapping)) {
+            programs.emplace_back(Source(mapped, std::nullopt, true), mapping.path, *file);
+            continue;
+        }
+        // Only root may open that: the process's memory holds what the file put there.
+        const auto first = std::ranges::find_if(mappings, [&](const Mapping& other) {
+            return other.device == mapping.device && other.inode == mapping.inode && other.offset == 0;
+        });
+        if (first == mappings.end())
+            continue;
+        const ExecutableFingerprints::File inMemory{mapping.device, mapping.inode, -1 - off_t(request.pid),
+                                                    std::int64_t(request.startTicks)};
+        programs.emplace_back(Source(proc.memory(request.pid), first->start, true), mapping.path, inMemory);
+    }
+    return programs;
+}
+
+std::optional<Program> namedProgram(const ProcFs& proc, uid_t uid, const ProcessPrograms::Request& request,
+                                    std::vector<std::string>& notes) {
+    // Hidden: its first argument is all that names a file. Whatever it names, a lie
+    // can only make the process look like another program.
+    const auto arguments = proc.commandLine(request.pid);
+    if (arguments.empty() || arguments[0].empty())
+        return std::nullopt;
+    std::string path = arguments[0];
+    // A descriptor's path names the process's own descriptor, not ours.
+    for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.starts_with(prefix)) {
+            int number = -1;
+            const auto digits = std::string_view(path).substr(prefix.size());
+            auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+            if (error != std::errc{} || end != digits.data() + digits.size())
+                return std::nullopt;
+            path = proc.descriptor(request.pid, number);
+        }
+    }
+    std::string shown = path;
+    if (!path.starts_with('/') && path.find('/') != std::string::npos) {
+        // Its own working folder is hidden with it; a shell's child starts in the shell's.
+        const auto stat = proc.stat(request.pid);
+        if (!stat || stat->parent <= 1)
+            return std::nullopt;
+        const auto folder = proc.workingFolder(stat->parent);
+        if (folder.empty())
+            return std::nullopt;
+        shown = (fs::path(folder) / path).lexically_normal().string();
+        path = proc.workingFolderLink(stat->parent) + '/' + path;
+    } else if (!path.starts_with('/')) {
+        auto found = onPath(path);
+        if (!found)
+            return std::nullopt;
+        path = shown = *found;
+    }
+    if (auto line = ProcessPrograms::makeReadable(path, shown, uid))
+        notes.push_back(std::move(*line));
+    const auto file = ExecutableFingerprints::file(path);
+    if (!file)
+        return std::nullopt;
+    return Program(Source(path), shown, *file);
+}
+
+}  // namespace
+
+std::optional<std::string> ProcessPrograms::makeReadable(const std::string& path, const std::string& shown,
+                                                         uid_t uid) {
+    // A link the user puts in the file's place is opened as a link, and left alone. A
+    // descriptor's own link (/proc/PID/fd/N) names the very file its process holds.
+    const bool descriptor = path.starts_with("/proc/") && path.find("/fd/") != std::string::npos;
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC | (descriptor ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<std::string> line;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == uid && !(info.st_mode & S_IRUSR) &&
+        (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))) {
+        // fchmod() refuses an O_PATH descriptor; its link in /proc/self/fd reaches the same file.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::chmod(self.c_str(), (info.st_mode & 07777) | S_IRUSR) == 0)
+            line = "made " + shown + " readable to its owner again, to know its program";
+    }
+    ::close(fd);
+    return line;
+}
+
+ProcessPrograms::Found ProcessPrograms::read(const ProcFs& proc, uid_t uid, const Request& request) {
+    Found found;
+    if (request.hidden) {
+        if (auto program = namedProgram(proc, uid, request, found.notes))
+            found.programs.push_back(std::move(*program));
+    } else if (!request.executable.empty()) {
+        found.programs = mappedPrograms(proc, request);
+        found.settled = found.programs.size() > 1 || ageOf(request.startTicks) >= kLoaderSettles;
+    }
+    // Read under a pid another process took meanwhile, it says nothing of this one.
+    const auto after = proc.stat(request.pid);
+    if (!after || after->startTicks != request.startTicks)
+        found.programs.clear();
+    return found;
+}
+
+struct ProcessPrograms::State {
+    ProcFs proc;
+    uid_t uid;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<std::pair<Ticket, Request>> queue;
+    std::set<Ticket> running;
+    std::set<Ticket> dropped;  // running, and no longer wanted
+    std::map<Ticket, Found> found;
+    Ticket last = 0;
+    bool stopping = false;
+
+    State(ProcFs from, uid_t user) : proc(std::move(from)), uid(user) {}
+
+    bool settled() const { return queue.empty() && running.empty(); }
+
+    void work() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (stopping)
+                return;
+            auto [ticket, request] = std::move(queue.front());
+            queue.pop_front();
+            running.insert(ticket);
+            lock.unlock();
+            auto result = ProcessPrograms::read(proc, uid, request);
+            lock.lock();
+            running.erase(ticket);
+            if (!dropped.erase(ticket))
+                found.insert_or_assign(ticket, std::move(result));
+            if (settled())
+                idle.notify_all();
+        }
+    }
+};
+
+ProcessPrograms::ProcessPrograms(ProcFs proc, uid_t uid) : state_(std::make_shared<State>(std::move(proc), uid)) {
+    // Left behind at destruction: one may be held in a read on a mount that never answers.
+    for (int n = 0; n < kWorkers; ++n)
+        std::thread([state = state_] { state->work(); }).detach();
+}
+
+ProcessPrograms::~ProcessPrograms() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+        state_->queue.clear();
+    }
+    state_->wake.notify_all();
+}
+
+ProcessPrograms::Ticket ProcessPrograms::ask(Request request) {
+    std::lock_guard lock(state_->mutex);
+    const Ticket ticket = ++state_->last;
+    // Newest first: a process that just started is judged before older work.
+    state_->queue.emplace_front(ticket, std::move(request));
+    state_->wake.notify_one();
+    return ticket;
+}
+
+std::optional<ProcessPrograms::Found> ProcessPrograms::take(Ticket ticket) {
+    std::lock_guard lock(state_->mutex);
+    auto it = state_->found.find(ticket);
+    if (it == state_->found.end())
+        return std::nullopt;
+    auto found = std::move(it->second);
+    state_->found.erase(it);
+    return found;
+}
+
+void ProcessPrograms::keep(const std::set<Ticket>& wanted) {
+    std::lock_guard lock(state_->mutex);
+    std::erase_if(state_->queue, [&](const auto& item) { return !wanted.contains(item.first); });
+    std::erase_if(state_->found, [&](const auto& item) { return !wanted.contains(item.first); });
+    for (Ticket ticket : state_->running) {
+        if (!wanted.contains(ticket))
+            state_->dropped.insert(ticket);
+    }
+    if (state_->settled())
+        state_->idle.notify_all();
+}
+
+void ProcessPrograms::settle() {
+    std::unique_lock lock(state_->mutex);
+    state_->idle.wait(lock, [this] { return state_->settled(); });
+}
+
+}  // namespace kestrova

@@ -1,0 +1,160 @@
+// What a process's program files are read from: its maps, each mapped file matched by
+// device and inode, read no further than a maps file can be; and the execute-only mend,
+// which changes only the regular file it checked.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "TestSupport.h"
+#include "platform/linux/ProcessPrograms.h"
+#include "platform/linux/ProcFs.h"
+
+namespace kestrova {
+namespace {
+namespace processprogramstest {
+
+namespace fs = std::filesystem;
+
+constexpr ProcessId kPid = 4242;
+
+// A /proc of one process: its stat, its executable and a maps file of `maps`.
+fs::path fakeProc(const fs::path& folder, const fs::path& executable, const std::string& maps) {
+    const auto root = folder / "proc";
+    const auto process = root / std::to_string(kPid);
+    fs::create_directories(process);
+    std::ofstream(process / "stat") << kPid << " (program) S 1 " << kPid << ' ' << kPid
+                                    << " 0 -1 4194304 0 0 0 0 0 0 0 0 20 0 1 0 12345 0 0\n";
+    fs::create_symlink(executable, process / "exe");
+    std::ofstream(process / "maps") << maps;
+    return root;
+}
+
+std::string mapsLine(std::uint64_t start, dev_t device, ino_t inode, const fs::path& path) {
+    char line[4400];
+    std::snprintf(line, sizeof line, "%llx-%llx r-xp 00000000 %x:%x %llu   %s\n",
+                  static_cast<unsigned long long>(start), static_cast<unsigned long long>(start + 0x1000),
+                  ::major(device), ::minor(device), static_cast<unsigned long long>(inode), path.c_str());
+    return line;
+}
+
+// A mapped file is the one its path names only where device and inode both match: a
+// process of another mount may map a file whose inode number a file of ours has too.
+TEST(ProcessPrograms, AMappedFileIsMatchedByDeviceAndInode) {
+    test::TemporaryFolder folder;
+    const auto executable = folder.path() / "executable";
+    const auto program = folder.path() / "program";
+    std::ofstream(executable) << "#!/bin/sh\n";
+    std::ofstream(program) << "#!/bin/sh\nexit 0\n";
+    struct stat info {};
+    ASSERT_EQ(::stat(program.c_str(), &info), 0);
+    struct Case {
+        const char* name;
+        dev_t device;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the same device and inode", info.st_dev, true},
+        {"the same inode on another device", ::makedev(::major(info.st_dev) + 7, ::minor(info.st_dev) + 3), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TemporaryFolder run;
+        const ProcFs proc(fakeProc(run.path(), executable, mapsLine(0x400000, c.device, info.st_ino, program)));
+        const auto found = ProcessPrograms::read(proc, ::geteuid(), {kPid, 12345, false, executable.string()});
+        ASSERT_FALSE(found.programs.empty());
+        const bool taken = std::ranges::any_of(found.programs, [&](const ProcessPrograms::Program& read) {
+            return read.source.path == program.string();
+        });
+        EXPECT_EQ(taken, c.taken);
+    }
+}
+
+// A maps file is read no further than the kernel's most mappings at an ordinary length:
+// 65,000 mappings under a 4,000-byte path are judged by the first of them.
+TEST(ProcessPrograms, AMapsFileIsReadNoFurtherThanItsBound) {
+    test::TemporaryFolder folder;
+    const auto executable = folder.path() / "executable";
+    std::ofstream(executable) << "#!/bin/sh\n";
+    const auto longPath = folder.path() / std::string(200, 'x') / std::string(200, 'y');
+    std::string maps;
+    std::size_t lines = 0;
+    while (maps.size() <= ProcFs::maxMapsBytes + 8192) {
+        maps += mapsLine(0x10000000 + lines * 0x1000, ::makedev(8, 1), 77, longPath);
+        ++lines;
+    }
+    const ProcFs proc(fakeProc(folder.path(), executable, maps));
+    const auto mappings = proc.mappings(kPid);
+    EXPECT_GT(mappings.size(), 0U);
+    EXPECT_LT(mappings.size(), lines);
+    // No line cut in two is taken for a mapping.
+    EXPECT_TRUE(std::ranges::all_of(mappings, [&](const Mapping& mapping) { return mapping.path == longPath; }));
+}
+
+// The mend of an execute-only copy opens the file without following a link: a link
+// put where the copy was leaves the file it points at as it was.
+TEST(ProcessPrograms, TheExecuteOnlyMendChangesOnlyTheFileItChecked) {
+    test::TemporaryFolder folder;
+    const auto made = [&](const std::string& name, fs::perms mode) {
+        const auto path = folder.path() / name;
+        std::ofstream(path) << "#!/bin/sh\n";
+        fs::permissions(path, mode);
+        return path;
+    };
+    const auto executeOnly = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    const auto other = made("other", fs::perms::owner_exec);
+    struct Case {
+        const char* name;
+        std::function<fs::path()> make;
+        bool changed;
+    };
+    const std::vector<Case> cases{
+        {"an execute-only copy", [&] { return made("copy", executeOnly); }, true},
+        {"a link swapped in for the copy, to another execute-only file",
+         [&] {
+             const auto link = folder.path() / "link";
+             fs::create_symlink(other, link);
+             return link;
+         },
+         false},
+        {"a readable copy", [&] { return made("readable", fs::perms::owner_read | executeOnly); }, false},
+        {"a file nobody may run", [&] { return made("data", fs::perms::owner_write); }, false},
+        {"a folder", [&] {
+             const auto path = folder.path() / "folder";
+             fs::create_directory(path);
+             fs::permissions(path, executeOnly);
+             return path;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = c.make();
+        const auto before = fs::symlink_status(path).permissions();
+        const auto line = ProcessPrograms::makeReadable(path.string(), "shown", ::geteuid());
+        EXPECT_EQ(line.has_value(), c.changed);
+        if (c.changed) {
+            EXPECT_EQ(*line, "made shown readable to its owner again, to know its program");
+            EXPECT_EQ(fs::status(path).permissions(), before | fs::perms::owner_read);
+        } else {
+            EXPECT_EQ(fs::symlink_status(path).permissions(), before);
+        }
+        EXPECT_EQ(fs::status(other).permissions(), fs::perms::owner_exec) << "the file a link names was changed";
+    }
+    // Another user's file is never changed, whatever its mode.
+    const auto copy = made("theirs", executeOnly);
+    EXPECT_FALSE(ProcessPrograms::makeReadable(copy.string(), "shown", ::geteuid() + 1));
+    EXPECT_EQ(fs::status(copy).permissions(), executeOnly);
+}
+
+}  // namespace processprogramstest
+}  // namespace
+}  // namespace kestrova
