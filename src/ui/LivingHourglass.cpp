@@ -38,16 +38,17 @@ QPixmap dropShadow(const QImage& figure, const QColor& color, double blurRadius,
     effect->setOffset(clear, 0);
     item->setGraphicsEffect(effect);
     scene.addItem(item);
-    const QRectF whole(-margin, -margin, clear + figure.width() + 2 * margin,
-                       figure.height() + 2 * margin);
+    // The scene drawn whole, figure and shadow, and the shadow cut out of it.
+    const QRect whole(-margin, -margin, int(std::ceil(clear)) + figure.width() + 2 * margin,
+                      figure.height() + 2 * margin);
     scene.setSceneRect(whole);
-    QImage shadow(figure.width() + 2 * margin, figure.height() + 2 * margin,
-                  QImage::Format_ARGB32_Premultiplied);
-    shadow.fill(Qt::transparent);
-    QPainter painter(&shadow);
-    scene.render(&painter, QRectF(shadow.rect()),
-                 QRectF(clear - margin, -margin, shadow.width(), shadow.height()));
+    QImage drawn(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    scene.render(&painter, QRectF(drawn.rect()), QRectF(whole));
     painter.end();
+    const QImage shadow = drawn.copy(int(std::ceil(clear)), 0, figure.width() + 2 * margin,
+                                     figure.height() + 2 * margin);
     return QPixmap::fromImage(shadow);
 }
 

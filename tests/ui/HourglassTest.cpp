@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QtTest/QTest>
@@ -576,6 +577,67 @@ TEST(LivingHourglass, ItsShadowIsDrawnOncePerState) {
     figure->paintShadow(again);
     again.end();
     EXPECT_EQ(qAlpha(canvas.pixel(40 + 37, 40 + 98 + 4)), 0);
+}
+
+// The figure drawn whole each frame, as it was before its layers were kept.
+class WholeFigure : public QWidget {
+public:
+    WholeFigure(HourglassView view, QWidget* parent) : QWidget(parent), view_(std::move(view)) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        view_.paint(painter, QRectF(rect()));
+    }
+
+private:
+    HourglassView view_;
+};
+
+// A hero's ground with the living figure on it, which paints the figure's shadow under it.
+class ShadowGround : public QWidget {
+public:
+    LivingHourglass* figure = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        figure->paintShadow(painter);
+    }
+};
+
+TEST(LivingHourglass, ItsGlowLooksAsTheDropShadowEffectCastIt) {
+    // Motion reduced, so both draw the same still figure.
+    ReduceMotion::instance().setOn(true);
+    for (const S& state : {S::running(0.5, true), S::usedUp(), S::anchored()}) {
+        if (!state.glow) {
+            continue;
+        }
+        QColor glow = HourglassColors::glow(*state.glow);
+        glow.setAlphaF(0.4f);
+        const QRect place(40, 40, 74, 98);
+
+        QWidget before;
+        before.resize(200, 200);
+        auto* whole = new WholeFigure(HourglassView{state, 0, false, std::nullopt}, &before);
+        whole->setGeometry(place);
+        auto* effect = new QGraphicsDropShadowEffect(whole);
+        effect->setBlurRadius(40);
+        effect->setOffset(0, 0);
+        effect->setColor(glow);
+        whole->setGraphicsEffect(effect);
+
+        ShadowGround after;
+        after.resize(200, 200);
+        after.figure = new LivingHourglass(state, &after);
+        after.figure->setGeometry(place);
+        after.figure->setShadow(glow, 40);
+
+        EXPECT_LE(largestDifference(before.grab().toImage(), after.grab().toImage()), 3);
+    }
+    ReduceMotion::instance().setOn(false);
 }
 
 }  // namespace hourglasstest
