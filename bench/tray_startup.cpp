@@ -1,6 +1,6 @@
 // Start-up to the tray item: `kestrova --background` started in a fresh home over 200
 // targets of 4 windows each, and timed until the session's StatusNotifierWatcher lists
-// its item; a bare Qt tray program is timed the same way, turn about, as the floor.
+// a new item; a bare Qt tray program is timed the same way, turn about, as the floor.
 // KESTROVA_STARTUP_RUNS (5 by default) starts of each; min and median in milliseconds.
 // Run it inside a desktop session (tests/desktop/session.sh), which has the watcher.
 #include <benchmark/benchmark.h>
@@ -31,15 +31,16 @@ QStringList registeredItems() {
     return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toStringList();
 }
 
-// Milliseconds from the start of `command` until the watcher lists an item of its
-// process (Qt names it org.kde.StatusNotifierItem-<pid>-<n>); none after a minute.
+// Milliseconds from the start of `command` until the watcher lists an item it did not
+// list before (the programs start one at a time; Qt names the item by its well-known
+// name or by the connection's own); none after a minute.
 std::optional<double> toTrayItem(const std::vector<std::string>& command) {
+    const QStringList before = registeredItems();
     const auto start = Clock::now();
     const bench::Program program(command);
-    const QString mark = QStringLiteral("-%1-").arg(program.pid());
     while (Clock::now() - start < std::chrono::seconds(60)) {
         for (const QString& item : registeredItems()) {
-            if (item.contains(mark))
+            if (!before.contains(item))
                 return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

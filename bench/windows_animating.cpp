@@ -74,8 +74,10 @@ void WindowsAnimating(benchmark::State& run) {
 
 // Whether a hero on screen has its glass running and ticking.
 bool heroRunning(const QWidget& window) {
-    for (const auto* hero : window.findChildren<app::TargetHero*>()) {
-        if (hero->isVisible() && hero->hourglass()->state().isRunning &&
+    // The hero declares no meta-object of its own, so qobject_cast cannot tell it.
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        const auto* hero = dynamic_cast<const app::TargetHero*>(widget);
+        if (hero != nullptr && hero->isVisible() && hero->hourglass()->state().isRunning &&
             hero->hourglass()->ticking()) {
             return true;
         }
