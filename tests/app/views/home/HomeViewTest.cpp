@@ -89,8 +89,7 @@ TEST_F(HomeViewTest, OnboardingUntilFinishedThenTheHomeOnTheStartHalf) {
 
 TEST_F(HomeViewTest, AHiddenWindowLeavesItsRowsToTheTickUntilItShowsAgain) {
     makeHome(sample());
-    auto* list = home().findChild<RulesList*>();
-    ASSERT_NE(list, nullptr);
+    RulesList* list = home().rulesList();
     const Uuid running = model->state().config.targets[0].id;
     const RulesListRows::Row before = list->row(running)->row();
     ASSERT_TRUE(before.glass.isRunning);
