@@ -1,16 +1,16 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <functional>
-
-class QWidget;
 
 namespace kestrova::app {
 
 // Passes the model's changes on to a view while its window is on screen. A window shown
 // and then hidden (closed to the tray) does no work on them: the view catches up, from
-// the model as it is then, when it shows again. A window not shown yet refreshes as
-// before, so a view is filled before it first appears.
+// the model as it is then, when the window shows again. A window not shown yet refreshes
+// as before, so a view is filled before it first appears.
 class ShownRefresh : public QObject {
 public:
     ShownRefresh(QWidget& view, std::function<void()> refresh);
@@ -27,6 +27,7 @@ private:
     bool resting() const;
 
     QWidget& view_;
+    QPointer<QWidget> window_;  // heard for its showing while a change waits
     std::function<void()> refresh_;
     bool stale_ = false;
 };
