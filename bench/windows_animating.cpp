@@ -4,6 +4,9 @@
 // KESTROVA_ANIMATING_SECONDS (30 by default) is reported as a share of one core. Run it
 // inside a desktop session (tests/desktop/session.sh) for X11's painting and exposure;
 // without one it draws offscreen.
+// HeroRunning: the main window alone over the sample with its set-up guide done, so the
+// detail shows the hero of a target open now with its hourglass running; the same window
+// with motion reduced (nothing moving) is measured right after it, as its floor.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -13,12 +16,15 @@
 #include "WidgetBench.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MenuRoute.h"
+#include "app/views/detail/RulesDetail.h"
 #include "app/views/help/HelpWindow.h"
+#include "app/views/hero/TargetHero.h"
 #include "app/views/home/HomeToolbar.h"
 #include "app/views/home/HomeView.h"
 #include "app/views/home/RootView.h"
 #include "app/views/preview/PreviewModel.h"
 #include "core/help/HelpRoute.h"
+#include "ui/LivingHourglass.h"
 #include "ui/ReduceMotion.h"
 
 namespace {
@@ -66,6 +72,49 @@ void WindowsAnimating(benchmark::State& run) {
     }
 }
 
+// Whether a hero on screen has its glass running and ticking.
+bool heroRunning(const QWidget& window) {
+    // The hero declares no meta-object of its own, so qobject_cast cannot tell it.
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        const auto* hero = dynamic_cast<const app::TargetHero*>(widget);
+        if (hero != nullptr && hero->isVisible() && hero->hourglass()->state().isRunning &&
+            hero->hourglass()->ticking()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void HeroRunning(benchmark::State& run) {
+    bench::startWidgets();
+    ReduceMotion::instance().setOn(false);
+
+    app::PreviewModel preview;
+    preview.model().finishGuide(Half::rules);
+    app::MenuRoute menu;
+    app::MainWindow window(menu, [&] { return preview.model().dropRefusal(); });
+    auto* root = new app::RootView(preview.model(), preview.notifications(), &window);
+    root->followMenu(menu);
+    window.setContent(root);
+    window.show();
+    const int seconds = secondsFrom("KESTROVA_ANIMATING_SECONDS", 30);
+    for (auto _ : run) {
+        runFor(3000);
+        run.counters["hero running"] = heroRunning(window) ? 1 : 0;
+        double before = cpuSeconds();
+        runFor(seconds * 1000);
+        run.counters["cpu % of a core"] = (cpuSeconds() - before) / seconds * 100;
+
+        ReduceMotion::instance().setOn(true);
+        runFor(3000);
+        before = cpuSeconds();
+        runFor(seconds * 1000);
+        run.counters["still window cpu %"] = (cpuSeconds() - before) / seconds * 100;
+        ReduceMotion::instance().setOn(false);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(HeroRunning)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(WindowsAnimating)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

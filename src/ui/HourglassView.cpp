@@ -324,12 +324,39 @@ std::vector<HourglassLayer> HourglassView::layers(double frameHeight) const {
     return shown;
 }
 
+bool HourglassView::moves(HourglassLayer layer) const {
+    switch (layer) {
+        case HourglassLayer::glow:
+            return motion && state.pulse != HourglassState::Pulse::none;
+        case HourglassLayer::grains:
+        case HourglassLayer::loneGrain:
+            return true;
+        case HourglassLayer::outline:
+            return outlineOpacity() != 1;
+        case HourglassLayer::glassFill:
+        case HourglassLayer::topSand:
+        case HourglassLayer::stream:
+        case HourglassLayer::pile:
+        case HourglassLayer::topCap:
+        case HourglassLayer::bottomCap:
+        case HourglassLayer::highlight:
+        case HourglassLayer::anchor:
+            break;
+    }
+    return false;
+}
+
 void HourglassView::paint(QPainter& painter, const QRectF& rect) const {
+    paint(painter, rect, layers(frame(rect).height()));
+}
+
+void HourglassView::paint(QPainter& painter, const QRectF& rect,
+                          const std::vector<HourglassLayer>& only) const {
     const Frame f = frameFor(*this, rect);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor capColor = HourglassColors::cap(state.glass);
-    for (HourglassLayer layer : layers(f.rect.height())) {
+    for (HourglassLayer layer : only) {
         switch (layer) {
             case HourglassLayer::glow:
                 drawGlow(painter, *this, f);

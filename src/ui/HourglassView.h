@@ -68,6 +68,11 @@ struct HourglassView {
     // exactly these.
     std::vector<HourglassLayer> layers(double frameHeight) const;
     void paint(QPainter& painter, const QRectF& rect) const;
+    // Only `only` of this frame's layers, in the order given.
+    void paint(QPainter& painter, const QRectF& rect,
+               const std::vector<HourglassLayer>& only) const;
+    // Whether a layer changes with the clock (`phase`, `appearSeconds`) in this state.
+    bool moves(HourglassLayer layer) const;
     // The figure alone on a transparent image of `size` logical points.
     QImage image(QSizeF size, double devicePixelRatio = 1) const;
 

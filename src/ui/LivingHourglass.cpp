@@ -1,9 +1,14 @@
 #include "ui/LivingHourglass.h"
 
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QPainter>
+#include <cmath>
 
 #include "ui/ReduceMotion.h"
 #include "ui/SandAnimation.h"
+#include "ui/WindowVisibility.h"
 
 namespace kestrova {
 
@@ -18,6 +23,33 @@ const QDateTime& clockEpoch() {
 
 double seconds(const QDateTime& from, const QDateTime& to) {
     return double(from.msecsTo(to)) / 1000.0;
+}
+
+// What a drop shadow effect of `blurRadius` would cast from `figure`, alone: the
+// effect's own blur, its shadow thrown clear of the figure and cut out, so the
+// shadow looks as it did when the effect drew every frame. `margin` on each side.
+QPixmap dropShadow(const QImage& figure, const QColor& color, double blurRadius, int margin) {
+    QGraphicsScene scene;
+    auto* item = new QGraphicsPixmapItem(QPixmap::fromImage(figure));
+    auto* effect = new QGraphicsDropShadowEffect;
+    const double clear = figure.width() + 4.0 * margin;
+    effect->setBlurRadius(blurRadius);
+    effect->setColor(color);
+    effect->setOffset(clear, 0);
+    item->setGraphicsEffect(effect);
+    scene.addItem(item);
+    // The scene drawn whole, figure and shadow, and the shadow cut out of it.
+    const QRect whole(-margin, -margin, int(std::ceil(clear)) + figure.width() + 2 * margin,
+                      figure.height() + 2 * margin);
+    scene.setSceneRect(whole);
+    QImage drawn(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    scene.render(&painter, QRectF(drawn.rect()), QRectF(whole));
+    painter.end();
+    const QImage shadow = drawn.copy(int(std::ceil(clear)), 0, figure.width() + 2 * margin,
+                                     figure.height() + 2 * margin);
+    return QPixmap::fromImage(shadow);
 }
 
 }  // namespace
@@ -41,6 +73,12 @@ LivingHourglass::LivingHourglass(HourglassState state, QWidget* parent)
         settled_ = true;
         updateTicker();
     });
+    connect(&WindowVisibility::instance(), &WindowVisibility::changed, this,
+            [this](QWindow* window) {
+                if (window == watchedHandle_) {
+                    updateTicker();
+                }
+            });
     connect(&ReduceMotion::instance(), &ReduceMotion::changed, this, [this](bool) {
         updateTicker();
         update();
@@ -63,6 +101,7 @@ void LivingHourglass::setState(const HourglassState& state) {
     }
     sand_->moveTo(SandLevels::of(state_));
     update();
+    updateShadow();
 }
 
 HourglassView LivingHourglass::view() const {
@@ -78,13 +117,151 @@ QVariantAnimation& LivingHourglass::levelAnimation() {
     return sand_->animation();
 }
 
+std::vector<LivingHourglass::Step>& LivingHourglass::steps(const HourglassView& view) {
+    const QRectF area(rect());
+    std::vector<Step> made;
+    for (HourglassLayer layer : view.layers(HourglassView::frame(area).height())) {
+        const bool still = !view.moves(layer);
+        if (still && !made.empty() && made.back().still) {
+            made.back().layers.push_back(layer);
+        } else {
+            made.push_back({{layer}, still, {}});
+        }
+    }
+    StillKey key{view.state, view.motion, size(), devicePixelRatioF(), {}};
+    for (const Step& step : made) {
+        if (step.still) {
+            key.runs.push_back(step.layers);
+        }
+    }
+    if (key == stillKey_) {
+        return steps_;
+    }
+    for (Step& step : made) {
+        if (!step.still) {
+            continue;
+        }
+        step.picture = QPixmap((QSizeF(size()) * key.ratio).toSize());
+        step.picture.setDevicePixelRatio(key.ratio);
+        step.picture.fill(Qt::transparent);
+        QPainter painter(&step.picture);
+        view.paint(painter, area, step.layers);
+    }
+    ++stillDraws_;
+    stillKey_ = std::move(key);
+    steps_ = std::move(made);
+    return steps_;
+}
+
 void LivingHourglass::paintEvent(QPaintEvent*) {
+    const HourglassView shown = view();
     QPainter painter(this);
-    view().paint(painter, QRectF(rect()));
+    for (const Step& step : steps(shown)) {
+        if (step.still) {
+            painter.drawPixmap(QPointF(0, 0), step.picture);
+        } else {
+            shown.paint(painter, QRectF(rect()), step.layers);
+        }
+    }
+    ++framesPainted_;
+}
+
+void LivingHourglass::setShadow(const QColor& color, double blurRadius) {
+    if (color == shadowColor_ && blurRadius == shadowBlur_) {
+        return;
+    }
+    shadowColor_ = color;
+    shadowBlur_ = blurRadius;
+    updateShadow();
+}
+
+QRect LivingHourglass::shadowRect() const {
+    const int margin = int(std::ceil(shadowBlur_));
+    return geometry().adjusted(-margin, -margin, margin, margin);
+}
+
+void LivingHourglass::updateShadow() {
+    if (parentWidget() != nullptr && shadowBlur_ > 0) {
+        parentWidget()->update(shadowRect());
+    }
+}
+
+void LivingHourglass::paintShadow(QPainter& painter) const {
+    if (shadowColor_.alpha() == 0 || shadowBlur_ <= 0 || size().isEmpty()) {
+        return;
+    }
+    const double ratio = devicePixelRatioF();
+    ShadowKey key{state_, size(), ratio, shadowColor_, shadowBlur_};
+    if (key != shadowKey_) {
+        // The still figure casts it, at the levels it comes to rest on.
+        const HourglassView still{state_, 0, false, std::nullopt};
+        shadow_ = dropShadow(still.image(QSizeF(size()), 1), shadowColor_, shadowBlur_,
+                             int(std::ceil(shadowBlur_)));
+        shadowKey_ = std::move(key);
+    }
+    painter.drawPixmap(shadowRect().topLeft(), shadow_);
+}
+
+void LivingHourglass::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateShadow();
+}
+
+bool LivingHourglass::onScreen() const {
+    if (window()->isMinimized()) {
+        return false;
+    }
+    return !unexposed_ && !WindowVisibility::instance().fullyCovered(watchedHandle_);
+}
+
+void LivingHourglass::watchWindow() {
+    QWidget* top = window();
+    if (top != watchedWindow_) {
+        if (watchedWindow_) {
+            watchedWindow_->removeEventFilter(this);
+        }
+        watchedWindow_ = top;
+        top->installEventFilter(this);
+    }
+    QWindow* handle = top->windowHandle();
+    if (handle != watchedHandle_) {
+        if (watchedHandle_) {
+            watchedHandle_->removeEventFilter(this);
+        }
+        watchedHandle_ = handle;
+        if (handle != nullptr) {
+            handle->installEventFilter(this);
+        }
+    }
+    WindowVisibility::instance().watch(handle);
+}
+
+bool LivingHourglass::eventFilter(QObject* watched, QEvent* event) {
+    // Only the window system's word that nothing of the window shows stops the figure;
+    // a window not exposed yet is on its way to the screen.
+    if (event->type() == QEvent::Expose && watched == watchedHandle_) {
+        unexposed_ = !watchedHandle_->isExposed();
+    }
+    switch (event->type()) {
+        case QEvent::WindowStateChange:
+        case QEvent::Expose:
+        case QEvent::Show:
+        case QEvent::Hide:
+            // After the window has taken the change in.
+            QTimer::singleShot(0, this, [this] {
+                watchWindow();
+                updateTicker();
+            });
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LivingHourglass::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    watchWindow();
     appearedAt_ = QDateTime::currentDateTimeUtc();
     frameDate_ = *appearedAt_;
     restartSettling();
@@ -107,7 +284,7 @@ void LivingHourglass::restartSettling() {
 }
 
 void LivingHourglass::updateTicker() {
-    if (isVisible() && !paused()) {
+    if (isVisible() && !paused() && onScreen()) {
         if (!ticker_.isActive()) {
             frameDate_ = QDateTime::currentDateTimeUtc();
             ticker_.start();

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QDateTime>
+#include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <optional>
+#include <vector>
 
 #include "core/hourglass/HourglassState.h"
 #include "ui/HourglassView.h"
@@ -35,6 +39,21 @@ public:
     HourglassView view() const;
     QVariantAnimation& levelAnimation();
 
+    // Whether the window it is in can be seen (not minimised, not reported covered).
+    bool onScreen() const;
+    // How many times the still layers were drawn, and frames painted, since it was made.
+    int stillDraws() const { return stillDraws_; }
+    int framesPainted() const { return framesPainted_; }
+
+    // A soft shadow around the still figure, as a drop shadow of `blurRadius` in `color`
+    // would cast; the parent draws it under the figure with paintShadow(). A transparent
+    // colour casts none.
+    void setShadow(const QColor& color, double blurRadius);
+    // The shadow, in the parent's coordinates; drawn again only when the state or size
+    // changes.
+    void paintShadow(QPainter& painter) const;
+    QRect shadowRect() const;
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width * 4 / 3; }
 
@@ -42,11 +61,51 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Consecutive still layers drawn as one picture; a moving layer stands alone.
+    struct Step {
+        std::vector<HourglassLayer> layers;
+        bool still = false;
+        QPixmap picture;
+    };
+    struct StillKey {
+        HourglassState state;
+        bool motion = true;
+        QSize size;
+        double ratio = 1;
+        std::vector<std::vector<HourglassLayer>> runs;
+        friend bool operator==(const StillKey&, const StillKey&) = default;
+    };
+    struct ShadowKey {
+        HourglassState state;
+        QSize size;
+        double ratio = 1;
+        QColor color;
+        double blurRadius = 0;
+        friend bool operator==(const ShadowKey&, const ShadowKey&) = default;
+    };
+
     void restartSettling();
     void updateTicker();
     void tick();
+    void watchWindow();
+    void updateShadow();
+    std::vector<Step>& steps(const HourglassView& view);
+
+    QPointer<QWidget> watchedWindow_;
+    QPointer<QWindow> watchedHandle_;
+    bool unexposed_ = false;
+    std::vector<Step> steps_;
+    std::optional<StillKey> stillKey_;
+    int stillDraws_ = 0;
+    int framesPainted_ = 0;
+    QColor shadowColor_ = Qt::transparent;
+    double shadowBlur_ = 0;
+    mutable std::optional<ShadowKey> shadowKey_;
+    mutable QPixmap shadow_;
 
     HourglassState state_;
     std::optional<QDateTime> appearedAt_;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -489,6 +492,152 @@ TEST(HourglassFigures, PouringEndsExactlyOnTheNewLevels) {
     animation.setCurrentTime(animation.duration());
     EXPECT_EQ(animation.state(), QAbstractAnimation::Stopped);
     EXPECT_EQ(SandLevels::of(figure.view().state), SandLevels::of(S::running(0.6, false)));
+}
+
+
+// How far apart two pictures of one size are: the largest difference of any channel.
+int largestDifference(const QImage& one, const QImage& other) {
+    const QImage a = one.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = other.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            for (int shift : {0, 8, 16, 24}) {
+                largest = std::max(largest, std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)));
+            }
+        }
+    }
+    return largest;
+}
+
+TEST(LivingHourglass, FramesRedrawOnlyWhatMovesAndLookTheSame) {
+    ReduceMotion::instance().setOn(false);
+    // Running sand, a pulsing glow with a lone grain, a pending glass fading in.
+    S pending = S::waiting(true);
+    pending.glass = S::Glass::pending;
+    for (const S& state : {S::running(0.5, false), S::running(0.5, true), S::waiting(true), pending}) {
+        LivingHourglass figure(state);
+        figure.resize(90, 120);
+        figure.show();
+        ASSERT_TRUE(figure.ticking());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return figure.framesPainted() >= 8; }, 10000));
+        // The still layers once, or once more when the fading glass came to rest.
+        EXPECT_LE(figure.stillDraws(), 2);
+        // A frame in layers is the figure drawn whole.
+        const QImage whole = figure.view().image(QSizeF(figure.size()));
+        EXPECT_LE(largestDifference(figure.grab().toImage(), whole), 2);
+
+        const int draws = figure.stillDraws();
+        figure.resize(120, 160);
+        const int frames = figure.framesPainted();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return figure.framesPainted() >= frames + 8; }, 10000));
+        EXPECT_EQ(figure.stillDraws(), draws + 1);
+    }
+}
+
+TEST(LivingHourglass, NoFramesWhileItsWindowIsMinimised) {
+    ReduceMotion::instance().setOn(false);
+    QWidget window;
+    auto* figure = new LivingHourglass(S::running(0.5, false), &window);
+    figure->resize(90, 120);
+    window.resize(200, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return figure->ticking(); }, 5000));
+    window.showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !figure->ticking(); }, 5000));
+    window.showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return figure->ticking(); }, 5000));
+    window.hide();
+    EXPECT_FALSE(figure->ticking());
+}
+
+TEST(LivingHourglass, ItsShadowIsDrawnOncePerState) {
+    QWidget parent;
+    auto* figure = new LivingHourglass(S::running(0.5, true), &parent);
+    figure->setGeometry(40, 40, 74, 98);
+    QColor glow = HourglassColors::glow(*S::running(0.5, true).glow);
+    glow.setAlphaF(0.4f);
+    figure->setShadow(glow, 40);
+    EXPECT_EQ(figure->shadowRect(), QRect(0, 0, 154, 178));
+    QImage canvas(200, 200, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    figure->paintShadow(painter);
+    painter.end();
+    // Glowing around the glass, fading out to its edge.
+    const int near = qAlpha(canvas.pixel(40 + 37, 40 + 98 + 4));
+    EXPECT_GT(near, 0);
+    EXPECT_LT(qAlpha(canvas.pixel(1, 1)), near);
+    // No glow, no shadow.
+    figure->setShadow(Qt::transparent, 40);
+    canvas.fill(Qt::transparent);
+    QPainter again(&canvas);
+    figure->paintShadow(again);
+    again.end();
+    EXPECT_EQ(qAlpha(canvas.pixel(40 + 37, 40 + 98 + 4)), 0);
+}
+
+// The figure drawn whole each frame, as it was before its layers were kept.
+class WholeFigure : public QWidget {
+public:
+    WholeFigure(HourglassView view, QWidget* parent) : QWidget(parent), view_(std::move(view)) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        view_.paint(painter, QRectF(rect()));
+    }
+
+private:
+    HourglassView view_;
+};
+
+// A hero's ground with the living figure on it, which paints the figure's shadow under it.
+class ShadowGround : public QWidget {
+public:
+    LivingHourglass* figure = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        figure->paintShadow(painter);
+    }
+};
+
+TEST(LivingHourglass, ItsGlowLooksAsTheDropShadowEffectCastIt) {
+    // Motion reduced, so both draw the same still figure.
+    ReduceMotion::instance().setOn(true);
+    for (const S& state : {S::running(0.5, true), S::usedUp(), S::anchored()}) {
+        if (!state.glow) {
+            continue;
+        }
+        QColor glow = HourglassColors::glow(*state.glow);
+        glow.setAlphaF(0.4f);
+        const QRect place(40, 40, 74, 98);
+
+        QWidget before;
+        before.resize(200, 200);
+        auto* whole = new WholeFigure(HourglassView{state, 0, false, std::nullopt}, &before);
+        whole->setGeometry(place);
+        auto* effect = new QGraphicsDropShadowEffect(whole);
+        effect->setBlurRadius(40);
+        effect->setOffset(0, 0);
+        effect->setColor(glow);
+        whole->setGraphicsEffect(effect);
+
+        ShadowGround after;
+        after.resize(200, 200);
+        after.figure = new LivingHourglass(state, &after);
+        after.figure->setGeometry(place);
+        after.figure->setShadow(glow, 40);
+
+        EXPECT_LE(largestDifference(before.grab().toImage(), after.grab().toImage()), 3);
+    }
+    ReduceMotion::instance().setOn(false);
 }
 
 }  // namespace hourglasstest

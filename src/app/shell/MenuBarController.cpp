@@ -1,5 +1,6 @@
 #include "app/shell/MenuBarController.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -97,10 +98,10 @@ bool MenuBarController::install() {
                 }
             });
     refresh();
-    icon_->show();
-    // dbusmenu hosts read the layout before they ever open it; none can ask before
-    // the event loop runs again, so the icon registers first.
+    // Laid out before the item registers, which the tray host then reads whole, where
+    // each item added after would tell it of a new layout.
     rebuildMenu();
+    icon_->show();
     log_("tray: item added");
 
     timer_ = new QTimer(this);
@@ -132,30 +133,85 @@ void MenuBarController::refresh() {
     icon_->setIcon(QIcon(still(lines.figure, dark, trayIconSize)));
 }
 
-void MenuBarController::rebuildMenu() {
-    menu_->clear();
-    const auto lines = lines_();
-    const bool dark = darkTray();
+std::vector<MenuBarController::Item> MenuBarController::items(const TrayLines& lines) {
+    std::vector<Item> items;
+    const auto line = [&items](const std::string& text) -> Item& {
+        items.emplace_back().text = text;
+        return items.back();
+    };
+    const auto separator = [&items] { items.emplace_back().separator = true; };
     if (lines.countdown) {
-        menu_->addAction(QString::fromStdString(*lines.countdown))->setEnabled(false);
-        menu_->addSeparator();
+        line(*lines.countdown);
+        separator();
     }
     if (!lines.hasTargets) {
-        menu_->addAction(QStringLiteral("Nothing in Kestrova yet"))->setEnabled(false);
+        line("Nothing in Kestrova yet");
     }
     for (const auto& row : lines.rows) {
-        menu_
-            ->addAction(QIcon(still(row.figure, dark, rowIconSize)),
-                        QString::fromStdString(row.text))
-            ->setEnabled(false);
+        line(row.text).figure = row.figure;
     }
     if (!lines.bars.empty()) {
-        menu_->addSeparator();
-        menu_->addAction(QStringLiteral("Held shut, last seven days"))->setEnabled(false);
-        menu_->addAction(QIcon(trend(lines, dark)), QString::fromStdString(lines.trendTotal))
-            ->setEnabled(false);
+        separator();
+        line("Held shut, last seven days");
+        Item& week = line(lines.trendTotal);
+        week.bars = lines.bars;
+        week.letters = lines.letters;
     }
-    menu_->addSeparator();
+    separator();
+    return items;
+}
+
+void MenuBarController::rebuildMenu() {
+    const bool dark = darkTray();
+    auto shown = std::pair{items(lines_()), dark};
+    if (shown == laidOut_) {
+        return;
+    }
+    layOut(shown.first, dark);
+    laidOut_ = std::move(shown);
+}
+
+QIcon MenuBarController::iconOf(const Item& item, bool dark) {
+    if (item.figure) {
+        return QIcon(still(*item.figure, dark, rowIconSize));
+    }
+    if (!item.bars.empty()) {
+        TrayLines week;
+        week.bars = item.bars;
+        week.letters = item.letters;
+        return QIcon(trend(week, dark));
+    }
+    return {};
+}
+
+void MenuBarController::layOut(const std::vector<Item>& wanted, bool dark) {
+    ++layouts_;
+    // Over D-Bus each item added, and each one changed, tells the tray host (dbusmenu's
+    // LayoutUpdated and ItemsPropertiesUpdated): items of the same shape change in place,
+    // only those that differ.
+    if (laidOut_ && std::ranges::equal(laidOut_->first, wanted, [](const Item& a, const Item& b) {
+            return a.separator == b.separator;
+        })) {
+        const QList<QAction*> actions = menu_->actions();
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            if (wanted[i] == laidOut_->first[i] && dark == laidOut_->second) {
+                continue;
+            }
+            QAction* action = actions[qsizetype(i)];
+            action->setText(QString::fromStdString(wanted[i].text));
+            action->setIcon(iconOf(wanted[i], dark));
+        }
+        return;
+    }
+    menu_->clear();
+    for (const Item& item : wanted) {
+        if (item.separator) {
+            menu_->addSeparator();
+        } else {
+            menu_->addAction(iconOf(item, dark), QString::fromStdString(item.text))
+                ->setEnabled(false);
+        }
+    }
     auto* open = menu_->addAction(QStringLiteral("Open Kestrova"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(open, &QAction::triggered, this, [this] { openWindow_(); });

@@ -13,7 +13,8 @@ class QTimer;
 namespace kestrova::app {
 
 // The tray icon: the hourglass of the whole configuration, drawn again only when the
-// figure or the light/dark look changes, and a menu rebuilt each time it opens. Tray
+// figure or the light/dark look changes, and a menu read again each time it opens,
+// whose items change only where they differ from those shown. Tray
 // menus travel over D-Bus (dbusmenu), which carries only text and icons, so each row's
 // tiny hourglass is the item's icon.
 class MenuBarController : public QObject {
@@ -41,8 +42,11 @@ public:
     // Reads the figure when it can have changed; paints a new icon only when it changed, and hands the
     // tray host a new label only when that changed.
     void refresh();
-    // Empties the menu and fills it again from the state.
+    // Reads the menu's items from the state; lays the menu out again only when they differ
+    // from those on it.
     void rebuildMenu();
+    // Times the menu's items were changed.
+    int layouts() const { return layouts_; }
 
     QSystemTrayIcon* icon() const { return icon_; }
     QMenu* menu() const { return menu_; }
@@ -59,6 +63,19 @@ public:
     static QPixmap trend(const TrayLines& lines, bool onDark);
 
 private:
+    // One item of the menu, as its layout is compared.
+    struct Item {
+        std::string text;
+        std::optional<HourglassState> figure;  // a row's icon
+        std::vector<Record::DayBar> bars;      // the trend's icon
+        std::vector<std::string> letters;
+        bool separator = false;
+        friend bool operator==(const Item&, const Item&) = default;
+    };
+    static std::vector<Item> items(const TrayLines& lines);
+    static QIcon iconOf(const Item& item, bool dark);
+    void layOut(const std::vector<Item>& wanted, bool dark);
+
     static bool darkTray();
     const TrayLines& glance();
 
@@ -76,6 +93,8 @@ private:
     std::optional<std::string> lastLabel_;
     bool lastDark_ = true;
     int renders_ = 0;
+    std::optional<std::pair<std::vector<Item>, bool>> laidOut_;  // with the tray's darkness
+    int layouts_ = 0;
     bool loggedUnavailable_ = false;
 };
 

@@ -189,9 +189,12 @@ void AppIdentifier::indexCommand(const std::string& command, const DesktopEntry&
     const auto paths = resolve(command);
     runs.names.push_back(name);
     runs.paths.insert(runs.paths.end(), paths.begin(), paths.end());
+    launchable_.insert(name);
+    launchable_.insert(paths.begin(), paths.end());
     for (const auto& path : paths) {
         if (const auto runner = interpreter(path); !runner.empty()) {
             const auto runners = resolve(runner);
+            launchable_.insert(runners.begin(), runners.end());
             runs.interpreters.insert(runs.interpreters.end(), runners.begin(), runners.end());
             runs.scripts.push_back(path);
         }
@@ -325,6 +328,11 @@ std::string AppIdentifier::fromLaunchedFile(const fs::path& file,
 
 std::optional<std::string> AppIdentifier::fromLaunchEnvironment(
     const ProcFs& proc, ProcessId pid, const std::string& executable) const {
+    // Only an entry that runs this program may take it (below): for any other program
+    // the environment need not be read at all.
+    if (executable.empty() || (!launchable_.contains(executable) &&
+                               !launchable_.contains(fs::path(executable).filename().string())))
+        return std::nullopt;
     auto file = proc.environment(pid, "GIO_LAUNCHED_DESKTOP_FILE");
     if (!file || !file->starts_with('/') || !file->ends_with(".desktop"))
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,6 +102,9 @@ private:
         std::vector<std::string> interpreters;
     };
     std::map<std::string, Runs, std::less<>> runs_;  // id → what its entry runs
+    // Every path, file name and interpreter any entry runs: a launch variable names an
+    // entry only for a process running one of them.
+    std::set<std::string, std::less<>> launchable_;
 };
 
 }  // namespace kestrova

@@ -155,6 +155,19 @@ void LinuxWorkspace::scan() {
             next.insert(processes_.extract(it));
             continue;
         }
+        // Another user's process is never read past its /proc entry's owner. Root's are
+        // read on: a process of ours that made itself undumpable shows as root's.
+        if (it == processes_.end() || it->second.foreign) {
+            const auto owner = proc_.owner(pid);
+            if (!owner)
+                continue;
+            if (*owner != uid_ && *owner != 0) {
+                Process foreign;
+                foreign.foreign = true;
+                next.insert_or_assign(pid, std::move(foreign));
+                continue;
+            }
+        }
         auto stat = proc_.stat(pid);
         if (!stat)
             continue;

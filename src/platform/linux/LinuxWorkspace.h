@@ -32,6 +32,7 @@ class SystemLog;
 // longer gap between scans, which could hide a reused pid; a pid a quit request found
 // reused is read at the next scan. A process read anew, after an exec too, has its
 // windows looked at, and a new window's process is read again when it exec'd since.
+// Another user's process is known by its /proc entry's owner alone, nothing read of it.
 // A window's process is the X server's word (or the shell's), never a property any
 // client may write. A quit request is a close
 // request to the process's windows; signals go through pidfds after the start time
@@ -101,6 +102,8 @@ private:
         bool programsRead = false;
         bool programsSettled = true;
         ProcessPrograms::Ticket ticket = 0;  // its programs being read
+        // Another user's, by its /proc entry's owner: nothing more of it was read.
+        bool foreign = false;
     };
     // A scan, unless this pass has one already.
     void look();

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -200,6 +201,15 @@ bool ProcFs::exists(ProcessId pid) const {
     std::string folder = prefix_;
     folder += std::to_string(pid);
     return ::access(folder.c_str(), F_OK) == 0;
+}
+
+std::optional<uid_t> ProcFs::owner(ProcessId pid) const {
+    std::string folder = prefix_;
+    folder += std::to_string(pid);
+    struct ::stat entry {};
+    if (::stat(folder.c_str(), &entry) != 0)
+        return std::nullopt;
+    return entry.st_uid;
 }
 
 std::optional<ProcessStat> ProcFs::stat(ProcessId pid) const {

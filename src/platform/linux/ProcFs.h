@@ -56,6 +56,9 @@ public:
     // Whether <root>/<pid> is there: one lookup, where stat() reads and parses.
     bool exists(ProcessId pid) const;
     std::optional<ProcessStat> stat(ProcessId pid) const;
+    // The owner of <root>/<pid>: the effective uid, or root's for a process that is not
+    // dumpable. One lookup, nothing opened; none when the process is gone.
+    std::optional<uid_t> owner(ProcessId pid) const;
     // Real and effective uid; none when the process is gone.
     std::optional<std::pair<uid_t, uid_t>> uids(ProcessId pid) const;
     std::string cgroup(ProcessId pid) const;

@@ -21,6 +21,7 @@
 #include "app/views/sheetkit/HomeTint.h"
 #include "app/views/sheetkit/LinkTrafficView.h"
 #include "app/views/sheetkit/ModelCalendar.h"
+#include "app/views/sheetkit/ShownRefresh.h"
 #include "ui/AddChoicePopover.h"
 #include "ui/AnchorGlyph.h"
 #include "ui/CardDivider.h"
@@ -107,11 +108,12 @@ AnchorPane::AnchorPane(AppModel& model, std::function<void(AddChoice)> onChooseA
     }
     stack_->addWidget(scroll_);
 
+    auto* shown = new ShownRefresh(*this, [this] { refresh(); });
     for (auto changed :
          {&AppModel::stateChanged, &AppModel::nowChanged, &AppModel::cloudAvailableChanged,
           &AppModel::hasKeyChanged, &AppModel::finishedGuidesChanged, &AppModel::linkChanged,
           &AppModel::devicesChanged}) {
-        connect(&model_, changed, this, &AnchorPane::refresh);
+        connect(&model_, changed, shown, &ShownRefresh::changed);
     }
     refresh();
 }

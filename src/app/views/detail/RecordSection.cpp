@@ -1,4 +1,5 @@
 #include "app/views/detail/RecordSection.h"
+#include "app/views/sheetkit/ShownRefresh.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,8 +50,9 @@ RecordSection::RecordSection(AppModel& model, QWidget* parent) : QWidget(parent)
     footHolder_->setContentsMargins(0, 6, 0, 0);
     column->addLayout(footHolder_);
 
+    auto* shown = new ShownRefresh(*this, [this] { refresh(); });
     for (auto changed : {&AppModel::stateChanged, &AppModel::nowChanged}) {
-        connect(&model_, changed, this, &RecordSection::refresh);
+        connect(&model_, changed, shown, &ShownRefresh::changed);
     }
     refresh();
 }

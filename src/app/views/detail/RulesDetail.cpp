@@ -16,6 +16,7 @@
 #include "app/views/sheetkit/HomeRows.h"
 #include "app/views/sheetkit/ModelCalendar.h"
 #include "app/views/sheetkit/TileLookup.h"
+#include "app/views/sheetkit/ShownRefresh.h"
 #include "foundation/Calendar.h"
 #include "ui/AddChoicePopover.h"
 #include "ui/Ember.h"
@@ -92,9 +93,10 @@ RulesDetail::RulesDetail(AppModel& model, Home home, QWidget* parent)
     empty_ = buildEmpty();
     stack_->addWidget(empty_);
 
+    auto* shown = new ShownRefresh(*this, [this] { refresh(); });
     for (auto changed :
          {&AppModel::stateChanged, &AppModel::nowChanged, &AppModel::finishedGuidesChanged}) {
-        connect(&model_, changed, this, &RulesDetail::refresh);
+        connect(&model_, changed, shown, &ShownRefresh::changed);
     }
     refresh();
 }

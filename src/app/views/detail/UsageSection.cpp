@@ -7,6 +7,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/views/sheetkit/TileLookup.h"
+#include "app/views/sheetkit/ShownRefresh.h"
 #include "foundation/Calendar.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
@@ -156,8 +157,9 @@ UsageSection::UsageSection(AppModel& model, Measured measured, QWidget* parent)
     footHolder_->setContentsMargins(0, 6, 0, 0);
     column->addLayout(footHolder_);
 
+    auto* shown = new ShownRefresh(*this, [this] { refresh(); });
     for (auto changed : {&AppModel::stateChanged, &AppModel::nowChanged}) {
-        connect(&model_, changed, this, &UsageSection::refresh);
+        connect(&model_, changed, shown, &ShownRefresh::changed);
     }
     refresh();
 }

@@ -15,6 +15,7 @@
 #include "app/views/sheetkit/HomeTint.h"
 #include "app/views/sheetkit/ModelCalendar.h"
 #include "app/views/sheetkit/SheetLabel.h"
+#include "app/views/sheetkit/ShownRefresh.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
@@ -106,10 +107,11 @@ DevicesScreen::DevicesScreen(AppModel& model, QWidget* parent) : QWidget(parent)
     name_->setText(qt(DevicesRows::initialName(model_.isEnrolled(), model_.linkName(),
                                                model_.defaultDeviceName())));
 
+    auto* shown = new ShownRefresh(*this, [this] { refresh(); });
     for (auto changed : {&AppModel::isEnrolledChanged, &AppModel::linkChanged,
                          &AppModel::nowChanged, &AppModel::devicesChanged, &AppModel::hasKeyChanged,
                          &AppModel::stateChanged, &AppModel::cloudAvailableChanged}) {
-        connect(&model_, changed, this, &DevicesScreen::refresh);
+        connect(&model_, changed, shown, &ShownRefresh::changed);
     }
     refresh();
 }

@@ -1,8 +1,8 @@
 #include "app/views/hero/TargetHero.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "app/views/sheetkit/HomeTint.h"
@@ -57,7 +57,6 @@ EmberFont::TextStyle quietStyle() {
 TargetHero::TargetHero(AppLookup lookup, QWidget* parent)
     : QWidget(parent),
       hourglass_(new LivingHourglass({}, this)),
-      glow_(new QGraphicsDropShadowEffect(hourglass_)),
       eyebrow_(label(EmberFont::eyebrow(10), Ember::cream(), this)),
       tile_(new KindTile(TargetKind(), 28, std::move(lookup), this)),
       name_(label(EmberFont::emberDisplay(26), Ember::cream(), this)),
@@ -73,10 +72,6 @@ TargetHero::TargetHero(AppLookup lookup, QWidget* parent)
 
     hourglass_->setFixedSize(glassWidth, glassHeight);
     hourglass_->setFocusPolicy(Qt::NoFocus);
-    // Qt's blur radius is about twice the design's.
-    glow_->setBlurRadius(40);
-    glow_->setOffset(0, 0);
-    hourglass_->setGraphicsEffect(glow_);
     row->addWidget(hourglass_, 0, Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout;
@@ -116,7 +111,7 @@ void TargetHero::show(const HeroRows::Card& card) {
         QColor glow =
             card.glass.glow ? HourglassColors::glow(*card.glass.glow) : QColor(Qt::transparent);
         glow.setAlphaF(card.glass.glow ? 0.4f : 0.0f);
-        glow_->setColor(glow);
+        hourglass_->setShadow(glow, glowBlurRadius);
     }
     setText(eyebrow_,
             Eyebrow::displayText(QString::fromStdString(card.line.eyebrow)).toStdString());
@@ -131,6 +126,11 @@ void TargetHero::show(const HeroRows::Card& card) {
     sub_->setMaximumHeight(2 * sub_->fontMetrics().lineSpacing());
     setText(address_, card.address);
     card_ = card;
+}
+
+void TargetHero::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    hourglass_->paintShadow(painter);
 }
 
 void TargetHero::setBig(const HeroRows::Big& big, const std::string& text, bool first) {

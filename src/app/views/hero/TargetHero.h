@@ -5,7 +5,6 @@
 #include "app/views/hero/HeroRows.h"
 #include "ui/KindTile.h"
 
-class QGraphicsDropShadowEffect;
 class QLabel;
 
 namespace kestrova {
@@ -22,6 +21,8 @@ class TargetHero : public QWidget {
 public:
     static constexpr int glassWidth = 74;
     static constexpr int glassHeight = 98;
+    // A drop shadow's blur radius is about twice the design's.
+    static constexpr double glowBlurRadius = 40;
 
     // `lookup` finds the installed application, so its face is the one the lists show.
     explicit TargetHero(AppLookup lookup = {}, QWidget* parent = nullptr);
@@ -37,13 +38,16 @@ public:
     QLabel* address() const { return address_; }
     KindTile* tile() const { return tile_; }
 
+protected:
+    // The glass's glow, under it.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void setBig(const HeroRows::Big& big, const std::string& text, bool first);
 
     HeroRows::Card card_;
     bool shown_ = false;
     LivingHourglass* hourglass_;
-    QGraphicsDropShadowEffect* glow_;
     QLabel* eyebrow_;
     KindTile* tile_;
     QLabel* name_;

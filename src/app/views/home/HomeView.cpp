@@ -24,6 +24,7 @@
 #include "app/views/list/RulesList.h"
 #include "app/views/sheetkit/HomeRows.h"
 #include "app/views/sheetkit/LinkTrafficView.h"
+#include "app/views/sheetkit/ShownRefresh.h"
 #include "core/model/ConfigLookup.h"
 #include "core/model/Hosts.h"
 #include "foundation/Calendar.h"
@@ -82,10 +83,11 @@ HomeView::HomeView(AppModel& model, Half start, QWidget* parent)
     row->addWidget(buildDetail(), 1);
     column->addLayout(row, 1);
 
+    auto* shown = new ShownRefresh(*this, [this] { refresh(); });
     for (auto changed : {&AppModel::stateChanged, &AppModel::nowChanged,
                          &AppModel::cloudAvailableChanged, &AppModel::hasKeyChanged,
                          &AppModel::anchorHalfAddsChanged}) {
-        connect(&model_, changed, this, &HomeView::refresh);
+        connect(&model_, changed, shown, &ShownRefresh::changed);
     }
     refresh();
 }

@@ -19,6 +19,8 @@
 #include "app/views/home/HomeView.h"
 #include "app/views/home/RootView.h"
 #include "app/views/home/SidebarHeader.h"
+#include "app/views/list/RulesList.h"
+#include "app/views/list/RulesRow.h"
 #include "app/views/onboarding/OnboardingView.h"
 #include "ui/AddChoicePopover.h"
 #include "ui/HalfSegment.h"
@@ -83,6 +85,29 @@ TEST_F(HomeViewTest, OnboardingUntilFinishedThenTheHomeOnTheStartHalf) {
     EXPECT_EQ(root->current(), root->home());
     EXPECT_EQ(home().half(), Half::anchor);
     EXPECT_EQ(home().header()->headline()->text(), "Nothing held yet");
+}
+
+TEST_F(HomeViewTest, AHiddenWindowLeavesItsRowsToTheTickUntilItShowsAgain) {
+    makeHome(sample());
+    RulesList* list = home().rulesList();
+    const Uuid running = model->state().config.targets[0].id;
+    const RulesListRows::Row before = list->row(running)->row();
+    ASSERT_TRUE(before.glass.isRunning);
+
+    // Closed to the tray: the model's ticks move its sand, the rows stay as they were.
+    root->hide();
+    clock.advance(30 * 60);
+    model->tick();
+    EXPECT_EQ(list->row(running)->row(), before);
+
+    // Shown again: the rows as the model is now, and each tick followed as before.
+    root->show();
+    QApplication::processEvents();
+    const RulesListRows::Row shown = list->row(running)->row();
+    EXPECT_LT(shown.glass.sandLevel, before.glass.sandLevel);
+    clock.advance(30 * 60);
+    model->tick();
+    EXPECT_LT(list->row(running)->row().glass.sandLevel, shown.glass.sandLevel);
 }
 
 TEST_F(HomeViewTest, TheLastErrorIsShownAndClearedHoweverTheAlertCloses) {
