@@ -208,7 +208,7 @@ void AppModel::clearMigrationFlag() {
     DefaultsStore& suite = ports_.store.defaults();
     if (suite.boolean(SharedStore::migratedKey).value_or(false)) {
         suite.remove(SharedStore::migratedKey);
-        log("moved the store into the App Group for the widget");
+        log("moved the store into the shared folder for the widget");
     }
 }
 
