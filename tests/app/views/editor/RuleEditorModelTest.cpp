@@ -160,7 +160,7 @@ TEST_F(RuleEditorModelTest, LoadsFromTheTargetAndWhatWaitsForIt) {
          std::vector<std::int64_t>(7, 90),
          true,
          Utility::useful,
-         true},
+         false},
         {"queued tier",
          workdayRule(30),
          Utility::idle,
@@ -171,7 +171,7 @@ TEST_F(RuleEditorModelTest, LoadsFromTheTargetAndWhatWaitsForIt) {
          std::vector<std::int64_t>(7, 30),
          true,
          Utility::essential,
-         true},
+         false},
         {"another target's queue",
          workdayRule(30),
          std::nullopt,
@@ -199,7 +199,26 @@ TEST_F(RuleEditorModelTest, LoadsFromTheTargetAndWhatWaitsForIt) {
         EXPECT_EQ(e.byDay, c.byDay);
         EXPECT_EQ(e.tier, c.tier);
         EXPECT_EQ(e.hasChanges(), c.hasChanges);
+        EXPECT_EQ(e.canSave(), c.hasChanges);
     }
+}
+
+// What waits, opened and left as it is, offers no Save and says when it lands; an edit
+// back to the rule in force, or a further edit, can be saved.
+TEST_F(RuleEditorModelTest, AWaitingChangeLeftAsItIsOffersNoSave) {
+    const Date landing = backend.now_.adding(hour);
+    backend.state_.pending.push_back(
+        pendingChange(PendingKind::setRule(editorUuid(1), workdayRule(90)), landing));
+    RuleEditorModel& e = open(editorTarget(1, workdayRule(30)));
+    EXPECT_FALSE(e.canSave());
+    EXPECT_EQ(e.effect().kind, Case::loosening);
+    EXPECT_EQ(e.effect().at, landing);
+    e.budget = 120;
+    EXPECT_TRUE(e.canSave());
+    e.budget = 30;
+    EXPECT_TRUE(e.canSave());  // withdraws the waiting rule
+    e.budget = 90;
+    EXPECT_FALSE(e.canSave());
 }
 
 TEST_F(RuleEditorModelTest, AMissingTargetLoadsNothingUntilItExists) {
