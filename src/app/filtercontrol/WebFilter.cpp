@@ -59,11 +59,19 @@ WebFilter::WebFilter(FilterManager& manager, FilterLink& link, const SharedStore
             object->refresh();
         }
     });
+    // A service that goes away (stopped, or its package removed) is asked about at once,
+    // so what is shown follows it within a moment rather than at the next question.
+    link_.setOnDown([object = QPointer<WebFilter>(this)] {
+        if (object) {
+            object->refresh();
+        }
+    });
 }
 
 WebFilter::~WebFilter() {
     link_.setOnBlocked(nullptr);
     link_.setOnUp(nullptr);
+    link_.setOnDown(nullptr);
 }
 
 // --- observable fields

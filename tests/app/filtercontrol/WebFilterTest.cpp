@@ -376,6 +376,20 @@ TEST(WebFilter, ReportsOfRefusedConnectionsReachTheEnforcerAfterStart) {
                            {"video.example", "org.example.Browser"}, {"feed.example", ""}}));
 }
 
+// The service taken away (its package removed) drops the link: the filter asks at once and
+// says what is there now, rather than "On" until the next question.
+TEST(WebFilter, AServiceThatGoesAwayIsAskedAboutAtOnce) {
+    FilterFixture f;
+    f.turnOn();
+    ASSERT_EQ(f.filter.status().kind, WebFilterStatus::Kind::on);
+    ASSERT_TRUE(f.link.connected());
+    EXPECT_EQ(f.manager.waiting("properties"), 0u);
+    f.link.down();
+    ASSERT_EQ(f.manager.waiting("properties"), 1u);
+    f.manager.answerProperties(Versions{});
+    EXPECT_EQ(f.filter.status().kind, WebFilterStatus::Kind::notInstalled);
+}
+
 // Where no service manager answers, the line says so rather than quoting systemd.
 TEST(WebFilter, TheLaunchCheckWithNoServiceManagerQuotesNoSystemd) {
     FilterFixture f;
