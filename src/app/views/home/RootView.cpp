@@ -52,6 +52,10 @@ void RootView::follow() {
                     [this](Half half, bool both) { model_.chooseStart(half, both); },
                     [this] { model_.finishOnboarding(); }),
                 this);
+            onboarding_->setReopens(model_.hasServiceManager().value_or(false));
+            connect(&model_, &AppModel::hasServiceManagerChanged, onboarding_, [this] {
+                onboarding_->setReopens(model_.hasServiceManager().value_or(false));
+            });
             stack_->addWidget(onboarding_);
         }
         stack_->setCurrentWidget(onboarding_);
