@@ -144,9 +144,9 @@ TEST(OnboardingText, PromisesAReopeningOnlyWhereSomethingReopens) {
 }
 
 TEST(OnboardingText, SpeaksOfThisComputerAndNoOtherPlatform) {
-    for (const char* text : {OnboardingText::promiseEyebrow, OnboardingText::anchorDetail,
-                             OnboardingText::promiseNote, OnboardingText::promiseNoteWithoutWatchdog,
-                             OnboardingText::startAnchorDetail}) {
+    for (const char* text :
+         {OnboardingText::promiseEyebrow, OnboardingText::anchorDetail, OnboardingText::promiseNote,
+          OnboardingText::promiseNoteWithoutWatchdog, OnboardingText::startAnchorDetail}) {
         const std::string value(text);
         EXPECT_EQ(value.find("Mac"), std::string::npos) << value;
         EXPECT_EQ(value.find("macOS"), std::string::npos) << value;
