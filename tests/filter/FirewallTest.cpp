@@ -91,7 +91,7 @@ TEST(Command, FeedsInputAndGathersOutput) {
 // With neither tool on PATH (a machine without nftables or iptables), installing names the
 // missing program and the packages that bring one, and changes nothing.
 TEST(Firewall, AMissingToolIsNamed) {
-    const std::string folder = testing::TempDir() + "kestrova-no-tools-XXXXXX";
+    const std::string folder = ::testing::TempDir() + "kestrova-no-tools-XXXXXX";
     std::string empty = folder;
     ASSERT_NE(::mkdtemp(empty.data()), nullptr);
     const char* before = std::getenv("PATH");
