@@ -84,7 +84,7 @@ TEST_F(WebFilterOfferSheetTest, EachStatusShowsWhatTheOfferSays) {
 // it has a rule; the open sheet follows both.
 TEST_F(WebFilterOfferSheetTest, TheHeadlineNamesOnlyWhatIsKnown) {
     SharedState state;
-    state.config.targets = {site(1, "videos.example.com")};
+    state.config.targets = {testing::site(1, "videos.example.com")};
     make(state);
     open();
     EXPECT_EQ(sheet->headline()->text(), "Held where Kestrova's add-on runs, once it has a rule.");
@@ -97,7 +97,7 @@ TEST_F(WebFilterOfferSheetTest, TheHeadlineNamesOnlyWhatIsKnown) {
     model->setBrowserAccess({{"chromium", "Chromium", BrowserAccess::Status::allowed}});
     EXPECT_EQ(sheet->headline()->text(), "Held in Chromium once it has a rule.");
 
-    model->propose(rule(30), "", uuid(1));
+    model->propose(testing::rule(30), "", testing::uuid(1));
     EXPECT_EQ(sheet->headline()->text(), "Held in Chromium.");
     EXPECT_TRUE(sheet->paragraphs()[0]->text().startsWith("videos.example.com is held in"));
 }
