@@ -203,24 +203,6 @@ TEST_F(RuleEditorModelTest, LoadsFromTheTargetAndWhatWaitsForIt) {
     }
 }
 
-// What waits, opened and left as it is, offers no Save and says when it lands; an edit
-// back to the rule in force, or a further edit, can be saved.
-TEST_F(RuleEditorModelTest, AWaitingChangeLeftAsItIsOffersNoSave) {
-    const Date landing = backend.now_.adding(hour);
-    backend.state_.pending.push_back(
-        pendingChange(PendingKind::setRule(editorUuid(1), workdayRule(90)), landing));
-    RuleEditorModel& e = open(editorTarget(1, workdayRule(30)));
-    EXPECT_FALSE(e.canSave());
-    EXPECT_EQ(e.effect().kind, Case::loosening);
-    EXPECT_EQ(e.effect().at, landing);
-    e.budget = 120;
-    EXPECT_TRUE(e.canSave());
-    e.budget = 30;
-    EXPECT_TRUE(e.canSave());  // withdraws the waiting rule
-    e.budget = 90;
-    EXPECT_FALSE(e.canSave());
-}
-
 TEST_F(RuleEditorModelTest, AMissingTargetLoadsNothingUntilItExists) {
     RecordingBackend empty;
     RuleEditorModel e(empty, editorUuid(1), editorCalendar());
@@ -467,16 +449,23 @@ TEST_F(RuleEditorModelTest, TheStartingPeriodDelaysOneHour) {
     EXPECT_EQ(e.removalNote(), "Removing loosens your rules, so it takes 1 hour.");
 }
 
-// A queued loosening shown unedited keeps its own landing, not a fresh delay.
+// A queued loosening shown unedited keeps its own landing, not a fresh delay, and offers no
+// Save: saving it again would change nothing. An edit, or a return to the rule in force
+// (which withdraws it), can be saved.
 TEST_F(RuleEditorModelTest, AWaitingChangeKeepsItsDate) {
     const Date landing = backend.now_.adding(5 * hour);
     backend.state_.pending.push_back(
         pendingChange(PendingKind::setRule(editorUuid(1), workdayRule(90)), landing));
     RuleEditorModel& e = open(editorTarget(1, workdayRule(60)));
-    EXPECT_TRUE(e.canSave());
+    EXPECT_FALSE(e.canSave());
     EXPECT_EQ(e.effect(), (RuleEditorModel::Effect{Case::loosening, landing, {}, false}));
     e.adopt(workdayRule(120));
+    EXPECT_TRUE(e.canSave());
     EXPECT_EQ(e.effect().at, backend.now_.adding(24 * hour));
+    e.adopt(workdayRule(60));
+    EXPECT_TRUE(e.canSave());
+    e.adopt(workdayRule(90));
+    EXPECT_FALSE(e.canSave());
 }
 
 TEST_F(RuleEditorModelTest, ChoosingTheStoredTierWithdrawsAWaitingOne) {
