@@ -1,6 +1,7 @@
 # The Debian package, made by CPack from an installation of this build (scripts/package):
 # kestrova_<version>_<arch>.deb. Its dependencies are the libraries the programs link, as
-# dpkg-shlibdeps finds them, plus polkit and pkexec for installing the filter service.
+# dpkg-shlibdeps finds them, plus polkit and pkexec for installing the filter service and
+# nftables or iptables for its firewall rules.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrova)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -18,7 +19,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kestrova.org")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "polkitd, pkexec")
+# The filter daemon sets its firewall rules with nft, or with iptables-restore where the
+# kernel lacks nftables' queue expression.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "polkitd, pkexec, nftables | iptables")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The package installs where this build says its files are.

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <tuple>
 
 extern char** environ;
@@ -112,6 +113,8 @@ CommandResult runCommand(const std::vector<std::string>& arguments, std::string_
     in.read = out.write = err.write = -1;
     if (spawned != 0) {
         in.close(), out.close(), err.close();
+        result.missing = spawned == ENOENT;
+        result.errors = arguments[0] + ": " + std::strerror(spawned);
         return result;
     }
     // A program that quits early must not kill us with SIGPIPE.

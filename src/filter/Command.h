@@ -7,9 +7,10 @@
 namespace kestrova {
 
 struct CommandResult {
-    int status = -1;     // exit status, -1 when the program could not run or was killed
-    std::string output;  // standard output
-    std::string errors;  // standard error
+    int status = -1;       // exit status, -1 when the program could not run or was killed
+    std::string output;    // standard output
+    std::string errors;    // standard error
+    bool missing = false;  // the program is nowhere on PATH
     bool succeeded() const { return status == 0; }
 };
 

@@ -258,6 +258,14 @@ std::vector<std::string> restoreCommand(int family) {
     return {family == 4 ? "iptables-restore" : "ip6tables-restore", "--wait", "--noflush"};
 }
 
+// The firewall tool that is not there, and the packages that bring one.
+std::string missingTool(std::string_view program, std::string_view package,
+                        std::string_view other) {
+    return format("{} is not installed, so the filter cannot set its firewall rules; install "
+                  "the package {} (or {})",
+                  program, package, other);
+}
+
 void removeIptables() {
     for (const int family : {4, 6}) {
         const auto saved = runCommand({family == 4 ? "iptables-save" : "ip6tables-save"});
@@ -311,6 +319,10 @@ bool Firewall::installIptables(std::string& error) {
     for (const int family : {4, 6}) {
         const auto result =
             runCommand(restoreCommand(family), FirewallRules::iptables(family, queue_));
+        if (result.missing) {
+            error = missingTool(restoreCommand(family)[0], "iptables", "nftables");
+            return false;
+        }
         if (!result.succeeded()) {
             error = format("{} failed: {}", restoreCommand(family)[0], result.errors);
             return false;
@@ -321,6 +333,10 @@ bool Firewall::installIptables(std::string& error) {
 
 bool Firewall::installNftables(std::string& error) {
     const auto result = runCommand({"nft", "-f", "-"}, FirewallRules::nftables(queue_));
+    if (result.missing) {
+        error = missingTool("nft", "nftables", "iptables");
+        return false;
+    }
     if (!result.succeeded()) {
         error = "nft failed: " + result.errors;
         return false;

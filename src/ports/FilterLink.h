@@ -18,6 +18,9 @@ public:
     // Runs each time the service answers a greeting: after a connect, and after every
     // reconnection, when the service may have restarted without the rules.
     virtual void setOnUp(std::function<void()> handler) = 0;
+    // Runs when a connection the service had answered goes away while wanted: the service
+    // stopped, or was taken away.
+    virtual void setOnDown(std::function<void()> handler) = 0;
     // Marks the link wanted and opens a connection when there is none.
     virtual void connect() = 0;
     // Marks the link unwanted and closes the connection.

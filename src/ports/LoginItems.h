@@ -34,6 +34,9 @@ public:
     // Starts the watchdog's agent now, so that a copy of the application started
     // outside it can hand over to the one the agent keeps running.
     virtual Error startWatchdog() = 0;
+    // Whether a service manager runs to keep the watchdog, so a killed application can be
+    // started again at all.
+    virtual bool hasServiceManager() = 0;
 };
 
 }  // namespace kestrova

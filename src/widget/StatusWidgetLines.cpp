@@ -1,5 +1,7 @@
 #include "widget/StatusWidgetLines.h"
 
+#include <algorithm>
+
 #include "foundation/Calendar.h"
 #include "core/policy/Policy.h"
 #include "core/policy/TimeFormat.h"
@@ -48,8 +50,35 @@ Block restingBlock(const Summary& summary) {
     return {"Blocked", Tone::muted, blocked + " blocked.", waiting(unconfigured)};
 }
 
+// "A", "A and B", "A, B and C".
+std::string listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    }
+    return text;
+}
+
+// One budget is named only when every target opening then has it; differing budgets are
+// each named, and where one of them has none, none is named.
 std::string nextDetail(const Summary& summary) {
-    if (summary.nextOpenBudgetMinutes) {
+    std::vector<std::int64_t> budgets;
+    bool someUnlimited = false;
+    for (const auto& budget : summary.nextOpenBudgets) {
+        if (!budget) {
+            someUnlimited = true;
+        } else if (std::find(budgets.begin(), budgets.end(), *budget) == budgets.end()) {
+            budgets.push_back(*budget);
+        }
+    }
+    if (budgets.size() > 1 && !someUnlimited) {
+        std::vector<std::string> texts;
+        for (const std::int64_t minutes : budgets) {
+            texts.push_back(TimeFormat::budget(minutes));
+        }
+        return listed(texts) + " budgets";
+    }
+    if (summary.nextOpenBudgetMinutes && budgets.size() <= 1 && !someUnlimited) {
         return TimeFormat::budget(*summary.nextOpenBudgetMinutes) + " budget";
     }
     return std::to_string(summary.blockedCount) + " blocked";

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "filter/Command.h"
 #include "filter/Firewall.h"
 
@@ -79,7 +81,42 @@ TEST(Command, FeedsInputAndGathersOutput) {
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(result.output, "some input\n");
     EXPECT_EQ(result.errors, "oops\n");
-    EXPECT_EQ(runCommand({"/nonexistent/program"}).status, -1);
+    const auto missing = runCommand({"/nonexistent/program"});
+    EXPECT_EQ(missing.status, -1);
+    EXPECT_TRUE(missing.missing);
+    EXPECT_EQ(missing.errors, "/nonexistent/program: No such file or directory");
+    EXPECT_FALSE(result.missing);
+}
+
+// With neither tool on PATH (a machine without nftables or iptables), installing names the
+// missing program and the packages that bring one, and changes nothing.
+TEST(Firewall, AMissingToolIsNamed) {
+    const std::string folder = ::testing::TempDir() + "kestrova-no-tools-XXXXXX";
+    std::string empty = folder;
+    ASSERT_NE(::mkdtemp(empty.data()), nullptr);
+    const char* before = std::getenv("PATH");
+    const std::string saved = before ? before : "";
+    ::setenv("PATH", empty.c_str(), 1);
+    Firewall firewall(4242);
+    const struct {
+        FirewallBackend backend;
+        std::string error;
+    } cases[] = {
+        {FirewallBackend::iptables,
+         "iptables-restore is not installed, so the filter cannot set its firewall rules; "
+         "install the package iptables (or nftables)"},
+        {FirewallBackend::nftables,
+         "nft is not installed, so the filter cannot set its firewall rules; install the "
+         "package nftables (or iptables)"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(firewall.install(c.backend, error));
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(firewall.detect(), FirewallBackend::iptables);
+    ::setenv("PATH", saved.c_str(), 1);
+    ::rmdir(empty.c_str());
 }
 
 }  // namespace firewalltest

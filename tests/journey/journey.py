@@ -676,7 +676,7 @@ class Journey:
         widget = self.start("widget", [self.built("src/widget", "kestrova-widget")],
                             env=self.env)
         face = accessible.Application("kestrova-widget", widget.pid)
-        face.find(name=f"Next · {APP_NAME}, {WEBSITE} · {OPENS} · 30 min budget")
+        face.find(name=f"Next · {APP_NAME}, {WEBSITE} · {OPENS} · 30 min and 15 min budgets")
         self.shot("widget")
 
     def blocked_application_is_forced(self):

@@ -47,6 +47,9 @@ if [[ -z "${KESTROVA_PACKAGE_NAMESPACE:-}" ]]; then
   for needed in polkitd pkexec libc6 libqt6core6 libnetfilter-queue1; do
     grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
   done
+  # The daemon's firewall rules need one of the two tools.
+  grep -qE "(^|, )nftables \| iptables(,|$)" <<<"$depends" ||
+    fail "Depends lacks nftables | iptables: $depends"
 
   # The files that name installed paths name the package's.
   work="$(mktemp -d)"
@@ -91,6 +94,10 @@ if [[ -z "${KESTROVA_PACKAGE_NAMESPACE:-}" ]]; then
   # One application id: the entry the notifications name is the installed one.
   grep -qx 'Exec=kestrova' "$work/usr/share/applications/org.kestrova.Kestrova.desktop" ||
     fail "the entry named by the application's id does not start kestrova"
+  # The autostart entry the program writes (from the copy it carries) names the program to
+  # try, so a desktop starts nothing once the package is gone.
+  strings "$work/usr/bin/kestrova" | grep -qx 'TryExec=kestrova' ||
+    fail "the program's autostart entry has no TryExec"
   echo "ok: files, dependencies and paths"
 
   if command -v lintian >/dev/null; then
@@ -141,8 +148,30 @@ chmod 755 "$fake/systemctl"
 PATH="$fake:$PATH" PKEXEC_UID=1000 /usr/libexec/kestrova/kestrova-filter-setup install >/dev/null
 test -f /etc/systemd/system/kestrova-filter.service || fail "the helper installed no unit"
 
+# The autostart entry as the installed program writes it into a user's folder (which no
+# removal touches), and whether a desktop would start it, as GLib decides for GNOME.
+autostart="$scratch/org.kestrova.Kestrova.desktop"
+printf '[Desktop Entry]\nType=Application\nName=Kestrova\nTryExec=/usr/bin/kestrova\nExec=/usr/bin/kestrova --background\n' \
+  >"$autostart"
+startable() {
+  /usr/bin/python3 -c 'import sys, gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio
+try:
+    Gio.DesktopAppInfo.new_from_filename(sys.argv[1])
+except TypeError:
+    sys.exit(1)' "$1"
+}
+if /usr/bin/python3 -c 'import gi' 2>/dev/null; then
+  startable "$autostart" || fail "a desktop would not start the autostart entry while installed"
+fi
+
 dpkg -r kestrova >/dev/null || fail "dpkg could not remove the package"
 dpkg --purge kestrova >/dev/null || fail "dpkg could not purge the package"
+if /usr/bin/python3 -c 'import gi' 2>/dev/null; then
+  ! startable "$autostart" || fail "a desktop would still start the autostart entry after the purge"
+  echo "ok: the autostart entry starts nothing once the package is gone"
+fi
 
 # A file in the scratch folders that the machine did not have before, beyond dpkg's own
 # records, is left behind (caches the desktop's triggers refresh were there already).

@@ -16,6 +16,7 @@ const std::string shipped =
     "[Desktop Entry]\n"
     "Type=Application\n"
     "Name=Kestrova\n"
+    "TryExec=kestrova\n"
     "Exec=kestrova --background\n"
     "NoDisplay=true\n"
     "\n"
@@ -42,6 +43,8 @@ TEST_F(AutostartEntryTest, TheEntryStartsThisProgramInTheBackground) {
         const auto entries = readDesktopEntries({file.parent_path()});
         ASSERT_EQ(entries.size(), 1U);
         EXPECT_EQ(DesktopEntry::execArguments(entries[0].exec), (Strings{program, "--background"}));
+        // A desktop starts nothing once this program is gone.
+        EXPECT_EQ(entries[0].tryExec, program);
         // Only the main group's program changes.
         EXPECT_NE(readWholeFile(file)->find("Exec=kestrova --other\n"), std::string::npos);
     }
@@ -102,6 +105,7 @@ TEST_F(AutostartEntryTest, TheShippedEntryIsAnApplicationStartedInTheBackground)
     EXPECT_EQ(entry->type, "Application");
     EXPECT_FALSE(entry->hidden);
     EXPECT_EQ(DesktopEntry::execArguments(entry->exec), (Strings{"kestrova", "--background"}));
+    EXPECT_EQ(entry->tryExec, "kestrova");
 }
 
 }  // namespace autostartentrytest

@@ -108,6 +108,37 @@ INSTANTIATE_TEST_SUITE_P(
              },
              {"Next", Tone::amber, "Mail", "Thu 9:00" + nnbsp + "AM", "1 h 30 min budget",
               std::nullopt, std::nullopt}},
+        // Several open together: a budget is named only as each of them has it.
+        Case{"NextTogetherWithDifferentBudgets",
+             [](Summary& s) {
+                 s.nextOpenAt = at(14, 20, 0);
+                 s.nextOpenNames = {"Mail", "example.com"};
+                 s.nextOpenBudgetMinutes = 30;
+                 s.nextOpenBudgets = {30, 15};
+                 s.blockedCount = 2;
+             },
+             {"Next", Tone::amber, "Mail, example.com", "8:00" + nnbsp + "PM",
+              "30 min and 15 min budgets", std::nullopt, std::nullopt}},
+        Case{"NextTogetherWithOneBudget",
+             [](Summary& s) {
+                 s.nextOpenAt = at(14, 20, 0);
+                 s.nextOpenNames = {"Mail", "example.com"};
+                 s.nextOpenBudgetMinutes = 30;
+                 s.nextOpenBudgets = {30, 30};
+                 s.blockedCount = 2;
+             },
+             {"Next", Tone::amber, "Mail, example.com", "8:00" + nnbsp + "PM", "30 min budget",
+              std::nullopt, std::nullopt}},
+        Case{"NextTogetherOneWithoutBudget",
+             [](Summary& s) {
+                 s.nextOpenAt = at(14, 20, 0);
+                 s.nextOpenNames = {"Mail", "example.com"};
+                 s.nextOpenBudgetMinutes = 30;
+                 s.nextOpenBudgets = {30, std::nullopt};
+                 s.blockedCount = 2;
+             },
+             {"Next", Tone::amber, "Mail, example.com", "8:00" + nnbsp + "PM", "2 blocked",
+              std::nullopt, std::nullopt}},
         // After midnight the same opening is today's, judged against the entry's own date.
         Case{"NextAfterMidnightIsToday",
              [](Summary& s) {

@@ -86,9 +86,23 @@ Found found(const std::vector<std::string>& installedIds) {
     return result;
 }
 
-std::string headline(const Found& found) {
-    return found.held.empty() ? "Held only where Kestrova's add-on runs."
-                              : "Held in " + listed(found.held) + ".";
+std::vector<std::string> answering(const std::vector<BrowserAccess>& access) {
+    std::vector<std::string> names;
+    for (const BrowserAccess& browser : access) {
+        if (browser.status == BrowserAccess::Status::allowed) {
+            addOnce(names, nameOf(browser.appId));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string headline(const std::vector<std::string>& answering, bool ruled) {
+    if (answering.empty()) {
+        return ruled ? "Held only where Kestrova's add-on runs."
+                     : "Held where Kestrova's add-on runs, once it has a rule.";
+    }
+    return "Held in " + listed(answering) + (ruled ? "." : " once it has a rule.");
 }
 
 std::string sentence(const Found& found) {

@@ -59,11 +59,19 @@ WebFilter::WebFilter(FilterManager& manager, FilterLink& link, const SharedStore
             object->refresh();
         }
     });
+    // A service that goes away (stopped, or its package removed) is asked about at once,
+    // so what is shown follows it within a moment rather than at the next question.
+    link_.setOnDown([object = QPointer<WebFilter>(this)] {
+        if (object) {
+            object->refresh();
+        }
+    });
 }
 
 WebFilter::~WebFilter() {
     link_.setOnBlocked(nullptr);
     link_.setOnUp(nullptr);
+    link_.setOnDown(nullptr);
 }
 
 // --- observable fields
@@ -176,13 +184,13 @@ void WebFilter::activate(const Status& before, std::function<void()> done) {
                              "”), so nothing was installed.",
                          Status::Cause::refused);
             log("web filter: the installer was not allowed to run: " + error->message);
-            logDiagnostics("the service would not start", done);
+            logDiagnostics("the installer was not allowed to run", done);
             return;
         }
         if (error && error->kind == FilterError::Kind::noPrompt) {
             notInstalled(before, WebFilterTexts::noPrompt, Status::Cause::noPrompt);
             log("web filter: no password prompt can be shown in this session: " + error->message);
-            logDiagnostics("the service would not start", done);
+            logDiagnostics("no password prompt could be shown", done);
             return;
         }
         activated(std::move(result), done);
@@ -206,16 +214,18 @@ void WebFilter::notInstalled(const Status& before, const std::string& why, Statu
 
 bool WebFilter::systemFailure(const FilterError& error, std::uint64_t generation,
                               std::function<void()> done) {
+    // The report's heading names what happened: nothing was started in either case.
     if (error.kind == FilterError::Kind::noServiceManager) {
         apply(generation, Status::failed(WebFilterTexts::noServiceManager));
         log("web filter: there is no service manager to ask: " + error.message);
+        logDiagnostics("there is no service manager to ask", std::move(done));
     } else if (error.kind == FilterError::Kind::timedOut) {
         apply(generation, Status::failed(WebFilterTexts::unanswered));
         log("web filter: systemd did not answer in time: " + error.message);
+        logDiagnostics("systemd did not answer in time", std::move(done));
     } else {
         return false;
     }
-    logDiagnostics("the service would not start", std::move(done));
     return true;
 }
 
@@ -614,7 +624,10 @@ void WebFilter::start() {
         if (!object) {
             return;
         }
-        log("web filter: systemd says " + status_.label());
+        // Where no service manager answers, systemd said nothing.
+        log(status_.kind == Status::Kind::unavailable
+                ? "web filter: there is no service manager to ask (" + status_.label() + ")"
+                : "web filter: systemd says " + status_.label());
         if (wanted() && status_.kind == Status::Kind::awaitingApproval) {
             log("web filter: still waiting for your password");
         }

@@ -82,6 +82,9 @@ AppModel::AppModel(const AppModelPorts& ports, AppModelHooks hooks, QObject* par
     state_ = ports_.store.load();
     isOnboarded_ = suite.boolean(onboardedKey).value_or(false);
     readLoginItems();
+    if (!isOnboarded_) {
+        readServiceManager();  // only onboarding says what it means
+    }
     now_ = trustedReading(state_).now;
     startHalf_ = suite.string(startHalfKey) == "anchor" ? Half::anchor : Half::rules;
     wantsBothHalves_ = suite.boolean(bothHalvesKey).value_or(false);
@@ -208,7 +211,7 @@ void AppModel::clearMigrationFlag() {
     DefaultsStore& suite = ports_.store.defaults();
     if (suite.boolean(SharedStore::migratedKey).value_or(false)) {
         suite.remove(SharedStore::migratedKey);
-        log("moved the store into the App Group for the widget");
+        log("moved the store into the shared folder for the widget");
     }
 }
 
@@ -318,6 +321,16 @@ void AppModel::readLoginItems() {
     callInBackground(
         this, [&items] { return loginItemsEnabled(items); },
         [this](std::pair<bool, bool> enabled) { takeLoginItems(enabled); });
+}
+
+void AppModel::readServiceManager() {
+    LoginItems& items = ports_.loginItems;
+    callInBackground(
+        this, [&items] { return items.hasServiceManager(); },
+        [this](bool runs) {
+            assignField(hasServiceManager_, std::optional<bool>(runs),
+                        &AppModel::hasServiceManagerChanged);
+        });
 }
 
 void AppModel::refreshLoginItems() {

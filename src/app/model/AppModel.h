@@ -155,6 +155,8 @@ public:
     bool isOnboarded() const { return isOnboarded_; }
     bool launchesAtLogin() const { return launchesAtLogin_; }
     bool watchdogIsOn() const { return watchdogIsOn_; }
+    // Whether a service manager runs here to reopen a killed Kestrova; none until asked.
+    std::optional<bool> hasServiceManager() const { return hasServiceManager_; }
     const std::vector<BrowserAccess>& browserAccess() const { return browserAccess_; }
     Date now() const { return now_; }
     Half startHalf() const { return startHalf_; }
@@ -324,6 +326,7 @@ signals:
     void isOnboardedChanged();
     void launchesAtLoginChanged();
     void watchdogIsOnChanged();
+    void hasServiceManagerChanged();
     void browserAccessChanged();
     void nowChanged();
     void startHalfChanged();
@@ -364,6 +367,7 @@ private:
     void enableWatchdog();
     void observeCloud();
     void readLoginItems();
+    void readServiceManager();
     void takeLoginItems(std::pair<bool, bool> enabled);
 
     // What switching a login item gave, and whether the item is enabled now.
@@ -402,6 +406,7 @@ private:
     bool isOnboarded_ = false;
     bool launchesAtLogin_ = false;
     bool watchdogIsOn_ = false;
+    std::optional<bool> hasServiceManager_;
     std::vector<BrowserAccess> browserAccess_;
     Date now_;
     Half startHalf_ = Half::rules;

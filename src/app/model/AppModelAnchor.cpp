@@ -69,7 +69,7 @@ std::optional<std::string> AppModel::dropAnchor() {
         log("anchor drop not saved; nothing published");
         return "The anchor could not be saved here, so it was not dropped. Try again.";
     }
-    log("anchored (Mac): " + dropped.heldDescription());
+    log("anchored (computer): " + dropped.heldDescription());
     enforce("anchor");
     if (!AnchorSync::publish(ports_.link, dropped, AnchorRecord::Origin::drop, now)) {
         log("anchor not published: the sync folder did not store the record");

@@ -337,8 +337,8 @@ Blocks stuck() {
             {"A site is not blocked",
              "Settings > Web. A browser marked Refused is not enforced; Check browser add-ons "
              "now looks again, and the browser's own extensions page is where a removed add-on "
-             "is turned back on. When the web filter says Service switched off, Install the "
-             "service under Settings > Web brings it back, after the password prompt."},
+             "is turned back on. When the web filter says Service switched off, the steps under "
+             "Settings > Web bring it back: Install the service, then the password prompt."},
             {"Activity log",
              "Settings > Diagnostics > Activity log. Says what Kestrova has been doing and when, "
              "including every block it applied and every browser it could not read."},

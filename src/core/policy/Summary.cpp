@@ -29,6 +29,7 @@ struct NextGroup {
     std::vector<std::string> names;
     std::optional<std::int64_t> budget;
     bool isExhausted = false;
+    std::vector<std::optional<std::int64_t>> budgets;  // one per name
 };
 
 class Builder {
@@ -84,6 +85,7 @@ public:
             summary_.nextOpenUntil = group_->until;
             summary_.nextOpenNames = std::move(group_->names);
             summary_.nextOpenBudgetMinutes = group_->budget;
+            summary_.nextOpenBudgets = std::move(group_->budgets);
             summary_.nextOpenIsExhausted = group_->isExhausted;
         }
         return std::move(summary_);
@@ -120,12 +122,13 @@ private:
             until = openingEnd(rule, opening);
         }
         if (!group_ || at < group_->at) {
-            group_ = NextGroup{at, until, {}, budget, isExhausted};
+            group_ = NextGroup{at, until, {}, budget, isExhausted, {}};
         } else if (at == group_->at && until && (!group_->until || *until < *group_->until)) {
             group_->until = until;
         }
         if (group_->at == at) {
             group_->names.push_back(target.displayName());
+            group_->budgets.push_back(budget);
         }
     }
 

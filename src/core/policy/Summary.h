@@ -34,6 +34,8 @@ struct Summary {
     std::optional<Date> nextOpenUntil;
     std::vector<std::string> nextOpenNames;
     std::optional<std::int64_t> nextOpenBudgetMinutes;
+    // Each of nextOpenNames' budgets on that day, in the same order (none: no budget).
+    std::vector<std::optional<std::int64_t>> nextOpenBudgets;
     bool nextOpenIsExhausted = false;
     std::int64_t blockedCount = 0;
     std::int64_t exhaustedCount = 0;

@@ -17,16 +17,47 @@ std::string_view trimmedLine(std::string_view text) {
     return AsciiText::trimmed(text, " \t\r");
 }
 
-// The text with every Exec= line of its main group replaced.
-std::string withExec(std::string_view text, const std::string& exec) {
+bool isKey(const std::string& line, std::string_view key) {
+    return line.starts_with(key) && trimmedLine(line.substr(key.size())).starts_with("=");
+}
+
+// `program` as a string value: TryExec takes the path itself, escaped, never quoted.
+std::string stringValue(std::string_view program) {
+    std::string value;
+    for (char c : program) {
+        switch (c) {
+            case '\\':
+                value += "\\\\";
+                break;
+            case '\n':
+                value += "\\n";
+                break;
+            case '\t':
+                value += "\\t";
+                break;
+            case '\r':
+                value += "\\r";
+                break;
+            default:
+                value += c;
+        }
+    }
+    return value;
+}
+
+// The text with the Exec= and TryExec= lines of its main group naming `program`, so a
+// desktop starts nothing once the program is gone.
+std::string withProgram(std::string_view text, const std::string& program) {
     std::istringstream in{std::string(text)};
     std::string out;
     bool mainGroup = false;
     for (std::string line; std::getline(in, line);) {
         if (line.starts_with("["))
             mainGroup = trimmedLine(line) == "[Desktop Entry]";
-        if (mainGroup && line.starts_with("Exec") && trimmedLine(line.substr(4)).starts_with("="))
-            line = "Exec=" + exec;
+        if (mainGroup && isKey(line, "Exec"))
+            line = "Exec=" + AutostartEntry::execArgument(program) + " --background";
+        else if (mainGroup && isKey(line, "TryExec"))
+            line = "TryExec=" + stringValue(program);
         out += line + "\n";
     }
     return out;
@@ -52,7 +83,7 @@ bool switchedOffForGnome(const std::string& text) {
 }  // namespace
 
 AutostartEntry::AutostartEntry(fs::path file, std::string_view text, const std::string& program)
-    : file_(std::move(file)), text_(withExec(text, execArgument(program) + " --background")) {}
+    : file_(std::move(file)), text_(withProgram(text, program)) {}
 
 fs::path AutostartEntry::defaultFolder() {
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')

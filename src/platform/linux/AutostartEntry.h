@@ -13,7 +13,8 @@ namespace kestrova {
 class AutostartEntry {
 public:
     // `file`: the entry in the user's autostart folder; `text`: the entry to write,
-    // whose Exec= line is replaced by `program` with --background.
+    // whose Exec= line is replaced by `program` with --background, and its TryExec= line
+    // by `program`.
     AutostartEntry(std::filesystem::path file, std::string_view text, const std::string& program);
 
     // $XDG_CONFIG_HOME/autostart (default ~/.config/autostart).

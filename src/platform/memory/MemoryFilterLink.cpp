@@ -21,6 +21,16 @@ void MemoryFilterLink::report(const std::string& host, const std::string& app) {
     }
 }
 
+void MemoryFilterLink::down() {
+    if (!connected_) {
+        return;
+    }
+    connected_ = false;
+    if (wanted_ && onDown_) {
+        onDown_();
+    }
+}
+
 void MemoryFilterLink::up() {
     if (connected_ && onUp_) {
         onUp_();

@@ -84,6 +84,16 @@ void MemoryLoginItems::clearCalls() {
     calls_.clear();
 }
 
+bool MemoryLoginItems::hasServiceManager() {
+    std::lock_guard lock(mutex_);
+    return serviceManager_;
+}
+
+void MemoryLoginItems::setServiceManager(bool runs) {
+    std::lock_guard lock(mutex_);
+    serviceManager_ = runs;
+}
+
 bool MemoryLoginItems::watchdogStarted() const {
     std::lock_guard lock(mutex_);
     return started_;

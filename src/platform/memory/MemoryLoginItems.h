@@ -18,6 +18,8 @@ public:
     Error registerItem(LoginItem item) override;
     Error unregisterItem(LoginItem item) override;
     Error startWatchdog() override;
+    bool hasServiceManager() override;
+    void setServiceManager(bool runs);
 
     void setStatus(LoginItem item, LoginItemStatus status);
     // While set, every registration (or unregistration) of the item fails with it.
@@ -47,6 +49,7 @@ private:
     std::map<LoginItem, Flags> flags_;
     std::vector<std::string> calls_;
     bool started_ = false;
+    bool serviceManager_ = true;
 };
 
 }  // namespace kestrova

@@ -100,6 +100,7 @@ void SocketFilterLink::disconnect() {
 }
 
 void SocketFilterLink::close() {
+    up_ = false;
     notifier_.reset();
     if (fd_ >= 0) {
         ::close(fd_);
@@ -129,6 +130,7 @@ void SocketFilterLink::readable() {
         }
         if (std::holds_alternative<FilterProtocol::HelloReply>(*message)) {
             log_("web filter link up");
+            up_ = true;
             lastProblem_.clear();
             retry_.succeeded();
             if (onUp_) {
@@ -162,8 +164,13 @@ void SocketFilterLink::problem(const std::string& line) {
 }
 
 void SocketFilterLink::dropped() {
+    const bool wasUp = up_;
     close();
     again(reconnectDelay_);
+    if (wasUp && wanted_ && onDown_) {
+        const auto handler = onDown_;
+        handler();
+    }
 }
 
 void SocketFilterLink::again(std::chrono::milliseconds delay) {

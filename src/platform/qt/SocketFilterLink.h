@@ -37,6 +37,7 @@ public:
 
     void setOnBlocked(Blocked handler) override { onBlocked_ = std::move(handler); }
     void setOnUp(std::function<void()> handler) override { onUp_ = std::move(handler); }
+    void setOnDown(std::function<void()> handler) override { onDown_ = std::move(handler); }
     void connect() override;
     void disconnect() override;
     bool wanted() const override { return wanted_; }
@@ -65,6 +66,8 @@ private:
     RetryWait<std::chrono::milliseconds> retry_;  // after a busy attempt
     Blocked onBlocked_;
     std::function<void()> onUp_;
+    std::function<void()> onDown_;
+    bool up_ = false;  // the service answered this connection's greeting
     bool wanted_ = false;
     bool connecting_ = false;
     int fd_ = -1;

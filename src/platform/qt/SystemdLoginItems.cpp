@@ -1,5 +1,7 @@
 #include "platform/qt/SystemdLoginItems.h"
 
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QFile>
 #include <QStringList>
 #include <cstdlib>
@@ -135,6 +137,13 @@ LoginItems::Error SystemdLoginItems::registerItem(LoginItem item) {
 
 LoginItems::Error SystemdLoginItems::unregisterItem(LoginItem item) {
     return item == LoginItem::mainApp ? autostart_.disable() : unregisterUnit();
+}
+
+bool SystemdLoginItems::hasServiceManager() {
+    if (!bus_.isConnected() || bus_.interface() == nullptr)
+        return false;
+    const QDBusReply<bool> owned = bus_.interface()->isServiceRegistered(BusNames::systemd);
+    return owned.isValid() && owned.value();
 }
 
 LoginItems::Error SystemdLoginItems::startWatchdog() {

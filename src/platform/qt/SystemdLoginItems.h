@@ -52,6 +52,8 @@ public:
     // Hands the caller's display to the manager's environment (a session that never
     // told the manager would leave the unit without one), then starts the unit.
     Error startWatchdog() override;
+    // The user's systemd answers on the session bus.
+    bool hasServiceManager() override;
     // The same, stopping first what the unit runs: a copy of another program it still ran.
     Error restartWatchdog();
     // Points the autostart entry and the watchdog's unit, where they are there, at this

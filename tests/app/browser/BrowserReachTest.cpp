@@ -15,23 +15,18 @@ TEST(BrowserReach, SaysForEachBrowserFoundWhatHoldsASiteThere) {
         "off.";
     struct Case {
         std::vector<std::string> installed;
-        std::string headline;
         std::string sentence;
     };
     const Case cases[] = {
         {{},
-         "Held only where Kestrova's add-on runs.",
          "No browser that takes Kestrova's add-on was found here."},
         {{"code", "org.gnome.Nautilus"},
-         "Held only where Kestrova's add-on runs.",
          "No browser that takes Kestrova's add-on was found here."},
         // A browser's several entries name it once.
         {{"chromium", "chromium-browser", "google-chrome", "google-chrome-beta"},
-         "Held in Chrome and Chromium.",
          "Works in Chrome and Chromium, where Kestrova installs its add-on itself."},
-        {{"firefox-esr"}, "Held only where Kestrova's add-on runs.", "Firefox takes" + byHand},
+        {{"firefox-esr"}, "Firefox takes" + byHand},
         {{"brave-browser", "firefox", "librewolf", "org.chromium.Chromium"},
-         "Held in Brave.",
          "Works in Brave, where Kestrova installs its add-on itself. Firefox and LibreWolf "
          "take" +
              byHand +
@@ -40,8 +35,34 @@ TEST(BrowserReach, SaysForEachBrowserFoundWhatHoldsASiteThere) {
     };
     for (const auto& c : cases) {
         const auto found = BrowserReach::found(c.installed);
-        EXPECT_EQ(BrowserReach::headline(found), c.headline);
         EXPECT_EQ(BrowserReach::sentence(found), c.sentence);
+    }
+}
+
+// Where a site is said to be held: only in the browsers whose add-on answers, each named
+// once, and only once the site has a rule.
+TEST(BrowserReach, TheHeadlineNamesOnlyBrowsersWhoseAddOnAnswers) {
+    using Status = BrowserAccess::Status;
+    const std::vector<BrowserAccess> running = {
+        {"google-chrome", "Google Chrome", Status::allowed},
+        {"chromium", "Chromium Web Browser", Status::allowed},
+        {"chromium-browser", "Chromium", Status::allowed},
+        {"brave-browser", "Brave", Status::denied},
+        {"firefox-esr", "Firefox ESR", Status::notAsked},
+    };
+    EXPECT_EQ(BrowserReach::answering(running), (std::vector<std::string>{"Chrome", "Chromium"}));
+    const struct {
+        std::vector<std::string> answering;
+        bool ruled;
+        std::string headline;
+    } cases[] = {
+        {{}, true, "Held only where Kestrova's add-on runs."},
+        {{}, false, "Held where Kestrova's add-on runs, once it has a rule."},
+        {{"Chromium"}, true, "Held in Chromium."},
+        {{"Chrome", "Chromium"}, false, "Held in Chrome and Chromium once it has a rule."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BrowserReach::headline(c.answering, c.ruled), c.headline);
     }
 }
 

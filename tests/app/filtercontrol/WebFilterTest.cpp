@@ -185,7 +185,7 @@ TEST(WebFilter, ActivationFailuresEndInAStatusALineAndForTheSeriousOnesAReport) 
              "installed.",
              WebFilterStatus::Cause::refused),
          "web filter: the installer was not allowed to run: Not authorized.",
-         "the service would not start"},
+         "the installer was not allowed to run"},
         // Nobody could ask for the password, which is not a refusal.
         {"no password prompt", noAgent, 0,
          WebFilterStatus::notInstalled(
@@ -193,10 +193,10 @@ TEST(WebFilter, ActivationFailuresEndInAStatusALineAndForTheSeriousOnesAReport) 
              WebFilterStatus::Cause::noPrompt),
          "web filter: no password prompt can be shown in this session: No authentication agent "
          "found.",
-         "the service would not start"},
+         "no password prompt could be shown"},
         {"no service manager", noBus, 0, WebFilterStatus::failed(WebFilterTexts::noServiceManager),
          "web filter: there is no service manager to ask: There is no system bus to ask.",
-         "the service would not start"},
+         "there is no service manager to ask"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -376,12 +376,37 @@ TEST(WebFilter, ReportsOfRefusedConnectionsReachTheEnforcerAfterStart) {
                            {"video.example", "org.example.Browser"}, {"feed.example", ""}}));
 }
 
+// The service taken away (its package removed) drops the link: the filter asks at once and
+// says what is there now, rather than "On" until the next question.
+TEST(WebFilter, AServiceThatGoesAwayIsAskedAboutAtOnce) {
+    FilterFixture f;
+    f.turnOn();
+    ASSERT_EQ(f.filter.status().kind, WebFilterStatus::Kind::on);
+    ASSERT_TRUE(f.link.connected());
+    EXPECT_EQ(f.manager.waiting("properties"), 0u);
+    f.link.down();
+    ASSERT_EQ(f.manager.waiting("properties"), 1u);
+    f.manager.answerProperties(Versions{});
+    EXPECT_EQ(f.filter.status().kind, WebFilterStatus::Kind::notInstalled);
+}
+
+// Where no service manager answers, the line says so rather than quoting systemd.
+TEST(WebFilter, TheLaunchCheckWithNoServiceManagerQuotesNoSystemd) {
+    FilterFixture f;
+    f.filter.start();
+    f.manager.answerProperties(
+        FilterError{FilterError::Kind::noServiceManager, "There is no system bus to ask."});
+    EXPECT_TRUE(f.logged("web filter: there is no service manager to ask (Not available here)"));
+    EXPECT_FALSE(f.logged("web filter: systemd says Not available here"));
+}
+
 TEST(WebFilter, TheLaunchCheckLogsWhatItHearsAndRepairsOncePerBuild) {
     FilterFixture f;
     f.filter.start();
     EXPECT_TRUE(f.logged("web filter: asking systemd for its state"));
     f.manager.answerProperties(Versions{});
     EXPECT_TRUE(f.logged("web filter: systemd says Not installed"));
+    EXPECT_FALSE(f.logged("web filter: there is no service manager to ask (Not available here)"));
     spin(20);
     EXPECT_EQ(f.manager.waiting("activate"), 0u);  // never asked for: nothing to repair
     EXPECT_FALSE(f.logged("web filter diagnostics (the filter is asked for and is not running):"));

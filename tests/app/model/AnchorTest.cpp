@@ -111,7 +111,7 @@ TEST_F(AnchorTest, ADropSavesLogsEnforcesAndPublishes) {
     EXPECT_EQ(anchor.anchoredAt, trusted);
     EXPECT_EQ(anchor.until, std::nullopt);
     EXPECT_EQ(anchor.sequence, 4);
-    EXPECT_EQ(messages().front(), "anchored (Mac): " + anchor.heldDescription());
+    EXPECT_EQ(messages().front(), "anchored (computer): " + anchor.heldDescription());
     EXPECT_EQ(enforcer.reasons, std::vector<std::string>{"anchor"});
     const auto record = published();
     ASSERT_TRUE(record);
@@ -136,7 +136,7 @@ TEST_F(AnchorTest, ADropTheCloudDoesNotStoreIsLoggedAsNotPublished) {
     EXPECT_EQ(published(), std::nullopt);
     const auto lines = messages();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_TRUE(lines.front().starts_with("anchored (Mac): "));
+    EXPECT_TRUE(lines.front().starts_with("anchored (computer): "));
     EXPECT_EQ(lines.back(), "anchor not published: the sync folder did not store the record");
 }
 

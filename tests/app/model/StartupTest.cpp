@@ -63,7 +63,7 @@ TEST_F(StartupTest, StartRunsItsStepsInOrder) {
               (std::vector<std::string>{"onChange", "onDayRollover", "start", "reconcile launch"}));
     const std::vector<std::string> inOrder{
         "fonts: ok",
-        "moved the store into the App Group for the widget",
+        "moved the store into the shared folder for the widget",
         "moved app names out of the nickname field",
         "sync folder at launch: reachable",
         "a timed anchor's time had passed; lifted it (launch)",
@@ -109,7 +109,7 @@ TEST_F(StartupTest, ASecondLaunchRepairsAndMovesNothing) {
     defaults.set(AppModel::finishedGuidesKey, std::vector<std::string>{"anchor"});
     makeOnly();
     model->start();
-    EXPECT_FALSE(logged("moved the store into the App Group for the widget"));
+    EXPECT_FALSE(logged("moved the store into the shared folder for the widget"));
     EXPECT_FALSE(logged("moved app names out of the nickname field"));
     EXPECT_EQ(model->finishedGuides(), HalfSet{Half::anchor}) << "seeded only once";
     EXPECT_EQ(loginItems.status(LoginItem::watchdog), LoginItemStatus::notRegistered)

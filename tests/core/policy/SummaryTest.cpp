@@ -144,6 +144,8 @@ TEST(Summary, NextOpening) {
     EXPECT_EQ(summary.nextOpenAt, tomorrow.adding(9 * 3600));
     EXPECT_EQ(summary.nextOpenNames, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(summary.nextOpenBudgetMinutes, 75);
+    EXPECT_EQ(summary.nextOpenBudgets,
+              (std::vector<std::optional<std::int64_t>>{75, std::nullopt}));  // B: no budget
     EXPECT_EQ(summary.nextOpenUntil, tomorrow.adding(11 * 3600));
     EXPECT_FALSE(summary.nextOpenIsExhausted);
 

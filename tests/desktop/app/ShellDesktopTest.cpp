@@ -1078,7 +1078,8 @@ TEST_F(ShellDesktop, ACopyInAUserNamespaceOfItsOwnRefusesAndTheSessionsCopyBlock
 
 // The installed copy started from its desktop entry while a build tree's copy runs and
 // blocks: it takes over, the build tree's copy ends only once the installed one holds the
-// lock, the block holds, and the autostart entry names the installed program.
+// lock, the block holds, and the autostart entry names the installed program, to start and
+// to try (so a desktop starts nothing once the package is gone).
 TEST_F(ShellDesktop, TheInstalledCopyStartedFromItsEntryTakesOver) {
     if (::getuid() != 0)
         GTEST_SKIP() << "needs root to put a copy at the installed path";
@@ -1144,7 +1145,8 @@ TEST_F(ShellDesktop, TheInstalledCopyStartedFromItsEntryTakesOver) {
             std::ifstream file(autostart);
             std::stringstream text;
             text << file.rdbuf();
-            return text.str().find("Exec=" + installed.string() + " --background") != npos;
+            return text.str().find("Exec=" + installed.string() + " --background") != npos &&
+                   text.str().find("TryExec=" + installed.string() + "\n") != npos;
         },
         20s));
 }

@@ -152,6 +152,27 @@ TEST_F(Link, ReconnectsOnceAfterEachDropWhileWantedAndNeverOnceUnwanted) {
     EXPECT_FALSE(link.wanted());
 }
 
+// Only a connection the service answered counts as the service going away, once per drop.
+TEST_F(Link, SaysWhenAServiceThatAnsweredGoesAway) {
+    StandIn service(path);
+    SocketFilterLink link(path, self(), recorder(), 100ms);
+    int downs = 0;
+    link.setOnDown([&] { ++downs; });
+    link.connect();
+    ASSERT_EQ(service.accept(), 1);
+    service.dropNewest();  // never answered: not the service going away
+    ASSERT_TRUE(settle([&] { return !link.connected(); }));
+    ASSERT_TRUE(settle([&] { return link.connected(); }));
+    ASSERT_EQ(service.accept(), 1);
+    service.send(FilterProtocol::HelloReply{true});
+    ASSERT_TRUE(settle([&] { return lines.size() == 1; }));
+    EXPECT_EQ(downs, 0);
+    service.dropNewest();
+    ASSERT_TRUE(settle([&] { return downs == 1; }));
+    spin(50);
+    EXPECT_EQ(downs, 1);
+}
+
 TEST_F(Link, RefusesAListenerThatIsNotTheService) {
     StandIn service(path);
     struct Case {

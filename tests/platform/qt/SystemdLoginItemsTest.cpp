@@ -132,6 +132,7 @@ struct SystemdLoginItemsTest : ::testing::Test {
 
 TEST_F(SystemdLoginItemsTest, WithoutAManagerTheWatchdogIsNotFound) {
     makeItems();
+    EXPECT_FALSE(items->hasServiceManager());
     EXPECT_EQ(items->status(LoginItem::watchdog), Status::notFound);
     EXPECT_EQ(items->registerItem(LoginItem::watchdog), noManager);
     EXPECT_EQ(items->unregisterItem(LoginItem::watchdog), std::nullopt);  // nothing to undo
@@ -189,6 +190,8 @@ TEST_F(SystemdLoginItemsTest, AMaskedUnitAwaitsTheUserAndStaysMasked) {
 TEST_F(SystemdLoginItemsTest, WithoutAnyUnitTheShippedOneIsInstalledForThisProgram) {
     startManager();
     makeItems();
+    // A manager that knows no unit yet is still there to restart one.
+    EXPECT_TRUE(items->hasServiceManager());
     EXPECT_EQ(items->status(LoginItem::watchdog), Status::notFound);
 
     EXPECT_EQ(items->registerItem(LoginItem::watchdog), std::nullopt);

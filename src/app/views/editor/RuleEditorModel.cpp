@@ -120,14 +120,17 @@ bool RuleEditorModel::hasChanges() const {
     if (!found) {
         return false;
     }
-    if (!found->rule || !draft().isEquivalent(*found->rule)) {
+    // What saving would change is measured from what already waits, when something does:
+    // saving the waiting rule or tier again changes nothing (its wait is kept).
+    const std::optional<Rule> baseline = pendingRule() ? pendingRule() : found->rule;
+    if (!baseline || !draft().isEquivalent(*baseline)) {
         return true;
     }
     if (Unicode::trimmed(nickname) != found->nickname) {
         return true;
     }
     // Choosing the stored tier while another one waits withdraws the waiting one.
-    return tier != storedTier(*found) || tier != baselineTier(*found);
+    return tier != baselineTier(*found);
 }
 
 std::optional<PendingChange> RuleEditorModel::pendingRuleChange() const {
@@ -380,8 +383,11 @@ RuleEditorModel::Effect RuleEditorModel::effect() const {
     if (auto error = rule.validationError()) {
         return {Effect::Case::error, {}, *error, false};
     }
-    if (!found || !hasChanges()) {
+    if (!found) {
         return {};
+    }
+    if (!hasChanges()) {
+        return waiting();
     }
     const Date now = backend_.now();
     std::optional<Date> landing;
@@ -424,6 +430,20 @@ RuleEditorModel::Effect RuleEditorModel::effect() const {
         return {Effect::Case::tightening, {}, {}, false};
     }
     return {Effect::Case::nicknameOnly, {}, {}, tierInstant};
+}
+
+// Nothing to save, though a change may still wait: the banner keeps saying when it lands.
+RuleEditorModel::Effect RuleEditorModel::waiting() const {
+    std::optional<Date> landing;
+    for (const auto& change : {pendingRuleChange(), pendingTierChange()}) {
+        if (change) {
+            landing = landing ? std::max(*landing, change->effectiveAt) : change->effectiveAt;
+        }
+    }
+    if (!landing) {
+        return {};
+    }
+    return {Effect::Case::loosening, *landing, {}, false};
 }
 
 RuleEditorModel::Banner RuleEditorModel::effectBanner() const {

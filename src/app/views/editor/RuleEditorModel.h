@@ -145,6 +145,7 @@ public:
 private:
     // The tier a save starts from: the waiting tier, else the stored one.
     Utility baselineTier(const Target& target) const;
+    Effect waiting() const;
     std::int64_t delaySeconds(const Target& target) const;
     void takeRule(const Rule& rule);
     void tidyDrafts();

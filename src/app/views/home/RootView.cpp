@@ -46,12 +46,17 @@ void RootView::followMenu(MenuRoute& route) {
 void RootView::follow() {
     if (!model_.isOnboarded()) {
         if (onboarding_ == nullptr) {
-            onboarding_ = new OnboardingView(
+            auto* onboarding = new OnboardingView(
                 onboardingActions(
                     model_, notifications_,
                     [this](Half half, bool both) { model_.chooseStart(half, both); },
                     [this] { model_.finishOnboarding(); }),
                 this);
+            onboarding->setReopens(model_.hasServiceManager().value_or(false));
+            connect(&model_, &AppModel::hasServiceManagerChanged, onboarding, [this, onboarding] {
+                onboarding->setReopens(model_.hasServiceManager().value_or(false));
+            });
+            onboarding_ = onboarding;
             stack_->addWidget(onboarding_);
         }
         stack_->setCurrentWidget(onboarding_);

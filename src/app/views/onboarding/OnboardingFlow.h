@@ -74,12 +74,22 @@ inline constexpr const char* rulesDetail =
     "Tightening one applies at once; anything that gives you back time waits.";
 inline constexpr const char* promiseFootnote =
     "Use either on its own. Neither one needs the other.";
+// Where the session runs a user service manager, its watchdog reopens a killed Kestrova;
+// without one nothing does, and the note does not promise it.
 inline constexpr const char* promiseNote =
     "Linux has no screen-time service, so Kestrova does the blocking itself: it quits blocked "
     "apps, and each browser needs Kestrova's add-on to read the address bar. Kestrova opens at "
     "login, refuses to quit while something is blocked and reopens within about ten seconds if "
     "it is killed (kill, a task manager); switching that off in Settings, then killing it, is "
     "the one escape.";
+inline constexpr const char* promiseNoteWithoutWatchdog =
+    "Linux has no screen-time service, so Kestrova does the blocking itself: it quits blocked "
+    "apps, and each browser needs Kestrova's add-on to read the address bar. Kestrova opens at "
+    "login and refuses to quit while something is blocked; killing it (kill, a task manager) "
+    "is the one escape.";
+inline const char* promiseNoteFor(bool reopens) {
+    return reopens ? promiseNote : promiseNoteWithoutWatchdog;
+}
 inline constexpr const char* startEyebrow = "Two halves";
 inline constexpr const char* startTitle = "Where do you want to start?";
 inline constexpr const char* startLead =

@@ -314,15 +314,19 @@ QWidget* OnboardingView::buildPromisePane() {
                                 new HelpTile(QStringLiteral("hourglass"), 32))}),
               18);
     addSpaced(layout, new Footnote(text(OnboardingText::promiseFootnote)), 10);
-    addSpaced(
-        layout,
-        new HelpText(text(OnboardingText::promiseNote),
-                     EmberFont::emberBody(12.5, EmberFont::BodyWeight::regular), Ember::faint()),
-        14);
+    // Until the session says it has a service manager, nothing is promised of one.
+    promiseNote_ =
+        new HelpText(text(OnboardingText::promiseNoteFor(false)),
+                     EmberFont::emberBody(12.5, EmberFont::BodyWeight::regular), Ember::faint());
+    addSpaced(layout, promiseNote_, 14);
     startButton_ = glassButton(QStringLiteral("Start"), true);
     connect(startButton_, &QAbstractButton::clicked, this, &OnboardingView::askForNotifications);
     addSpaced(layout, buttonRow({startButton_}), 24);
     return pane;
+}
+
+void OnboardingView::setReopens(bool reopens) {
+    promiseNote_->setText(text(OnboardingText::promiseNoteFor(reopens)));
 }
 
 QWidget* OnboardingView::buildStartPane() {

@@ -22,6 +22,7 @@ namespace kestrova::app {
 
 class AppModel;
 class BothOption;
+class HelpText;
 class OnboardingMark;
 class StartRow;
 
@@ -71,6 +72,10 @@ public:
     EmberGlassButton* backButton() const { return backButton_; }
     OnboardingMark* mark() const { return mark_; }
     QScrollArea* scroll() const { return scroll_; }
+    HelpText* promiseNote() const { return promiseNote_; }
+    // Whether a service manager reopens a killed Kestrova here, which the note promises
+    // only then.
+    void setReopens(bool reopens);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -92,6 +97,7 @@ private:
     QWidget* promisePane_;
     QWidget* startPane_;
     EmberGlassButton* startButton_ = nullptr;
+    HelpText* promiseNote_ = nullptr;
     StartRow* anchorRow_ = nullptr;
     StartRow* rulesRow_ = nullptr;
     BothOption* bothOption_ = nullptr;

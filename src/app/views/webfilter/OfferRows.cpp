@@ -21,17 +21,19 @@ std::vector<Button> buttons(StatusKind kind) {
 
 }  // namespace
 
-Offer of(const std::string& host, const WebFilterStatus& status, const BrowserReach::Found& found) {
+Offer of(const std::string& host, const WebFilterStatus& status, const BrowserReach::Found& found,
+         const Reach& reach) {
     const StatusKind kind = status.kind;
     Offer offer;
     offer.eyebrow = "Your password, once";
-    offer.headline =
-        kind == StatusKind::on ? "The web filter is on." : BrowserReach::headline(found);
+    offer.headline = kind == StatusKind::on
+                         ? "The web filter is on."
+                         : BrowserReach::headline(reach.answering, reach.ruled);
     if (kind != StatusKind::on) {
         // The host as given, first, with no quotation marks.
         offer.paragraphs = {
-            host +
-                " is held in the browsers that run Kestrova's add-on, which reads the address "
+            host + (reach.ruled ? " is held" : " will be held, once it has a rule,") +
+                " in the browsers that run Kestrova's add-on, which reads the address "
                 "bar and sends a blocked tab to the shield page. " +
                 BrowserReach::sentence(found),
             "It cannot see anything off that list: a browser Kestrova has not met, a site "

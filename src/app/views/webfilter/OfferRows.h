@@ -56,9 +56,17 @@ inline constexpr const char* footnoteText =
 // The directions' base text size on this sheet.
 inline constexpr double directionsSize = 12.5;
 
-// `found`: the browsers found here, which decide where the site is said to be held.
+// What the offer knows when it speaks: the browsers whose add-on answers now, and whether
+// the site has a rule yet.
+struct Reach {
+    std::vector<std::string> answering;
+    bool ruled = false;
+};
+
+// `found`: the browsers installed here, which the first paragraph names; `reach`: where the
+// site is said to be held.
 Offer of(const std::string& host, const WebFilterStatus& status,
-         const BrowserReach::Found& found = {});
+         const BrowserReach::Found& found = {}, const Reach& reach = {});
 
 }  // namespace OfferRows
 

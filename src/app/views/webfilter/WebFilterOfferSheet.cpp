@@ -11,6 +11,7 @@
 #include "app/filtercontrol/WebFilter.h"
 #include "app/model/AppModel.h"
 #include "app/views/webfilter/FilterDirections.h"
+#include "core/model/ConfigLookup.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/EmberGlass.h"
@@ -81,13 +82,16 @@ WebFilterOfferSheet::WebFilterOfferSheet(std::string host, WebFilter& filter, Ap
       host_(std::move(host)),
       filter_(&filter),
       model_(&model),
-      offer_(OfferRows::of(host_, filter.status(), found_)) {
+      offer_() {
     setObjectName(QStringLiteral("webFilterOffer"));
+    // Which add-ons answer now, so a browser is named only once it is known.
+    model.refreshBrowserAccess();
+    offer_ = OfferRows::of(host_, filter.status(), found_, reach());
     // At once when the browsers were read before, else once they are (off this thread).
     model.withListedApps(this, [this](const std::vector<InstalledApp>& apps) {
         found_ = BrowserReach::found(apps);
         if (headline_ == nullptr) {
-            offer_ = OfferRows::of(host_, filter_->status(), found_);
+            offer_ = OfferRows::of(host_, filter_->status(), found_, reach());
         } else {
             follow();
         }
@@ -108,6 +112,9 @@ WebFilterOfferSheet::WebFilterOfferSheet(std::string host, WebFilter& filter, Ap
     outer->addWidget(scroll);
 
     connect(&filter, &WebFilter::statusChanged, this, [this] { follow(); });
+    // The site's rule saved, or an add-on that answers, changes where it is held.
+    connect(&model, &AppModel::stateChanged, this, [this] { follow(); });
+    connect(&model, &AppModel::browserAccessChanged, this, [this] { follow(); });
     // However the sheet goes, the status at that moment decides whether the offer counts.
     connect(this, &QDialog::finished, this, [this] {
         if (filter_ && model_ && OfferRows::of(host_, filter_->status(), found_).recordsOffer) {
@@ -163,7 +170,7 @@ void WebFilterOfferSheet::follow() {
     if (!filter_) {
         return;
     }
-    const OfferRows::Offer next = OfferRows::of(host_, filter_->status(), found_);
+    const OfferRows::Offer next = OfferRows::of(host_, filter_->status(), found_, reach());
     const bool buttonsMoved = next.buttons != offer_.buttons || buttons_.empty();
     offer_ = next;
 
@@ -215,6 +222,14 @@ void WebFilterOfferSheet::follow() {
             buttons_[i]->setFocus(Qt::OtherFocusReason);
         }
     }
+}
+
+OfferRows::Reach WebFilterOfferSheet::reach() const {
+    if (!model_) {
+        return {};
+    }
+    const auto target = ConfigLookup::targetForHost(model_->state().config, host_);
+    return {BrowserReach::answering(model_->browserAccess()), target && target->rule};
 }
 
 EmberGlassButton* WebFilterOfferSheet::button(Role role) const {

@@ -50,6 +50,7 @@ protected:
 private:
     QWidget* buildColumn();
     void follow();
+    OfferRows::Reach reach() const;
     void press(OfferRows::Button::Role role);
 
     std::string host_;

@@ -160,7 +160,7 @@ TEST_F(RuleEditorModelTest, LoadsFromTheTargetAndWhatWaitsForIt) {
          std::vector<std::int64_t>(7, 90),
          true,
          Utility::useful,
-         true},
+         false},
         {"queued tier",
          workdayRule(30),
          Utility::idle,
@@ -171,7 +171,7 @@ TEST_F(RuleEditorModelTest, LoadsFromTheTargetAndWhatWaitsForIt) {
          std::vector<std::int64_t>(7, 30),
          true,
          Utility::essential,
-         true},
+         false},
         {"another target's queue",
          workdayRule(30),
          std::nullopt,
@@ -199,6 +199,7 @@ TEST_F(RuleEditorModelTest, LoadsFromTheTargetAndWhatWaitsForIt) {
         EXPECT_EQ(e.byDay, c.byDay);
         EXPECT_EQ(e.tier, c.tier);
         EXPECT_EQ(e.hasChanges(), c.hasChanges);
+        EXPECT_EQ(e.canSave(), c.hasChanges);
     }
 }
 
@@ -448,16 +449,23 @@ TEST_F(RuleEditorModelTest, TheStartingPeriodDelaysOneHour) {
     EXPECT_EQ(e.removalNote(), "Removing loosens your rules, so it takes 1 hour.");
 }
 
-// A queued loosening shown unedited keeps its own landing, not a fresh delay.
+// A queued loosening shown unedited keeps its own landing, not a fresh delay, and offers no
+// Save: saving it again would change nothing. An edit, or a return to the rule in force
+// (which withdraws it), can be saved.
 TEST_F(RuleEditorModelTest, AWaitingChangeKeepsItsDate) {
     const Date landing = backend.now_.adding(5 * hour);
     backend.state_.pending.push_back(
         pendingChange(PendingKind::setRule(editorUuid(1), workdayRule(90)), landing));
     RuleEditorModel& e = open(editorTarget(1, workdayRule(60)));
-    EXPECT_TRUE(e.canSave());
+    EXPECT_FALSE(e.canSave());
     EXPECT_EQ(e.effect(), (RuleEditorModel::Effect{Case::loosening, landing, {}, false}));
     e.adopt(workdayRule(120));
+    EXPECT_TRUE(e.canSave());
     EXPECT_EQ(e.effect().at, backend.now_.adding(24 * hour));
+    e.adopt(workdayRule(60));
+    EXPECT_TRUE(e.canSave());
+    e.adopt(workdayRule(90));
+    EXPECT_FALSE(e.canSave());
 }
 
 TEST_F(RuleEditorModelTest, ChoosingTheStoredTierWithdrawsAWaitingOne) {

@@ -133,9 +133,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {Half::anchor, false}}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// The promise to reopen is made only where a service manager can keep it.
+TEST(OnboardingText, PromisesAReopeningOnlyWhereSomethingReopens) {
+    const std::string reopens = OnboardingText::promiseNoteFor(true);
+    const std::string stays = OnboardingText::promiseNoteFor(false);
+    EXPECT_NE(reopens.find("reopens within about ten seconds if it is killed"), std::string::npos);
+    EXPECT_EQ(stays.find("reopens"), std::string::npos);
+    EXPECT_EQ(stays.find("Settings"), std::string::npos);
+    EXPECT_TRUE(stays.ends_with("killing it (kill, a task manager) is the one escape."));
+}
+
 TEST(OnboardingText, SpeaksOfThisComputerAndNoOtherPlatform) {
-    for (const char* text : {OnboardingText::promiseEyebrow, OnboardingText::anchorDetail,
-                             OnboardingText::promiseNote, OnboardingText::startAnchorDetail}) {
+    for (const char* text :
+         {OnboardingText::promiseEyebrow, OnboardingText::anchorDetail, OnboardingText::promiseNote,
+          OnboardingText::promiseNoteWithoutWatchdog, OnboardingText::startAnchorDetail}) {
         const std::string value(text);
         EXPECT_EQ(value.find("Mac"), std::string::npos) << value;
         EXPECT_EQ(value.find("macOS"), std::string::npos) << value;

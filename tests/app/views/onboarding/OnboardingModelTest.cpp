@@ -5,6 +5,8 @@
 
 #include "../../model/ModelFixture.h"
 #include "app/views/guide/GuideCard.h"
+#include "app/views/help/HelpText.h"
+#include "app/views/home/RootView.h"
 #include "app/views/onboarding/OnboardingView.h"
 #include "ui/EmberGlass.h"
 
@@ -30,6 +32,22 @@ TEST_F(OnboardingModelTest, TheNotificationAnswerLandsInTheModelWhateverItIs) {
         EXPECT_EQ(view.flow().pane(), OnboardingFlow::Pane::start);
         view.finishButton()->click();
         EXPECT_EQ(chosen, (std::vector<std::pair<Half, bool>>{{Half::anchor, false}}));
+    }
+}
+
+// The first window promises that a killed Kestrova reopens only where the session's
+// service manager can do it.
+TEST_F(OnboardingModelTest, ThePromiseToReopenIsMadeOnlyWhereAServiceManagerRuns) {
+    for (const bool runs : {false, true}) {
+        loginItems.setServiceManager(runs);
+        make(SharedState{});
+        RootView root(*model, notifications);
+        settle();
+        ASSERT_EQ(model->hasServiceManager(), std::optional<bool>(runs));
+        auto* onboarding = root.findChild<OnboardingView*>();
+        ASSERT_NE(onboarding, nullptr);
+        EXPECT_EQ(onboarding->promiseNote()->text().toStdString(),
+                  OnboardingText::promiseNoteFor(runs));
     }
 }
 

@@ -330,6 +330,23 @@ TEST_F(SettingsSheetTest, FilterOnHidesTheExplanationAndCopyPutsTheReportOnTheCl
     EXPECT_EQ(cards().copyAction()->text(), QStringLiteral("Copied"));
 }
 
+// The service taken away while the sheet is open (its package removed): the card says so
+// as soon as the service answers no more, without the sheet being opened again.
+TEST_F(SettingsSheetTest, TheWebCardFollowsTheServiceGoingAway) {
+    open();
+    answerRunning(manager);
+    settle();
+    ASSERT_EQ(cards().filterRow()->value()->text(), QStringLiteral("On"));
+    ASSERT_TRUE(filterLink.connected());
+    filterLink.down();
+    ASSERT_EQ(manager.waiting("properties"), 1U);
+    manager.answerProperties(std::vector<FilterServiceVersion>{});
+    settle();
+    EXPECT_EQ(cards().filterRow()->value()->text(), QStringLiteral("Not installed"));
+    EXPECT_TRUE(cards().installAction()->isVisibleTo(sheet.get()));
+    EXPECT_FALSE(cards().removeAction()->isVisibleTo(sheet.get()));
+}
+
 TEST_F(SettingsSheetTest, CheckingBrowserAddOnsShowsTheGuidanceAndReadsTheBrowsersAgain) {
     open();
     EXPECT_TRUE(cards().browserRows().empty());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/views/webfilter/DirectionsSteps.h"
+#include "core/help/HelpContent.h"
 
 namespace kestrova::app {
 namespace {
@@ -153,6 +154,25 @@ TEST(DirectionsSteps, ActionTitles) {
     EXPECT_EQ(DirectionsSteps::actionTitle(Action::installService), "Install the service");
     EXPECT_EQ(DirectionsSteps::actionTitle(Action::checkAgain), "Check again");
     EXPECT_EQ(DirectionsSteps::actionTitle(Action::turnFilterOn), "Turn the filter on");
+}
+
+// Help's way back from a switched-off service names the button Settings > Web shows then:
+// the first step's, in the directions under the card.
+TEST(DirectionsSteps, HelpNamesTheButtonThatBringsASwitchedOffServiceBack) {
+    const Guidance guidance = WebFilterStatus::of(Kind::disabledInSettings).guidance(true);
+    ASSERT_FALSE(guidance.steps.empty());
+    ASSERT_TRUE(guidance.steps.front().action);
+    const std::string button = DirectionsSteps::actionTitle(*guidance.steps.front().action);
+    std::string detail;
+    for (const auto& item : HelpPages::page(HelpTopic::stuck, HelpFacts{}).blocks)
+        if (const auto* points = std::get_if<HelpBlock::Points>(&item.content))
+            for (const auto& point : points->points)
+                if (point.title == "A site is not blocked")
+                    detail = point.detail;
+    EXPECT_NE(detail.find("Service switched off, the steps under Settings > Web bring it back: " +
+                          button + ","),
+              std::string::npos)
+        << detail;
 }
 
 TEST(DirectionsSteps, TextSizesFollowTheBaseSize) {

@@ -13,7 +13,7 @@ using Role = OfferRows::Button::Role;
 using Button = OfferRows::Button;
 
 TEST(OfferRows, EachStatusHasItsHeadlineStatusButtonsAndFootnote) {
-    const std::string held = "Held only where Kestrova's add-on runs.";
+    const std::string held = "Held where Kestrova's add-on runs, once it has a rule.";
     const Button install{Role::install, "Install the web filter", true, Colour::ember, true};
     const Button notNow{Role::notNow, "Not now", false, Colour::muted, false};
     const Button done{Role::done, "Done", false, std::nullopt, true};
@@ -95,7 +95,8 @@ TEST(OfferRows, EachStatusHasItsHeadlineStatusButtonsAndFootnote) {
 }
 
 TEST(OfferRows, TheHostOpensTheFirstParagraphAsGiven) {
-    const auto offer = OfferRows::of("Videos.Example.com", WebFilterStatus{});
+    const auto offer =
+        OfferRows::of("Videos.Example.com", WebFilterStatus{}, {}, OfferRows::Reach{{}, true});
     ASSERT_EQ(offer.paragraphs.size(), 2u);
     EXPECT_EQ(offer.paragraphs[0].rfind(
                   "Videos.Example.com is held in the browsers that run Kestrova's add-on", 0),

@@ -80,6 +80,28 @@ TEST_F(WebFilterOfferSheetTest, EachStatusShowsWhatTheOfferSays) {
     }
 }
 
+// A browser is named only once its add-on answers, and a site is said to be held only once
+// it has a rule; the open sheet follows both.
+TEST_F(WebFilterOfferSheetTest, TheHeadlineNamesOnlyWhatIsKnown) {
+    SharedState state;
+    state.config.targets = {testing::site(1, "videos.example.com")};
+    make(state);
+    open();
+    EXPECT_EQ(sheet->headline()->text(), "Held where Kestrova's add-on runs, once it has a rule.");
+    EXPECT_TRUE(sheet->paragraphs()[0]->text().startsWith(
+        "videos.example.com will be held, once it has a rule, in the browsers"));
+
+    model->setBrowserAccess({{"chromium", "Chromium", BrowserAccess::Status::notAsked},
+                             {"firefox-esr", "Firefox ESR", BrowserAccess::Status::denied}});
+    EXPECT_EQ(sheet->headline()->text(), "Held where Kestrova's add-on runs, once it has a rule.");
+    model->setBrowserAccess({{"chromium", "Chromium", BrowserAccess::Status::allowed}});
+    EXPECT_EQ(sheet->headline()->text(), "Held in Chromium once it has a rule.");
+
+    model->propose(testing::rule(30), "", testing::uuid(1));
+    EXPECT_EQ(sheet->headline()->text(), "Held in Chromium.");
+    EXPECT_TRUE(sheet->paragraphs()[0]->text().startsWith("videos.example.com is held in"));
+}
+
 TEST_F(WebFilterOfferSheetTest, InstallingFollowsTheStatusUntilTheFilterIsOn) {
     open();
     // Shown: it asks the service what it is now.
