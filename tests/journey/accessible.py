@@ -312,3 +312,43 @@ def labels(application, within=None):
             continue
         walk(window, [], (box.x, box.y, box.width, box.height))
     return found
+
+
+# What a user acts on: each must be in sight.
+CONTROLS = ("push button", "check box", "radio button", "toggle button", "text", "entry",
+            "spin button", "combo box", "slider", "link")
+
+
+def pieces(application, within=None):
+    """Every showing label with words and every control: its role, name and rectangle on
+    the screen, its window's, whether a scrolling list holds it, and the rectangle of the
+    first part of the window between them it runs past across (lists scroll only up and
+    down, so nothing may), or None."""
+    found = []
+
+    def walk(node, ancestors, window, listed):
+        for child in _children(node):
+            if not showing(child):
+                continue
+            try:
+                box = child.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+            except Exception:  # a node that went away while we read it
+                continue
+            place = (box.x, box.y, box.width, box.height)
+            kind = role(child)
+            name = _name(child).strip()
+            if box.width > 0 and box.height > 0 and (
+                    (kind == "label" and name) or kind in CONTROLS):
+                past = next((up for up in ancestors if up[2] > 0 and up[3] > 0 and (
+                    place[0] < up[0] - 1 or place[0] + place[2] > up[0] + up[2] + 1)), None)
+                found.append((kind, name, place, window, listed, past))
+            walk(child, ancestors + [place], window, listed or kind == "scroll pane")
+
+    for window in ([within] if within is not None else application.windows()):
+        try:
+            box = window.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+        except Exception:
+            continue
+        walk(window, [], (box.x, box.y, box.width, box.height), False)
+    return found
+

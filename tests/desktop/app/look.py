@@ -2,7 +2,9 @@
 """The real program's look as its user sees it, grabbed from the screen of the desktop test
 session: a right-click menu on a sidebar row, a tooltip, a confirmation, the settings sheet
 scrolled to its end and the week sheet, each in the kit's dark look, with text buttons and
-the kit's thin scroll bar. The pictures stay in --out.
+the kit's thin scroll bar; the rule editor of a long name and its Apply windows sheet
+holding a long host, the activity log and Qt's own file picker, each fitting (fit.py). The
+pictures stay in --out.
 
     tests/desktop/session.sh /usr/bin/python3 tests/desktop/app/look.py \
         --program build/test/src/app/kestrova --out build/test/ui-renders/desktop/look
@@ -36,15 +38,23 @@ DARK_LUMA = 90
 THIN_BAR = 8
 
 
+LONG_NAME = "My terminal that I should really stop opening at night"
+LONG_HOST = "a-remarkably-long-subdomain-for-testing.news.example-publishing-group.com"
+
+
 def state():
-    """Two targets open all day within a budget: nothing is blocked, nothing moves."""
-    def target(number, kind, nickname):
+    """Targets open all day within a budget: nothing is blocked, nothing moves. One has a
+    long name, one a long host with no name."""
+    def target(number, kind, nickname, windows=()):
         return {"id": f"00000000-0000-4000-8000-00000000000{number}", "kind": kind,
-                "nickname": nickname, "rule": {"windows": [], "dailyBudgetMinutes": 120},
+                "nickname": nickname, "rule": {"windows": list(windows), "dailyBudgetMinutes": 120},
                 "addedAt": "2026-01-01T00:00:00Z"}
+    all_day = {"startMinute": 0, "endMinute": 1440, "days": 127}
     return {"config": {"targets": [
         target(1, {"macApp": {"bundleID": "org.example.Chess"}}, "Chess"),
-        target(2, {"host": {"_0": "news.example.com"}}, "News")],
+        target(2, {"host": {"_0": "news.example.com"}}, "News"),
+        target(3, {"macApp": {"bundleID": "org.example.Terminal"}}, LONG_NAME, [all_day]),
+        target(4, {"host": {"_0": LONG_HOST}}, "")],
         "loosenDelayHours": 24}, "pending": [], "runtime": {}}
 
 
@@ -229,6 +239,53 @@ class Run:
         accessible.press(self.ui.find("push button", "Done", within=settings))
         wait_for("the settings sheet to close", lambda: not self.dialogs())
 
+    def drawn(self, node, name):
+        """Grabs the screen once `node` is drawn dark, and keeps the picture as `name`."""
+        x, y, width, height = extents(node)
+        screen = wait_for(f"the {name} drawn", lambda: (
+            lambda s: s if luma(s.box(x, y, width, height)) < DARK_LUMA else None)(Screen()))
+        self.keep(screen, name)
+        return screen
+
+    def long_names(self):
+        """The rule editor of a long name, and its Apply windows sheet holding a long host:
+        each shortened with "…", every row inside its list, every tick in sight."""
+        accessible.press(self.ui.find("push button", f"Open {LONG_NAME}'s rule"))
+        self.ui.find("push button", "Remove from Kestrova")
+        self.expect_whole("rule editor of a long name")
+        self.drawn(self.ui.windows()[0], "editor-long-name")
+        accessible.press(self.ui.find("push button", "Apply these windows to other apps"))
+        sheet = self.ui.find("dialog", "Apply windows to")
+        self.ui.find("check box", LONG_HOST, within=sheet)
+        self.expect_whole("apply windows sheet", sheet)
+        self.drawn(sheet, "apply-windows-long-host")
+        accessible.key("Escape")
+        wait_for("the apply windows sheet to close", lambda: not self.dialogs())
+
+    def activity_log(self):
+        accessible.press(self.ui.find("push button", "Settings"))
+        settings = self.ui.find("dialog", contains="Settings")
+        accessible.press(self.ui.find(name="Activity log", within=settings))
+        self.ui.find(contains="Activity log", within=settings)
+        self.expect_whole("activity log", settings)
+        self.drawn(settings, "activity-log")
+        accessible.key("Escape")
+        wait_for("the settings sheet to close", lambda: not self.dialogs())
+
+    def fallback_picker(self):
+        """Qt's own picker, where no desktop portal runs, in the kit's look."""
+        accessible.press(self.ui.find("push button", "Settings"))
+        settings = self.ui.find("dialog", contains="Settings")
+        accessible.press(self.ui.find("push button", "Download my setup", within=settings))
+        picker = self.ui.find("dialog", "Download my setup")
+        self.ui.find("text", "File name:", within=picker)
+        self.expect_whole("file picker", picker)
+        self.drawn(picker, "file-picker")
+        accessible.press(self.ui.find("push button", "Cancel", within=picker))
+        wait_for("the picker to close", lambda: not self.ui.exists("text", "File name:"))
+        accessible.press(self.ui.find("push button", "Done", within=settings))
+        wait_for("the settings sheet to close", lambda: not self.dialogs())
+
     def expect_thin(self, bars, where):
         for bar in bars:
             _, _, width, _ = extents(bar)
@@ -263,7 +320,8 @@ def main():
              "string:org.a11y.Bus"], capture_output=True, text=True).stdout)
         run.start()
         for case in (run.context_menu, run.tooltip, run.confirmation, run.settings_scrolled,
-                     run.week_sheet, run.failure_alert):
+                     run.week_sheet, run.failure_alert, run.long_names, run.activity_log,
+                     run.fallback_picker):
             print(f"--- {case.__name__}", flush=True)
             case()
     except (Failure, accessible.NotFound) as failure:

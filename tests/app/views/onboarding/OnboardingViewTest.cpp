@@ -143,6 +143,50 @@ TEST(OnboardingView, BothThenReturnHandsTheAnchorAndBothToTheModel) {
     EXPECT_EQ(recorder.finished, 1);
 }
 
+// The three start choices exclude each other: a screen reader reads them as radio buttons,
+// one of them selected.
+TEST(OnboardingView, StartChoicesAreRadioButtonsToAssistiveTechnology) {
+    Recorder recorder;
+    OnboardingView view(recorder.actions());
+    showAt(view, windowSize);
+    view.startButton()->click();
+    recorder.answer(false);
+    QTest::mouseClick(view.rulesRow(), Qt::LeftButton);
+    const std::vector<QWidget*> choices{view.anchorRow(), view.rulesRow(), view.bothOption()};
+    for (QWidget* choice : choices) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(choice);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::RadioButton) << accessible->text(QAccessible::Name).toStdString();
+        EXPECT_EQ(accessible->state().checked, choice == view.rulesRow());
+    }
+    // Both picked: the rows read unselected.
+    QTest::mouseClick(view.bothOption(), Qt::LeftButton);
+    for (QWidget* choice : choices) {
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(choice)->state().checked,
+                  choice == view.bothOption());
+    }
+}
+
+// The rows' icons are one size, so their titles start in one column.
+TEST(OnboardingView, StartRowsTitlesStartInOneColumn) {
+    Recorder recorder;
+    OnboardingView view(recorder.actions());
+    showAt(view, windowSize);
+    view.startButton()->click();
+    recorder.answer(false);
+    QApplication::processEvents();
+    const auto titleLeft = [&](QWidget* row) {
+        int left = row->width();
+        for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->x() > 20) {
+                left = std::min(left, child->mapTo(&view, QPoint(0, 0)).x());
+            }
+        }
+        return left;
+    };
+    EXPECT_EQ(titleLeft(view.anchorRow()), titleLeft(view.rulesRow()));
+}
+
 // A screen reader offers a checkable row's toggle, not a click: toggling picks as a
 // click does, and the picks agree with what it reads back.
 TEST(OnboardingView, AssistiveTechnologyPicksByToggling) {
