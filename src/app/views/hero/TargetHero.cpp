@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/views/sheetkit/HomeTint.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/Eyebrow.h"
@@ -17,8 +18,9 @@ namespace kestrova::app {
 
 namespace {
 
-QLabel* label(const EmberFont::TextStyle& style, const QColor& color, QWidget* parent) {
-    auto* made = new QLabel(parent);
+template <class Label = QLabel>
+Label* label(const EmberFont::TextStyle& style, const QColor& color, QWidget* parent) {
+    auto* made = new Label(parent);
     made->setTextFormat(Qt::PlainText);
     // Inside the pager's button a label would take the button's text role.
     made->setForegroundRole(QPalette::WindowText);
@@ -60,7 +62,7 @@ TargetHero::TargetHero(AppLookup lookup, QWidget* parent)
       glow_(new QGraphicsDropShadowEffect(hourglass_)),
       eyebrow_(label(EmberFont::eyebrow(10), Ember::cream(), this)),
       tile_(new KindTile(TargetKind(), 28, std::move(lookup), this)),
-      name_(label(EmberFont::emberDisplay(26), Ember::cream(), this)),
+      name_(label<ElidedLabel>(EmberFont::emberDisplay(26), Ember::cream(), this)),
       bigSpace_(new QWidget(this)),
       big_(label(countdownStyle(), Ember::cream(), this)),
       sub_(label(EmberFont::emberBody(11.5, EmberFont::BodyWeight::regular), Ember::muted(), this)),
@@ -99,7 +101,7 @@ TargetHero::TargetHero(AppLookup lookup, QWidget* parent)
     column->addWidget(address_);
     row->addLayout(column, 1);
 
-    for (QLabel* line : {eyebrow_, name_, big_, sub_, address_}) {
+    for (QLabel* line : {eyebrow_, static_cast<QLabel*>(name_), big_, sub_, address_}) {
         line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
     sub_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -124,7 +126,7 @@ void TargetHero::show(const HeroRows::Card& card) {
     if (first || card.kind != card_.kind) {
         tile_->setKind(card.kind);
     }
-    setText(name_, card.name);
+    name_->setName(QString::fromStdString(card.name));
     setBig(card.line.big, card.bigText, first);
     setText(sub_, card.line.sub);
     // At most two lines of explanation.

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "app/views/hero/HeroRows.h"
+#include "ui/ElidedLabel.h"
 #include "ui/KindTile.h"
 
 class QGraphicsDropShadowEffect;
@@ -46,7 +47,7 @@ private:
     QGraphicsDropShadowEffect* glow_;
     QLabel* eyebrow_;
     KindTile* tile_;
-    QLabel* name_;
+    ElidedLabel* name_;
     QWidget* bigSpace_;
     QLabel* big_;
     QLabel* sub_;
