@@ -56,6 +56,16 @@ void paintFocus(QPainter& painter, const QWidget& widget) {
     FocusRing::paint(painter, QRectF(widget.rect()), 8);
 }
 
+// The choices exclude each other: each reads as a radio button to assistive technology (a
+// checkable, auto-exclusive button). The view decides which one is on and sets it quietly,
+// off included, which an auto-exclusive button would refuse.
+void setChoice(QAbstractButton& button, bool on) {
+    const QSignalBlocker quiet(&button);
+    button.setAutoExclusive(false);
+    button.setChecked(on);
+    button.setAutoExclusive(true);
+}
+
 }  // namespace
 
 HalfRow::HalfRow(const QString& title, const QString& detail, QWidget* icon, QWidget* parent)
@@ -109,15 +119,13 @@ StartRow::StartRow(const QString& title, const QString& detail, QWidget* icon, Q
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setCheckable(true);
+    setAutoExclusive(true);
 }
 
 void StartRow::setOn(bool on) {
-    // Checked is what assistive technology reads as selected; a click toggles it,
-    // so it is set again each time, quietly: only the user's toggles are picks.
-    {
-        const QSignalBlocker quiet(this);
-        setChecked(on);
-    }
+    // Checked is what assistive technology reads as selected; it is set again each time,
+    // quietly: only the user's picks are picks.
+    setChoice(*this, on);
     if (isOn_ == on) {
         return;
     }
@@ -150,13 +158,11 @@ BothOption::BothOption(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCheckable(true);
+    setAutoExclusive(true);
 }
 
 void BothOption::setTicked(bool ticked) {
-    {
-        const QSignalBlocker quiet(this);
-        setChecked(ticked);
-    }
+    setChoice(*this, ticked);
     if (ticked_ == ticked) {
         return;
     }

@@ -339,24 +339,31 @@ QWidget* OnboardingView::buildStartPane() {
                      EmberFont::emberBody(14.5, EmberFont::BodyWeight::regular), Ember::muted()),
         14);
     anchorRow_ = new StartRow(text(OnboardingText::anchorTitle),
-                              text(OnboardingText::startAnchorDetail), new AnchorGlyph(false, 34));
+                              text(OnboardingText::startAnchorDetail), new AnchorGlyph(false, 32));
     rulesRow_ =
         new StartRow(text(OnboardingText::rulesTitle), text(OnboardingText::startRulesDetail),
                      new HelpTile(QStringLiteral("hourglass"), 32));
     // Toggled, not clicked: assistive technology toggles a checkable row without a click.
-    connect(anchorRow_, &QAbstractButton::toggled, this, [this] {
-        flow_.pickAnchor();
-        refresh();
+    // Picking one choice unchecks the other: only a choice turned on is a pick.
+    connect(anchorRow_, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on) {
+            flow_.pickAnchor();
+            refresh();
+        }
     });
-    connect(rulesRow_, &QAbstractButton::toggled, this, [this] {
-        flow_.pickRules();
-        refresh();
+    connect(rulesRow_, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on) {
+            flow_.pickRules();
+            refresh();
+        }
     });
     addSpaced(layout, card({anchorRow_, rulesRow_}), 18);
     bothOption_ = new BothOption;
-    connect(bothOption_, &QAbstractButton::toggled, this, [this] {
-        flow_.pickBoth();
-        refresh();
+    connect(bothOption_, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on) {
+            flow_.pickBoth();
+            refresh();
+        }
     });
     addSpaced(layout, bothOption_, 4);
     finishButton_ = glassButton(QString(), true);
