@@ -247,13 +247,17 @@ class Run:
         self.keep(screen, name)
         return screen
 
-    def long_names(self):
-        """The rule editor of a long name, and its Apply windows sheet holding a long host:
-        each shortened with "…", every row inside its list, every tick in sight."""
-        accessible.press(self.ui.find("push button", f"Open {LONG_NAME}'s rule"))
+    def editor_of_a_long_name(self):
+        """The rule editor of a long name: its title shortened with "…"."""
+        accessible.click(self.ui.find("filler", LONG_NAME))  # its row in the sidebar
         self.ui.find("push button", "Remove from Kestrova")
         self.expect_whole("rule editor of a long name")
         self.drawn(self.ui.windows()[0], "editor-long-name")
+
+    def apply_windows_with_a_long_host(self):
+        """The Apply windows sheet holding a long host: its name shortened with "…", every row
+        inside its list, every tick in sight."""
+        accessible.click(self.ui.find("filler", LONG_NAME))
         accessible.press(self.ui.find("push button", "Apply these windows to other apps"))
         sheet = self.ui.find("dialog", "Apply windows to")
         self.ui.find("check box", LONG_HOST, within=sheet)
@@ -309,6 +313,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--only", help="the cases to run, by name, comma separated")
     args = parser.parse_args()
     bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
     run = Run(args)
@@ -320,8 +325,10 @@ def main():
              "string:org.a11y.Bus"], capture_output=True, text=True).stdout)
         run.start()
         for case in (run.context_menu, run.tooltip, run.confirmation, run.settings_scrolled,
-                     run.week_sheet, run.failure_alert, run.long_names, run.activity_log,
-                     run.fallback_picker):
+                     run.week_sheet, run.failure_alert, run.editor_of_a_long_name,
+                     run.apply_windows_with_a_long_host, run.activity_log, run.fallback_picker):
+            if args.only and case.__name__ not in args.only.split(","):
+                continue
             print(f"--- {case.__name__}", flush=True)
             case()
     except (Failure, accessible.NotFound) as failure:
