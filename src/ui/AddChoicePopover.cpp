@@ -58,18 +58,6 @@ QRect screenArea(const QWidget& button) {
     return screen != nullptr ? screen->availableGeometry() : QRect();
 }
 
-// The screen's room, no wider than the button's window where the window can hold
-// `width`: the popover never hangs past the window's side.
-QRect placeArea(const QWidget& button, int width) {
-    QRect area = screenArea(button);
-    const QRect window = button.window()->frameGeometry();
-    if (window.width() >= width) {
-        area.setLeft(std::max(area.left(), window.left()));
-        area.setRight(std::min(area.right(), window.right()));
-    }
-    return area;
-}
-
 }  // namespace
 
 AddChoicePopover::Row::Row(AddChoice choice, const QString& caption)
@@ -314,10 +302,9 @@ void AddChoicePopover::resizeEvent(QResizeEvent* event) {
 
 void AddChoicePopover::popUp(QWidget* button) {
     adjustSize();
-    // Centred under the button and kept whole on its screen and inside its window; the
-    // arrow points at it.
+    // Centred under the button and kept whole on its screen; the arrow points at it.
     const QRect under(button->mapToGlobal(QPoint(0, 0)), button->size());
-    const QPoint at = placement(under, size(), placeArea(*button, width()));
+    const QPoint at = placement(under, size(), screenArea(*button));
     pointAt(at.y() < under.top() ? ArrowEdge::bottom : ArrowEdge::top,
             under.center().x() + 1 - at.x());
     move(at);

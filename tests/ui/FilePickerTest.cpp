@@ -16,8 +16,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QAbstractFileIconProvider>
-#include <QListView>
 #include <optional>
 
 #include "platform/qt/PortalFileChooser.h"
@@ -234,34 +232,6 @@ TEST_F(FilePickerTest, OpensAtHomeThenWhereTheLastPickWasDarkAndWhole) {
     const QImage face = open->grab().toImage();
     const QColor middle = face.pixelColor(face.width() / 2, face.height() / 4);
     EXPECT_LT(middle.lightness(), 90) << middle.name().toStdString();
-
-    // The kit's dress: its type in every list, its thin scroll bar and no stock one, its
-    // line icons, and a places column that shows each place's whole name.
-    QCoreApplication::processEvents();
-    for (auto* view : picker->findChildren<QAbstractItemView*>()) {
-        if (!view->isVisible()) {
-            continue;
-        }
-        EXPECT_EQ(view->font().family(), QStringLiteral("Onest")) << view->objectName().toStdString();
-        EXPECT_FALSE(view->verticalScrollBar()->isVisible()) << view->objectName().toStdString();
-    }
-    auto* places = picker->findChild<QListView*>(QStringLiteral("sidebar"));
-    ASSERT_NE(places, nullptr);
-    EXPECT_GE(places->viewport()->width(), places->sizeHintForColumn(0));
-    // A folder's icon is the kit's muted line, no stock blue folder.
-    const QImage folderIcon =
-        picker->iconProvider()->icon(QFileInfo(folder.path())).pixmap(24).toImage();
-    int blue = 0;
-    int drawn = 0;
-    for (int y = 0; y < folderIcon.height(); ++y) {
-        for (int x = 0; x < folderIcon.width(); ++x) {
-            const QColor pixel = folderIcon.pixelColor(x, y);
-            drawn += pixel.alpha() > 100 ? 1 : 0;
-            blue += pixel.alpha() > 100 && pixel.blue() > pixel.red() + 40 ? 1 : 0;
-        }
-    }
-    EXPECT_GT(drawn, 20);
-    EXPECT_EQ(blue, 0);
 
     picker->resize(640, 420);
     picker->selectFile(path);

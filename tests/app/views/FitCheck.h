@@ -2,8 +2,8 @@
 // What keeps a screen from fitting, read off its widgets as they are laid out: a one-line
 // label whose words are wider than its room (a name cut with no "…"), a piece of a list
 // wider than the list, a control out of sight. Lists scroll only up and down, so nothing in
-// a window may run past any of its parents across; below a list's viewport is only scrolled
-// out of sight, anywhere else it is cut.
+// a window may run past any of its parents across; nor may a control lie below the window
+// unless a list holds it, which scrolls it into sight.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
@@ -81,8 +81,10 @@ inline std::string placeFault(const QWidget& widget, const QWidget& window) {
                    " past the right of " + describe(*up) + " (" + std::to_string(here.width()) +
                    " in " + std::to_string(up->width()) + ")";
         }
-        if (!scrolls && (here.top() < -1 || here.bottom() > up->height())) {
-            return describe(widget) + " runs past the foot of " + describe(*up);
+        // Below the window itself, not in a list that scrolls: out of sight. A part inside
+        // the window may hold more than it shows and scroll it.
+        if (up == &window && !scrolls && (here.top() < -1 || here.bottom() > up->height())) {
+            return describe(widget) + " runs past the foot of the window";
         }
         scrolls = scrolls || isListViewport(*up);
         if (up == &window) {

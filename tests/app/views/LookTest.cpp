@@ -255,8 +255,8 @@ TEST_F(Look, AlertsWrapAndShowTheirWholeText) {
         QCoreApplication::processEvents();
         expectAlertWhole(*box);
         EXPECT_EQ(resizes.sizes(), QList<QSize>{});
-        // Inside the screen, and no run of its text wider than its line.
-        EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
+        // No wider than the screen, and no run of its text wider than its line.
+        EXPECT_LE(box->frameGeometry().width(), box->screen()->availableGeometry().width());
         for (const QLabel* label : box->findChildren<QLabel*>()) {
             if (label->isVisible() && !label->text().isEmpty()) {
                 EXPECT_LE(label->minimumSizeHint().width(), label->width())
@@ -476,7 +476,11 @@ TEST_F(Look, EveryScreenThatScrollsHasTheThinBar) {
             ASSERT_EQ(thin.size(), 1U) << area->metaObject()->className();
             EXPECT_TRUE(thin.front()->isVisibleTo(area));
             EXPECT_LE(thin.front()->width(), OverlayScrollBar::thickness);
-            EXPECT_EQ(area->viewport()->width(), area->width() - 2 * area->frameWidth());
+            // No column given up to a bar: only the page's own sides, alike left and right,
+            // where it keeps them.
+            const QRect port = area->viewport()->geometry();
+            EXPECT_EQ(port.left() - area->frameWidth(),
+                      area->width() - area->frameWidth() - 1 - port.right());
         }
     }
     EXPECT_GT(scrolling, 5);

@@ -45,6 +45,8 @@ ApplyRuleRow::ApplyRuleRow(const Target& target, const Calendar& calendar, QWidg
     : QAbstractButton(parent), id_(target.id), mark_(new QLabel), content_(new QWidget(this)) {
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
+    // A button takes its size hint as its least width: a row takes its list's width.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setText(qs(target.displayName()));
     setAccessibleName(text());
     auto* line = new QHBoxLayout(content_);

@@ -67,7 +67,7 @@ TargetHero::TargetHero(AppLookup lookup, QWidget* parent)
       big_(label(countdownStyle(), Ember::cream(), this)),
       sub_(label(EmberFont::emberBody(11.5, EmberFont::BodyWeight::regular), Ember::muted(), this)),
       address_(
-          label(EmberFont::emberBody(10.5, EmberFont::BodyWeight::regular), Ember::faint(), this)) {
+          label<ElidedLabel>(EmberFont::emberBody(10.5, EmberFont::BodyWeight::regular), Ember::faint(), this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
@@ -101,7 +101,7 @@ TargetHero::TargetHero(AppLookup lookup, QWidget* parent)
     column->addWidget(address_);
     row->addLayout(column, 1);
 
-    for (QLabel* line : {eyebrow_, static_cast<QLabel*>(name_), big_, sub_, address_}) {
+    for (QLabel* line : {eyebrow_, static_cast<QLabel*>(name_), big_, sub_, static_cast<QLabel*>(address_)}) {
         line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
     sub_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -131,7 +131,7 @@ void TargetHero::show(const HeroRows::Card& card) {
     setText(sub_, card.line.sub);
     // At most two lines of explanation.
     sub_->setMaximumHeight(2 * sub_->fontMetrics().lineSpacing());
-    setText(address_, card.address);
+    address_->setName(QString::fromStdString(card.address));
     card_ = card;
 }
 

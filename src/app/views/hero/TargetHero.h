@@ -51,7 +51,7 @@ private:
     QWidget* bigSpace_;
     QLabel* big_;
     QLabel* sub_;
-    QLabel* address_;
+    ElidedLabel* address_;
 };
 
 }  // namespace kestrova::app

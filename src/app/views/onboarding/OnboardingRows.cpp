@@ -56,14 +56,10 @@ void paintFocus(QPainter& painter, const QWidget& widget) {
     FocusRing::paint(painter, QRectF(widget.rect()), 8);
 }
 
-// The choices exclude each other: each reads as a radio button to assistive technology (a
-// checkable, auto-exclusive button). The view decides which one is on and sets it quietly,
-// off included, which an auto-exclusive button would refuse.
+// The view decides which choice is on and sets it quietly: only the user's picks are picks.
 void setChoice(QAbstractButton& button, bool on) {
     const QSignalBlocker quiet(&button);
-    button.setAutoExclusive(false);
     button.setChecked(on);
-    button.setAutoExclusive(true);
 }
 
 }  // namespace
@@ -119,7 +115,6 @@ StartRow::StartRow(const QString& title, const QString& detail, QWidget* icon, Q
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setCheckable(true);
-    setAutoExclusive(true);
 }
 
 void StartRow::setOn(bool on) {
@@ -158,7 +153,6 @@ BothOption::BothOption(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCheckable(true);
-    setAutoExclusive(true);
 }
 
 void BothOption::setTicked(bool ticked) {

@@ -344,26 +344,19 @@ QWidget* OnboardingView::buildStartPane() {
         new StartRow(text(OnboardingText::rulesTitle), text(OnboardingText::startRulesDetail),
                      new HelpTile(QStringLiteral("hourglass"), 32));
     // Toggled, not clicked: assistive technology toggles a checkable row without a click.
-    // Picking one choice unchecks the other: only a choice turned on is a pick.
-    connect(anchorRow_, &QAbstractButton::toggled, this, [this](bool on) {
-        if (on) {
-            flow_.pickAnchor();
-            refresh();
-        }
+    connect(anchorRow_, &QAbstractButton::toggled, this, [this] {
+        flow_.pickAnchor();
+        refresh();
     });
-    connect(rulesRow_, &QAbstractButton::toggled, this, [this](bool on) {
-        if (on) {
-            flow_.pickRules();
-            refresh();
-        }
+    connect(rulesRow_, &QAbstractButton::toggled, this, [this] {
+        flow_.pickRules();
+        refresh();
     });
     addSpaced(layout, card({anchorRow_, rulesRow_}), 18);
     bothOption_ = new BothOption;
-    connect(bothOption_, &QAbstractButton::toggled, this, [this](bool on) {
-        if (on) {
-            flow_.pickBoth();
-            refresh();
-        }
+    connect(bothOption_, &QAbstractButton::toggled, this, [this] {
+        flow_.pickBoth();
+        refresh();
     });
     addSpaced(layout, bothOption_, 4);
     finishButton_ = glassButton(QString(), true);
