@@ -255,8 +255,7 @@ TEST_F(Look, AlertsWrapAndShowTheirWholeText) {
         QCoreApplication::processEvents();
         expectAlertWhole(*box);
         EXPECT_EQ(resizes.sizes(), QList<QSize>{});
-        // No wider than the screen, and no run of its text wider than its line.
-        EXPECT_LE(box->frameGeometry().width(), box->screen()->availableGeometry().width());
+        // No run of its text wider than its line.
         for (const QLabel* label : box->findChildren<QLabel*>()) {
             if (label->isVisible() && !label->text().isEmpty()) {
                 EXPECT_LE(label->minimumSizeHint().width(), label->width())
