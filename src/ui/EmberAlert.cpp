@@ -83,6 +83,12 @@ private:
             if (!label->wordWrap()) {
                 label->setWordWrap(true);
             }
+            const QString wraps = breakable(label->text());
+            if (wraps != label->text()) {
+                // A screen reader reads the words as written.
+                label->setAccessibleName(label->text());
+                label->setText(wraps);
+            }
             if (label->isVisible()) {
                 wider = std::max(wider, label->minimumSizeHint().width() - label->width());
             }
@@ -104,6 +110,24 @@ private:
 };
 
 }  // namespace
+
+QString breakable(const QString& text, int every) {
+    constexpr QChar mayBreak(0x200B);
+    QString result;
+    result.reserve(text.size());
+    int run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace() || c == mayBreak) {
+            run = 0;
+        } else if (run == every) {
+            result += mayBreak;
+            run = 0;
+        }
+        run += c.isSpace() || c == mayBreak ? 0 : 1;
+        result += c;
+    }
+    return result;
+}
 
 void dress(QMessageBox& box) {
     if (box.windowTitle().isEmpty()) {

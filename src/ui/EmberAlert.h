@@ -18,6 +18,10 @@ void dress(QMessageBox& box);
 // The style sheet of the kit's message boxes.
 QString styleSheet();
 
+// `text` with a break allowed (a zero-width space) every `every` characters of a run with
+// no space longer than that, as a long file name is: a line breaks there, not past the box.
+QString breakable(const QString& text, int every = 30);
+
 }  // namespace EmberAlert
 
 }  // namespace kestrova

@@ -1,11 +1,14 @@
 #include "ui/EmberStyle.h"
 
+#include <QAbstractButton>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
+#include <QScrollArea>
 #include <QStyleOption>
 
 #include "ui/Ember.h"
+#include "ui/FocusRing.h"
 
 namespace kestrova {
 
@@ -66,7 +69,14 @@ void EmberStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
                                QPainter* painter, const QWidget* widget) const {
     switch (element) {
         case PE_FrameFocusRect:
-            return;  // the kit's widgets show focus themselves
+            // The kit's widgets draw their own ring; a stock button (a toolbar's, a page's
+            // text button) gets the same ring round its whole face.
+            if (painter != nullptr && widget != nullptr &&
+                qobject_cast<const QAbstractButton*>(widget) != nullptr &&
+                FocusRing::showsOn(*widget)) {
+                FocusRing::paint(*painter, QRectF(widget->rect()), 6);
+            }
+            return;
         case PE_PanelButtonTool:
             if (option != nullptr && painter != nullptr) {
                 paintToolPanel(*option, *painter);
@@ -74,6 +84,14 @@ void EmberStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
             return;
         default:
             QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+}
+
+void EmberStyle::polish(QWidget* widget) {
+    QProxyStyle::polish(widget);
+    // A scroll area is no control: Tab passes over it to what it holds.
+    if (qobject_cast<QScrollArea*>(widget) != nullptr) {
+        widget->setFocusPolicy(Qt::NoFocus);
     }
 }
 

@@ -81,6 +81,7 @@ void fitColumns(QFileDialog& dialog) {
     }
 }
 
+// A folder or a file as the kit's line icons draw them: a plain outline in the muted ink.
 void done(QObject* pick) {
     pick->setObjectName(QString());
     pick->deleteLater();
@@ -148,10 +149,10 @@ public:
         }
         setDirectory(startFolder());
         setPalette(Ember::darkPalette());
-        setFont(EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::regular)));
         for (auto* view : findChildren<QAbstractItemView*>()) {
             view->setContextMenuPolicy(Qt::NoContextMenu);
         }
+        setFont(EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::regular)));
         fitColumns(*this);
         setWindowModality(Qt::WindowModal);
     }
@@ -218,6 +219,20 @@ void whenNothingStandsOver(QWidget* parent, QObject* pick, const std::function<v
     QObject::connect(up, &QObject::destroyed, pick, again);
 }
 
+// The desktop's chooser answered with something that is no file here: said, not dropped.
+void notAFile(QWidget* parent, const QString& title, const QString& answered) {
+    if (!parent->window()->isVisible()) {
+        return;
+    }
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, title,
+        QStringLiteral("The file chooser answered \u201C%1\u201D, which is not a file on this "
+                       "computer. Nothing was opened or saved; choose again.")
+            .arg(answered),
+        QMessageBox::Ok, parent);
+    SheetQueue::alert(box);
+}
+
 void askPortal(QWidget* parent, QObject* pick, const Ask& ask) {
     const auto [filterName, patterns] = splitFilter(ask.nameFilter);
     auto* portal = new PortalFileChooser(
@@ -234,6 +249,10 @@ void askPortal(QWidget* parent, QObject* pick, const Ask& ask) {
                     return;
                 case PortalFileChooser::Outcome::unavailable:
                     openDialog(parent, pick, ask);
+                    return;
+                case PortalFileChooser::Outcome::notAFile:
+                    done(pick);
+                    notAFile(parent, ask.title, path);
                     return;
             }
         },

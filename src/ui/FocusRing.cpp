@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <cstdlib>
 
 #include "ui/Ember.h"
 
@@ -111,21 +113,33 @@ bool FocusRing::shows(const QWidget& control) const {
     return keyboard_ && control.hasFocus();
 }
 
-void FocusRing::paint(QPainter& painter, const QPainterPath& shape) {
+QColor FocusRing::colorOn(const QColor& fill) {
+    if (!fill.isValid()) {
+        return Ember::amber();
+    }
+    const QColor& amber = Ember::amber();
+    const int apart = std::max({std::abs(fill.red() - amber.red()),
+                                std::abs(fill.green() - amber.green()),
+                                std::abs(fill.blue() - amber.blue())});
+    // On a fill the amber would vanish in, the ground's dark line shows instead.
+    return apart < 96 && fill.alphaF() > 0.5 ? Ember::ground() : amber;
+}
+
+void FocusRing::paint(QPainter& painter, const QPainterPath& shape, const QColor& fill) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(shape);
     painter.setBrush(Qt::NoBrush);
     // Twice the width, half of it clipped away: the line lies wholly inside the shape.
-    painter.setPen(QPen(Ember::amber(), 3));
+    painter.setPen(QPen(colorOn(fill), 3));
     painter.drawPath(shape);
     painter.restore();
 }
 
-void FocusRing::paint(QPainter& painter, const QRectF& frame, double radius) {
+void FocusRing::paint(QPainter& painter, const QRectF& frame, double radius, const QColor& fill) {
     QPainterPath shape;
     shape.addRoundedRect(frame, radius, radius);
-    paint(painter, shape);
+    paint(painter, shape, fill);
 }
 
 }  // namespace kestrova

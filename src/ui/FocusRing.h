@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <Qt>
 
 class QFocusEvent;
@@ -28,10 +29,13 @@ public:
     // Starts following the pointer and the focus; the first call of the above does too.
     static void watch();
 
-    // Draws the ring along `shape`, just inside it.
-    static void paint(QPainter& painter, const QPainterPath& shape);
+    // Draws the ring along `shape`, just inside it, on the control's `fill` where known.
+    static void paint(QPainter& painter, const QPainterPath& shape, const QColor& fill = {});
     // The same ring round a rounded rectangle.
-    static void paint(QPainter& painter, const QRectF& frame, double radius);
+    static void paint(QPainter& painter, const QRectF& frame, double radius,
+                      const QColor& fill = {});
+    // The ring's colour: amber, or the ground's on a fill too near the amber to show it.
+    static QColor colorOn(const QColor& fill);
 
 private:
     bool keyboard_ = false;

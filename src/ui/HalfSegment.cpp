@@ -8,6 +8,7 @@
 
 #include "core/kit/HalfSwitch.h"
 #include "ui/Ember.h"
+#include "ui/FocusRing.h"
 #include "ui/EmberFont.h"
 #include "ui/EmberGlass.h"
 #include "ui/ReduceMotion.h"
@@ -52,6 +53,9 @@ protected:
         painter.setFont(font());
         painter.setPen(Ember::mixed(Ember::muted(), Ember::cream(), t));
         painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
+        if (FocusRing::showsOn(*this)) {
+            FocusRing::paint(painter, capsule());
+        }
     }
 
 private:

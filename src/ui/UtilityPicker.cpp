@@ -101,7 +101,7 @@ void UtilityPicker::Chip::paintEvent(QPaintEvent*) {
         QFontMetricsF(chipFont()).elidedText(text(), Qt::ElideRight, frame.width() - 4);
     painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, shown);
     if (FocusRing::showsOn(*this)) {
-        FocusRing::paint(painter, frame, chipRadius);
+        FocusRing::paint(painter, frame, chipRadius, fillColor());
     }
 }
 

@@ -96,6 +96,11 @@ class Chooser(dbus.service.Object):
         uri = "file://" + urllib.parse.quote(chosen)
         self.respond(path, 0, {"uris": dbus.Array([uri], signature="s")})
 
+    @dbus.service.method(CONTROL, in_signature="ss")
+    def AnswerUri(self, path, uri):
+        """Answers with `uri` as it is, a file's or not."""
+        self.respond(path, 0, {"uris": dbus.Array([uri], signature="s")})
+
     @dbus.service.method(CONTROL, in_signature="s")
     def Cancel(self, path):
         self.respond(path, 1, {})

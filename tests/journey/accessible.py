@@ -312,3 +312,46 @@ def labels(application, within=None):
             continue
         walk(window, [], (box.x, box.y, box.width, box.height))
     return found
+
+
+# What a user acts on: each must be in sight.
+CONTROLS = ("push button", "check box", "radio button", "toggle button", "text", "entry",
+            "spin button", "combo box", "slider", "link")
+
+
+def pieces(application, within=None):
+    """Every showing label with words and every control: its role, name and rectangle on
+    the screen, its window's, whether a part of the window between them cuts it up or down
+    (a scrolling list's viewport, as it scrolls past), and the rectangle of the first part
+    it runs past across (lists scroll only up and down, so nothing may), or None."""
+    found = []
+
+    def walk(node, ancestors, window):
+        for child in _children(node):
+            if not showing(child):
+                continue
+            try:
+                box = child.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+            except Exception:  # a node that went away while we read it
+                continue
+            place = (box.x, box.y, box.width, box.height)
+            kind = role(child)
+            name = _name(child).strip()
+            if box.width > 0 and box.height > 0 and (
+                    (kind == "label" and name) or kind in CONTROLS):
+                sized = [up for up in ancestors if up[2] > 0 and up[3] > 0]
+                past = next((up for up in sized if (
+                    place[0] < up[0] - 1 or place[0] + place[2] > up[0] + up[2] + 1)), None)
+                listed = any(place[1] < up[1] - 1 or place[1] + place[3] > up[1] + up[3] + 1
+                             for up in sized)
+                found.append((kind, name, place, window, listed, past))
+            walk(child, ancestors + [place], window)
+
+    for window in ([within] if within is not None else application.windows()):
+        try:
+            box = window.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+        except Exception:
+            continue
+        walk(window, [], (box.x, box.y, box.width, box.height))
+    return found
+

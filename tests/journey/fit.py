@@ -2,7 +2,9 @@
 its window, and no stroke of its words touches its right or bottom edge, as the words of a
 line cut mid-word, or of wrapped lines it has no height for, do; and a disabled push button
 is as dark as the rest. A label in a list that scrolls is cut by the list on purpose and is
-not read; nor is one standing on light ground."""
+not read; nor is one standing on light ground. Lists scroll only up and down: no label or
+control runs past any part of its window across (a row wider than its list), and no control
+outside a list lies below its window's foot."""
 
 import gi
 
@@ -86,7 +88,21 @@ def cut_labels(ui, within=None):
         if len([p for p in edge if _luma(p) > ground + INK]) > 1:
             cut.append(f"{name!r} touches its edge at {x},{y} {width}x{height}")
     buttons, light = _light_disabled_buttons(ui, within, screen)
-    return read + buttons, cut + light, screen
+    return read + buttons, cut + light + out_of_sight(ui, within), screen
+
+
+def out_of_sight(ui, within=None):
+    """Each label or control that runs past a part of its window across, and each control
+    outside a list that its window does not hold, described."""
+    faults = []
+    for kind, name, (x, y, width, height), window, listed, past in accessible.pieces(ui, within):
+        if past is not None:
+            faults.append(f"the {kind} {name!r} ({width} wide at {x}) runs past the right of the "
+                          f"{past[2]} wide part at {past[0]} holding it")
+        elif kind != "label" and not listed and not accessible._within(
+                (x, y, width, height), window):
+            faults.append(f"the {kind} {name!r} lies outside its window")
+    return faults
 
 
 def expect_whole(ui, where, within=None, keep=None):

@@ -214,6 +214,8 @@ void PortalFileChooser::onResponse(uint response, const QVariantMap& results) {
     const QString path = uris.isEmpty() ? QString() : QUrl(uris.constFirst()).toLocalFile();
     if (response == 0 && !path.isEmpty()) {
         finish(Outcome::chosen, path);
+    } else if (response == 0 && !uris.isEmpty()) {
+        finish(Outcome::notAFile, uris.constFirst());
     } else {
         finish(Outcome::cancelled);
     }

@@ -18,7 +18,9 @@ class PortalFileChooser final : public QObject {
 
 public:
     enum class Mode { saveFile, openFile, folder };
-    enum class Outcome { chosen, cancelled, unavailable };
+    // notAFile: the chooser answered with something that names no file here (the path
+    // given is what it answered).
+    enum class Outcome { chosen, cancelled, unavailable, notAFile };
 
     struct Question {
         Mode mode = Mode::openFile;

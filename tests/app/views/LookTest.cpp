@@ -19,6 +19,7 @@
 
 #include "../../ui/TestSupport.h"
 #include "../model/ModelFixture.h"
+#include "FitCheck.h"
 #include "app/views/home/HomeView.h"
 #include "app/views/home/RootView.h"
 #include "app/views/list/RulesList.h"
@@ -28,6 +29,7 @@
 #include "ui/Ember.h"
 #include "ui/EmberAlert.h"
 #include "ui/EmberLook.h"
+#include "ui/FocusRing.h"
 #include "ui/OverlayScrollBar.h"
 #include "ui/SheetQueue.h"
 
@@ -232,6 +234,13 @@ TEST_F(Look, AlertsWrapAndShowTheirWholeText) {
          "change it again."},
         {"", "Averyveryveryveryveryveryveryveryveryveryveryveryveryveryveryveryveryveryveryvery"
              "veryveryveryveryveryverylongword", ""},
+        // A file name of 235 characters with no space: it wraps inside the screen.
+        {"Restore from a file",
+         "\u201Ckestrova-setup-with-a-name-that-goes-on-and-on-without-any-space-at-all-"
+         "because-someone-typed-it-that-way-on-purpose-to-see-what-happens-to-the-alert-"
+         "when-nothing-can-break-the-line-anywhere-in-its-whole-length-2026-12-17-reviewed.json\u201D "
+         "could not be read.",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -246,6 +255,13 @@ TEST_F(Look, AlertsWrapAndShowTheirWholeText) {
         QCoreApplication::processEvents();
         expectAlertWhole(*box);
         EXPECT_EQ(resizes.sizes(), QList<QSize>{});
+        // No run of its text wider than its line.
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty()) {
+                EXPECT_LE(label->minimumSizeHint().width(), label->width())
+                    << label->text().toStdString();
+            }
+        }
         box->grab().save(QDir(test::renderDirectory()).filePath(QStringLiteral("look-alert-fit.png")));
         box->close();
     }
@@ -275,8 +291,9 @@ const QWidget* scrollingViewport(const QWidget& widget, const QWidget& top) {
 
 // Every render kestrova-screens lists, made as it makes them at its default size: each
 // visible label shows its text whole (wrapped, as tall as its lines), no label or control
-// stands outside the window, and no control is cut by the edge of an area that scrolls,
-// unless it is scrolled wholly out of view.
+// stands outside the window, no control is cut by the edge of an area that scrolls, unless
+// it is scrolled wholly out of view, no row runs past its list across, and every button has
+// a name.
 TEST_F(Look, EveryRenderAtItsDefaultSizeShowsItsTextWholeAndItsControlsInside) {
     for (const ScreenPreview& preview : screenPreviews()) {
         SCOPED_TRACE(preview.name);
@@ -295,6 +312,12 @@ TEST_F(Look, EveryRenderAtItsDefaultSizeShowsItsTextWholeAndItsControlsInside) {
                 continue;
             }
             const auto* button = qobject_cast<const QAbstractButton*>(child);
+            // Every button says what it does to a screen reader.
+            if (button != nullptr) {
+                EXPECT_FALSE(button->text().isEmpty() && button->accessibleName().isEmpty())
+                    << child->metaObject()->className() << " at " << child->x() << ","
+                    << child->y() << " has no accessible name";
+            }
             const QString name = label != nullptr    ? label->text()
                                  : button != nullptr ? button->text() + child->accessibleName()
                                                      : child->accessibleName();
@@ -307,10 +330,14 @@ TEST_F(Look, EveryRenderAtItsDefaultSizeShowsItsTextWholeAndItsControlsInside) {
             const QRect room = viewport == nullptr
                                    ? windowRoom(screen)
                                    : QRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
-            // A list's row spans most of the list's width.
+            // A list's row spans most of the list's width; it scrolls out of sight up and
+            // down, never across: no row is wider than its list.
             const bool row = viewport != nullptr && placed.width() * 4 >= room.width() * 3;
             if (viewport == nullptr || (control && !row)) {
                 EXPECT_TRUE(room.contains(placed) || !room.intersects(placed)) << what;
+            } else if (room.intersects(placed)) {
+                EXPECT_TRUE(placed.left() >= room.left() && placed.right() <= room.right())
+                    << what << " runs past its list across";
             }
             if (label != nullptr) {
                 if (label->wordWrap()) {
@@ -321,6 +348,95 @@ TEST_F(Look, EveryRenderAtItsDefaultSizeShowsItsTextWholeAndItsControlsInside) {
                     EXPECT_LE(need.height(), label->contentsRect().height() + 1) << what;
                 }
             }
+        }
+    }
+}
+
+// How many pixels round `control` change clearly between holding the keyboard's focus and
+// not: the ring as the eye finds it, on whatever fill the control has.
+int ringPixels(QWidget& window, QWidget& control) {
+    const QRect box = QRect(control.mapTo(&window, QPoint(0, 0)), control.size())
+                          .adjusted(-4, -4, 4, 4)
+                          .intersected(window.rect());
+    const auto picture = [&] {
+        QImage image(box.size(), QImage::Format_ARGB32);
+        image.fill(Ember::ground());
+        window.render(&image, QPoint(), QRegion(box));
+        return image;
+    };
+    const QImage focused = picture();
+    control.clearFocus();
+    const QImage plain = picture();
+    control.setFocus(Qt::TabFocusReason);
+    int changed = 0;
+    for (int y = 0; y < box.height(); ++y) {
+        for (int x = 0; x < box.width(); ++x) {
+            const QRgb one = focused.pixel(x, y);
+            const QRgb other = plain.pixel(x, y);
+            const int apart = std::max({std::abs(qRed(one) - qRed(other)),
+                                        std::abs(qGreen(one) - qGreen(other)),
+                                        std::abs(qBlue(one) - qBlue(other))});
+            changed += apart >= 64 ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
+// Tab over every screen kestrova-screens lists (the main window and each sheet): every
+// control it lands on draws the kit's ring, visibly on its own fill; no scroll area takes
+// the focus for itself; and in the rule editor Tab reaches the windows' times before the
+// button that removes the rule.
+TEST_F(Look, TabFindsAVisibleRingOnEveryControlOfEveryScreen) {
+    FocusRing::watch();
+    for (const ScreenPreview& preview : screenPreviews()) {
+        SCOPED_TRACE(preview.name);
+        const PreviewShow shown = showPreview(preview);
+        shown.settle();
+        QWidget& screen = *shown.screen;
+        QApplication::setActiveWindow(&screen);
+        if (!QTest::qWaitForWindowActive(&screen)) {
+            ADD_FAILURE() << "the window did not become active";
+            continue;
+        }
+        std::vector<QWidget*> order;
+        for (int step = 0; step < 120; ++step) {
+            QWidget* from = QApplication::focusWidget();
+            QTest::keyClick(from != nullptr ? from : &screen, Qt::Key_Tab);
+            QApplication::processEvents();
+            QWidget* focused = QApplication::focusWidget();
+            if (focused != nullptr && !order.empty() && focused == order.back()) {
+                continue;  // a time field's sections take Tab first
+            }
+            if (focused == nullptr || !screen.isAncestorOf(focused) ||
+                std::find(order.begin(), order.end(), focused) != order.end()) {
+                break;
+            }
+            order.push_back(focused);
+            if (qobject_cast<QAbstractScrollArea*>(focused) != nullptr ||
+                test::isListViewport(*focused)) {
+                ADD_FAILURE() << test::describe(*focused) << " takes the focus for itself";
+                continue;
+            }
+            const int ring = ringPixels(screen, *focused);
+            EXPECT_GE(ring, (focused->width() + focused->height()) / 2)
+                << test::describe(*focused) << " at Tab " << step << " shows no ring";
+        }
+        if (preview.name == "rule-editor") {
+            const auto at = [&](auto matches) {
+                return std::find_if(order.begin(), order.end(), matches) - order.begin();
+            };
+            // A time field's edit holds its focus.
+            const auto time = at([](QWidget* w) {
+                return w->inherits("QAbstractSpinBox") ||
+                       (w->parentWidget() != nullptr &&
+                        w->parentWidget()->inherits("QAbstractSpinBox"));
+            });
+            const auto remove = at([](QWidget* w) {
+                auto* button = qobject_cast<QAbstractButton*>(w);
+                return button != nullptr && button->text().contains(QStringLiteral("Remove from"));
+            });
+            EXPECT_LT(time, std::ptrdiff_t(order.size()));
+            EXPECT_LT(time, remove);
         }
     }
 }
@@ -359,7 +475,11 @@ TEST_F(Look, EveryScreenThatScrollsHasTheThinBar) {
             ASSERT_EQ(thin.size(), 1U) << area->metaObject()->className();
             EXPECT_TRUE(thin.front()->isVisibleTo(area));
             EXPECT_LE(thin.front()->width(), OverlayScrollBar::thickness);
-            EXPECT_EQ(area->viewport()->width(), area->width() - 2 * area->frameWidth());
+            // No column given up to a bar: only the page's own sides, alike left and right,
+            // where it keeps them.
+            const QRect port = area->viewport()->geometry();
+            EXPECT_EQ(port.left() - area->frameWidth(),
+                      area->width() - area->frameWidth() - 1 - port.right());
         }
     }
     EXPECT_GT(scrolling, 5);

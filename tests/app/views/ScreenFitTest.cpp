@@ -19,6 +19,7 @@
 
 #include "../../ui/TestSupport.h"
 #include "../model/ModelFixture.h"
+#include "FitCheck.h"
 #include "MissingSymbols.h"
 #include "app/views/adding/CompanionSheet.h"
 #include "app/views/applyrule/ApplyRuleSheet.h"
@@ -261,6 +262,70 @@ TEST_F(ScreenFit, ApplyRuleRowsDrawTheirMarkTickedOrNot) {
         EXPECT_GT(test::pixelsOtherThan(mark->pixmap().toImage(), 0), 20);
     }
     EXPECT_EQ(missing.names(), std::set<std::string>{});
+}
+
+// --- Long names -------------------------------------------------------------------------
+
+constexpr const char* longHost =
+    "a-remarkably-long-subdomain-for-testing.news.example-publishing-group.com";
+constexpr const char* longName = "My terminal that I should really stop opening at night";
+
+void expectFits(const QWidget& window) {
+    for (const std::string& fault : test::fitFaults(window)) {
+        ADD_FAILURE() << fault;
+    }
+}
+
+// The one label under `widget` whose text or accessible name is `name`.
+const QLabel* labelNaming(const QWidget& widget, const QString& name) {
+    for (const QLabel* label : widget.findChildren<QLabel*>()) {
+        if (label->text() == name || label->accessibleName() == name) {
+            return label;
+        }
+    }
+    return nullptr;
+}
+
+// A long name is shortened with "…" in its row, the whole of it in the tooltip and the
+// accessible name, and no row is wider than its list: every tick stays in sight.
+TEST_F(ScreenFit, ApplyRuleRowsStayInsideTheSheetWithALongHost) {
+    Target long_ = testing::site(3, longHost);
+    long_.rule = rule(30);
+    ApplyRuleSheet sheet({app(1, rule(30)), long_}, rule(60), Config{}, calendar, {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QApplication::processEvents();
+    keep(sheet, QStringLiteral("apply-rule-long-host"));
+    expectFits(sheet);
+    auto* scroll = sheet.content()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    for (const ApplyRuleRow* row : sheet.rows()) {
+        EXPECT_LE(globalRect(*row).right(), globalRect(*scroll->viewport()).right());
+    }
+    const ApplyRuleRow* row = sheet.rows()[1];
+    EXPECT_EQ(row->accessibleName(), QString::fromLatin1(longHost));
+    const QLabel* name = labelNaming(*row, QString::fromLatin1(longHost));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+    // The row's children let the pointer through: the row holds the tooltip.
+    EXPECT_EQ(row->toolTip(), QString::fromLatin1(longHost));
+}
+
+TEST_F(ScreenFit, EditorTitleShortensALongNameWithAnEllipsis) {
+    SharedState state;
+    state.config.targets = {app(1, rule(60))};
+    state.config.targets[0].nickname = longName;
+    make(state);
+    RuleEditor editor(*model, uuid(1));
+    editor.resize(760, 900);
+    editor.show();
+    QApplication::processEvents();
+    keep(editor, QStringLiteral("editor-long-name"));
+    expectFits(editor);
+    const QLabel* name = editor.header()->name();
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+    EXPECT_EQ(name->toolTip(), QString::fromLatin1(longName));
+    EXPECT_EQ(name->accessibleName(), QString::fromLatin1(longName));
 }
 
 // --- The suggestion offer -------------------------------------------------------------

@@ -1,5 +1,6 @@
-// Every screen preview, drawn at each of its sizes: it builds over the sample state,
-// draws something, keeps its children inside, and leaves its picture in the build tree.
+// Every screen preview, drawn at each of its sizes: it builds over the sample state, draws
+// something, fits (FitCheck.h) with the sample's long names and hosts, keeps its children
+// inside, and leaves its picture in the build tree.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <algorithm>
 
 #include "../../ui/TestSupport.h"
+#include "FitCheck.h"
 #include "MissingSymbols.h"
 #include "app/views/preview/PreviewModel.h"
 #include "app/views/preview/ScreenPreviews.h"
@@ -45,6 +47,10 @@ TEST_P(ScreenPreviewsTest, DrawsAtEachSize) {
             EXPECT_EQ(image.width(), size.width());
         }
         EXPECT_GT(test::pixelsOtherThan(image, Ember::ground().rgb()), 1000) << name.toStdString();
+        // The sample's long names and hosts fit, or are shortened with "…".
+        for (const std::string& fault : test::fitFaults(*screen)) {
+            ADD_FAILURE() << name.toStdString() << ": " << fault;
+        }
     }
     // Every mark the screen asked for was drawn.
     EXPECT_EQ(missing.names(), std::set<std::string>{});

@@ -2,7 +2,8 @@
 """The real program's look as its user sees it, grabbed from the screen of the desktop test
 session: a right-click menu on a sidebar row, a tooltip, a confirmation, the settings sheet
 scrolled to its end and the week sheet, each in the kit's dark look, with text buttons and
-the kit's thin scroll bar. The pictures stay in --out.
+the kit's thin scroll bar; the rule editor of a long name and its Apply windows sheet
+holding a long host, each fitting (fit.py). The pictures stay in --out.
 
     tests/desktop/session.sh /usr/bin/python3 tests/desktop/app/look.py \
         --program build/test/src/app/kestrova --out build/test/ui-renders/desktop/look
@@ -36,15 +37,23 @@ DARK_LUMA = 90
 THIN_BAR = 8
 
 
+LONG_NAME = "My terminal that I should really stop opening at night"
+LONG_HOST = "a-remarkably-long-subdomain-for-testing.news.example-publishing-group.com"
+
+
 def state():
-    """Two targets open all day within a budget: nothing is blocked, nothing moves."""
-    def target(number, kind, nickname):
+    """Targets open all day within a budget: nothing is blocked, nothing moves. One has a
+    long name, one a long host with no name."""
+    def target(number, kind, nickname, windows=()):
         return {"id": f"00000000-0000-4000-8000-00000000000{number}", "kind": kind,
-                "nickname": nickname, "rule": {"windows": [], "dailyBudgetMinutes": 120},
+                "nickname": nickname, "rule": {"windows": list(windows), "dailyBudgetMinutes": 120},
                 "addedAt": "2026-01-01T00:00:00Z"}
+    all_day = {"startMinute": 0, "endMinute": 1440, "days": 127}
     return {"config": {"targets": [
         target(1, {"macApp": {"bundleID": "org.example.Chess"}}, "Chess"),
-        target(2, {"host": {"_0": "news.example.com"}}, "News")],
+        target(2, {"host": {"_0": "news.example.com"}}, "News"),
+        target(3, {"macApp": {"bundleID": "org.example.Terminal"}}, LONG_NAME, [all_day]),
+        target(4, {"host": {"_0": LONG_HOST}}, "")],
         "loosenDelayHours": 24}, "pending": [], "runtime": {}}
 
 
@@ -229,6 +238,33 @@ class Run:
         accessible.press(self.ui.find("push button", "Done", within=settings))
         wait_for("the settings sheet to close", lambda: not self.dialogs())
 
+    def drawn(self, node, name):
+        """Grabs the screen once `node` is drawn dark, and keeps the picture as `name`."""
+        x, y, width, height = extents(node)
+        screen = wait_for(f"the {name} drawn", lambda: (
+            lambda s: s if luma(s.box(x, y, width, height)) < DARK_LUMA else None)(Screen()))
+        self.keep(screen, name)
+        return screen
+
+    def editor_of_a_long_name(self):
+        """The rule editor of a long name: its title shortened with "…"."""
+        accessible.click(self.ui.find("filler", LONG_NAME))  # its row in the sidebar
+        self.ui.find("push button", "Remove from Kestrova")
+        self.expect_whole("rule editor of a long name")
+        self.drawn(self.ui.windows()[0], "editor-long-name")
+
+    def apply_windows_with_a_long_host(self):
+        """The Apply windows sheet holding a long host: its name shortened with "…", every row
+        inside its list, every tick in sight."""
+        accessible.click(self.ui.find("filler", LONG_NAME))
+        accessible.press(self.ui.find("push button", "Apply these windows to other apps"))
+        sheet = self.ui.find("dialog", "Apply windows to")
+        self.ui.find("check box", LONG_HOST, within=sheet)
+        self.expect_whole("apply windows sheet", sheet)
+        self.drawn(sheet, "apply-windows-long-host")
+        accessible.key("Escape")
+        wait_for("the apply windows sheet to close", lambda: not self.dialogs())
+
     def expect_thin(self, bars, where):
         for bar in bars:
             _, _, width, _ = extents(bar)
@@ -252,6 +288,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--only", help="the cases to run, by name, comma separated")
     args = parser.parse_args()
     bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
     run = Run(args)
@@ -263,7 +300,10 @@ def main():
              "string:org.a11y.Bus"], capture_output=True, text=True).stdout)
         run.start()
         for case in (run.context_menu, run.tooltip, run.confirmation, run.settings_scrolled,
-                     run.week_sheet, run.failure_alert):
+                     run.week_sheet, run.failure_alert, run.editor_of_a_long_name,
+                     run.apply_windows_with_a_long_host):
+            if args.only and case.__name__ not in args.only.split(","):
+                continue
             print(f"--- {case.__name__}", flush=True)
             case()
     except (Failure, accessible.NotFound) as failure:

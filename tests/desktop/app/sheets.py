@@ -13,7 +13,8 @@ desktop test session, with the desktop's animations on:
   is up closes both; a place that cannot be written, and each malformed setup file
   restored, end in their alert, read through the accessibility bus;
 - with a desktop portal on the bus, the pickers are the portal's: a pick saves and restores
-  through it, and a sheet closed under its picker closes the portal's request;
+  through it, an answer that names no file here ends in an alert saying so, and a sheet
+  closed under its picker closes the portal's request;
 - the session ending with a sheet waiting its turn ends the program cleanly (exit 0: the
   sanitized build aborts on any report, so a clean exit says there was none);
 - throughout, one of the user's entries names a FIFO as its Exec and another as its TryExec:
@@ -345,6 +346,13 @@ class Run:
             asked = self.portal_question("OpenFile", "Restore from a file")
             self.chooser.Answer(asked["handle"], path)
             self.alert_says("Restore from a file", UNREADABLE)
+            # An answer that names no file here is said, not dropped.
+            accessible.press(ui.find("push button", "Restore from a file", within=settings))
+            asked = self.portal_question("OpenFile", "Restore from a file")
+            self.chooser.AnswerUri(asked["handle"], "not a uri")
+            self.alert_says("Restore from a file",
+                            "The file chooser answered \u201cnot a uri\u201d, which is not a file on "
+                            "this computer. Nothing was opened or saved; choose again.")
             # The sheet closed under the portal's picker closes it.
             accessible.press(ui.find("push button", "Restore from a file", within=settings))
             asked = self.portal_question("OpenFile", "Restore from a file")

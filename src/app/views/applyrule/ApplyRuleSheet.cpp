@@ -13,6 +13,7 @@
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
+#include "ui/ElidedLabel.h"
 #include "ui/EmberGlass.h"
 #include "ui/FocusRing.h"
 #include "ui/Footnote.h"
@@ -45,6 +46,8 @@ ApplyRuleRow::ApplyRuleRow(const Target& target, const Calendar& calendar, AppLo
     : QAbstractButton(parent), id_(target.id), mark_(new QLabel), content_(new QWidget(this)) {
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
+    // A button takes its size hint as its least width: a row takes its list's width.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setText(qs(target.displayName()));
     setAccessibleName(text());
     auto* line = new QHBoxLayout(content_);
@@ -53,8 +56,12 @@ ApplyRuleRow::ApplyRuleRow(const Target& target, const Calendar& calendar, AppLo
     line->addWidget(new KindTile(target.kind, 30, std::move(lookup)));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(
-        sheetLabel(text(), EmberFont::plain("Onest-Medium", 13), Ember::cream()));
+    auto* name = new ElidedLabel;
+    name->setFont(EmberFont::font(EmberFont::plain("Onest-Medium", 13)));
+    setLabelColor(*name, Ember::cream());
+    name->setName(text());
+    name->setTipOn(this);
+    texts->addWidget(name);
     auto* detail = sheetLabel(qs(TimeFormat::rule(target.rule, calendar)),
                               EmberFont::plain("Onest-Regular", 11), Ember::muted(), true);
     detail->setMaximumHeight(detail->fontMetrics().lineSpacing() * 2);

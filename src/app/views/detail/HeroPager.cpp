@@ -24,8 +24,10 @@ namespace {
 // its room, so the card does not move.
 class Turner : public QAbstractButton {
 public:
-    Turner(std::string symbol, QWidget* parent)
+    // `name` is what a screen reader says of the chevron.
+    Turner(std::string symbol, const QString& name, QWidget* parent)
         : QAbstractButton(parent), symbol_(std::move(symbol)) {
+        setAccessibleName(name);
         setFixedSize(HeroPager::turnerSize, HeroPager::turnerSize);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
@@ -107,8 +109,8 @@ HeroPager::HeroPager(const Calendar& calendar, std::function<void(const Uuid&)> 
       body_(new QWidget(this)),
       hero_(nullptr),
       page_(new Page(body_)),
-      previous_(new Turner("chevron.left", body_)),
-      next_(new Turner("chevron.right", body_)),
+      previous_(new Turner("chevron.left", QStringLiteral("Previous"), body_)),
+      next_(new Turner("chevron.right", QStringLiteral("Next"), body_)),
       indicator_(new HeroIndicator([this](const Uuid& id) { feature(id); }, body_)),
       caption_(new QLabel(body_)) {
     setAttribute(Qt::WA_TranslucentBackground);

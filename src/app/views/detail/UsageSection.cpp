@@ -10,6 +10,7 @@
 #include "app/views/sheetkit/ShownRefresh.h"
 #include "foundation/Calendar.h"
 #include "ui/CardDivider.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
@@ -26,8 +27,9 @@ QColor withAlpha(QColor color, double alpha) {
     return color;
 }
 
-QLabel* label(const EmberFont::TextStyle& style, QWidget* parent) {
-    auto* made = new QLabel(parent);
+template <class Label = QLabel>
+Label* label(const EmberFont::TextStyle& style, QWidget* parent) {
+    auto* made = new Label(parent);
     made->setTextFormat(Qt::PlainText);
     made->setFont(EmberFont::font(style));
     QPalette palette = made->palette();
@@ -181,7 +183,7 @@ UsageSection::Row UsageSection::makeRow(const UsageRows::Row& content) {
     line->addWidget(row.tile, 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
-    row.name = label(EmberFont::emberBody(12, EmberFont::BodyWeight::regular), row.box);
+    row.name = label<ElidedLabel>(EmberFont::emberBody(12, EmberFont::BodyWeight::regular), row.box);
     row.name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(row.name);
     row.bar = new UsageShareBar(row.box);
@@ -235,8 +237,10 @@ void UsageSection::show(const std::optional<UsageRows::Content>& content) {
             row.tile->setKind(*wanted.kind);
         }
         const QString name = QString::fromStdString(wanted.name);
-        if (row.name->text() != name) {
-            row.name->setText(name);
+        // A long name is shortened with "…", whole in its tooltip.
+        auto* shown = static_cast<ElidedLabel*>(row.name);
+        if (shown->name() != name) {
+            shown->setName(name);
         }
         row.bar->setFraction(wanted.fraction);
         const QString minutes = QString::fromStdString(wanted.minutes);

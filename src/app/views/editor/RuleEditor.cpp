@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -400,6 +401,19 @@ void RuleEditor::refresh() {
     refreshing_ = true;
     RuleEditorModel& e = *editor_;
     e.load();
+    // The question is asked of what the editor holds: once the draft no longer blocks
+    // anything essential, it goes, and the save asked for goes ahead as any other does.
+    if (e.confirmBlockEssential && !e.blocksSomethingEssential()) {
+        e.save();
+        if (dialog_ != nullptr) {
+            QPointer<QMessageBox> asked = dialog_;
+            dialog_->disconnect(this);
+            dialog_ = nullptr;
+            setShortcutsEnabled(true);
+            asked->close();
+        }
+        QMetaObject::invokeMethod(this, [this] { present(); }, Qt::QueuedConnection);
+    }
     const auto target = e.target();
     column_->setVisible(target.has_value());
     if (!target) {

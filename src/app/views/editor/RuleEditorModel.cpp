@@ -473,8 +473,12 @@ RuleEditorModel::Banner RuleEditorModel::effectBanner() const {
 
 // --- Save, removal and apply -----------------------------------------------------------
 
+bool RuleEditorModel::blocksSomethingEssential() const {
+    return caution() && tier == Utility::essential;
+}
+
 void RuleEditorModel::attemptSave() {
-    if (caution() && tier == Utility::essential) {
+    if (blocksSomethingEssential()) {
         confirmBlockEssential = true;
         return;
     }

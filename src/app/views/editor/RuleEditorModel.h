@@ -132,6 +132,8 @@ public:
     Banner effectBanner() const;
     // Asks first before blocking something the tier marks essential.
     void attemptSave();
+    // Whether a save of the draft asks first: it blocks something the tier calls essential.
+    bool blocksSomethingEssential() const;
     void save();
     std::string removalNote() const;
     void requestRemove() { confirmRemove = true; }

@@ -141,6 +141,17 @@ void WindowsCard::rebuildRows() {
         rows_.push_back(row);
         rowIDs_.push_back(id);
     }
+    // Rows made after the card join the end of the window's Tab order: each goes back to
+    // where it shows, after the switch above the rows.
+    QWidget* before = same_;
+    for (WindowRow* row : rows_) {
+        for (QWidget* part : row->findChildren<QWidget*>()) {
+            if ((part->focusPolicy() & Qt::TabFocus) != 0) {
+                QWidget::setTabOrder(before, part);
+                before = part;
+            }
+        }
+    }
 }
 
 void WindowsCard::refresh(bool animated) {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/views/sheetkit/HomeTint.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/Eyebrow.h"
@@ -17,8 +18,9 @@ namespace kestrova::app {
 
 namespace {
 
-QLabel* label(const EmberFont::TextStyle& style, const QColor& color, QWidget* parent) {
-    auto* made = new QLabel(parent);
+template <class Label = QLabel>
+Label* label(const EmberFont::TextStyle& style, const QColor& color, QWidget* parent) {
+    auto* made = new Label(parent);
     made->setTextFormat(Qt::PlainText);
     // Inside the pager's button a label would take the button's text role.
     made->setForegroundRole(QPalette::WindowText);
@@ -59,12 +61,12 @@ TargetHero::TargetHero(AppLookup lookup, QWidget* parent)
       hourglass_(new LivingHourglass({}, this)),
       eyebrow_(label(EmberFont::eyebrow(10), Ember::cream(), this)),
       tile_(new KindTile(TargetKind(), 28, std::move(lookup), this)),
-      name_(label(EmberFont::emberDisplay(26), Ember::cream(), this)),
+      name_(label<ElidedLabel>(EmberFont::emberDisplay(26), Ember::cream(), this)),
       bigSpace_(new QWidget(this)),
       big_(label(countdownStyle(), Ember::cream(), this)),
       sub_(label(EmberFont::emberBody(11.5, EmberFont::BodyWeight::regular), Ember::muted(), this)),
       address_(
-          label(EmberFont::emberBody(10.5, EmberFont::BodyWeight::regular), Ember::faint(), this)) {
+          label<ElidedLabel>(EmberFont::emberBody(10.5, EmberFont::BodyWeight::regular), Ember::faint(), this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
@@ -94,7 +96,7 @@ TargetHero::TargetHero(AppLookup lookup, QWidget* parent)
     column->addWidget(address_);
     row->addLayout(column, 1);
 
-    for (QLabel* line : {eyebrow_, name_, big_, sub_, address_}) {
+    for (QLabel* line : {eyebrow_, static_cast<QLabel*>(name_), big_, sub_, static_cast<QLabel*>(address_)}) {
         line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
     sub_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -119,12 +121,12 @@ void TargetHero::show(const HeroRows::Card& card) {
     if (first || card.kind != card_.kind) {
         tile_->setKind(card.kind);
     }
-    setText(name_, card.name);
+    name_->setName(QString::fromStdString(card.name));
     setBig(card.line.big, card.bigText, first);
     setText(sub_, card.line.sub);
     // At most two lines of explanation.
     sub_->setMaximumHeight(2 * sub_->fontMetrics().lineSpacing());
-    setText(address_, card.address);
+    address_->setName(QString::fromStdString(card.address));
     card_ = card;
 }
 

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "app/views/hero/HeroRows.h"
+#include "ui/ElidedLabel.h"
 #include "ui/KindTile.h"
 
 class QLabel;
@@ -50,11 +51,11 @@ private:
     LivingHourglass* hourglass_;
     QLabel* eyebrow_;
     KindTile* tile_;
-    QLabel* name_;
+    ElidedLabel* name_;
     QWidget* bigSpace_;
     QLabel* big_;
     QLabel* sub_;
-    QLabel* address_;
+    ElidedLabel* address_;
 };
 
 }  // namespace kestrova::app

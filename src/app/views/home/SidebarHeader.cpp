@@ -73,7 +73,9 @@ void SidebarHeader::show(const HomeRows::Header& header) {
         eyebrow_->setText(eyebrow);
     }
     paint(eyebrow_, homeColor(header.eyebrow.tint));
-    const QString headline = QString::fromStdString(header.headline);
+    // A line never ends on the separator: it goes down with what follows it.
+    const QString headline = QString::fromStdString(header.headline)
+                                 .replace(QStringLiteral(" \u00B7 "), QStringLiteral(" \u00B7\u00A0"));
     if (headlineText_ != headline) {
         headlineText_ = headline;
         fitHeadline();

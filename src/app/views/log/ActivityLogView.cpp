@@ -5,7 +5,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
-#include <QTextFrame>
 #include <QVBoxLayout>
 
 #include "app/views/log/ActivityLogText.h"
@@ -20,6 +19,16 @@ namespace {
 QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
+
+// The lines keep the sheet's sides while the scroll bar stays at its edge: a plain text
+// layout knows only the one document margin, so the viewport gives up the rest.
+class LogLines final : public QPlainTextEdit {
+public:
+    LogLines() {
+        const int side = pageSide - int(document()->documentMargin());
+        setViewportMargins(side, 0, side, 0);
+    }
+};
 
 }  // namespace
 
@@ -55,7 +64,7 @@ ActivityLogView::ActivityLogView(DefaultsStore& suite, const QString& backTitle,
 
     // Plain text only: a line is shown as written, whatever characters it holds. The
     // editor lays out only what scrolls into view.
-    lines_ = new QPlainTextEdit;
+    lines_ = new LogLines;
     lines_->setReadOnly(true);
     lines_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     lines_->setFrameShape(QFrame::NoFrame);
@@ -107,12 +116,6 @@ void ActivityLogView::display(std::vector<std::string> entries) {
     QTextCursor all(lines_->document());
     all.select(QTextCursor::Document);
     all.mergeBlockFormat(spaced);
-    // The text keeps the sheet's side margins while the scroll bar stays at its edge.
-    QTextFrameFormat page = lines_->document()->rootFrame()->frameFormat();
-    page.setLeftMargin(pageSide);
-    page.setRightMargin(pageSide);
-    page.setBottomMargin(pageBottom);
-    lines_->document()->rootFrame()->setFrameFormat(page);
     lines_->moveCursor(QTextCursor::Start);
     lines_->setVisible(!entries_.empty());
     empty_->setVisible(entries_.empty());

@@ -56,6 +56,12 @@ void paintFocus(QPainter& painter, const QWidget& widget) {
     FocusRing::paint(painter, QRectF(widget.rect()), 8);
 }
 
+// The view decides which choice is on and sets it quietly: only the user's picks are picks.
+void setChoice(QAbstractButton& button, bool on) {
+    const QSignalBlocker quiet(&button);
+    button.setChecked(on);
+}
+
 }  // namespace
 
 HalfRow::HalfRow(const QString& title, const QString& detail, QWidget* icon, QWidget* parent)
@@ -112,12 +118,9 @@ StartRow::StartRow(const QString& title, const QString& detail, QWidget* icon, Q
 }
 
 void StartRow::setOn(bool on) {
-    // Checked is what assistive technology reads as selected; a click toggles it,
-    // so it is set again each time, quietly: only the user's toggles are picks.
-    {
-        const QSignalBlocker quiet(this);
-        setChecked(on);
-    }
+    // Checked is what assistive technology reads as selected; it is set again each time,
+    // quietly: only the user's picks are picks.
+    setChoice(*this, on);
     if (isOn_ == on) {
         return;
     }
@@ -153,10 +156,7 @@ BothOption::BothOption(QWidget* parent) : QAbstractButton(parent) {
 }
 
 void BothOption::setTicked(bool ticked) {
-    {
-        const QSignalBlocker quiet(this);
-        setChecked(ticked);
-    }
+    setChoice(*this, ticked);
     if (ticked_ == ticked) {
         return;
     }

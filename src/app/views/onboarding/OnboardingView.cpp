@@ -343,7 +343,7 @@ QWidget* OnboardingView::buildStartPane() {
                      EmberFont::emberBody(14.5, EmberFont::BodyWeight::regular), Ember::muted()),
         14);
     anchorRow_ = new StartRow(text(OnboardingText::anchorTitle),
-                              text(OnboardingText::startAnchorDetail), new AnchorGlyph(false, 34));
+                              text(OnboardingText::startAnchorDetail), new AnchorGlyph(false, 32));
     rulesRow_ =
         new StartRow(text(OnboardingText::rulesTitle), text(OnboardingText::startRulesDetail),
                      new HelpTile(QStringLiteral("hourglass"), 32));

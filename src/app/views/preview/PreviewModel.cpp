@@ -49,7 +49,9 @@ SharedState PreviewModel::sample() {
     SharedState state;
     auto& targets = state.config.targets;
     targets = {
-        target(1, TargetKind::macApp("org.example.Videos"), "Evening videos",
+        // A long name and a long host, which every screen shortens with "…".
+        target(1, TargetKind::macApp("org.example.Videos"),
+               "Evening videos I should really stop watching at night",
                windows(18 * 60, 22 * 60, Weekdays::everyDay, 60)),
         target(2, TargetKind::macApp("org.example.Chat"), "Chat",
                windows(9 * 60, 17 * 60, Weekdays::workdays, 45)),
@@ -61,7 +63,10 @@ SharedState PreviewModel::sample() {
         target(6, TargetKind::macApp("org.example.Mail"), "Mail",
                windows(8 * 60, 9 * 60, Weekdays::everyDay)),
         target(7, TargetKind::macApp("org.example.Shop"), "Shop", std::nullopt),
-        target(8, TargetKind::host("video.example.org"), "",
+        target(8,
+               TargetKind::host(
+                   "a-remarkably-long-subdomain-for-testing.news.example-publishing-group.com"),
+               "",
                windows(20 * 60, 21 * 60, Weekdays::workdays, 20)),
         target(9, TargetKind::macApp("org.example.Reader"), "Reader",
                windows(7 * 60, 23 * 60, Weekdays::everyDay, 90)),

@@ -74,7 +74,7 @@ void SettingsSwitch::paintEvent(QPaintEvent*) {
     painter.setBrush(isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 120));
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
     if (FocusRing::showsOn(*this)) {
-        FocusRing::paint(painter, track, radius);
+        FocusRing::paint(painter, track, radius, on_ ? Ember::ember() : QColor());
     }
 }
 
@@ -116,7 +116,7 @@ void SettingsChip::paintEvent(QPaintEvent*) {
     painter.setBrush(on_ ? Ember::amber() : QColor(255, 255, 255, 15));
     painter.drawRoundedRect(pill, cornerRadius, cornerRadius);
     if (FocusRing::showsOn(*this)) {
-        FocusRing::paint(painter, pill, cornerRadius);
+        FocusRing::paint(painter, pill, cornerRadius, on_ ? Ember::amber() : QColor());
     }
     painter.setPen(on_ ? Ember::ground() : Ember::muted());
     painter.setFont(font());

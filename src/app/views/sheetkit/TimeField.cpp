@@ -1,11 +1,15 @@
 #include "app/views/sheetkit/TimeField.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRegularExpression>
 
 #include "app/views/sheetkit/TimeOfDay.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
+#include "ui/FocusRing.h"
 
 namespace kestrova::app {
 
@@ -31,11 +35,14 @@ TimeField::TimeField(std::int64_t minute, bool allowsMidnight, const QLocale& lo
     setFrame(false);
     setAccessibleName(QStringLiteral("Time"));
     setFont(EmberFont::font(EmberFont::plain("GeistMono-Medium", textSize)));
-    // A faint field on the card, as the kit's other fields.
+    // A faint rounded field on the card, as the kit's other fields: drawn here, so the
+    // edit inside it draws no ground of its own.
     QPalette colours = palette();
-    colours.setColor(QPalette::Base, QColor(255, 255, 255, 15));
+    colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Text, Ember::cream());
     setPalette(colours);
+    lineEdit()->setTextMargins(padding, 0, padding, 0);
+    lineEdit()->installEventFilter(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     showing_ = true;
     setTime(timeOf(minute));
@@ -62,6 +69,34 @@ void TimeField::setMinute(std::int64_t minute) {
     showing_ = true;
     setTime(shown);
     showing_ = false;
+}
+
+QSize TimeField::sizeHint() const {
+    return QTimeEdit::sizeHint() + QSize(2 * padding, 6);
+}
+
+QSize TimeField::minimumSizeHint() const {
+    return QTimeEdit::minimumSizeHint() + QSize(2 * padding, 6);
+}
+
+void TimeField::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), radius, radius);
+    painter.fillPath(shape, QColor(255, 255, 255, 15));
+    if (FocusRing::showsOn(*this) || FocusRing::showsOn(*lineEdit())) {
+        FocusRing::paint(painter, shape);
+    }
+}
+
+bool TimeField::eventFilter(QObject* watched, QEvent* event) {
+    // The edit inside holds the focus: the ring round the field follows it.
+    if (watched == lineEdit() &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        update();
+    }
+    return QTimeEdit::eventFilter(watched, event);
 }
 
 void TimeField::keyPressEvent(QKeyEvent* event) {

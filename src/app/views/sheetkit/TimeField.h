@@ -25,6 +25,9 @@ namespace kestrova::app {
 class TimeField : public QTimeEdit {
 public:
     static constexpr double textSize = 12;
+    // Rounded and padded as the kit's other controls.
+    static constexpr int radius = 8;
+    static constexpr int padding = 8;
 
     TimeField(std::int64_t minute, bool allowsMidnight, const QLocale& locale = QLocale(),
               QWidget* parent = nullptr);
@@ -42,8 +45,13 @@ public:
     // The locale's short time pattern, hours and minutes only: "h:mm AP", "HH:mm".
     static QString formatFor(const QLocale& locale);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void chosen(const QTime& time);

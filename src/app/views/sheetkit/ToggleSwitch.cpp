@@ -42,7 +42,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     painter.setBrush(Ember::cream());
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
     if (FocusRing::showsOn(*this)) {
-        FocusRing::paint(painter, track, radius);
+        FocusRing::paint(painter, track, radius, isChecked() ? tint_ : QColor());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QPointer>
 #include <QTest>
 
 #include "../../../ui/TestSupport.h"
@@ -133,6 +134,25 @@ TEST_F(RuleEditorTest, BlockingSomethingEssentialCanBeKeptOpen) {
     EXPECT_EQ(editor->dialog(), nullptr);
     EXPECT_TRUE(backend.calls.empty());
     EXPECT_EQ(editor->editor().tier, Utility::essential);
+}
+
+// The question is asked for what the editor holds: the tier changed away from essential
+// while it waited, it goes, and the save asked for goes ahead as any other save does.
+TEST_F(RuleEditorTest, TheEssentialQuestionGoesOnceTheTierIsNoLongerEssential) {
+    editor->editor().setTier(Utility::essential);
+    editor->refresh();
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_NE(editor->dialog(), nullptr);
+    QPointer<QMessageBox> asked = editor->dialog();
+    editor->editor().setTier(Utility::hazard);
+    editor->refresh();
+    QApplication::processEvents();
+    EXPECT_TRUE(asked.isNull() || !asked->isVisible());
+    EXPECT_FALSE(editor->editor().confirmBlockEssential);
+    EXPECT_FALSE(backend.calls.empty());
+    if (editor->dialog() != nullptr) {
+        EXPECT_NE(editor->dialog()->windowTitle(), QStringLiteral("Block something essential?"));
+    }
 }
 
 TEST_F(RuleEditorTest, AnEndAtMidnightIsTheEndOfTheDay) {

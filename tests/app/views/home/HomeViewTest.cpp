@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include "../../../ui/TestSupport.h"
@@ -188,7 +189,7 @@ TEST_F(HomeViewTest, SwitchingHalvesEmptiesTheFilterAndRedrawsTheHeader) {
     makeHome(sample());
     QSignalSpy halves(&home(), &HomeView::halfChanged);
     EXPECT_EQ(home().header()->eyebrow()->text(), "KESTROVA");
-    EXPECT_EQ(home().header()->headline()->text(), "Evening videos +1 open · 7:00:00");
+    EXPECT_EQ(home().header()->headline()->text(), QStringLiteral(u"Evening videos +1 open ·\u00A07:00:00"));
     EXPECT_FALSE(home().header()->anchored()->isHidden());
     EXPECT_EQ(home().header()->anchored()->text(), "Anchored · 2 items");
 
@@ -273,6 +274,28 @@ TEST(SidebarHeaderWidget, HeadlineShrinksThenCutsToKeepTwoLines) {
          "1:02:05");
     EXPECT_NEAR(header.headlineSize(), 26 * 0.8, 0.01);
     EXPECT_TRUE(header.headline()->text().endsWith(QStringLiteral("…")));
+}
+
+// However the headline wraps, no line of it ends on the "·" between its parts.
+TEST(SidebarHeaderWidget, NoLineOfTheHeadlineEndsOnTheSeparator) {
+    SidebarHeader header;
+    for (int width = 120; width <= HomeView::sidebarWidth - 40; width += 3) {
+        header.resize(width, 200);
+        header.show(HomeRows::Header{{"Kestrova", HomeRows::Tint::amber},
+                                     "Evening videos +1 open · 7:00:00", {}, {}});
+        const QLabel& headline = *header.headline();
+        QTextLayout layout(headline.text(), headline.font());
+        QTextOption wrapping;
+        wrapping.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(wrapping);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(header.contentsRect().width());
+            const QString text = headline.text().mid(line.textStart(), line.textLength()).trimmed();
+            EXPECT_FALSE(text.endsWith(QChar(0x00B7))) << width << ": " << text.toStdString();
+        }
+        layout.endLayout();
+    }
 }
 
 }  // namespace homeviewtest

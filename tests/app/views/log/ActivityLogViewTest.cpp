@@ -2,15 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
 #include <QTextBlock>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextLayout>
 
 #include "../../QtApplication.h"
 #include "app/views/log/ActivityLogText.h"
 #include "app/views/log/ActivityLogView.h"
+#include "app/views/sheetkit/SheetLabel.h"
 #include "core/store/DiagnosticLog.h"
 #include "core/store/SharedStore.h"
 #include "foundation/Calendar.h"
@@ -120,6 +123,29 @@ TEST_F(ActivityLogViewTest, AReportWrittenUnderItsHeadingReadsTopToBottom) {
                                      QStringLiteral("web filter diagnostics (asked):"),
                                      QStringLiteral("  service: active"),
                                      QStringLiteral("  rules: 3")}));
+}
+
+// The lines keep the sheets' sides: they start 20 from the page's left edge and wrap 20
+// before its right one, short or long.
+TEST_F(ActivityLogViewTest, LinesKeepTheSheetsSides) {
+    std::string longLine = "enforce:";
+    for (int n = 0; n < 40; ++n) {
+        longLine += " word" + std::to_string(n);
+    }
+    suite.set(DiagnosticLog::key, Lines{longLine, "short"});
+    ActivityLogView view(suite, QStringLiteral("Settings"), {});
+    view.resize(520, 560);
+    view.show();
+    QApplication::processEvents();
+    QPlainTextEdit& lines = *view.lines();
+    for (const QTextBlock& block : {lines.document()->firstBlock(), lines.document()->lastBlock()}) {
+        QTextCursor at(block);
+        const QPoint start = lines.viewport()->mapTo(&view, lines.cursorRect(at).topLeft());
+        EXPECT_NEAR(start.x(), pageSide, 1) << block.text().toStdString();
+        const QTextLine first = block.layout()->lineAt(0);
+        EXPECT_LE(start.x() + first.naturalTextWidth(), view.width() - pageSide + 1)
+            << block.text().toStdString();
+    }
 }
 
 TEST_F(ActivityLogViewTest, AFullLogIsOneTextLineByLine) {

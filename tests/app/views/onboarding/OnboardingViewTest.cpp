@@ -143,6 +143,26 @@ TEST(OnboardingView, BothThenReturnHandsTheAnchorAndBothToTheModel) {
     EXPECT_EQ(recorder.finished, 1);
 }
 
+// The rows' icons are one size, so their titles start in one column.
+TEST(OnboardingView, StartRowsTitlesStartInOneColumn) {
+    Recorder recorder;
+    OnboardingView view(recorder.actions());
+    showAt(view, windowSize);
+    view.startButton()->click();
+    recorder.answer(false);
+    QApplication::processEvents();
+    const auto titleLeft = [&](QWidget* row) {
+        int left = row->width();
+        for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->x() > 20) {
+                left = std::min(left, child->mapTo(&view, QPoint(0, 0)).x());
+            }
+        }
+        return left;
+    };
+    EXPECT_EQ(titleLeft(view.anchorRow()), titleLeft(view.rulesRow()));
+}
+
 // A screen reader offers a checkable row's toggle, not a click: toggling picks as a
 // click does, and the picks agree with what it reads back.
 TEST(OnboardingView, AssistiveTechnologyPicksByToggling) {
