@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxWorkspace.h"
 
+#include <elf.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,6 +11,10 @@
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string_view>
 #include <utility>
 
 #include "foundation/AsciiText.h"
@@ -302,13 +307,90 @@ std::vector<LinuxWorkspace::Program> LinuxWorkspace::mappedPrograms(ProcessId pi
     return programs;
 }
 
-std::optional<LinuxWorkspace::Program> LinuxWorkspace::namedProgram(ProcessId pid, const Process&) {
+namespace {
+
+// The dynamic loader this machine's programs name, as our own program's header does.
+std::string systemLoader() {
+    std::ifstream file("/proc/self/exe", std::ios::binary);
+    Elf64_Ehdr header{};
+    if (!file.read(reinterpret_cast<char*>(&header), sizeof header) || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return {};
+    for (int index = 0; index < header.e_phnum; ++index) {
+        Elf64_Phdr segment{};
+        file.seekg(std::streamoff(header.e_phoff + std::uint64_t(index) * header.e_phentsize));
+        if (!file.read(reinterpret_cast<char*>(&segment), sizeof segment))
+            return {};
+        if (segment.p_type != PT_INTERP || segment.p_filesz == 0 || segment.p_filesz > 4096)
+            continue;
+        std::string path(segment.p_filesz, '\0');
+        file.seekg(std::streamoff(segment.p_offset));
+        if (!file.read(path.data(), std::streamsize(path.size())))
+            return {};
+        return path.substr(0, path.find('\0'));
+    }
+    return {};
+}
+
+// Whether the file at `path` is the loader, under any name and in any place: its bytes are.
+bool isLoader(const std::string& path) {
+    static const std::string loader = systemLoader();
+    static const std::string bytes = [] {
+        std::ifstream file(loader, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }();
+    struct stat theirs {};
+    struct stat ours {};
+    if (loader.empty() || bytes.empty() || ::stat(path.c_str(), &theirs) != 0 || !S_ISREG(theirs.st_mode) ||
+        std::uint64_t(theirs.st_size) != bytes.size())
+        return false;
+    if (::stat(loader.c_str(), &ours) == 0 && ours.st_dev == theirs.st_dev && ours.st_ino == theirs.st_ino)
+        return true;
+    std::ifstream file(path, std::ios::binary);
+    std::string read(bytes.size(), '\0');
+    return file.read(read.data(), std::streamsize(read.size())) && read == bytes;
+}
+
+// The program the loader's arguments name: the first after its options; none when none.
+std::optional<std::string> loadersProgram(const std::vector<std::string>& arguments) {
+    // The loader's options that take a value of their own.
+    static const std::set<std::string_view> valued{"--library-path", "--inhibit-rpath", "--audit", "--preload",
+                                                   "--argv0", "--glibc-hwcaps-prepend", "--glibc-hwcaps-mask"};
+    for (std::size_t index = 1; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        if (!argument.starts_with("--"))
+            return argument.empty() ? std::nullopt : std::optional(argument);
+        if (valued.contains(argument))
+            ++index;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<LinuxWorkspace::Program> LinuxWorkspace::namedProgram(ProcessId pid, const Process& process) {
     // Hidden: its first argument is all that names a file. Whatever it names, a lie
     // can only make the process look like another program.
-    const auto arguments = proc_.commandLine(pid);
+    auto arguments = proc_.commandLine(pid);
     if (arguments.empty() || arguments[0].empty())
         return std::nullopt;
-    std::string path = arguments[0];
+    // The loader runs the program its arguments name, which is the program then; a copy of
+    // it deleted once started is known by the name the process still bears, its file's.
+    for (int loaders = 0; loaders < 2; ++loaders) {
+        auto found = namedFile(pid, arguments[0]);
+        const bool gone = !found && arguments[0].starts_with('/') && ::access(arguments[0].c_str(), F_OK) != 0 &&
+                          fs::path(arguments[0]).filename().string().substr(0, 15) == process.comm;
+        if (found && !isLoader(found->first))
+            return std::move(found->second);
+        const auto program = loadersProgram(arguments);
+        if ((!found && !gone) || !program)
+            return found ? std::optional(std::move(found->second)) : std::nullopt;
+        arguments.erase(arguments.begin(), std::ranges::find(arguments, *program));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::string, LinuxWorkspace::Program>> LinuxWorkspace::namedFile(ProcessId pid,
+                                                                                         std::string path) {
     // A descriptor's path names the process's own descriptor, not ours.
     for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
         if (path.starts_with(prefix)) {
@@ -341,7 +423,7 @@ std::optional<LinuxWorkspace::Program> LinuxWorkspace::namedProgram(ProcessId pi
     const auto file = ExecutableFingerprints::file(path);
     if (!file)
         return std::nullopt;
-    return Program(ExecutableFingerprints::Source(path), shown, *file);
+    return std::pair(path, Program(ExecutableFingerprints::Source(path), shown, *file));
 }
 
 void LinuxWorkspace::makeReadable(const std::string& path, const std::string& shown) {
@@ -390,6 +472,7 @@ bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
     // A name never beats content: whatever entry the name or place gave it, a program
     // with a ruled application's code is that application.
     bool waiting = !process.programsSettled;
+    bool readOne = false;  // a program it names was read, and is no ruled application's
     for (const Program& program : process.programs) {
         const auto& file = program.file;
         const auto& shown = program.shown;
@@ -413,6 +496,7 @@ bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
             }
             if (!*mine)
                 continue;  // unreadable, refused, or a library
+            readOne = true;
             for (const Ruled& ruled : ruled_) {
                 if (ruled.file == file || (process.identity && process.identity->id == ruled.id))
                     continue;
@@ -446,8 +530,10 @@ bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
         return false;
     }
     // The first process is the system's (or a container's) own start, never an application,
-    // though a root session may not read its program either.
-    if (!process.identity && pid != 1 && toldUnseen_.emplace(pid, process.startTicks).second)
+    // though a root session may not read its program either. A hidden process whose first
+    // argument named a program that was read (a setgid helper such as xterm's utempter)
+    // is that program, which no rule names: nothing to tell.
+    if (!process.identity && pid != 1 && !readOne && toldUnseen_.emplace(pid, process.startTicks).second)
         unseen_.push_back({pid, process.comm});
     return waiting;
 }

@@ -146,6 +146,8 @@ private:
     void readPrograms(ProcessId pid, Process& process);
     std::vector<Program> mappedPrograms(ProcessId pid, const Process& process) const;
     std::optional<Program> namedProgram(ProcessId pid, const Process& process);
+    // The file a hidden process's argument `path` names, as a path we can open, with its program.
+    std::optional<std::pair<std::string, Program>> namedFile(ProcessId pid, std::string path);
     // Gives back the owner's read permission of a program file the user made
     // execute-only: what its user can write proves nothing.
     void makeReadable(const std::string& path, const std::string& shown);
