@@ -187,7 +187,7 @@ for upgrade in "$deb" "$higher"; do
   start_kestrova "a start after installing $(basename "$upgrade")"
   # The copy the upgrade left ends once the new one runs.
   tries=0
-  while kill -0 "$before" 2>/dev/null; do
+  while [[ -e "/proc/$before" ]] && ! grep -q ') Z' "/proc/$before/stat" 2>/dev/null; do
     ((++tries < 1200)) || fail "the copy the upgrade left still runs beside the new one"
     sleep 0.1
   done

@@ -173,6 +173,10 @@ void HandOver::watch() {
     // aside like one that does not listen, or it would end the blocks for as long as it
     // held on.
     if (instance_.lockHeld()) {
+        // The stranger this copy yielded to is not asked again while it keeps the lock.
+        if (keptBy_ != 0 && instance_.listener() == keptBy_) {
+            return;
+        }
         const auto forwarded = instance_.forwardToRunning({QStringLiteral("--background")},
                                                           lockHolderAnswerMs, lockHolderAnswerMs);
         if (forwarded.answer) {
@@ -185,18 +189,16 @@ void HandOver::watch() {
         // once keeps it: two such copies would trade it for ever. This one keeps enforcing
         // without it, and takes it again once it is free or ends for a Kestrova it knows.
         if (forwarded.strangerAnswer && instance_.setAsideBefore(forwarded.holder)) {
-            if (!withoutLock_) {
-                withoutLock_ = true;
-                log_("a program not known as Kestrova took the instance lock back; this copy "
-                     "goes on enforcing without it");
-            }
+            keptBy_ = forwarded.holder;
+            log_("a program not known as Kestrova took the instance lock back; this copy "
+                 "goes on enforcing without it");
             return;
         }
         instance_.replaceHeldLock(forwarded.holder);
     }
     instance_.release();
     if (instance_.listen()) {
-        withoutLock_ = false;
+        keptBy_ = 0;
         for (const QString& note : instance_.takeNotes()) {
             log_(note.toStdString());
         }

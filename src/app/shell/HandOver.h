@@ -68,7 +68,7 @@ private:
     int endStatus_ = 0;  // once the new copy runs
     std::future<bool> answered_;  // whether the copy that took the lock answers
     int waited_ = 0;
-    bool withoutLock_ = false;  // a stranger that took the lock back keeps it
+    qint64 keptBy_ = 0;  // the stranger that took the lock back and keeps it
 };
 
 }  // namespace kestrova::app

@@ -456,6 +456,16 @@ bool SingleInstance::answersThere() const {
     return socket.waitForConnected(200);
 }
 
+qint64 SingleInstance::listener() const {
+    const QString path = socketNamedIn(lockPath_);
+    if (path.isEmpty()) {
+        return 0;
+    }
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    return socket.waitForConnected(200) ? peerProcess(socket) : 0;
+}
+
 bool SingleInstance::lockHeld() const {
     const int fd = openRegularFile(QFile::encodeName(lockPath_).toStdString(), O_RDONLY | O_NOFOLLOW);
     if (fd < 0) {

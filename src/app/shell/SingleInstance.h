@@ -66,6 +66,8 @@ public:
     bool keepReachable();
     // Whether a socket the lock file names accepts a connection: a Kestrova runs there.
     bool answersThere() const;
+    // The process listening at the socket the lock file names, asked nothing; 0 for none.
+    qint64 listener() const;
     // Whether some process holds the lock now (tried without keeping it).
     bool lockHeld() const;
     // Whether the lock file at its place is still the one this instance holds.
