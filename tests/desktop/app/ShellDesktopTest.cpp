@@ -803,7 +803,7 @@ TEST_F(ShellDesktop, OnlyACopyOfTheUsersOwnStorePointsTheAutostartEntryAtItself)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_FALSE(AutostartEntry(autostart, entry, "/opt/elsewhere/kestrova").enable());
-        const std::string before = read();
+        const std::string was = read();
         const std::string name = instance + "-" + std::to_string(index++);
         const std::vector<std::pair<std::string, std::string>> environment{
             {"KESTROVA_HOME", row.kestrovaHome}, {"KESTROVA_INSTANCE", name},
@@ -818,7 +818,7 @@ TEST_F(ShellDesktop, OnlyACopyOfTheUsersOwnStorePointsTheAutostartEntryAtItself)
             EXPECT_TRUE(test::eventually(
                 [&] { return logged(row.store, "autostart not pointed at this copy: this copy serves another store"); },
                 20s));
-            EXPECT_EQ(read(), before);
+            EXPECT_EQ(read(), was);
         }
         const auto [status, output] = run("quit", environment);
         EXPECT_EQ(status, 0) << output;
