@@ -149,7 +149,9 @@ as_user() {
 holders() {
   local fd
   for fd in /proc/[0-9]*/fd/*; do
-    [[ "$(readlink "$fd" 2>/dev/null)" == "$store/instance.lock"* ]] && echo "${fd%/fd/*}"
+    if [[ "$(readlink "$fd" 2>/dev/null)" == "$store/instance.lock"* ]]; then
+      echo "${fd%/fd/*}"
+    fi
   done | sed 's#/proc/##' | sort -u
 }
 await_one() {
