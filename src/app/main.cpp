@@ -50,8 +50,8 @@ int answered(const QStringList& arguments, const QString& answer) {
 
 // Puts aside the lock of a holder that is no Kestrova that answers, so this start may run;
 // the exit status when that cannot be done.
-std::optional<int> putAside(kestrova::app::SingleInstance& instance) {
-    if (!instance.replaceHeldLock()) {
+std::optional<int> putAside(kestrova::app::SingleInstance& instance, qint64 holder = 0) {
+    if (!instance.replaceHeldLock(holder)) {
         std::fprintf(stderr,
                      "kestrova: Kestrova's lock is held by a process that does not answer, and "
                      "could not be put aside\n");
@@ -89,7 +89,7 @@ std::optional<int> forward(kestrova::app::SingleInstance& instance,
         std::fprintf(stderr, "kestrova: the running Kestrova did not answer\n");
         return failed;
     }
-    return putAside(instance);
+    return putAside(instance, forwarded.holder);
 }
 
 // Started from a launcher (the desktop entry's "What's Open"), nobody reads standard
@@ -150,7 +150,7 @@ constexpr const char* usage =
     "  open                    open the window of the running Kestrova (starting it if needed)\n"
     "  status                  what is open now (also as a notice when not run in a terminal)\n"
     "  quit                    quit the running Kestrova; refused while anything is blocked\n"
-    "  drop-anchor             drop the Anchor now, as the Anchor menu's Drop Anchor does\n"
+    "  drop-anchor             ask the running Kestrova to drop the Anchor now\n"
     "  do-not-disturb          what turning Do Not Disturb on does to the Anchor\n"
     "  do-not-disturb on|off   whether it drops the Anchor (off at first)\n"
     "  -h, --help              this text\n"
@@ -159,7 +159,7 @@ constexpr const char* usage =
     "  1  refused: quit while something is blocked, or the Anchor not dropped\n"
     "  2  not a request kestrova knows\n"
     "  3  failed: Kestrova could not start or did not answer, or the setting was not saved\n"
-    "  4  not running: quit asked while no Kestrova runs\n";
+    "  4  not running: quit or drop-anchor asked while no Kestrova runs\n";
 
 // `kestrova do-not-disturb [on|off]`: the setting lives in the shared store, where the
 // running instance reads it each time Do Not Disturb turns on, so no instance is needed.
@@ -236,16 +236,20 @@ int main(int argc, char** argv) {
 
     // A copy that cannot see the session's processes would block nothing: it says so
     // and ends, before it could take the lock from one that sees.
+    // A quit or a drop only asks the running copy: they start nothing, so they need no sight.
+    const bool asksTheRunningOne = arguments.value(0) == QStringLiteral("quit") ||
+                                   arguments.value(0) == QStringLiteral("drop-anchor");
     SessionSight sight;
-    if (arguments.value(0) != QStringLiteral("quit")) {
+    if (!asksTheRunningOne) {
         if (const auto verdict = sight.look(); !verdict.sees) {
             return app::refuseBlindStart(verdict.why);
         }
     }
 
     app::SingleInstance instance;
-    if (arguments.value(0) == QStringLiteral("quit")) {
-        // Asks whoever holds the lock, and never takes it: a quit starts nothing.
+    if (asksTheRunningOne) {
+        // Asks whoever holds the lock, and never takes it: with none running, a Kestrova
+        // started for a drop would only say that it holds nothing yet, and stay.
         if (!instance.lockHeld()) {
             std::fprintf(stderr, "Kestrova is not running.\n");
             return notRunning;
@@ -318,14 +322,6 @@ int main(int argc, char** argv) {
     }
     if (arguments.value(0) == QStringLiteral("open")) {
         kestrova.showWindow();
-    }
-    // The first instance carries out its own verb as it would a forwarded one.
-    if (arguments.value(0) == QStringLiteral("drop-anchor")) {
-        const QString refusal = kestrova.handleForwarded({QStringLiteral("drop-anchor")});
-        if (!refusal.isEmpty()) {
-            std::printf("%s\n", refusal.toUtf8().constData());
-            std::fflush(stdout);  // the terminal may be a pipe, and this process stays
-        }
     }
     return QApplication::exec();
 }

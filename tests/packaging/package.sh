@@ -139,6 +139,88 @@ dpkg -i "$deb" >/dev/null || fail "dpkg could not install the package"
 test -x /usr/bin/kestrova || fail "the package installed no /usr/bin/kestrova"
 /usr/sbin/kestrova-filter --version >/dev/null || fail "the installed daemon does not run"
 
+# Kestrova kept running while the package is installed again, then one of a higher
+# version: each start after it finds the copy whose program the upgrade replaced, which
+# hands over to it; one Kestrova runs, its socket answers, and nothing piles up in the
+# store folder. Run as the user a desktop session gives it, without a screen.
+user_home="$scratch/home"
+runtime="$scratch/runtime"
+mkdir -p "$user_home" "$runtime"
+chmod 700 "$runtime"
+store="$user_home/.local/share/kestrova"
+as_user() {
+  env -i PATH=/usr/bin:/bin HOME="$user_home" XDG_RUNTIME_DIR="$runtime" \
+    QT_QPA_PLATFORM=offscreen "$@"
+}
+# The processes that have the store's lock file open (a Kestrova that runs holds it).
+holders() {
+  local fd
+  for fd in /proc/[0-9]*/fd/*; do
+    if [[ "$(readlink "$fd" 2>/dev/null)" == "$store/instance.lock"* ]]; then
+      echo "${fd%/fd/*}"
+    fi
+  done | sed 's#/proc/##' | sort -u
+}
+await_one() {
+  local tries=0
+  until [[ "$(holders | wc -l)" == 1 ]] && ! flock -n "$store/instance.lock" true 2>/dev/null &&
+    [[ -S "$runtime/kestrova/instance.sock" ]]; do
+    ((++tries < 1200)) || fail "$1: $(holders | wc -l) Kestrovas hold the store's lock"
+    sleep 0.1
+  done
+}
+started=()
+stop_started() {
+  local pid
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap 'stop_started; umount "$scratch/before" && rm -rf "$scratch"' EXIT
+start_kestrova() {
+  as_user kestrova --background >>"$scratch/kestrova.log" 2>&1 &
+  started+=("$!")
+  await_one "$1"
+}
+start_kestrova "the first start"
+
+version="$(dpkg-deb -f "$deb" Version)"
+higher="$scratch/kestrova_higher.deb"
+dpkg-deb -R "$deb" "$scratch/unpacked"
+sed -i "s/^Version: .*/Version: $version+1/" "$scratch/unpacked/DEBIAN/control"
+dpkg-deb -b "$scratch/unpacked" "$higher" >/dev/null
+rm -rf "$scratch/unpacked"
+for upgrade in "$deb" "$higher"; do
+  dpkg -i "$upgrade" >/dev/null || fail "dpkg could not install $(basename "$upgrade") over the running copy"
+  before="$(holders)"
+  [[ "$(readlink "/proc/$before/exe")" == "/usr/bin/kestrova (deleted)" ]] ||
+    fail "the running copy does not run the replaced program: $(readlink "/proc/$before/exe")"
+  start_kestrova "a start after installing $(basename "$upgrade")"
+  # The copy the upgrade left ends once the new one runs.
+  tries=0
+  while [[ -e "/proc/$before" ]] && ! grep -q ') Z' "/proc/$before/stat" 2>/dev/null; do
+    ((++tries < 1200)) || fail "the copy the upgrade left still runs beside the new one"
+    sleep 0.1
+  done
+  await_one "after the hand-over from the replaced copy"
+  [[ "$(holders)" != "$before" && "$(readlink "/proc/$(holders)/exe")" == /usr/bin/kestrova ]] ||
+    fail "the new program does not run"
+done
+[[ "$(dpkg-query -W -f '${Version}' kestrova)" == "$version+1" ]] || fail "the higher version is not installed"
+# As its manual page says: 0 when it quits, 4 when none runs.
+status=0
+as_user kestrova quit >"$scratch/quit.out" 2>&1 || status=$?
+[[ $status == 0 ]] || fail "kestrova quit ended with $status: $(cat "$scratch/quit.out")"
+tries=0
+while [[ -n "$(holders)" ]]; do
+  ((++tries < 1200)) || fail "Kestrova still runs after it quit"
+  sleep 0.1
+done
+status=0
+as_user kestrova quit >/dev/null 2>&1 || status=$?
+[[ $status == 4 ]] || fail "kestrova quit with none running ended with $status, not 4"
+left="$(cd "$store" && ls -A | grep -E '\.(held|not-kestrova)-' || true)"
+[[ -z "$left" ]] || fail "left in the store folder: $left"
+echo "ok: installed again and upgraded while Kestrova ran; one Kestrova ran after each start, and quit"
+
 # The filter service as the application's installer sets it up for a user (no systemd
 # manager runs here: systemctl answers yes to everything).
 fake="$scratch/fake"

@@ -69,7 +69,7 @@ TEST(ProcessPrograms, AMappedFileIsMatchedByDeviceAndInode) {
         SCOPED_TRACE(c.name);
         test::TemporaryFolder run;
         const ProcFs proc(fakeProc(run.path(), executable, mapsLine(0x400000, c.device, info.st_ino, program)));
-        const auto found = ProcessPrograms::read(proc, ::geteuid(), {kPid, 12345, false, executable.string()});
+        const auto found = ProcessPrograms::read(proc, ::geteuid(), {kPid, 12345, false, executable.string(), {}});
         ASSERT_FALSE(found.programs.empty());
         const bool taken = std::ranges::any_of(found.programs, [&](const ProcessPrograms::Program& read) {
             return read.source.path == program.string();

@@ -76,7 +76,8 @@ bool HandOver::takesOver(qint64 requester, const QStringList& arguments) const {
     if (!starts || handingOver_ || requester <= 0) {
         return false;
     }
-    const QString own = QCoreApplication::applicationFilePath();
+    // This program's file, not its path: after an upgrade the path names the new one.
+    const QString own = QStringLiteral("/proc/self/exe");
     const QString theirs = programOfProcess(requester);
     if (!isInstalled(own) && isInstalled(theirs)) {
         return true;
@@ -158,6 +159,12 @@ void HandOver::waitForTheNewCopy() {
 
 void HandOver::watch() {
     if (instance_.stillHolds()) {
+        // A copy that ended after this one took over may have taken the socket with it.
+        if (instance_.keepReachable()) {
+            for (const QString& note : instance_.takeNotes()) {
+                log_(note.toStdString());
+            }
+        }
         return;
     }
     // The lock file was moved or replaced under us. Only a Kestrova that answers takes
@@ -166,6 +173,10 @@ void HandOver::watch() {
     // aside like one that does not listen, or it would end the blocks for as long as it
     // held on.
     if (instance_.lockHeld()) {
+        // The stranger this copy yielded to is not asked again while it keeps the lock.
+        if (keptBy_ != 0 && instance_.listener() == keptBy_) {
+            return;
+        }
         const auto forwarded = instance_.forwardToRunning({QStringLiteral("--background")},
                                                           lockHolderAnswerMs, lockHolderAnswerMs);
         if (forwarded.answer) {
@@ -174,10 +185,20 @@ void HandOver::watch() {
             ended_(3);
             return;
         }
-        instance_.replaceHeldLock();
+        // A program this copy does not know as Kestrova that took the lock back from it
+        // once keeps it: two such copies would trade it for ever. This one keeps enforcing
+        // without it, and takes it again once it is free or ends for a Kestrova it knows.
+        if (forwarded.strangerAnswer && instance_.setAsideBefore(forwarded.holder)) {
+            keptBy_ = forwarded.holder;
+            log_("a program not known as Kestrova took the instance lock back; this copy "
+                 "goes on enforcing without it");
+            return;
+        }
+        instance_.replaceHeldLock(forwarded.holder);
     }
     instance_.release();
     if (instance_.listen()) {
+        keptBy_ = 0;
         for (const QString& note : instance_.takeNotes()) {
             log_(note.toStdString());
         }

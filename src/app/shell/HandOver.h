@@ -19,7 +19,9 @@ class SingleInstance;
 // watchdog's unit starts from one running outside it, so that the unit keeps the copy that
 // runs. The running copy lets the lock go and keeps enforcing until the new one holds it,
 // then ends, so the rules stay in force throughout. A lock file moved away under the
-// running copy is taken again, unless a Kestrova that answers holds the new one.
+// running copy is taken again, unless a Kestrova that answers holds the new one, or a
+// program it does not know as Kestrova that it already took the lock from once: then it
+// goes on enforcing without the lock, so that two such copies never trade it for ever.
 class HandOver : public QObject {
     Q_OBJECT
 public:
@@ -66,6 +68,7 @@ private:
     int endStatus_ = 0;  // once the new copy runs
     std::future<bool> answered_;  // whether the copy that took the lock answers
     int waited_ = 0;
+    qint64 keptBy_ = 0;  // the stranger that took the lock back and keeps it
 };
 
 }  // namespace kestrova::app

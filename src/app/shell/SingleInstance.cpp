@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <sys/un.h>
@@ -51,15 +52,64 @@ qint64 peerProcess(const QLocalSocket& socket) {
     return credentials.pid;
 }
 
-// Whether `process` runs Kestrova: this very program, or the installed one.
+// The file a process runs, as its link reads: "/usr/bin/kestrova", or with " (deleted)"
+// after it once the file was replaced.
+std::string linkOf(const std::filesystem::path& link) {
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink(link, error);
+    return error ? std::string() : target.string();
+}
+
+// Whether `process` runs Kestrova: this very program, or the installed one, or either as it
+// was before an upgrade or a new build replaced its file. Only root can put a file at the
+// installed path, so a replaced one there was the package's; this program's own place is
+// the user's, who could put anything there anyway.
 bool runsKestrova(qint64 process) {
     if (process <= 0) {
         return false;
     }
     const std::filesystem::path program = "/proc/" + std::to_string(process) + "/exe";
     std::error_code error;
-    return std::filesystem::equivalent(program, "/proc/self/exe", error) ||
-           std::filesystem::equivalent(program, InstalledPaths::application, error);
+    if (std::filesystem::equivalent(program, "/proc/self/exe", error) ||
+        std::filesystem::equivalent(program, InstalledPaths::application, error)) {
+        return true;
+    }
+    constexpr std::string_view replaced = " (deleted)";
+    const std::string theirs = linkOf(program);
+    if (!theirs.ends_with(replaced)) {
+        return false;
+    }
+    const std::string was = theirs.substr(0, theirs.size() - replaced.size());
+    std::string own = linkOf("/proc/self/exe");
+    if (own.ends_with(replaced)) {
+        own.resize(own.size() - replaced.size());
+    }
+    struct stat file {};
+    return was == own ||
+           (was == InstalledPaths::application && ::stat(program.c_str(), &file) == 0 &&
+            file.st_uid == 0 && (file.st_mode & (S_IWGRP | S_IWOTH)) == 0);
+}
+
+// Whether `process` has the file now at `lockPath` open: a Kestrova serving this store
+// holds its lock file, one serving another store holds that store's.
+bool holdsOpen(qint64 process, const QString& lockPath) {
+    struct stat lock {};
+    if (process <= 0 || ::lstat(QFile::encodeName(lockPath).constData(), &lock) != 0) {
+        return false;
+    }
+    std::error_code error;
+    const std::filesystem::path folder = "/proc/" + std::to_string(process) + "/fd";
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        // The answering process chooses what it holds open: its attributes are taken as the
+        // kernel has them, never asked of a file system that may never answer (FUSE).
+        struct statx open {};
+        if (::statx(AT_FDCWD, entry->path().c_str(), AT_STATX_DONT_SYNC, STATX_INO, &open) == 0 &&
+            ::makedev(open.stx_dev_major, open.stx_dev_minor) == lock.st_dev && open.stx_ino == lock.st_ino) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Whether `process` is stopped (SIGSTOP, or held by a tracer): it answers nothing until it
@@ -334,34 +384,68 @@ bool SingleInstance::listenAt(const QString& path) {
     if (ownSocketFolder(QFileInfo(path).path()).isEmpty()) {
         return false;
     }
-    // A socket left by an instance that was killed.
-    QLocalServer::removeServer(path);
+    // Made under a name of this process's own, then renamed into place: the rename
+    // replaces what a copy before this one left, and Qt, which removes the name it
+    // listened at when it stops, never removes the socket of a copy after this one.
+    const QString made = path + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid());
+    QLocalServer::removeServer(made);
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(path)) {
+    if (!server->listen(made)) {
         error_ = QStringLiteral("Kestrova could not listen at %1: %2")
                      .arg(path, server->errorString());
         delete server;
         return false;
     }
+    struct stat placed {};
+    if (::rename(QFile::encodeName(made).constData(), QFile::encodeName(path).constData()) != 0 ||
+        ::lstat(QFile::encodeName(path).constData(), &placed) != 0) {
+        error_ = QStringLiteral("Kestrova could not listen at %1: %2")
+                     .arg(path, instanceSystemError(errno));
+        delete server;
+        QFile::remove(made);
+        return false;
+    }
     delete server_;
     server_ = server;
     path_ = path;
+    socketFile_ = {placed.st_dev, placed.st_ino};
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
     return true;
 }
 
-bool SingleInstance::replaceHeldLock() {
-    const QString aside = lockPath_ + QStringLiteral(".held-") +
-                          QString::number(QCoreApplication::applicationPid());
-    if (::rename(QFile::encodeName(lockPath_).constData(), QFile::encodeName(aside).constData()) !=
-        0) {
+bool SingleInstance::listensThere() const {
+    struct stat there {};
+    return server_ && ::lstat(QFile::encodeName(path_).constData(), &there) == 0 &&
+           std::pair{there.st_dev, there.st_ino} == socketFile_;
+}
+
+bool SingleInstance::keepReachable() {
+    if (!server_ || lock_ < 0 || listensThere()) {
         return false;
+    }
+    const QString path = path_;
+    if (!listenAt(path)) {
+        notes_ << QStringLiteral("instance socket: %1 was taken away and could not be made again: %2")
+                      .arg(path, error_);
+        return false;
+    }
+    notes_ << QStringLiteral("instance socket: %1 was taken away; made again").arg(path);
+    return true;
+}
+
+bool SingleInstance::replaceHeldLock(qint64 holder) {
+    // Removed, not kept aside: every start that found a stranger would leave one more.
+    if (::unlink(QFile::encodeName(lockPath_).constData()) != 0 && errno != ENOENT) {
+        return false;
+    }
+    if (holder > 0) {
+        setAside_.insert(holder);
     }
     notes_ << QStringLiteral(
                   "instance lock: %1 was held by a process that does not answer as Kestrova; "
-                  "moved aside to %2")
-                  .arg(lockPath_, aside);
+                  "removed it")
+                  .arg(lockPath_);
     return true;
 }
 
@@ -373,6 +457,16 @@ bool SingleInstance::answersThere() const {
     QLocalSocket socket;
     socket.connectToServer(path);
     return socket.waitForConnected(200);
+}
+
+qint64 SingleInstance::listener() const {
+    const QString path = socketNamedIn(lockPath_);
+    if (path.isEmpty()) {
+        return 0;
+    }
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    return socket.waitForConnected(200) ? peerProcess(socket) : 0;
 }
 
 bool SingleInstance::lockHeld() const {
@@ -398,6 +492,10 @@ bool SingleInstance::stillHolds() const {
 
 void SingleInstance::release() {
     if (server_) {
+        // The socket at its place may be a later copy's by now.
+        if (listensThere()) {
+            QFile::remove(path_);
+        }
         server_->close();
         delete server_;
         server_ = nullptr;
@@ -532,18 +630,20 @@ SingleInstance::Forwarded SingleInstance::forwardToRunning(const QStringList& ar
     // (a file anyone may replace) is no instance, whatever it answers: it is put aside like a
     // lock nobody listens behind. Its answer is kept apart, for a copy run from elsewhere
     // that lets the lock go to this one.
+    // Nor is a process that does not hold this store's lock file open: a Kestrova of
+    // another store, whose lock file was copied here, is asked nothing.
     const qint64 peer = peerProcess(socket);
-    if (isStopped(peer)) {
-        return {std::nullopt, Failure::notListening};
+    if (isStopped(peer) || !holdsOpen(peer, lockPath_)) {
+        return {std::nullopt, Failure::notListening, std::nullopt, peer};
     }
     if (!runsKestrova(peer)) {
-        Forwarded stranger{std::nullopt, Failure::notListening};
+        Forwarded stranger{std::nullopt, Failure::notListening, std::nullopt, peer};
         stranger.strangerAnswer =
             exchangeRequest(socket, arguments, std::min(timeoutMs, strangerAnswerMs));
         return stranger;
     }
     auto answer = exchangeRequest(socket, arguments, timeoutMs);
-    return {answer, Failure::noAnswer};
+    return {answer, Failure::noAnswer, std::nullopt, peer};
 }
 
 }  // namespace kestrova::app

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <set>
+#include <sys/types.h>
 #include <utility>
 
 class QLocalServer;
@@ -52,10 +54,20 @@ public:
     QString lockPath() const { return lockPath_; }
 
     // Lets go of a lock a process other than a running kestrova holds (no socket answers
-    // behind it): the lock file is moved aside, so the next listen() takes a fresh one.
-    bool replaceHeldLock();
+    // behind it): the lock file is removed, so the next listen() takes a fresh one.
+    // `holder`: the process that answered behind it, if one did.
+    bool replaceHeldLock(qint64 holder = 0);
+    // Whether this instance put aside a lock `holder` answered behind before.
+    bool setAsideBefore(qint64 holder) const { return holder > 0 && setAside_.contains(holder); }
+    // Whether the socket at its place is still the one this instance listens on.
+    bool listensThere() const;
+    // Listens again at its place when the socket there was removed or replaced while this
+    // instance holds the lock; whether it did.
+    bool keepReachable();
     // Whether a socket the lock file names accepts a connection: a Kestrova runs there.
     bool answersThere() const;
+    // The process listening at the socket the lock file names, asked nothing; 0 for none.
+    qint64 listener() const;
     // Whether some process holds the lock now (tried without keeping it).
     bool lockHeld() const;
     // Whether the lock file at its place is still the one this instance holds.
@@ -73,13 +85,17 @@ public:
     // Hands `arguments` to the instance holding the lock, at the socket its lock file
     // names; the answer, or why none came: no Kestrova listening within `connectMs` (a
     // holder that runs neither this program nor the installed one, or is stopped, counts
-    // as none, whatever it answers), or no answer within `timeoutMs` once connected.
+    // as none, whatever it answers, and so does one that does not hold this store's lock
+    // file open: a Kestrova of another store), or no answer within `timeoutMs` once
+    // connected.
     struct Forwarded {
         std::optional<QString> answer;
         Failure failure = Failure::notListening;
         // What a holder that is no Kestrova answered in a moment: nothing to act on but
         // a hand-over, which only lets this start wait for the lock.
         std::optional<QString> strangerAnswer = {};
+        // The process that took the connection, if one did.
+        qint64 holder = 0;
     };
     Forwarded forwardToRunning(const QStringList& arguments, int connectMs = 10000,
                                int timeoutMs = 20000) const;
@@ -109,6 +125,8 @@ private:
     qint64 sender_ = 0;
     QString error_;
     QStringList notes_;
+    std::pair<dev_t, ino_t> socketFile_{};  // the socket this instance put at its place
+    std::set<qint64> setAside_;
 };
 
 }  // namespace kestrova::app

@@ -11,6 +11,10 @@
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string_view>
 #include <utility>
 
 #include "foundation/AsciiText.h"
@@ -311,7 +315,7 @@ bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
     if (!process.programsRead || !process.programsSettled) {
         // Read off this thread: until then the process waits like one whose fingerprint does.
         if (process.ticket == 0)
-            process.ticket = programs_.ask({pid, process.startTicks, process.hidden, *process.executable});
+            process.ticket = programs_.ask({pid, process.startTicks, process.hidden, *process.executable, process.comm});
         if (auto found = programs_.take(process.ticket)) {
             process.ticket = 0;
             process.programs = std::move(found->programs);
@@ -328,6 +332,7 @@ bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
     // A name never beats content: whatever entry the name or place gave it, a program
     // with a ruled application's code is that application.
     bool waiting = !process.programsSettled || process.ticket != 0;
+    bool readOne = false;  // a program it names was read, and is no ruled application's
     for (const Program& program : process.programs) {
         const auto& file = program.file;
         const auto& shown = program.shown;
@@ -351,6 +356,7 @@ bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
             }
             if (!*mine)
                 continue;  // unreadable, refused, or a library
+            readOne = true;
             for (const Ruled& ruled : ruled_) {
                 if (ruled.file == file || (process.identity && process.identity->id == ruled.id))
                     continue;
@@ -384,8 +390,10 @@ bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
         return false;
     }
     // The first process is the system's (or a container's) own start, never an application,
-    // though a root session may not read its program either.
-    if (!process.identity && pid != 1 && toldUnseen_.emplace(pid, process.startTicks).second)
+    // though a root session may not read its program either. A hidden process whose first
+    // argument named a program that was read (a setgid helper such as xterm's utempter)
+    // is that program, which no rule names: nothing to tell.
+    if (!process.identity && pid != 1 && !readOne && toldUnseen_.emplace(pid, process.startTicks).second)
         unseen_.push_back({pid, process.comm});
     return waiting;
 }

@@ -84,6 +84,8 @@ public:
     // "<root>/<pid>/map_files/<start>-<end>": opens a mapped file even after it was
     // deleted, where we may (root, or the checkpoint capability).
     std::string mappedFile(ProcessId pid, const Mapping& mapping) const;
+    // "<root>/<pid>/ns/mnt": its mount namespace, as a link whose text names it.
+    std::string mountNamespace(ProcessId pid) const { return file(pid, "ns/mnt"); }
     // "<root>/<pid>/mem": the process's memory, read at its addresses.
     std::string memory(ProcessId pid) const { return file(pid, "mem"); }
     // "<root>/<pid>/fd/<n>": what one of its descriptors names.

@@ -1,12 +1,16 @@
 #include "platform/linux/ProcessPrograms.h"
 
+#include <elf.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -14,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/linux/RegularFile.h"
 #include "platform/linux/SearchFolders.h"
 
 namespace kestrova {
@@ -45,6 +50,21 @@ std::optional<std::string> onPath(const std::string& name) {
     return std::nullopt;
 }
 
+// Whether the process sees the mounts we see, so that a path names the same file for both.
+bool sameMounts(const ProcFs& proc, ProcessId pid) {
+    std::error_code error;
+    const auto theirs = fs::read_symlink(proc.mountNamespace(pid), error);
+    if (error)
+        return false;
+    const auto ours = fs::read_symlink("/proc/self/ns/mnt", error);
+    return !error && theirs == ours;
+}
+
+bool onBtrfs(const std::string& path) {
+    struct statfs info {};
+    return ::statfs(path.c_str(), &info) == 0 && info.f_type == BTRFS_SUPER_MAGIC;
+}
+
 std::vector<Program> mappedPrograms(const ProcFs& proc, const ProcessPrograms::Request& request) {
     std::vector<Program> programs;
     const auto link = proc.executableLink(request.pid);
@@ -57,8 +77,13 @@ std::vector<Program> mappedPrograms(const ProcFs& proc, const ProcessPrograms::R
     std::set<std::pair<dev_t, ino_t>> seen{{executable->device, executable->inode}};
     // The path names the mapped file unless it was deleted, or the process sees other
     // mounts than ours, where another file may have the same inode number.
-    const auto same = [](const ExecutableFingerprints::File& file, const Mapping& mapping) {
-        return file.device == mapping.device && file.inode == mapping.inode;
+    // btrfs gives each subvolume a device of its own in stat, while maps names the file
+    // system's; seen through our own mounts, the path still names the mapped file.
+    const bool ourMounts = sameMounts(proc, request.pid);
+    const auto same = [&](const ExecutableFingerprints::File& file, const Mapping& mapping) {
+        if (file.inode != mapping.inode)
+            return false;
+        return file.device == mapping.device || (ourMounts && onBtrfs(mapping.path));
     };
     for (const Mapping& mapping : mappings) {
         if (!mapping.executable || !seen.emplace(mapping.device, mapping.inode).second)
@@ -87,14 +112,68 @@ std::vector<Program> mappedPrograms(const ProcFs& proc, const ProcessPrograms::R
     return programs;
 }
 
-std::optional<Program> namedProgram(const ProcFs& proc, uid_t uid, const ProcessPrograms::Request& request,
-                                    std::vector<std::string>& notes) {
-    // Hidden: its first argument is all that names a file. Whatever it names, a lie
-    // can only make the process look like another program.
-    const auto arguments = proc.commandLine(request.pid);
-    if (arguments.empty() || arguments[0].empty())
-        return std::nullopt;
-    std::string path = arguments[0];
+// The dynamic loader this machine's programs name, as our own program's header does.
+std::string systemLoader() {
+    const auto image = readRegularFile("/proc/self/exe", 64 * 1024);
+    if (!image || image->size() < sizeof(Elf64_Ehdr))
+        return {};
+    Elf64_Ehdr header{};
+    std::memcpy(&header, image->data(), sizeof header);
+    if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_phentsize != sizeof(Elf64_Phdr))
+        return {};
+    for (std::uint64_t index = 0; index < header.e_phnum; ++index) {
+        const std::uint64_t at = header.e_phoff + index * sizeof(Elf64_Phdr);
+        if (at + sizeof(Elf64_Phdr) > image->size())
+            return {};
+        Elf64_Phdr segment{};
+        std::memcpy(&segment, image->data() + at, sizeof segment);
+        if (segment.p_type != PT_INTERP || segment.p_filesz == 0 || segment.p_filesz > 4096 ||
+            segment.p_offset + segment.p_filesz > image->size())
+            continue;
+        const std::string path(image->data() + segment.p_offset, segment.p_filesz);
+        return path.substr(0, path.find('\0'));
+    }
+    return {};
+}
+
+// The loader's bytes, read once; a loader is far smaller than this bound.
+const std::string& loaderBytes() {
+    static const std::string bytes = [] {
+        const auto loader = systemLoader();
+        return loader.empty() ? std::string() : readRegularFile(loader, 16 * 1024 * 1024).value_or(std::string());
+    }();
+    return bytes;
+}
+
+// Whether the file at `path` is the loader, under any name and in any place: its bytes are.
+bool isLoader(const std::string& path) {
+    const std::string& bytes = loaderBytes();
+    if (bytes.empty())
+        return false;
+    // One byte more than the loader's size tells a longer file apart.
+    const auto theirs = readRegularFile(path, bytes.size() + 1);
+    return theirs && *theirs == bytes;
+}
+
+// The program the loader's arguments name: the first after its options; none when none.
+std::optional<std::string> loadersProgram(const std::vector<std::string>& arguments) {
+    // The loader's options that take a value of their own.
+    static const std::set<std::string_view> valued{"--library-path", "--inhibit-rpath", "--audit", "--preload",
+                                                   "--argv0", "--glibc-hwcaps-prepend", "--glibc-hwcaps-mask"};
+    for (std::size_t index = 1; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        if (!argument.starts_with("--"))
+            return argument.empty() ? std::nullopt : std::optional(argument);
+        if (valued.contains(argument))
+            ++index;
+    }
+    return std::nullopt;
+}
+
+// The file a hidden process's argument `path` names, as a path we can open, with its program.
+std::optional<std::pair<std::string, Program>> namedFile(const ProcFs& proc, uid_t uid,
+                                                         const ProcessPrograms::Request& request, std::string path,
+                                                         std::vector<std::string>& notes) {
     // A descriptor's path names the process's own descriptor, not ours.
     for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
         if (path.starts_with(prefix)) {
@@ -128,7 +207,30 @@ std::optional<Program> namedProgram(const ProcFs& proc, uid_t uid, const Process
     const auto file = ExecutableFingerprints::file(path);
     if (!file)
         return std::nullopt;
-    return Program(Source(path), shown, *file);
+    return std::pair(path, Program(Source(path), shown, *file));
+}
+
+std::optional<Program> namedProgram(const ProcFs& proc, uid_t uid, const ProcessPrograms::Request& request,
+                                    std::vector<std::string>& notes) {
+    // Hidden: its first argument is all that names a file. Whatever it names, a lie
+    // can only make the process look like another program.
+    auto arguments = proc.commandLine(request.pid);
+    if (arguments.empty() || arguments[0].empty())
+        return std::nullopt;
+    // The loader runs the program its arguments name, which is the program then; a copy of
+    // it deleted once started is known by the name the process still bears, its file's.
+    for (int loaders = 0; loaders < 2; ++loaders) {
+        auto found = namedFile(proc, uid, request, arguments[0], notes);
+        const bool gone = !found && arguments[0].starts_with('/') && ::access(arguments[0].c_str(), F_OK) != 0 &&
+                          fs::path(arguments[0]).filename().string().substr(0, 15) == request.comm;
+        if (found && !isLoader(found->first))
+            return std::move(found->second);
+        const auto program = loadersProgram(arguments);
+        if ((!found && !gone) || !program)
+            return found ? std::optional(std::move(found->second)) : std::nullopt;
+        arguments.erase(arguments.begin(), std::ranges::find(arguments, *program));
+    }
+    return std::nullopt;
 }
 
 }  // namespace

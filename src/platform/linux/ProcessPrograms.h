@@ -36,6 +36,9 @@ public:
         // Its executable may not be read: only the file its first argument names tells.
         bool hidden = false;
         std::string executable;
+        // Its name (the kernel's 15 bytes): a deleted loader's copy is known by the name its
+        // process still bears.
+        std::string comm;
     };
     struct Found {
         std::vector<Program> programs;

@@ -98,6 +98,23 @@ SystemdLoginItems::SystemdLoginItems(SystemdLoginItemsOptions options, QDBusConn
     options_.shippedUnit = unitFor(options_.shippedUnit, options_.program);
 }
 
+namespace {
+
+// Whether the store is the one a start without KESTROVA_HOME serves.
+bool servesTheUsersOwnStore() {
+    const char* chosen = std::getenv("KESTROVA_HOME");
+    if (!chosen || !*chosen)
+        return true;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const fs::path usual = data && *data ? fs::path(data) / "kestrova"
+                                         : fs::path(home ? home : "") / ".local" / "share" / "kestrova";
+    std::error_code error;
+    return fs::weakly_canonical(chosen, error) == fs::weakly_canonical(usual, error);
+}
+
+}  // namespace
+
 SystemdLoginItemsOptions SystemdLoginItems::defaultOptions() {
     SystemdLoginItemsOptions options;
     options.shippedUnit = resource(QStringLiteral(":/kestrova/kestrova.service"));
@@ -106,6 +123,7 @@ SystemdLoginItemsOptions SystemdLoginItems::defaultOptions() {
     std::error_code error;
     options.program = fs::read_symlink("/proc/self/exe", error).string();
     options.installedProgram = InstalledPaths::application;
+    options.ownsEntries = servesTheUsersOwnStore();
     options.autostartFile = AutostartEntry::defaultFolder() /
                             (std::string(BuildSettings::bundleIdentifier()) + ".desktop");
     return options;
@@ -209,6 +227,12 @@ LoginItems::Error SystemdLoginItems::unregisterUnit() {
 LoginItems::Error SystemdLoginItems::installShippedUnit() {
     if (options_.shippedUnit.empty() || options_.unitFolder.empty())
         return std::nullopt;
+    // The user's unit is the user's own copy's to write.
+    std::error_code same;
+    if (!options_.ownsEntries &&
+        !(!options_.installedProgram.empty() &&
+          fs::equivalent(options_.program, options_.installedProgram, same)))
+        return std::nullopt;
     const fs::path path = options_.unitFolder / options_.unitName.toStdString();
     if (const auto installed = readWholeFile(path)) {
         if (*installed == options_.shippedUnit)
@@ -239,13 +263,19 @@ LoginItems::Error SystemdLoginItems::adoptRegistered() {
             return false;
         return installedHere || !installedThere || found != installed;
     };
+    // A copy serving another store than the user's own would point the user's entries at
+    // itself, without that store: the next login would start it on the user's store.
+    const std::string notOwn = "this copy serves another store than the user's own (KESTROVA_HOME)";
     if (autostart_.enabled()) {
         const auto found = readWholeFile(autostart_.file());
         const AutostartEntry installed(autostart_.file(), options_.autostartEntry,
                                        options_.installedProgram);
-        if (found && claims(*found, autostart_.text(), installed.text()))
+        if (found && claims(*found, autostart_.text(), installed.text())) {
+            if (!options_.ownsEntries && !installedHere)
+                return notOwn;
             if (auto failure = autostart_.enable())
                 return failure;
+        }
     }
     if (options_.shippedUnit.empty() || options_.unitFolder.empty())
         return std::nullopt;
@@ -256,6 +286,8 @@ LoginItems::Error SystemdLoginItems::adoptRegistered() {
     if (!claims(*found, options_.shippedUnit,
                 unitFor(shippedTemplate_, options_.installedProgram)))
         return std::nullopt;
+    if (!options_.ownsEntries && !installedHere)
+        return notOwn;
     if (auto failure = writeFileAtomically(unit, options_.shippedUnit))
         return failure;
     return call(QStringLiteral("Reload")).error;

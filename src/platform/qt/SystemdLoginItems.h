@@ -25,6 +25,9 @@ struct SystemdLoginItemsOptions {
     // Where an installation puts the program: entries naming it are left to it by a copy
     // run from elsewhere.
     std::string installedProgram;
+    // Whether this copy serves the user's own store (no KESTROVA_HOME, or the usual
+    // folder): only such a copy, or the installed one, points the entries at itself.
+    bool ownsEntries = true;
     // Launch at login: the entry in the user's autostart folder, and its text.
     std::filesystem::path autostartFile;
     std::string autostartEntry;

@@ -187,6 +187,45 @@ TEST(SingleInstance, TheLockNotTheSocketDecidesWhoRuns) {
     EXPECT_FALSE(second.listen());
 }
 
+// A copy that handed over (or had its lock put aside) and ends must not take the socket of
+// the copy that runs after it with it: both listen at one name, and the later one's socket
+// stays reachable. Taken, it left every later quit unanswered.
+TEST(SingleInstance, AnEndingCopyLeavesTheSocketOfTheCopyAfterIt) {
+    testing::ensureApplication();
+    const Runtime runtime;
+    const QString lock = runtime.root.path() + QStringLiteral("/instance.lock");
+    SingleInstance before(runtime.socket(), lock);
+    ASSERT_TRUE(before.listen());
+    ASSERT_TRUE(QFile::remove(lock));
+    SingleInstance after(runtime.socket(), lock);
+    ASSERT_TRUE(after.listen()) << after.error().toStdString();
+    EXPECT_FALSE(before.listensThere());
+    before.release();
+    EXPECT_TRUE(after.listensThere());
+    after.setHandler([](const QStringList&) { return QStringLiteral("after"); });
+    auto answer = std::async(std::launch::async, [&runtime] {
+        return SingleInstance::forward(runtime.socket(), {QStringLiteral("open")}, 5000);
+    });
+    while (answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_EQ(answer.get(), QStringLiteral("after"));
+}
+
+// A socket removed under the copy that holds the lock (by an older copy that ended, say)
+// is made again, so later starts and quits reach it.
+TEST(SingleInstance, ASocketRemovedUnderTheHolderIsMadeAgain) {
+    testing::ensureApplication();
+    const Runtime runtime;
+    SingleInstance instance(runtime.socket());
+    ASSERT_TRUE(instance.listen());
+    EXPECT_FALSE(instance.keepReachable()) << "nothing to mend";
+    ASSERT_TRUE(QFile::remove(runtime.socket()));
+    EXPECT_TRUE(instance.keepReachable());
+    EXPECT_TRUE(instance.listensThere());
+    EXPECT_FALSE(instance.takeNotes().isEmpty());
+}
+
 TEST(SingleInstance, AFolderAnotherUserMadeIsNeverUsed) {
     testing::ensureApplication();
     if (getuid() != 0) {

@@ -705,8 +705,12 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
     const bool hasLoader = fs::exists(loader);
     // The loader, the program it runs, and the user's copies made unreadable.
     const auto renamedLoader = folder.path() / ("run-" + tag);
-    if (hasLoader)
+    // Another copy, deleted once the process started from it.
+    const auto deletedLoader = folder.path() / ("run-deleted-" + tag);
+    if (hasLoader) {
         fs::copy_file(loader, renamedLoader);
+        fs::copy_file(loader, deletedLoader);
+    }
     const auto deleted = copyOf("deleted");
     const auto executeOnly = [&](const std::string& name) {
         const auto path = copyOf(name);
@@ -811,6 +815,16 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
          hasLoader},
         {"the loader under another name, its window classed Foo", renamedLoader, {loaded.string(), "--class", "Foo"},
          {}, by + "content: " + loaded.string(), hasLoader},
+        // Undumpable, its maps and program unreadable: its first argument names the loader,
+        // whose own argument names the program; deleted, the name the process bears is its.
+        {"the loader under another name, made undumpable, its window classed Foo", renamedLoader,
+         {loaded.string(), "--class", "Foo"},
+         {{"LD_PRELOAD", builtProgram(kStagedUndumpable, KESTROVA_TEST_UNDUMPABLE)}},
+         by + "content: " + loaded.string(), hasLoader},
+        {"a deleted copy of the loader, made undumpable, its window classed Foo", deletedLoader,
+         {loaded.string(), "--class", "Foo"},
+         {{"LD_PRELOAD", builtProgram(kStagedUndumpable, KESTROVA_TEST_UNDUMPABLE)}},
+         by + "content: " + loaded.string(), hasLoader, [&] { fs::remove(deletedLoader); }},
         {"the loader handed its program as a descriptor", "/bin/sh",
          {"-c", "exec \"$0\" /dev/fd/9 \"$@\" 9<'" + loaded.string() + "'", renamedLoader.string()}, {},
          by + "content: " + loaded.string(), hasLoader},

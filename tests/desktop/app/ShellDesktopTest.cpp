@@ -1,7 +1,9 @@
 // The kestrova program as the session starts it: one instance per user, a second
 // start hands its request over and exits, and a window opens on request.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -761,10 +763,132 @@ TEST_F(ShellDesktop, DropAnchorAskedFromTheCommandLineTellsTheTerminalWhyNot) {
     EXPECT_TRUE(running->running());
 }
 
-TEST_F(ShellDesktop, DropAnchorThatStartsTheFirstInstanceIsCarriedOutNotDropped) {
-    auto first = start({"drop-anchor", "--background"});
-    EXPECT_EQ(first->line(20s), "Choose what the anchor holds first.");
-    EXPECT_TRUE(first->running());
+// With none running, a drop, like a quit, starts nothing: it ends at once, as the manual
+// page says of a Kestrova not running. A Kestrova started for it stayed on in the tray.
+TEST_F(ShellDesktop, DropAnchorWithNoneRunningEndsAtOnceAsNotRunning) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"drop-anchor"}, {"drop-anchor", "--background"}}) {
+        SCOPED_TRACE(arguments.size());
+        auto drop = start(arguments);
+        const auto status = drop->ended(20s);
+        ASSERT_TRUE(status) << "still running";
+        EXPECT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 4);
+        EXPECT_FALSE(listening());
+    }
+}
+
+// The store's activity log, as the running copy wrote it so far.
+std::vector<std::string> activityLog(const std::filesystem::path& folder) {
+    SqliteDefaultsStore defaults(folder / (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
+    if (const auto stored = defaults.value(DiagnosticLog::key)) {
+        if (const auto* lines = std::get_if<std::vector<std::string>>(&stored->value))
+            return *lines;
+    }
+    return {};
+}
+
+bool logged(const std::filesystem::path& folder, const std::string& part) {
+    const auto lines = activityLog(folder);
+    return std::ranges::any_of(lines, [&](const std::string& line) { return line.find(part) != npos; });
+}
+
+// Whether some process holds the lock file at `path`.
+bool lockHeld(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+// A Kestrova serving another store (KESTROVA_HOME=~/decoy) answers at the socket its own
+// lock file names; a copy of that file held in place of this store's made the running copy
+// end and every later start and quit go to the decoy. It has no claim here: the running
+// copy takes its lock back, a quit quits this store's copy, the decoy runs on, and nothing
+// is left in the store folder.
+TEST_F(ShellDesktop, AKestrovaOfAnotherStoreTakesNothingAndItsLockIsTakenBack) {
+    auto real = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
+    const auto decoyHome = home / "decoy";
+    const std::string decoyName = instance + "-decoy";
+    auto decoy = start({"--background"}, {{"KESTROVA_HOME", decoyHome.string()}, {"KESTROVA_INSTANCE", decoyName}});
+    ASSERT_TRUE(test::eventually([&] { return listening(decoyName); }, 20s));
+
+    // The user's moves: the decoy's lock file copied, held, and put in place of this store's.
+    const auto lock = home / ("instance-" + instance + ".lock");
+    const auto copied = home / "decoy.lock";
+    std::filesystem::copy_file(decoyHome / ("instance-" + decoyName + ".lock"), copied);
+    Child holder({"/usr/bin/flock", copied.string(), "/bin/sleep", "600"});
+    ASSERT_TRUE(test::eventually([&] { return lockHeld(copied); }, 20s));
+    std::filesystem::rename(copied, lock);
+
+    EXPECT_TRUE(test::eventually([&] { return logged(home, "the instance lock was taken away; taken again"); }, 30s));
+    EXPECT_TRUE(real->running());
+    EXPECT_TRUE(decoy->running());
+    const auto [status, output] = run("quit");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(real->ended(20s)) << "this store's Kestrova did not quit";
+    EXPECT_TRUE(decoy->running()) << "the decoy was quit";
+    for (const auto& entry : std::filesystem::directory_iterator(home))
+        EXPECT_EQ(entry.path().filename().string().find(".held-"), npos) << entry.path();
+}
+
+// Only a copy serving the user's own store points the user's autostart entry at itself: a
+// build tree's copy started with another KESTROVA_HOME rewrote the user's only entry to
+// start itself, without that KESTROVA_HOME.
+TEST_F(ShellDesktop, OnlyACopyOfTheUsersOwnStorePointsTheAutostartEntryAtItself) {
+    const auto autostart = home / ".config" / "autostart" /
+                           (std::string(BuildSettings::bundleIdentifier()) + ".desktop");
+    std::string entry;
+    {
+        std::ifstream file(kResources + "/kestrova-autostart.desktop");
+        std::stringstream text;
+        text << file.rdbuf();
+        entry = text.str();
+    }
+    const auto read = [&] {
+        std::ifstream file(autostart);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
+    struct Row {
+        const char* name;
+        std::string kestrovaHome;  // "" for none
+        std::filesystem::path store;
+        bool pointsAtItself;
+    };
+    const std::vector<Row> rows{
+        {"another KESTROVA_HOME", (home / "second").string(), home / "second", false},
+        {"the default store", "", home / ".local" / "share" / "kestrova", true},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(AutostartEntry(autostart, entry, "/opt/elsewhere/kestrova").enable());
+        const std::string was = read();
+        const std::string name = instance + "-" + std::to_string(index++);
+        const std::vector<std::pair<std::string, std::string>> environment{
+            {"KESTROVA_HOME", row.kestrovaHome}, {"KESTROVA_INSTANCE", name},
+            {"XDG_DATA_HOME", (home / ".local" / "share").string()}};
+        auto copy = start({"--background"}, environment);
+        ASSERT_TRUE(test::eventually([&] { return listening(name); }, 20s));
+        if (row.pointsAtItself) {
+            EXPECT_TRUE(test::eventually(
+                [&] { return read().find("Exec=" + kProgram + " --background") != npos; }, 20s))
+                << read();
+        } else {
+            EXPECT_TRUE(test::eventually(
+                [&] { return logged(row.store, "autostart not pointed at this copy: this copy serves another store"); },
+                20s));
+            EXPECT_EQ(read(), was);
+        }
+        const auto [status, output] = run("quit", environment);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_TRUE(copy->ended(20s));
+    }
 }
 
 // The session's notification server writes what it receives to this file; the lines
