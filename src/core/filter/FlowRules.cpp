@@ -513,6 +513,8 @@ struct RequestLine {
     // A version follows the target: the server reads the header block to its end before it
     // acts. Without one it may act as soon as the line ends.
     bool versioned = true;
+    // Only the target's host is read, the line alone judged: a proxy's "get" in any case.
+    bool targetOnly = false;
 };
 
 // The request line's target, or none when the line is no request: a token, then a target
@@ -554,6 +556,12 @@ std::optional<RequestLine> readRequestLine(std::string_view line) {
     if (isUpperMethod(method) &&
         (rest.front() == '/' || authorityStart(rest) || method == "CONNECT")) {
         return RequestLine{rest, false};
+    }
+    // Proxies such as tinyproxy take "get" in any letter case and connect to an absolute
+    // target's host at once; a cache's "get" of a key is read, and passes unless it names a
+    // blocked host.
+    if (method.size() == 3 && startsWithCaseless(method, "GET") && authorityStart(rest)) {
+        return RequestLine{rest, false, true};
     }
     return std::nullopt;
 }
@@ -709,6 +717,9 @@ HeadReading hostWithin(std::string_view text) {
         if (!line) {
             // A line without a version may be answered before any header comes: its head
             // is judged whole in one reading or not at all.
+            if (request->targetOnly) {
+                return {std::move(names).result()};
+            }
             if (!request->versioned) {
                 return {Unreadable{}};
             }

@@ -89,7 +89,8 @@ namespace HTTP {
 // folded header lines. A request is known by its line: a token, a target and a version
 // ("HTTP/..." of any number, or "WORD/d.d"), or a method in capitals and a path, absolute
 // target or CONNECT's authority with no version, which a server may answer as soon as the
-// line ends. A head that names no host is NotFound.
+// line ends; "get" in any letter case and an absolute target, which proxies take, is judged
+// by its line alone. A head that names no host is NotFound.
 Parse host(std::span<const std::uint8_t> bytes);
 
 // Whether `bytes` can answer otherwise than bytes.first(from), which gave NeedMore. False

@@ -650,6 +650,14 @@ TEST(FlowRules, RequestLinesAsServersSplitThem) {
         {"an unknown method without a version, unended", "PROPFIND /\r\nHost: blocked.test\r\n",
          "unreadable"},
         {"a lower-case method without a version", "get /" + host, "notFound"},
+        // A proxy that takes "get" in any letter case with no version connects to the
+        // target's host as soon as the line ends.
+        {"a lower-case get of an absolute target", "get http://blocked.test/\r\n",
+         "found blocked.test"},
+        {"a mixed-case get of an absolute target", "gEt http://blocked.test/\r\n\r\n",
+         "found blocked.test"},
+        {"a lower-case get of an allowed absolute target", "get http://allowed.test/\r\n",
+         "found allowed.test"},
         {"memcached get", "get user:42\r\n", "notFound"},
         {"memcached delete", "delete k\r\n", "notFound"},
         {"memcached set", "set k 0 0 5\r\nhello\r\n", "notFound"},
