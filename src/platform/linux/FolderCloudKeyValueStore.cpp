@@ -223,12 +223,20 @@ std::optional<std::string> FolderCloudKeyValueStore::keyFromFileName(std::string
     return key;
 }
 
+namespace {
+constexpr std::size_t kMaxOversizedNames = 256;
+}
+
 std::optional<std::string> FolderCloudKeyValueStore::readFile(const fs::path& path) const {
     // Anyone who syncs the folder may put a FIFO by a key's name, or a file of any size:
     // one larger than a value can be is not read, and said once while it stays so.
     std::error_code error;
     const auto size = fs::file_size(path, error);
     if (!error && size > maxFileBytes) {
+        // Names of files deleted since are never asked again: the set is kept small by
+        // starting afresh, at the cost of saying a name again.
+        if (oversized_.size() >= kMaxOversizedNames)
+            oversized_.clear();
         if (oversized_.insert(path.string()).second && say_)
             say_("will not read " + path.string() + " from the sync folder: it is larger than any value");
         return std::nullopt;
