@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/kit/AddChoice.h"
+#include "ui/FocusRing.h"
 
 namespace kestrova {
 
@@ -59,7 +60,7 @@ public:
         bool hovering() const { return hovering_; }
         // The focus ring shows only once the keyboard has moved the focus, never for
         // the focus a row takes when the popover opens or is clicked.
-        bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
+        bool showsFocusRing() const { return hasFocus() && (keyboardFocus_ || FocusRing::showsOn(*this)); }
 
         QRectF tileRect() const;
         QRectF textRect() const;

@@ -127,7 +127,7 @@ void CardAction::paintEvent(QPaintEvent*) {
                               std::max(1.0, width() - 2 * horizontalPadding));
         block.draw(painter, visual(placed.detail).topLeft());
     }
-    if (keyboardFocus_ && hasFocus()) {
+    if ((keyboardFocus_ || FocusRing::showsOn(*this)) && hasFocus()) {
         painter.setOpacity(1);
         FocusRing::paint(painter, QRectF(rect()), 6);
     }

@@ -339,9 +339,9 @@ void EmberGlassButton::paintEvent(QPaintEvent*) {
             shape, QPen(QBrush(EmberGlassStyle::rim(capsule)), 2 * EmberGlassStyle::rimWidth));
         painter.restore();
         paintLabel(painter, labelRect());
-        if (keyboardFocus_ && hasFocus()) {
-            painter.strokePath(EmberGlassStyle::rimPath(capsule, radius),
-                               QPen(Ember::amber(), EmberGlassStyle::rimWidth));
+        if ((keyboardFocus_ || FocusRing::showsOn(*this)) && hasFocus()) {
+            // The kit's ring, dark where the wash is amber enough to hide it.
+            FocusRing::paint(painter, shape, wash());
         }
     }
     QPainter painter(this);

@@ -1,6 +1,10 @@
 #include "ui/EmberStyle.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
@@ -61,9 +65,47 @@ void paintToolPanel(const QStyleOption& option, QPainter& painter) {
     painter.restore();
 }
 
+// The kit's ring over a text field, drawn once the field has painted itself: a style
+// sheet giving the field its ground draws it without the style, ring and all.
+class FieldRing final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* field = static_cast<QWidget*>(object);
+        switch (event->type()) {
+            case QEvent::Paint:
+                if (FocusRing::showsOn(*field)) {
+                    object->event(event);  // the field paints itself first
+                    QPainter painter(field);
+                    FocusRing::paint(painter, QRectF(field->rect()), 6);
+                    return true;
+                }
+                break;
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+                field->update();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+};
+
+// A text field on its own, not the edit inside a time field or a combo box, which draw
+// the ring round the whole of themselves.
+bool isOwnField(const QWidget& widget) {
+    const QWidget* holder = widget.parentWidget();
+    return qobject_cast<const QLineEdit*>(&widget) != nullptr &&
+           qobject_cast<const QAbstractSpinBox*>(holder) == nullptr &&
+           qobject_cast<const QComboBox*>(holder) == nullptr;
+}
+
 }  // namespace
 
-EmberStyle::EmberStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+EmberStyle::EmberStyle()
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), fieldRing_(new FieldRing(this)) {}
 
 void EmberStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                QPainter* painter, const QWidget* widget) const {
@@ -87,12 +129,30 @@ void EmberStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
     }
 }
 
+void EmberStyle::drawControl(ControlElement element, const QStyleOption* option,
+                             QPainter* painter, const QWidget* widget) const {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    // Fusion marks a push button's focus in its bevel alone, which a flat button has not.
+    if (element == CE_PushButton && painter != nullptr && widget != nullptr &&
+        FocusRing::showsOn(*widget)) {
+        FocusRing::paint(*painter, QRectF(widget->rect()), 6);
+    }
+}
+
 void EmberStyle::polish(QWidget* widget) {
     QProxyStyle::polish(widget);
     // A scroll area is no control: Tab passes over it to what it holds.
     if (qobject_cast<QScrollArea*>(widget) != nullptr) {
         widget->setFocusPolicy(Qt::NoFocus);
     }
+    if (isOwnField(*widget)) {
+        widget->installEventFilter(fieldRing_);
+    }
+}
+
+void EmberStyle::unpolish(QWidget* widget) {
+    widget->removeEventFilter(fieldRing_);
+    QProxyStyle::unpolish(widget);
 }
 
 int EmberStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,

@@ -14,8 +14,12 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
     using QProxyStyle::polish;
     void polish(QWidget* widget) override;
+    using QProxyStyle::unpolish;
+    void unpolish(QWidget* widget) override;
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr,
                   const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
@@ -23,6 +27,9 @@ public:
                        const QWidget* widget = nullptr) const override;
     QPixmap standardPixmap(StandardPixmap icon, const QStyleOption* option = nullptr,
                            const QWidget* widget = nullptr) const override;
+
+private:
+    QObject* fieldRing_;
 };
 
 }  // namespace kestrova

@@ -1,7 +1,9 @@
 #include "ui/FocusRing.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -30,6 +32,9 @@ public:
             case QEvent::TouchEnd:
                 pointing();
                 break;
+            case QEvent::KeyPress:
+                tabbed(object, *static_cast<QKeyEvent*>(event));
+                break;
             case QEvent::FocusIn: {
                 // A dialog coming up sends its first control a focus event "as if by Tab"
                 // before that control has the focus: no key was pressed.
@@ -52,6 +57,17 @@ public:
     }
 
 private:
+    // Tab pressed on the control that holds the focus shows the ring there, also where
+    // the focus has nowhere else to go; a control it moves to takes the ring on.
+    void tabbed(QObject* object, const QKeyEvent& key) {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if ((key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) && widget != nullptr &&
+            widget == QApplication::focusWidget() && keyboard_.data() != widget) {
+            keyboard_ = widget;
+            widget->update();
+        }
+    }
+
     void pointing() {
         keyboard_ = nullptr;
         if (!pointing_) {

@@ -49,7 +49,7 @@ void GhostButton::paintEvent(QPaintEvent*) {
     painter.setPen(color);
     painter.drawText(QRectF(rect()).adjusted(0, verticalPadding, 0, -verticalPadding),
                      Qt::AlignCenter | Qt::TextSingleLine, text());
-    if (keyboardFocus_ && hasFocus()) {
+    if ((keyboardFocus_ || FocusRing::showsOn(*this)) && hasFocus()) {
         FocusRing::paint(painter, QRectF(rect()), 6);
     }
 }

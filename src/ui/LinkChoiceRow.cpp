@@ -102,7 +102,7 @@ protected:
         painter.setPen(isChecked() ? Ember::ground() : Ember::muted());
         painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text());
         if (FocusRing::showsOn(*this)) {
-            FocusRing::paint(painter, shape);
+            FocusRing::paint(painter, shape, isChecked() ? Ember::amber() : QColor());
         }
     }
 };

@@ -61,11 +61,11 @@ protected:
         painter.setFont(font());
         painter.setPen(color_);
         painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text());
-        if (ring_.shows(*this)) {
+        if (ring_.shows(*this) || FocusRing::showsOn(*this)) {
             QPainterPath capsule;
             capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
             painter.setOpacity(1);
-            FocusRing::paint(painter, capsule);
+            FocusRing::paint(painter, capsule, fill_.value_or(QColor()));
         }
     }
     void focusInEvent(QFocusEvent* event) override {

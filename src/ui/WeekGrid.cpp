@@ -13,6 +13,7 @@
 #include "ui/DayHeader.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
+#include "ui/FocusRing.h"
 #include "ui/WeekGridAccessible.h"
 
 namespace kestrova {
@@ -524,6 +525,10 @@ void WeekGrid::paintEvent(QPaintEvent*) {
                              Ember::cardBorder());
         }
         paintColumn(painter, layout[i]);
+    }
+    // The block the keys act on is outlined; the ring says the week holds the focus.
+    if (FocusRing::showsOn(*this)) {
+        FocusRing::paint(painter, QRectF(rect()), 6);
     }
 }
 

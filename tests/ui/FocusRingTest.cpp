@@ -61,6 +61,27 @@ TEST(FocusRing, NoneOnTheControlADialogOpensOn) {
     EXPECT_FALSE(FocusRing::showsOn(*first));
 }
 
+// Tab in a window whose only control already holds the focus moves nothing, yet the
+// keyboard is in use: the ring shows there.
+TEST(FocusRing, ShowsAfterTabOnTheOnlyControl) {
+    FocusRing::watch();
+    QDialog dialog;
+    auto* column = new QVBoxLayout(&dialog);
+    auto* only = new QPushButton(QStringLiteral("Start"));
+    only->setFocusPolicy(Qt::StrongFocus);
+    column->addWidget(only);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(only->hasFocus());
+    ASSERT_FALSE(FocusRing::showsOn(*only));
+    QTest::keyClick(only, Qt::Key_Tab);
+    ASSERT_TRUE(only->hasFocus());
+    EXPECT_TRUE(FocusRing::showsOn(*only));
+    QTest::mouseClick(only, Qt::LeftButton);
+    EXPECT_FALSE(FocusRing::showsOn(*only));
+}
+
 }  // namespace focusringtest
 }  // namespace
 }  // namespace kestrova

@@ -69,6 +69,9 @@ AddAppSheet::AddAppSheet(Pick onPick, QWidget* parent)
     list_->viewport()->setAutoFillBackground(false);
     new OverlayScrollBar(*list_);
     list_->setAccessibleName(QStringLiteral("Apps"));
+    // Down from the search field leads into the list, as a click does; Tab passes over it
+    // from the field to the sheet's buttons, as over any scroll area.
+    list_->setFocusPolicy(Qt::ClickFocus);
     list_->installEventFilter(this);
     stack->addWidget(list_, 1);
 

@@ -12,12 +12,12 @@
 
 namespace kestrova::app {
 
-void paintFocusRing(QWidget& widget, double radius) {
+void paintFocusRing(QWidget& widget, double radius, const QColor& fill) {
     if (!FocusRing::showsOn(widget)) {
         return;
     }
     QPainter painter(&widget);
-    FocusRing::paint(painter, QRectF(widget.rect()), radius);
+    FocusRing::paint(painter, QRectF(widget.rect()), radius, fill);
 }
 
 SymbolButton::Look SymbolButton::backLook() {

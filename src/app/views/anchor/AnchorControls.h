@@ -67,7 +67,7 @@ private:
     AnchorPaneRows::SettingsRow row_;
 };
 
-// Draws a keyboard-focus ring just inside `widget`'s edge.
-void paintFocusRing(QWidget& widget, double radius);
+// Draws a keyboard-focus ring just inside `widget`'s edge, on its `fill` where known.
+void paintFocusRing(QWidget& widget, double radius, const QColor& fill = {});
 
 }  // namespace kestrova::app

@@ -85,7 +85,7 @@ void ScopeChip::paintEvent(QPaintEvent*) {
     painter.drawText(frame, Qt::AlignCenter, text());
     painter.end();
     if (hasFocus()) {
-        paintFocusRing(*this, cornerRadius);
+        paintFocusRing(*this, cornerRadius, chip_.selected ? Ember::amber() : QColor());
     }
 }
 

@@ -61,7 +61,7 @@ protected:
         if (FocusRing::showsOn(*this)) {
             QPainterPath ring;
             ring.addEllipse(circle);
-            FocusRing::paint(painter, ring);
+            FocusRing::paint(painter, ring, isChecked() ? Ember::amber() : QColor());
         }
         painter.setFont(
             EmberFont::font(EmberFont::emberBody(10.5, EmberFont::BodyWeight::semibold)));

@@ -123,11 +123,6 @@ void BudgetSlider::paintEvent(QPaintEvent*) {
     EmberGlassStyle::paintShadow(painter, round, {0.4, 4, 0, 2});
     painter.fillPath(round, QColor(255, 255, 255, int(0.55 * 255 + 0.5)));
     EmberGlassStyle::paintSurface(painter, round);
-    if (FocusRing::showsOn(*this)) {
-        QPainterPath ring;
-        ring.addEllipse(circle.adjusted(-3, -3, 3, 3));
-        FocusRing::paint(painter, ring);
-    }
     painter.restore();
 
     painter.setFont(EmberFont::font(EmberFont::plain("GeistMono-Medium", labelSize)));
@@ -136,6 +131,10 @@ void BudgetSlider::paintEvent(QPaintEvent*) {
         const QPointF centre = labelCentre(knot);
         const QRectF box(centre.x() - 20, centre.y() - labelHeight / 2, 40, labelHeight);
         painter.drawText(box, Qt::AlignCenter, QString::number(knot));
+    }
+    // Round the whole slider: a ring round the knob alone is too small to find.
+    if (FocusRing::showsOn(*this)) {
+        FocusRing::paint(painter, QRectF(rect()), 6);
     }
 }
 

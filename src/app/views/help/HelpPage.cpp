@@ -58,7 +58,7 @@ protected:
         QAbstractButton::focusOutEvent(event);
     }
     void paintEvent(QPaintEvent*) override {
-        if (!keyboardFocus_ || !hasFocus()) {
+        if (!(keyboardFocus_ || FocusRing::showsOn(*this)) || !hasFocus()) {
             return;
         }
         QPainter painter(this);

@@ -64,7 +64,7 @@ void HelpRow::paintEvent(QPaintEvent*) {
     if (isDown()) {
         painter.fillRect(rect(), QColor::fromRgbF(1, 1, 1, 0.04f));
     }
-    if (keyboardFocus_ && hasFocus()) {
+    if ((keyboardFocus_ || FocusRing::showsOn(*this)) && hasFocus()) {
         FocusRing::paint(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 10);
     }
 }

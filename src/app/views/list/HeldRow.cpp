@@ -42,7 +42,8 @@ HeldRow::HeldRow(const HeldListRows::Row& row, AppLookup lookup, Actions actions
     remove_->setIcon(QIcon(QPixmap::fromImage(Symbols::image(
         "minus.circle", 14, Ember::muted(), Symbols::Weight::medium, devicePixelRatioF()))));
     remove_->setIconSize(QSize(14, 14));
-    remove_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px; }"));
+    // Drawn by the kit's style, which gives a flat button its wash and focus ring.
+    remove_->setFixedSize(remove_->iconSize() + QSize(4, 4));
     connect(remove_, &QToolButton::clicked, this, [this] {
         if (actions_.remove) {
             actions_.remove(row_.kind);

@@ -68,6 +68,9 @@ ActivityLogView::ActivityLogView(DefaultsStore& suite, const QString& backTitle,
     lines_->setReadOnly(true);
     lines_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     lines_->setFrameShape(QFrame::NoFrame);
+    // A click still lets the keys select and scroll; Tab passes over the text to the
+    // controls, as it does over any scroll area.
+    lines_->setFocusPolicy(Qt::ClickFocus);
     lines_->setFont(EmberFont::font(EmberFont::plain("GeistMono-Regular", 11)));
     QPalette palette = lines_->palette();
     palette.setColor(QPalette::Text, Ember::muted());

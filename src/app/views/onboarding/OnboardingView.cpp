@@ -268,7 +268,9 @@ void OnboardingMark::applyLit(double progress) {
 
 OnboardingView::OnboardingView(OnboardingActions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)), wall_(new EmberWall(this)) {
-    setFocusPolicy(Qt::StrongFocus);
+    // Return reaches the view from the control that holds the focus; Tab passes over the
+    // view itself, which is no control and draws no ring.
+    setFocusPolicy(Qt::ClickFocus);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(gap, gap, gap, gap);
     row->setSpacing(gap);
