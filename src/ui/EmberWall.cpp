@@ -13,7 +13,7 @@
 
 #include "ui/Ember.h"
 #include "ui/ReduceMotion.h"
-#include "ui/WindowVisibility.h"
+#include "ui/WindowShowing.h"
 
 namespace kestrova {
 
@@ -24,7 +24,7 @@ QRectF Glow::litArea() const {
 }
 
 EmberWall::EmberWall(QWidget* parent)
-    : QWidget(parent), timer_(new QTimer(this)), shown_(now()) {
+    : QWidget(parent), timer_(new QTimer(this)), shown_(now()), showing_(new WindowShowing(this, [this] { follow(); })) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     timer_->setSingleShot(true);
     timer_->setTimerType(Qt::CoarseTimer);
@@ -34,12 +34,6 @@ EmberWall::EmberWall(QWidget* parent)
         follow();
         update();
     });
-    connect(&WindowVisibility::instance(), &WindowVisibility::changed, this,
-            [this](QWindow* window) {
-                if (window == handle_) {
-                    follow();
-                }
-            });
 }
 
 double EmberWall::moved(const Glow& from, const Glow& to) {
@@ -159,10 +153,7 @@ bool EmberWall::isAnimating() const {
 }
 
 bool EmberWall::windowShowing() const {
-    if (!isVisible() || window_ == nullptr || (window_->windowState() & Qt::WindowMinimized)) {
-        return false;
-    }
-    return !unexposed_ && !WindowVisibility::instance().fullyCovered(handle_);
+    return isVisible() && showing_->showing();
 }
 
 void EmberWall::follow() {
@@ -196,53 +187,6 @@ void EmberWall::step() {
     }
 }
 
-// The top-level window's state and exposure start and stop the motion; a wall moved
-// into another window follows that one.
-void EmberWall::watchWindow() {
-    QWidget* top = window();
-    if (window_ != top) {
-        if (window_) {
-            window_->removeEventFilter(this);
-        }
-        window_ = top;
-        top->installEventFilter(this);
-    }
-    QWindow* handle = top->windowHandle();
-    if (handle_ != handle) {
-        if (handle_) {
-            handle_->removeEventFilter(this);
-        }
-        handle_ = handle;
-        if (handle) {
-            handle->installEventFilter(this);
-        }
-    }
-    WindowVisibility::instance().watch(handle);
-}
-
-bool EmberWall::eventFilter(QObject* watched, QEvent* event) {
-    // Only the window system's word that nothing of the window shows stops the glow;
-    // a window not exposed yet is on its way to the screen.
-    if (event->type() == QEvent::Expose && watched == handle_) {
-        unexposed_ = !handle_->isExposed();
-    }
-    switch (event->type()) {
-        case QEvent::WindowStateChange:
-        case QEvent::Expose:
-        case QEvent::Show:
-        case QEvent::Hide:
-            // After the window has taken the change in.
-            QTimer::singleShot(0, this, [this] {
-                watchWindow();
-                follow();
-            });
-            break;
-        default:
-            break;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 // The painter keeps to the region asked for: a step redraws only where the glow lights.
 void EmberWall::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -251,7 +195,7 @@ void EmberWall::paintEvent(QPaintEvent*) {
 
 void EmberWall::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    watchWindow();
+    showing_->watch();
     follow();
 }
 

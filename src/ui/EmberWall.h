@@ -13,6 +13,8 @@ class QWindow;
 
 namespace kestrova {
 
+class WindowShowing;
+
 // One elliptical glow of the wall: `color` at the centre fading to clear at the
 // fraction `fade` of the radii.
 struct Glow {
@@ -76,19 +78,15 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void follow();
     void step();
-    void watchWindow();
     bool windowShowing() const;
 
     QTimer* timer_;
     double shown_;
-    QPointer<QWidget> window_;
-    QPointer<QWindow> handle_;
-    bool unexposed_ = false;
+    WindowShowing* showing_;
 };
 
 }  // namespace kestrova

@@ -8,7 +8,7 @@
 
 #include "ui/ReduceMotion.h"
 #include "ui/SandAnimation.h"
-#include "ui/WindowVisibility.h"
+#include "ui/WindowShowing.h"
 
 namespace kestrova {
 
@@ -58,7 +58,8 @@ LivingHourglass::LivingHourglass(HourglassState state, QWidget* parent)
     : QWidget(parent),
       state_(std::move(state)),
       frameDate_(QDateTime::currentDateTimeUtc()),
-      sand_(new SandAnimation(SandLevels::of(state_), this)) {
+      sand_(new SandAnimation(SandLevels::of(state_), this)),
+      showing_(new WindowShowing(this, [this] { updateTicker(); })) {
     setAttribute(Qt::WA_TranslucentBackground);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -73,12 +74,6 @@ LivingHourglass::LivingHourglass(HourglassState state, QWidget* parent)
         settled_ = true;
         updateTicker();
     });
-    connect(&WindowVisibility::instance(), &WindowVisibility::changed, this,
-            [this](QWindow* window) {
-                if (window == watchedHandle_) {
-                    updateTicker();
-                }
-            });
     connect(&ReduceMotion::instance(), &ReduceMotion::changed, this, [this](bool) {
         updateTicker();
         update();
@@ -208,60 +203,12 @@ void LivingHourglass::resizeEvent(QResizeEvent* event) {
 }
 
 bool LivingHourglass::onScreen() const {
-    if (window()->isMinimized()) {
-        return false;
-    }
-    return !unexposed_ && !WindowVisibility::instance().fullyCovered(watchedHandle_);
-}
-
-void LivingHourglass::watchWindow() {
-    QWidget* top = window();
-    if (top != watchedWindow_) {
-        if (watchedWindow_) {
-            watchedWindow_->removeEventFilter(this);
-        }
-        watchedWindow_ = top;
-        top->installEventFilter(this);
-    }
-    QWindow* handle = top->windowHandle();
-    if (handle != watchedHandle_) {
-        if (watchedHandle_) {
-            watchedHandle_->removeEventFilter(this);
-        }
-        watchedHandle_ = handle;
-        if (handle != nullptr) {
-            handle->installEventFilter(this);
-        }
-    }
-    WindowVisibility::instance().watch(handle);
-}
-
-bool LivingHourglass::eventFilter(QObject* watched, QEvent* event) {
-    // Only the window system's word that nothing of the window shows stops the figure;
-    // a window not exposed yet is on its way to the screen.
-    if (event->type() == QEvent::Expose && watched == watchedHandle_) {
-        unexposed_ = !watchedHandle_->isExposed();
-    }
-    switch (event->type()) {
-        case QEvent::WindowStateChange:
-        case QEvent::Expose:
-        case QEvent::Show:
-        case QEvent::Hide:
-            // After the window has taken the change in.
-            QTimer::singleShot(0, this, [this] {
-                watchWindow();
-                updateTicker();
-            });
-            break;
-        default:
-            break;
-    }
-    return QWidget::eventFilter(watched, event);
+    return showing_->showing();
 }
 
 void LivingHourglass::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    watchWindow();
+    showing_->watch();
     appearedAt_ = QDateTime::currentDateTimeUtc();
     frameDate_ = *appearedAt_;
     restartSettling();

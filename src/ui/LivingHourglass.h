@@ -11,6 +11,7 @@
 
 #include "core/hourglass/HourglassState.h"
 #include "ui/HourglassView.h"
+#include "ui/WindowShowing.h"
 
 namespace kestrova {
 
@@ -62,7 +63,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Consecutive still layers drawn as one picture; a moving layer stands alone.
@@ -91,13 +91,9 @@ private:
     void restartSettling();
     void updateTicker();
     void tick();
-    void watchWindow();
     void updateShadow();
     std::vector<Step>& steps(const HourglassView& view);
 
-    QPointer<QWidget> watchedWindow_;
-    QPointer<QWindow> watchedHandle_;
-    bool unexposed_ = false;
     std::vector<Step> steps_;
     std::optional<StillKey> stillKey_;
     int stillDraws_ = 0;
@@ -114,6 +110,7 @@ private:
     QTimer ticker_;
     QTimer settle_;
     SandAnimation* sand_;
+    WindowShowing* showing_;
 };
 
 }  // namespace kestrova
