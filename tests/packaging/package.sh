@@ -115,8 +115,9 @@ if [[ -z "${KESTROVA_PACKAGE_NAMESPACE:-}" ]]; then
   command -v unshare >/dev/null || skip "unshare is missing (util-linux)"
   # The machine's /usr/local as the installation sees it must not change meanwhile: the
   # desktop tests of another run of the suite hold this lock while they add a folder there.
+  # flock itself holds it (--close): a Kestrova left running by a killed run cannot keep it.
   mkdir -p /run/lock
-  KESTROVA_PACKAGE_NAMESPACE=1 flock /run/lock/kestrova-tests-system-folders.lock \
+  KESTROVA_PACKAGE_NAMESPACE=1 flock --close /run/lock/kestrova-tests-system-folders.lock \
     unshare --mount --propagation private "$0" "$@"
   [[ -z "${lintian_missing:-}" ]] || skip "lintian is missing (scripts/install-test-deps)"
   exit 0

@@ -29,9 +29,10 @@ if [[ -z "${KESTROVA_TAKEOVER_NAMESPACE:-}" ]]; then
   command -v unshare >/dev/null || skip "unshare is missing (util-linux)"
   [[ "$2" == /usr/* ]] || skip "the installed path $2 is not under /usr, which the test overlays"
   # The same lock as the package test and the desktop suite, of this run and any other:
-  # the overlay's lower /usr must not change under it.
+  # the overlay's lower /usr must not change under it. flock itself holds it (--close), so
+  # nothing this test starts can keep it past the test.
   mkdir -p /run/lock
-  KESTROVA_TAKEOVER_NAMESPACE=1 exec flock "$lock" \
+  KESTROVA_TAKEOVER_NAMESPACE=1 exec flock --close "$lock" \
     unshare --mount --propagation private "$desktop/session.sh" "$0" "$@"
 fi
 
