@@ -88,7 +88,10 @@ int main(int argc, char** argv) {
     std::function<void()> launched;
     bool installing = false;
     PrintedLog log([&](std::string_view line) {
-        if (line.starts_with("web filter: systemd says") && launched) {
+        // The launch check's line: what systemd holds, or that there is no service manager.
+        const bool checked = line.starts_with("web filter: systemd says") ||
+                             line.starts_with("web filter: there is no service manager to ask (");
+        if (checked && launched) {
             QTimer::singleShot(0, std::exchange(launched, nullptr));
         }
         if (installing && !removes && installEnded(line)) {

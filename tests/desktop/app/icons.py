@@ -208,7 +208,9 @@ class Run:
         self.grab("add-sheet", sheet)
         self.answers("with + Add > Application open")
         self.renamed_copy_is_closed("with + Add > Application open")
-        accessible.key("Escape")
+        # Its own button, not a key: the shield card that came meanwhile may hold the
+        # keyboard's window.
+        accessible.press(ui.find("push button", "Done", within=sheet))
         wait_for("the add sheet to close", lambda: not ui.exists("dialog", "Add an app"))
 
     def pending_with_an_installed_application(self):

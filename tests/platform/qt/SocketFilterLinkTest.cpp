@@ -159,6 +159,7 @@ TEST_F(Link, SaysWhenAServiceThatAnsweredGoesAway) {
     int downs = 0;
     link.setOnDown([&] { ++downs; });
     link.connect();
+    ASSERT_TRUE(settle([&] { return link.connected(); }));
     ASSERT_EQ(service.accept(), 1);
     service.dropNewest();  // never answered: not the service going away
     ASSERT_TRUE(settle([&] { return !link.connected(); }));
