@@ -709,6 +709,10 @@ HeadReading hostWithin(std::string_view text) {
     }
     Names names;
     addTargetHost(request->target, names);
+    // Acted on as soon as its line ends: what follows, read or not yet, changes nothing.
+    if (request->targetOnly) {
+        return {std::move(names).result()};
+    }
     // A folded line (one that starts with white space) continues the header before it;
     // servers that do not unfold read it as a line of its own, so both readings count.
     std::string unfolded;
@@ -717,9 +721,6 @@ HeadReading hostWithin(std::string_view text) {
         if (!line) {
             // A line without a version may be answered before any header comes: its head
             // is judged whole in one reading or not at all.
-            if (request->targetOnly) {
-                return {std::move(names).result()};
-            }
             if (!request->versioned) {
                 return {Unreadable{}};
             }

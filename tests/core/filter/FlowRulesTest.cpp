@@ -658,6 +658,9 @@ TEST(FlowRules, RequestLinesAsServersSplitThem) {
          "found blocked.test"},
         {"a lower-case get of an allowed absolute target", "get http://allowed.test/\r\n",
          "found allowed.test"},
+        // Judged at the line's end, whatever lines came after it in the same reading.
+        {"a lower-case get of an absolute target, then a Host line",
+         "get http://allowed.test/\r\nHost: other.test\r\n", "found allowed.test"},
         {"memcached get", "get user:42\r\n", "notFound"},
         {"memcached delete", "delete k\r\n", "notFound"},
         {"memcached set", "set k 0 0 5\r\nhello\r\n", "notFound"},
