@@ -96,7 +96,8 @@ if [[ -z "${KESTROVA_PACKAGE_NAMESPACE:-}" ]]; then
     fail "the entry named by the application's id does not start kestrova"
   # The autostart entry the program writes (from the copy it carries) names the program to
   # try, so a desktop starts nothing once the package is gone.
-  strings "$work/usr/bin/kestrova" | grep -qx 'TryExec=kestrova' ||
+  # (grep reads the whole list: stopping at the first match would end strings with SIGPIPE)
+  strings "$work/usr/bin/kestrova" | grep -x 'TryExec=kestrova' >/dev/null ||
     fail "the program's autostart entry has no TryExec"
   echo "ok: files, dependencies and paths"
 
