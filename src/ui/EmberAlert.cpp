@@ -95,7 +95,10 @@ private:
         }
         QLayout* layout = box_.layout();
         layout->activate();
-        int width = box_.width() + wider;
+        // A box sized before its text was laid out (opened right after another window) can
+        // come out as a narrow column; none is narrower than the kit's alerts are.
+        constexpr int narrowest = 420;
+        int width = std::max(box_.width() + wider, narrowest);
         if (const QScreen* screen = box_.screen()) {
             width = std::min(width, std::max(box_.width(), screen->availableGeometry().width()));
         }
