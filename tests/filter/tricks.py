@@ -292,20 +292,23 @@ def hops(count, route, kind, host, address):
     print(refused)
 
 
-def opening(spec):
-    if spec.startswith("tls:"):
-        _, name, *version = spec.split(":")
+def opening(written):
+    """The first bytes a connection sends, as written on the command line: "tls:NAME[:VERSION]"
+    for a ClientHello naming NAME (its record's version bytes in hex), else the bytes with
+    Python's escapes."""
+    if written.startswith("tls:"):
+        _, name, *version = written.split(":")
         hello = bytearray(client_hello(name or None))
         if version:
             hello[1:3] = bytes.fromhex(version[0])
         return bytes(hello)
-    return codecs.escape_decode(spec.encode("latin-1"))[0]
+    return codecs.escape_decode(written.encode("latin-1"))[0]
 
 
-def send(count, address, port, spec):
+def send(count, address, port, written):
     """COUNT connections each sending the same first bytes; how many were reset, and how
     many answered."""
-    data = opening(spec)
+    data = opening(written)
     results = []
     for _ in range(count):
         try:
