@@ -90,6 +90,12 @@ bool runsKestrova(qint64 process) {
             file.st_uid == 0 && (file.st_mode & (S_IWGRP | S_IWOTH)) == 0);
 }
 
+// A request that changes the copy it reaches rather than starting this one.
+bool actsOnTheHolder(const QStringList& arguments) {
+    const QString verb = arguments.value(0);
+    return verb == QLatin1String("quit") || verb == QLatin1String("drop-anchor");
+}
+
 // Whether `process` has the file now at `lockPath` open: a Kestrova serving this store
 // holds its lock file, one serving another store holds that store's.
 bool holdsOpen(qint64 process, const QString& lockPath) {
@@ -638,8 +644,12 @@ SingleInstance::Forwarded SingleInstance::forwardToRunning(const QStringList& ar
     }
     if (!runsKestrova(peer)) {
         Forwarded stranger{std::nullopt, Failure::notListening, std::nullopt, peer};
-        stranger.strangerAnswer =
-            exchangeRequest(socket, arguments, std::min(timeoutMs, strangerAnswerMs));
+        // Only a start is put to it, whose one answer that counts is a hand-over: a quit or
+        // a drop would act on a copy whose answer is not taken, and be reported as failed.
+        if (!actsOnTheHolder(arguments)) {
+            stranger.strangerAnswer =
+                exchangeRequest(socket, arguments, std::min(timeoutMs, strangerAnswerMs));
+        }
         return stranger;
     }
     auto answer = exchangeRequest(socket, arguments, timeoutMs);
