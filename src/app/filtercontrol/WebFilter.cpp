@@ -67,8 +67,11 @@ WebFilter::WebFilter(FilterManager& manager, FilterLink& link, const SharedStore
         if (!object) {
             return;
         }
-        object->refresh([object](std::optional<std::string>) {
-            if (object && object->status_.kind == Status::Kind::filterOff) {
+        // Only while what it found is still what is shown: a removal meanwhile wants no link.
+        const auto asked = object->generation_ + 1;  // the refresh's own, taken as it begins
+        object->refresh([object, asked](std::optional<std::string>) {
+            if (object && object->generation_ == asked && object->applied_ == asked &&
+                object->status_.kind == Status::Kind::filterOff) {
                 object->link_.connect();
             }
         });

@@ -413,6 +413,28 @@ TEST(WebFilter, AServiceThatIsAwayOnlyAWhileIsWaitedForAndAskedAboutOnItsReturn)
     EXPECT_TRUE(f.link.connected());
 }
 
+// A removal while that question is out wants no link, whatever the late answer finds.
+TEST(WebFilter, AServiceAwayWhenTheFilterIsRemovedIsNotWaitedFor) {
+    FilterFixture f;
+    f.turnOn();
+    const auto awayAgain = [&] {
+        f.link.down();
+        f.manager.answerProperties(Versions{{true, false, "1.1"}});
+        ASSERT_TRUE(settle([&] { return f.manager.waiting("loadConfiguration") > 0; }));
+    };
+    const FilterConfiguration notRunning{false, false, std::nullopt, false, std::nullopt};
+    awayAgain();
+    f.manager.answerLoad(notRunning);
+    ASSERT_TRUE(settle([&] { return f.filter.status().kind == WebFilterStatus::Kind::filterOff; }));
+    ASSERT_TRUE(f.link.connected());
+    awayAgain();
+    f.filter.remove();
+    ASSERT_FALSE(f.link.wanted());
+    f.manager.answerLoad(notRunning);
+    ASSERT_TRUE(settle([&] { return f.manager.waiting("loadConfiguration") == 0; }));
+    EXPECT_FALSE(f.link.wanted());
+}
+
 // Where no service manager answers, the line says so rather than quoting systemd.
 TEST(WebFilter, TheLaunchCheckWithNoServiceManagerQuotesNoSystemd) {
     FilterFixture f;
