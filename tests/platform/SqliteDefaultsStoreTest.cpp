@@ -285,6 +285,29 @@ TEST_F(SqliteDefaultsStoreTest, ChangeCounterMovesForEveryWriterButNotForReads) 
     EXPECT_EQ(reader.changeCounter(), counter) << "nothing since";
 }
 
+// Opening the store a second time in the same process (as the diagnostics' check does)
+// must leave the first connection's locks held: a lock dropped lets another process's
+// connection, closing, take itself for the last, checkpoint and delete the write-ahead log
+// under the running one.
+TEST_F(SqliteDefaultsStoreTest, ASecondOpenInTheSameProcessLeavesTheFirstsLocks) {
+    SqliteDefaultsStore running(file_);
+    ASSERT_TRUE(running.set("state", std::int64_t{1}));
+    const std::filesystem::path log = file_.string() + "-wal";
+    ASSERT_TRUE(std::filesystem::exists(log));
+    {
+        const SqliteDefaultsStore looked(file_);
+        ASSERT_TRUE(looked.isOpen());
+    }
+    const auto appended = test::runTogether(
+        {{KESTROVA_DEFAULTS_APPENDER, file_.string(), "log", "other", "1"}});
+    ASSERT_TRUE(test::exitedCleanly(appended.at(0)));
+    EXPECT_TRUE(std::filesystem::exists(log)) << "the other process took itself for the last";
+    ASSERT_TRUE(running.set("state", std::int64_t{2}));
+    const SqliteDefaultsStore later(file_);
+    EXPECT_EQ(later.integer("state"), 2);
+    EXPECT_EQ(later.stringList("log"), std::vector<std::string>{"other-0"});
+}
+
 TEST_F(SqliteDefaultsStoreTest, ContentVersionTellsAnOwnWriteFromOneWithAnotherBeside) {
     SqliteDefaultsStore own(file_);
     SqliteDefaultsStore other(file_);

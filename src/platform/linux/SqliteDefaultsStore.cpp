@@ -355,11 +355,14 @@ bool makeFolders(const std::filesystem::path& folder) {
 }
 
 // SQLite would create the file with the umask's mode; the -wal and -shm files
-// take the database file's mode, so this covers them too.
+// take the database file's mode, so this covers them too. An existing file is never
+// opened here: closing any descriptor of it drops every lock this process holds on it,
+// those of a connection already open included, and a connection left without its lock
+// lets another process's take itself for the last and delete the write-ahead log.
 bool makePrivateFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        return false;
+        return errno == EEXIST && ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
     ::close(fd);
     return true;
 }
