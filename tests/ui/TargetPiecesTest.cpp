@@ -42,22 +42,9 @@ const Date monday = *Iso8601::parse("2026-12-14T15:00:00Z");
 using test::MotionGuard;
 
 using test::expectChildrenInside;
+using test::iconLanded;
 using test::inside;
 using test::render;
-
-// Waits for the icon `name` to be read off the window's thread, as a tile does.
-bool iconLanded(const QString& name) {
-    QElapsedTimer waited;
-    waited.start();
-    while (AppIcons::instance().find(name).state == AppIcons::Icon::State::reading) {
-        if (waited.elapsed() > 60000) {
-            return false;
-        }
-        QTest::qWait(5);
-    }
-    QApplication::processEvents();
-    return true;
-}
 
 struct ChipCase {
     const char* name;
