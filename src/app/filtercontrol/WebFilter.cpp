@@ -60,11 +60,18 @@ WebFilter::WebFilter(FilterManager& manager, FilterLink& link, const SharedStore
         }
     });
     // A service that goes away (stopped, or its package removed) is asked about at once,
-    // so what is shown follows it within a moment rather than at the next question.
+    // so what is shown follows it within a moment rather than at the next question. One
+    // still there but not answering (restarting, stopped by hand) is waited for: the link
+    // keeps trying, and its return is asked about when it answers.
     link_.setOnDown([object = QPointer<WebFilter>(this)] {
-        if (object) {
-            object->refresh();
+        if (!object) {
+            return;
         }
+        object->refresh([object](std::optional<std::string>) {
+            if (object && object->status_.kind == Status::Kind::filterOff) {
+                object->link_.connect();
+            }
+        });
     });
 }
 
