@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
 #include <QTest>
@@ -269,7 +268,7 @@ TEST(ShieldCard, TheAskingApplicationsIconSitsOnTheHourglassCorner) {
 
     content.icon = "no-such-icon-anywhere";
     ShieldCard unknown(content, std::nullopt, 0, {});
-    landed(*content.icon);
+    ASSERT_TRUE(test::iconLanded(QString::fromStdString(*content.icon)));
     EXPECT_TRUE(unknown.iconGeometry().isEmpty());
 }
 
