@@ -69,7 +69,7 @@ class Run(desktop_walk.Run):
     def __init__(self, args):
         super().__init__(args, "look", state())
 
-    def start(self):
+    def home_opened(self):
         self.start_kestrova()
         self.ui.find("push button", "Settings")
         self.expect_whole("home")
@@ -225,7 +225,7 @@ def main():
             run.week_sheet, run.failure_alert, run.editor_of_a_long_name,
             run.apply_windows_with_a_long_host)
             if not args.only or case.__name__ in args.only.split(",")]
-        return [run.start] + chosen
+        return [run.home_opened] + chosen
     return desktop_walk.walk(lambda: Run(args), cases)
 
 
