@@ -6,7 +6,6 @@
 // applications have rules, one pass beside a process of 65,000 mappings, and one
 // while the fingerprint worker reads a program of 2 GiB.
 #include <benchmark/benchmark.h>
-#include <elf.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -22,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/platform/ElfProgram.h"
 #include "platform/linux/AppIdentifier.h"
 #include "platform/linux/DesktopEntry.h"
 #include "platform/linux/DesktopSession.h"
@@ -305,25 +305,10 @@ void PassWhileTheWorkerReadsTwoGigabytes(benchmark::State& state) {
     const auto apps = folder / "applications";
     fs::create_directories(apps);
     const auto program = folder / "sparse";
-    {
-        Elf64_Ehdr header{};
-        std::memcpy(header.e_ident, ELFMAG, SELFMAG);
-        header.e_ident[EI_CLASS] = ELFCLASS64;
-        header.e_ident[EI_DATA] = ELFDATA2LSB;
-        header.e_ident[EI_VERSION] = EV_CURRENT;
-        header.e_type = ET_EXEC;
-        header.e_phoff = sizeof header;
-        header.e_phentsize = sizeof(Elf64_Phdr);
-        header.e_phnum = 1;
-        Elf64_Phdr code{};
-        code.p_type = PT_LOAD;
-        code.p_flags = PF_R | PF_X;
-        code.p_filesz = code.p_memsz = (std::uint64_t(2) << 30) - 4096;
-        std::ofstream out(program, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(&header), sizeof header);
-        out.write(reinterpret_cast<const char*>(&code), sizeof code);
+    if (!kestrova::test::sparseProgram(program, (std::uint64_t(2) << 30) - 4096)) {
+        state.SkipWithError("the temporary folder takes no sparse file of 2 GiB");
+        return;
     }
-    fs::resize_file(program, (std::uint64_t(2) << 30) - 4096);
     std::ofstream(apps / "org.example.sparse.desktop")
         << "[Desktop Entry]\nType=Application\nName=Sparse\nExec=" << program.string() << "\n";
     LinuxWorkspace workspace(AppIdentifier(readDesktopEntries({apps}), {apps}), windows());

@@ -18,8 +18,9 @@ public:
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
+    // Each second's refresh passes the same name: only a new one is laid out again.
     void setName(const QString& name) {
-        if (name == name_ && !text().isEmpty()) {
+        if (name == name_) {
             return;
         }
         name_ = name;

@@ -81,7 +81,7 @@ void fitColumns(QFileDialog& dialog) {
     }
 }
 
-// A folder or a file as the kit's line icons draw them: a plain outline in the muted ink.
+// The pick is over: at once no longer found as open, so the next one may start.
 void done(QObject* pick) {
     pick->setObjectName(QString());
     pick->deleteLater();

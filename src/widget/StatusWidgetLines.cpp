@@ -5,6 +5,7 @@
 #include "foundation/Calendar.h"
 #include "core/policy/Policy.h"
 #include "core/policy/TimeFormat.h"
+#include "foundation/WordList.h"
 
 namespace kestrova::widget {
 
@@ -50,15 +51,6 @@ Block restingBlock(const Summary& summary) {
     return {"Blocked", Tone::muted, blocked + " blocked.", waiting(unconfigured)};
 }
 
-// "A", "A and B", "A, B and C".
-std::string listed(const std::vector<std::string>& items) {
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
-    }
-    return text;
-}
-
 // One budget is named only when every target opening then has it; differing budgets are
 // each named, and where one of them has none, none is named.
 std::string nextDetail(const Summary& summary) {
@@ -76,7 +68,7 @@ std::string nextDetail(const Summary& summary) {
         for (const std::int64_t minutes : budgets) {
             texts.push_back(TimeFormat::budget(minutes));
         }
-        return listed(texts) + " budgets";
+        return WordList::joined(texts) + " budgets";
     }
     if (summary.nextOpenBudgetMinutes && budgets.size() <= 1 && !someUnlimited) {
         return TimeFormat::budget(*summary.nextOpenBudgetMinutes) + " budget";

@@ -283,10 +283,16 @@ def _within(inner, outer, slack=1):
             and inner[1] + inner[3] <= outer[1] + outer[3] + slack)
 
 
-def labels(application, within=None):
-    """Every showing label with words: its rectangle on the screen, its window's, and whether
-    a part of the window between them (a scrolling list's viewport) cuts it, on purpose, as
-    it scrolls past."""
+def extents(node):
+    """A node's rectangle on the screen: x, y, width, height."""
+    box = node.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+    return box.x, box.y, box.width, box.height
+
+
+def _placed(application, within=None):
+    """Each showing node of some size below the windows (or `within`): its role, its name,
+    its rectangle on the screen, the rectangles of the sized parts of its window between
+    them, and its window's rectangle."""
     found = []
 
     def walk(node, ancestors, window):
@@ -294,24 +300,30 @@ def labels(application, within=None):
             if not showing(child):
                 continue
             try:
-                box = child.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+                place = extents(child)
             except Exception:  # a node that went away while we read it
                 continue
-            place = (box.x, box.y, box.width, box.height)
-            name = _name(child).strip()
-            if role(child) == "label" and name and box.width > 0 and box.height > 0:
-                scrolled = any(not _within(place, up) for up in ancestors
-                               if up[2] > 0 and up[3] > 0)
-                found.append((name, place, window, scrolled))
+            if place[2] > 0 and place[3] > 0:
+                sized = [up for up in ancestors if up[2] > 0 and up[3] > 0]
+                found.append((role(child), _name(child).strip(), place, sized, window))
             walk(child, ancestors + [place], window)
 
     for window in ([within] if within is not None else application.windows()):
         try:
-            box = window.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+            place = extents(window)
         except Exception:
             continue
-        walk(window, [], (box.x, box.y, box.width, box.height))
+        walk(window, [], place)
     return found
+
+
+def labels(application, within=None):
+    """Every showing label with words: its rectangle on the screen, its window's, and whether
+    a part of the window between them (a scrolling list's viewport) cuts it, on purpose, as
+    it scrolls past."""
+    return [(name, place, window, any(not _within(place, up) for up in sized))
+            for kind, name, place, sized, window in _placed(application, within)
+            if kind == "label" and name]
 
 
 # What a user acts on: each must be in sight.
@@ -325,33 +337,11 @@ def pieces(application, within=None):
     (a scrolling list's viewport, as it scrolls past), and the rectangle of the first part
     it runs past across (lists scroll only up and down, so nothing may), or None."""
     found = []
-
-    def walk(node, ancestors, window):
-        for child in _children(node):
-            if not showing(child):
-                continue
-            try:
-                box = child.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
-            except Exception:  # a node that went away while we read it
-                continue
-            place = (box.x, box.y, box.width, box.height)
-            kind = role(child)
-            name = _name(child).strip()
-            if box.width > 0 and box.height > 0 and (
-                    (kind == "label" and name) or kind in CONTROLS):
-                sized = [up for up in ancestors if up[2] > 0 and up[3] > 0]
-                past = next((up for up in sized if (
-                    place[0] < up[0] - 1 or place[0] + place[2] > up[0] + up[2] + 1)), None)
-                listed = any(place[1] < up[1] - 1 or place[1] + place[3] > up[1] + up[3] + 1
-                             for up in sized)
-                found.append((kind, name, place, window, listed, past))
-            walk(child, ancestors + [place], window)
-
-    for window in ([within] if within is not None else application.windows()):
-        try:
-            box = window.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
-        except Exception:
-            continue
-        walk(window, [], (box.x, box.y, box.width, box.height))
+    for kind, name, place, sized, window in _placed(application, within):
+        if (kind == "label" and name) or kind in CONTROLS:
+            past = next((up for up in sized if (
+                place[0] < up[0] - 1 or place[0] + place[2] > up[0] + up[2] + 1)), None)
+            listed = any(place[1] < up[1] - 1 or place[1] + place[3] > up[1] + up[3] + 1
+                         for up in sized)
+            found.append((kind, name, place, window, listed, past))
     return found
-

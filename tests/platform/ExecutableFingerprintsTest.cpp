@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "ElfProgram.h"
 #include "TestSupport.h"
 #include "platform/linux/ExecutableFingerprints.h"
 #include "platform/linux/ProcFs.h"
@@ -247,31 +248,6 @@ private:
     std::vector<char> buffer_ = std::vector<char>(std::size_t(1) << 17);
 };
 
-// An ELF program whose one code segment is `size` bytes of a sparse file: what a
-// user makes in one command to hold a reader.
-void sparseProgram(const fs::path& path, std::uint64_t size) {
-    Elf64_Ehdr header{};
-    std::memcpy(header.e_ident, ELFMAG, SELFMAG);
-    header.e_ident[EI_CLASS] = ELFCLASS64;
-    header.e_ident[EI_DATA] = ELFDATA2LSB;
-    header.e_ident[EI_VERSION] = EV_CURRENT;
-    header.e_type = ET_EXEC;
-    header.e_machine = EM_X86_64;
-    header.e_phoff = sizeof header;
-    header.e_ehsize = sizeof header;
-    header.e_phentsize = sizeof(Elf64_Phdr);
-    header.e_phnum = 1;
-    Elf64_Phdr code{};
-    code.p_type = PT_LOAD;
-    code.p_flags = PF_R | PF_X;
-    code.p_filesz = code.p_memsz = size;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(&header), sizeof header);
-    out.write(reinterpret_cast<const char*>(&code), sizeof code);
-    out.close();
-    fs::resize_file(path, size);
-}
-
 ExecutableFingerprints::Source at(const fs::path& path) {
     return {path.string(), std::nullopt, false};
 }
@@ -289,10 +265,10 @@ TEST(ExecutableFingerprints, ReadsNoMoreThanAProgramCanBe) {
         {"a terabyte of sparse file", [](const fs::path& path) { std::ofstream{path}; fs::resize_file(path, 1ULL << 40); },
          "it is larger than any script"},
         {"an ELF file whose code claims more than any program has",
-         [](const fs::path& path) { sparseProgram(path, ExecutableFingerprints::maxProgramBytes + 4096); },
+         [](const fs::path& path) { ASSERT_TRUE(test::sparseProgram(path, ExecutableFingerprints::maxProgramBytes + 4096)); },
          "its loadable segments are larger than any program's"},
         {"a script", [](const fs::path& path) { std::ofstream(path) << "#!/bin/sh\nexit 0\n"; }, ""},
-        {"a small program", [](const fs::path& path) { sparseProgram(path, 1 << 20); }, ""},
+        {"a small program", [](const fs::path& path) { ASSERT_TRUE(test::sparseProgram(path, 1 << 20)); }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,33 +287,10 @@ TEST(ExecutableFingerprints, ReadsNoMoreThanAProgramCanBe) {
 // /dev/shm, where a file may be that large) wraps to nothing: the sum is checked, and the
 // file refused. Read from a process's memory no file size bounds a segment at all.
 TEST(ExecutableFingerprints, SegmentsSummingPastTheLimitAreRefusedWhereverTheyWrap) {
-    const auto overflowing = [](std::uint16_t count) {
-        std::string bytes(sizeof(Elf64_Ehdr) + count * sizeof(Elf64_Phdr), '\0');
-        Elf64_Ehdr header{};
-        std::memcpy(header.e_ident, ELFMAG, SELFMAG);
-        header.e_ident[EI_CLASS] = ELFCLASS64;
-        header.e_ident[EI_DATA] = ELFDATA2LSB;
-        header.e_ident[EI_VERSION] = EV_CURRENT;
-        header.e_type = ET_EXEC;
-        header.e_machine = EM_X86_64;
-        header.e_phoff = sizeof header;
-        header.e_ehsize = sizeof header;
-        header.e_phentsize = sizeof(Elf64_Phdr);
-        header.e_phnum = count;
-        std::memcpy(bytes.data(), &header, sizeof header);
-        for (std::uint16_t n = 0; n < count; ++n) {
-            Elf64_Phdr code{};
-            code.p_type = PT_LOAD;
-            code.p_flags = PF_R | PF_X;
-            code.p_filesz = code.p_memsz = std::uint64_t(1) << 62;
-            std::memcpy(bytes.data() + sizeof header + n * sizeof code, &code, sizeof code);
-        }
-        return bytes;
-    };
     const std::string refusal = "its loadable segments are larger than any program's";
     // In memory: the header lies in ours, read through /proc/self/mem.
     static std::string inMemory;
-    inMemory = overflowing(4);
+    inMemory = test::programHeaders(4, std::uint64_t(1) << 62);
     const auto [fromMemory, whyMemory] = ExecutableFingerprints::compute(
         ExecutableFingerprints::Source("/proc/self/mem", reinterpret_cast<std::uintptr_t>(inMemory.data()), true),
         ExecutableFingerprints::File{});
@@ -348,7 +301,7 @@ TEST(ExecutableFingerprints, SegmentsSummingPastTheLimitAreRefusedWhereverTheyWr
     if (!fs::is_directory("/dev/shm", error) || ::access("/dev/shm", W_OK) != 0)
         GTEST_SKIP() << "needs /dev/shm for a file of exabytes";
     const fs::path path = "/dev/shm/kestrova-overflow-" + std::to_string(::getpid());
-    std::ofstream(path, std::ios::binary) << overflowing(4);
+    std::ofstream(path, std::ios::binary) << test::programHeaders(4, std::uint64_t(1) << 62);
     fs::resize_file(path, (std::uint64_t(1) << 62) + 4096, error);
     if (error) {
         fs::remove(path);
@@ -385,7 +338,7 @@ TEST(ExecutableFingerprints, APipeOrADeviceIsRefused) {
 TEST(ExecutableFingerprints, TheWorkerJudgesNewFilesFirstAndDropsWhatIsNoLongerWanted) {
     test::TemporaryFolder folder;
     const auto big = folder.path() / "big";
-    sparseProgram(big, ExecutableFingerprints::maxProgramBytes - 4096);
+    ASSERT_TRUE(test::sparseProgram(big, ExecutableFingerprints::maxProgramBytes - 4096));
     const auto huge = folder.path() / "huge";
     std::ofstream{huge};
     fs::resize_file(huge, 1ULL << 40);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "RawStoreFile.h"
 #include "TestSupport.h"
 #include "TypedDefaultsCases.h"
 #include "platform/linux/SqliteDefaultsStore.h"
@@ -21,7 +22,10 @@ namespace kestrova {
 namespace {
 namespace sqlitedefaultsstoretest {
 
+using test::layout;
+using test::RawFile;
 using test::StringList;
+using test::toEarlierLayout;
 
 std::string contents(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -50,51 +54,6 @@ TEST_F(SqliteDefaultsStoreTest, ValuesSurviveReopening) {
     SqliteDefaultsStore reopened(file_);
     for (const auto& c : test::typedCases())
         test::expectReadsOnlyAsOwnType(reopened, c);
-}
-
-// Raw SQL on the store's file, outside the store.
-class RawFile {
-public:
-    explicit RawFile(const std::filesystem::path& file) { sqlite3_open(file.c_str(), &db_); }
-    ~RawFile() { sqlite3_close(db_); }
-    RawFile(const RawFile&) = delete;
-    RawFile& operator=(const RawFile&) = delete;
-
-    bool run(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-    // The first column of the first row, as text.
-    std::string ask(const char* sql) {
-        std::string answer;
-        sqlite3_exec(
-            db_, sql,
-            [](void* out, int, char** values, char**) {
-                *static_cast<std::string*>(out) = values[0] ? values[0] : "NULL";
-                return 1;
-            },
-            &answer, nullptr);
-        return answer;
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-};
-
-// Rewrites the store's rows as the earlier layout held them: the same values, no rowid.
-void toEarlierLayout(const std::filesystem::path& file) {
-    RawFile raw(file);
-    ASSERT_TRUE(raw.run("BEGIN;"
-                        "CREATE TABLE earlier (key TEXT PRIMARY KEY NOT NULL,"
-                        " type TEXT NOT NULL, value) WITHOUT ROWID;"
-                        "INSERT INTO earlier SELECT key, type, value FROM defaults;"
-                        "DROP TABLE defaults;"
-                        "ALTER TABLE earlier RENAME TO defaults;"
-                        "COMMIT"));
-    ASSERT_EQ(raw.ask("SELECT wr FROM pragma_table_list WHERE name = 'defaults'"), "1");
-}
-
-std::string layout(const std::filesystem::path& file) {
-    return RawFile(file).ask("SELECT wr FROM pragma_table_list WHERE name = 'defaults'") == "1"
-               ? "earlier"
-               : "rowid";
 }
 
 // Stores written before the table had a rowid keep every value, moved on first open.

@@ -22,6 +22,7 @@
 #include "ui/AppIcons.h"
 #include "ui/ClockBanner.h"
 #include "ui/DayBar.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Ember.h"
 #include "ui/HalfSegment.h"
 #include "ui/HeroIndicator.h"
@@ -42,22 +43,9 @@ const Date monday = *Iso8601::parse("2026-12-14T15:00:00Z");
 using test::MotionGuard;
 
 using test::expectChildrenInside;
+using test::iconLanded;
 using test::inside;
 using test::render;
-
-// Waits for the icon `name` to be read off the window's thread, as a tile does.
-bool iconLanded(const QString& name) {
-    QElapsedTimer waited;
-    waited.start();
-    while (AppIcons::instance().find(name).state == AppIcons::Icon::State::reading) {
-        if (waited.elapsed() > 60000) {
-            return false;
-        }
-        QTest::qWait(5);
-    }
-    QApplication::processEvents();
-    return true;
-}
 
 struct ChipCase {
     const char* name;
@@ -117,6 +105,48 @@ TEST(KitStatusChipWidget, ATickUpdatesTheSameChipAndItsSize) {
                    newYork);
     EXPECT_EQ(chip.sizeHint().width(), timeWidth);
     EXPECT_EQ(chip.accessibleName(), chip.text());
+}
+
+// Counts the layout requests a widget receives.
+class LayoutRequests : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The hero passes its name and address again each second: the same name, empty or not,
+// asks nothing of the layout; a new one is shortened to its room, whole in the tooltip.
+TEST(KitElidedLabelWidget, TheSameNameAgainAsksForNoLayout) {
+    QWidget holder;
+    auto* column = new QVBoxLayout(&holder);
+    auto* label = new ElidedLabel(&holder);
+    column->addWidget(label);
+    holder.resize(120, 40);
+    holder.show();
+    LayoutRequests requests;
+    holder.installEventFilter(&requests);
+    const QString longName = QStringLiteral("My terminal that I should really stop opening at night");
+    for (const QString& name : {QString(), longName}) {
+        SCOPED_TRACE(name.toStdString());
+        label->setName(name);
+        QApplication::processEvents();
+        const int settled = requests.count;
+        for (int tick = 0; tick < 3; ++tick) {
+            label->setName(name);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(requests.count, settled);
+        EXPECT_EQ(label->accessibleName(), name);
+    }
+    EXPECT_TRUE(label->shortened());
+    EXPECT_EQ(label->toolTip(), longName);
 }
 
 TEST(KitKindTileWidget, FaceFromTheCatalogueLookedUpOncePerKind) {

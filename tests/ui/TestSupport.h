@@ -3,12 +3,15 @@
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <QImage>
 #include <QString>
 #include <ostream>
 
+#include "ui/AppIcons.h"
 #include "ui/Ember.h"
 #include "ui/ReduceMotion.h"
 
@@ -121,6 +124,21 @@ inline void expectChildrenInside(const QWidget& widget) {
                 << child->metaObject()->className();
         }
     }
+}
+
+// Waits for the icon `name` to be read off the window's thread, as a tile does, and for
+// what shows it to follow; false when it is still being read after a minute.
+inline bool iconLanded(const QString& name) {
+    QElapsedTimer waited;
+    waited.start();
+    while (AppIcons::instance().find(name).state == AppIcons::Icon::State::reading) {
+        if (waited.elapsed() > 60000) {
+            return false;
+        }
+        QTest::qWait(5);
+    }
+    QApplication::processEvents();
+    return true;
 }
 
 inline bool inside(const QRectF& inner, const QWidget& widget) {

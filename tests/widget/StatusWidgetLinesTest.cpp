@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
+#include <vector>
 
 #include "foundation/Calendar.h"
 #include "core/widget/StatusProvider.h"
@@ -40,6 +43,17 @@ struct Case {
     Expected expected;
     Date date = monday10;
 };
+
+// Mail and example.com, two blocked, open together at 8 PM, each with its own budget.
+std::function<void(Summary&)> openTogether(std::vector<std::optional<std::int64_t>> budgets) {
+    return [budgets](Summary& s) {
+        s.nextOpenAt = at(14, 20, 0);
+        s.nextOpenNames = {"Mail", "example.com"};
+        s.nextOpenBudgetMinutes = 30;
+        s.nextOpenBudgets = budgets;
+        s.blockedCount = 2;
+    };
+}
 
 void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
@@ -109,34 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
              {"Next", Tone::amber, "Mail", "Thu 9:00" + nnbsp + "AM", "1 h 30 min budget",
               std::nullopt, std::nullopt}},
         // Several open together: a budget is named only as each of them has it.
-        Case{"NextTogetherWithDifferentBudgets",
-             [](Summary& s) {
-                 s.nextOpenAt = at(14, 20, 0);
-                 s.nextOpenNames = {"Mail", "example.com"};
-                 s.nextOpenBudgetMinutes = 30;
-                 s.nextOpenBudgets = {30, 15};
-                 s.blockedCount = 2;
-             },
+        Case{"NextTogetherWithDifferentBudgets", openTogether({30, 15}),
              {"Next", Tone::amber, "Mail, example.com", "8:00" + nnbsp + "PM",
               "30 min and 15 min budgets", std::nullopt, std::nullopt}},
-        Case{"NextTogetherWithOneBudget",
-             [](Summary& s) {
-                 s.nextOpenAt = at(14, 20, 0);
-                 s.nextOpenNames = {"Mail", "example.com"};
-                 s.nextOpenBudgetMinutes = 30;
-                 s.nextOpenBudgets = {30, 30};
-                 s.blockedCount = 2;
-             },
+        Case{"NextTogetherWithOneBudget", openTogether({30, 30}),
              {"Next", Tone::amber, "Mail, example.com", "8:00" + nnbsp + "PM", "30 min budget",
               std::nullopt, std::nullopt}},
-        Case{"NextTogetherOneWithoutBudget",
-             [](Summary& s) {
-                 s.nextOpenAt = at(14, 20, 0);
-                 s.nextOpenNames = {"Mail", "example.com"};
-                 s.nextOpenBudgetMinutes = 30;
-                 s.nextOpenBudgets = {30, std::nullopt};
-                 s.blockedCount = 2;
-             },
+        Case{"NextTogetherOneWithoutBudget", openTogether({30, std::nullopt}),
              {"Next", Tone::amber, "Mail, example.com", "8:00" + nnbsp + "PM", "2 blocked",
               std::nullopt, std::nullopt}},
         // After midnight the same opening is today's, judged against the entry's own date.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/browser/Browsers.h"
+#include "foundation/WordList.h"
 
 namespace kestrova::app::BrowserReach {
 
@@ -51,18 +52,6 @@ void addOnce(std::vector<std::string>& list, std::string name) {
     }
 }
 
-// "A", "A and B", "A, B and C".
-std::string listed(const std::vector<std::string>& items) {
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) {
-            text += i + 1 == items.size() ? " and " : ", ";
-        }
-        text += items[i];
-    }
-    return text;
-}
-
 }  // namespace
 
 Found found(const std::vector<std::string>& installedIds) {
@@ -102,23 +91,23 @@ std::string headline(const std::vector<std::string>& answering, bool ruled) {
         return ruled ? "Held only where Kestrova's add-on runs."
                      : "Held where Kestrova's add-on runs, once it has a rule.";
     }
-    return "Held in " + listed(answering) + (ruled ? "." : " once it has a rule.");
+    return "Held in " + WordList::joined(answering) + (ruled ? "." : " once it has a rule.");
 }
 
 std::string sentence(const Found& found) {
     std::vector<std::string> parts;
     if (!found.held.empty()) {
-        parts.push_back("Works in " + listed(found.held) +
+        parts.push_back("Works in " + WordList::joined(found.held) +
                         ", where Kestrova installs its add-on itself.");
     }
     if (!found.byHand.empty()) {
-        parts.push_back(listed(found.byHand) + (found.byHand.size() == 1 ? " takes" : " take") +
+        parts.push_back(WordList::joined(found.byHand) + (found.byHand.size() == 1 ? " takes" : " take") +
                         " the add-on only when you add it: release Firefox runs it from "
                         "about:debugging until it restarts; ESR, Developer Edition and Nightly "
                         "keep it once add-on signing is turned off.");
     }
     if (!found.sealed.empty()) {
-        parts.push_back("The Flatpak or Snap " + listed(found.sealed) +
+        parts.push_back("The Flatpak or Snap " + WordList::joined(found.sealed) +
                         " cannot reach Kestrova, so only the web filter holds sites there.");
     }
     if (parts.empty()) {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/model/AppUtility.h"
+#include "foundation/WordList.h"
 
 namespace kestrova {
 
@@ -77,11 +78,7 @@ std::string list(const std::vector<std::string>& names) {
     if (names.empty()) {
         return "This";
     }
-    std::string text = names.front();
-    for (std::size_t i = 1; i < names.size(); ++i) {
-        text += (i + 1 == names.size() ? " and " : ", ") + names[i];
-    }
-    return text;
+    return WordList::joined(names);
 }
 
 std::optional<std::string> anchoring(const std::vector<std::string>& names, Utility utility,

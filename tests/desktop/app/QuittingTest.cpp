@@ -4,7 +4,6 @@
 // tests/desktop/session.sh).
 #include <gtest/gtest.h>
 
-#include <elf.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include <iterator>
 #include <set>
 
+#include "../../platform/ElfProgram.h"
 #include "../../platform/TestSupport.h"
 #include "../DesktopSupport.h"
 #include "app/catalogue/AppInfo.h"
@@ -603,36 +603,6 @@ private:
     test::SystemFoldersLock lock_;
 };
 
-// An ELF program of `count` code segments of `segment` bytes each, every one of the whole
-// sparse file of `size` bytes: what a user makes in one command to hold a reader.
-bool sparseProgram(const fs::path& path, std::uint16_t count, std::uint64_t segment, std::uint64_t size) {
-    Elf64_Ehdr header{};
-    std::memcpy(header.e_ident, ELFMAG, SELFMAG);
-    header.e_ident[EI_CLASS] = ELFCLASS64;
-    header.e_ident[EI_DATA] = ELFDATA2LSB;
-    header.e_ident[EI_VERSION] = EV_CURRENT;
-    header.e_type = ET_EXEC;
-    header.e_machine = EM_X86_64;
-    header.e_phoff = sizeof header;
-    header.e_ehsize = sizeof header;
-    header.e_phentsize = sizeof(Elf64_Phdr);
-    header.e_phnum = count;
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(&header), sizeof header);
-        for (std::uint16_t n = 0; n < count; ++n) {
-            Elf64_Phdr code{};
-            code.p_type = PT_LOAD;
-            code.p_flags = PF_R | PF_X;
-            code.p_filesz = code.p_memsz = segment;
-            out.write(reinterpret_cast<const char*>(&code), sizeof code);
-        }
-    }
-    std::error_code error;
-    fs::resize_file(path, size, error);
-    return !error;
-}
-
 // Maps one file 65,000 times under a path of about 4,000 bytes (a maps file of about
 // 270 MB), says "ready", then sleeps, or forks itself over and over (a new pid each time,
 // each with the same mappings).
@@ -769,13 +739,13 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         };
     };
     const fs::path overflowing = "/dev/shm/kestrova-overflow-" + tag;
-    const bool overflows = sparseProgram(overflowing, 4, std::uint64_t(1) << 62, (std::uint64_t(1) << 62) + 4096);
+    const bool overflows = test::sparseProgram(overflowing, 4, std::uint64_t(1) << 62, (std::uint64_t(1) << 62) + 4096);
     const std::shared_ptr<void> removeOverflowing(nullptr, [&](void*) {
         std::error_code ignored;
         fs::remove(overflowing, ignored);
     });
     const auto twoGigabytes = folder.path() / ("sparse-" + tag);
-    ASSERT_TRUE(sparseProgram(twoGigabytes, 1, (std::uint64_t(2) << 30) - 4096, (std::uint64_t(2) << 30) - 4096));
+    ASSERT_TRUE(test::sparseProgram(twoGigabytes, (std::uint64_t(2) << 30) - 4096));
     const auto renamedBeside = copyOf("beside");
 
     struct Case {

@@ -28,6 +28,7 @@
 #include <QImage>
 #include <QScreen>
 
+#include "../../platform/RawStoreFile.h"
 #include "../../ui/TestSupport.h"
 #include "../DesktopSupport.h"
 #include "app/model/AppModel.h"
@@ -58,6 +59,12 @@ constexpr auto npos = std::string::npos;
 const std::string kTrayMenu = KESTROVA_TRAY_MENU;
 const std::string kTraySuppressions = KESTROVA_TRAY_SUPPRESSIONS;
 const std::string kResources = KESTROVA_RESOURCES;
+
+// The whole text of the file at `path`; empty when there is none.
+std::string contentsOf(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
 
 // Chess, open all day within a two-hour budget.
 const std::string chessAllDay = R"({"config": {"targets": [{
@@ -583,27 +590,9 @@ TEST(ShellStatus, AStoreOfTheEarlierLayoutThatCannotBeMovedNowStillGivesTheRules
         // Months of records: more than the room the copy is given below.
         ASSERT_TRUE(store.set("kestrova.mac.usage.v1", Bytes(512 * 1024, 0x7b)));
     }
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
-    const auto ask = [&](const char* sql) {
-        return sqlite3_exec(raw, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    };
-    const auto earlier = [&] {
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(raw, "SELECT wr FROM pragma_table_list WHERE name = 'defaults'", -1,
-                           &statement, nullptr);
-        const bool without = sqlite3_step(statement) == SQLITE_ROW &&
-                             sqlite3_column_int(statement, 0) == 1;
-        sqlite3_finalize(statement);
-        return without;
-    };
-    ASSERT_TRUE(ask("BEGIN;"
-                    "CREATE TABLE earlier (key TEXT PRIMARY KEY NOT NULL,"
-                    " type TEXT NOT NULL, value) WITHOUT ROWID;"
-                    "INSERT INTO earlier SELECT key, type, value FROM defaults;"
-                    "DROP TABLE defaults;"
-                    "ALTER TABLE earlier RENAME TO defaults;"
-                    "COMMIT"));
+    ASSERT_NO_FATAL_FAILURE(test::toEarlierLayout(file));
+    test::RawFile raw(file);
+    const auto earlier = [&] { return test::layout(file) == "earlier"; };
     const auto status = [&](const std::string& wrapper) {
         std::string output;
         const auto command = "KESTROVA_HOME=" + home.string() + " HOME=" + home.string() + " " +
@@ -617,9 +606,9 @@ TEST(ShellStatus, AStoreOfTheEarlierLayoutThatCannotBeMovedNowStillGivesTheRules
         return output;
     };
 
-    ASSERT_TRUE(ask("BEGIN IMMEDIATE"));  // another program holds the write lock
+    ASSERT_TRUE(raw.run("BEGIN IMMEDIATE"));  // another program holds the write lock
     EXPECT_EQ(status(""), "Chess is open all day.\n") << "locked";
-    ASSERT_TRUE(ask("COMMIT"));
+    ASSERT_TRUE(raw.run("COMMIT"));
     EXPECT_TRUE(earlier());
     // No room for the copy: a file-size limit, whose signal kills nobody (as a full disk).
     EXPECT_EQ(status("/bin/sh -c 'trap \"\" XFSZ; exec prlimit --fsize=131072 \"$0\" \"$@\"' "),
@@ -628,7 +617,6 @@ TEST(ShellStatus, AStoreOfTheEarlierLayoutThatCannotBeMovedNowStillGivesTheRules
     EXPECT_TRUE(earlier());
     EXPECT_EQ(status(""), "Chess is open all day.\n") << "moved";
     EXPECT_FALSE(earlier());
-    sqlite3_close(raw);
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
 }
@@ -842,19 +830,8 @@ TEST_F(ShellDesktop, AKestrovaOfAnotherStoreTakesNothingAndItsLockIsTakenBack) {
 TEST_F(ShellDesktop, OnlyACopyOfTheUsersOwnStorePointsTheAutostartEntryAtItself) {
     const auto autostart = home / ".config" / "autostart" /
                            (std::string(BuildSettings::bundleIdentifier()) + ".desktop");
-    std::string entry;
-    {
-        std::ifstream file(kResources + "/kestrova-autostart.desktop");
-        std::stringstream text;
-        text << file.rdbuf();
-        entry = text.str();
-    }
-    const auto read = [&] {
-        std::ifstream file(autostart);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    };
+    const std::string entry = contentsOf(kResources + "/kestrova-autostart.desktop");
+    const auto read = [&] { return contentsOf(autostart); };
     struct Row {
         const char* name;
         std::string kestrovaHome;  // "" for none
@@ -1233,13 +1210,7 @@ TEST_F(ShellDesktop, TheInstalledCopyStartedFromItsEntryTakesOver) {
     store(blockedWebsite());
     const auto autostart = home / ".config" / "autostart" /
                            (std::string(BuildSettings::bundleIdentifier()) + ".desktop");
-    std::string entry;
-    {
-        std::ifstream file(kResources + "/kestrova-autostart.desktop");
-        std::stringstream text;
-        text << file.rdbuf();
-        entry = text.str();
-    }
+    const std::string entry = contentsOf(kResources + "/kestrova-autostart.desktop");
     ASSERT_FALSE(AutostartEntry(autostart, entry, kProgram).enable());
 
     auto build = start({"--background"});
@@ -1276,11 +1247,9 @@ TEST_F(ShellDesktop, TheInstalledCopyStartedFromItsEntryTakesOver) {
     EXPECT_EQ(status, 1) << output;
     EXPECT_TRUE(test::eventually(
         [&] {
-            std::ifstream file(autostart);
-            std::stringstream text;
-            text << file.rdbuf();
-            return text.str().find("Exec=" + installed.string() + " --background") != npos &&
-                   text.str().find("TryExec=" + installed.string() + "\n") != npos;
+            const std::string text = contentsOf(autostart);
+            return text.find("Exec=" + installed.string() + " --background") != npos &&
+                   text.find("TryExec=" + installed.string() + "\n") != npos;
         },
         20s));
 }

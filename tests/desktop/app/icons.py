@@ -17,21 +17,15 @@ Exits 77 (a skip for ctest) when the accessibility bus or its Python binding is 
 """
 
 import argparse
-import json
 import os
 import shutil
-import sqlite3
 import subprocess
 import sys
-import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "../../journey"))
-
 try:
+    import desktop_walk  # puts the journey's modules on the path
     import accessible
-    import fit
     from journey import Failure, own_copy, wait_for
 except (ImportError, ValueError) as missing:
     print(f"SKIP: {missing} (scripts/install-test-deps)")
@@ -81,32 +75,10 @@ def state():
         "runtime": {}}
 
 
-def seed(home):
-    path = os.path.join(home, "group.org.kestrova.sqlite")
-    with sqlite3.connect(path) as db:
-        db.execute("CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL,"
-                   " type TEXT NOT NULL, value) WITHOUT ROWID")
-        db.execute("INSERT INTO defaults VALUES (?, 'data', ?)",
-                   ("kestrova.state.v1", json.dumps(state()).encode()))
-        db.execute("INSERT INTO defaults VALUES ('kestrova.mac.onboarded', 'bool', 1)")
-    os.chmod(path, 0o600)
-
-
-def extents(node):
-    box = node.get_component_iface().get_extents(accessible.Atspi.CoordType.SCREEN)
-    return box.x, box.y, box.width, box.height
-
-
-class Run:
+class Run(desktop_walk.Run):
     def __init__(self, args):
-        self.args = args
-        self.home = tempfile.mkdtemp(prefix="kestrova-icons-")
-        os.chmod(self.home, 0o700)
-        os.makedirs(args.out, exist_ok=True)
-        self.processes = []
-        data = os.path.join(self.home, ".local/share")
-        applications = os.path.join(data, "applications")
-        os.makedirs(applications)
+        super().__init__(args, "icons", state())
+        applications = os.path.join(self.data, "applications")
         self.program = own_copy(args.test_window, os.path.join(self.home, f"icon-blocked-{PID}"))
         # The same program under another name: known by its content.
         self.renamed = os.path.join(self.home, f"renamed-{PID}")
@@ -117,41 +89,16 @@ class Run:
         for app_id, name, program, icon in entries:
             with open(os.path.join(applications, app_id + ".desktop"), "w") as entry:
                 entry.write(f"[Desktop Entry]\nType=Application\nName={name}\nExec={program}\nIcon={icon}\n")
-        theme = os.path.join(data, "icons/hicolor")
+        theme = os.path.join(self.data, "icons/hicolor")
         for folder, extension in (("48x48/apps", "png"), ("scalable/apps", "svg"), ("256x256/apps", "png")):
             os.makedirs(os.path.join(theme, folder))
             os.mkfifo(os.path.join(theme, folder, f"{FIFO_ICON}.{extension}"), 0o600)
         with open(os.path.join(theme, "scalable/apps", f"{CHESS_ICON}.svg"), "w") as board:
             board.write(CHESS_SVG)
-        seed(self.home)
-        self.env = dict(os.environ, HOME=self.home, KESTROVA_HOME=self.home,
-                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"), XDG_DATA_HOME=data,
-                        KESTROVA_INSTANCE=f"icons-{PID}", QT_QPA_PLATFORM="xcb",
-                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        self.kestrova = None
         self.focus = accessible.FocusWatch()
 
-    def start(self, command, **options):
-        process = subprocess.Popen(command, env=self.env, **options)
-        self.processes.append(process)
-        return process
-
-    def finish(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        shutil.rmtree(self.home, ignore_errors=True)
-
-    def said(self):
-        self.stderr.flush()
-        self.stderr.seek(0)
-        return "".join(self.stderr.readlines()[-60:])
-
     def start_kestrova(self):
-        self.stderr = open(os.path.join(self.home, "kestrova.stderr"), "w+")
-        self.kestrova = self.start([self.args.program, "open"], stderr=self.stderr)
-        self.ui = accessible.Application("kestrova", self.kestrova.pid)
+        super().start_kestrova()
         # The ruled application's row, its tile painted before the window answers.
         self.ui.find(name=BLOCKED_NAME)
         self.ui.find("push button", "Settings")
@@ -167,8 +114,7 @@ class Run:
         print(f"  kestrova status answered in {time.monotonic() - began:.1f} s ({where}): "
               f"{result.stdout.strip()[:80]}", flush=True)
         self.ui.find("push button", "Settings", timeout=STATUS_WITHIN)
-        if self.kestrova.poll() is not None:
-            raise Failure(f"kestrova ended with {self.kestrova.returncode}:\n{self.said()}")
+        self.alive()
 
     def renamed_copy_is_closed(self, where):
         launched = time.monotonic()
@@ -178,18 +124,6 @@ class Run:
         except subprocess.TimeoutExpired:
             raise Failure(f"the renamed copy still runs {FORCED_WITHIN} s after its launch, {where}")
         print(f"  renamed copy closed after {time.monotonic() - launched:.1f} s ({where})", flush=True)
-
-    def grab(self, name, node):
-        x, y, width, height = extents(node)
-        # Drawn once the kit's dark ground covers it.
-        def dark(screen):
-            pixels = screen.box(x, y, width, height)
-            luma = sum(0.299 * r + 0.587 * g + 0.114 * b for r, g, b in pixels) / max(1, len(pixels))
-            return screen if pixels and luma < 90 else None
-        screen = wait_for(f"{name} drawn", lambda: dark(fit.Screen()))
-        path = os.path.join(self.args.out, name + ".png")
-        screen.save(path)
-        print(f"  grabbed {path}", flush=True)
 
     def a_start_with_the_application_ruled(self):
         self.start_kestrova()
@@ -205,7 +139,7 @@ class Run:
         sheet = ui.find("dialog", "Add an app")
         ui.find("list item", contains=f"{LISTED_NAME}, {LISTED_ID}", within=sheet)
         ui.find("list item", contains=f"{CHESS_NAME}, {CHESS_ID}", within=sheet)
-        self.grab("add-sheet", sheet)
+        self.drawn(sheet, "add-sheet")
         self.answers("with + Add > Application open")
         self.renamed_copy_is_closed("with + Add > Application open")
         # Its own button, not a key: the shield card that came meanwhile may hold the
@@ -218,7 +152,7 @@ class Run:
         accessible.press(ui.find("push button", "1 pending"))
         sheet = ui.find("dialog", "Pending")
         ui.find(contains=CHESS_NAME, within=sheet)
-        self.grab("pending-installed", sheet)
+        self.drawn(sheet, "pending-installed")
         accessible.press(ui.find("push button", "Done", within=sheet))
         wait_for("the pending sheet to close", lambda: not ui.exists("dialog", "Pending"))
 
@@ -241,36 +175,10 @@ def main():
     parser.add_argument("--test-window", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
-    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-    run = None
-    failed = None
-    try:
-        wait_for("the accessibility bus", lambda: "true" in subprocess.run(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-             "string:org.a11y.Bus"], capture_output=True, text=True).stdout)
-        run = Run(args)
-        for case in (run.a_start_with_the_application_ruled, run.the_add_sheet_open,
-                     run.pending_with_an_installed_application, run.sigterm_ends_it,
-                     run.a_second_start_answers_sigterm):
-            print(f"--- {case.__name__}", flush=True)
-            case()
-    except (Failure, accessible.NotFound) as failure:
-        failed = failure
-        if run is not None and getattr(run, "ui", None) is not None:
-            print("The windows as the accessibility bus reads them:")
-            for line in run.ui.texts():
-                print("  " + line)
-    finally:
-        if run is not None:
-            run.finish()
-        bus.terminate()
-        bus.wait()
-    if failed:
-        print(f"FAILED: {failed}")
-        return 1
-    print("ok")
-    return 0
+    return desktop_walk.walk(lambda: Run(args), lambda run: (
+        run.a_start_with_the_application_ruled, run.the_add_sheet_open,
+        run.pending_with_an_installed_application, run.sigterm_ends_it,
+        run.a_second_start_answers_sigterm))
 
 
 if __name__ == "__main__":

@@ -11,28 +11,19 @@ Exits 77 (a skip for ctest) when the accessibility bus or its Python binding is 
 """
 
 import argparse
-import json
-import os
-import shutil
-import sqlite3
-import subprocess
 import sys
-import tempfile
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "../../journey"))
 
 try:
+    import desktop_walk  # puts the journey's modules on the path
     import accessible
     import fit
-    from accessible import Atspi
+    from accessible import Atspi, extents
+    from desktop_walk import DARK_LUMA, drawn_dark, luma
     from journey import Failure, wait_for
 except (ImportError, ValueError) as missing:
     print(f"SKIP: {missing} (scripts/install-test-deps)")
     sys.exit(77)
 
-# The kit's ground is near black; a stock light menu, tooltip or dialog is near white.
-DARK_LUMA = 90
 # The kit's overlay bar is 6 wide; a stock one takes about 14 and brings a trough.
 THIN_BAR = 8
 
@@ -57,23 +48,8 @@ def state():
         "loosenDelayHours": 24}, "pending": [], "runtime": {}}
 
 
-def seed(home):
-    path = os.path.join(home, "group.org.kestrova.sqlite")
-    with sqlite3.connect(path) as db:
-        db.execute("CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL,"
-                   " type TEXT NOT NULL, value) WITHOUT ROWID")
-        db.execute("INSERT INTO defaults VALUES (?, 'data', ?)",
-                   ("kestrova.state.v1", json.dumps(state()).encode()))
-        db.execute("INSERT INTO defaults VALUES ('kestrova.mac.onboarded', 'bool', 1)")
-    os.chmod(path, 0o600)
-
-
 # The X screen as pixels, grabbed whole.
 Screen = fit.Screen
-
-
-def luma(pixels):
-    return sum(0.299 * r + 0.587 * g + 0.114 * b for r, g, b in pixels) / max(1, len(pixels))
 
 
 def painted_to_its_foot(screen, x, y, width, height):
@@ -89,46 +65,14 @@ def changed(before, after):
     return sum(1 for one, other in zip(before, after) if max(abs(a - b) for a, b in zip(one, other)) > 24)
 
 
-def extents(node):
-    box = node.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
-    return box.x, box.y, box.width, box.height
-
-
-class Run:
+class Run(desktop_walk.Run):
     def __init__(self, args):
-        self.args = args
-        self.home = tempfile.mkdtemp(prefix="kestrova-look-")
-        os.chmod(self.home, 0o700)
-        os.makedirs(args.out, exist_ok=True)
-        seed(self.home)
-        self.env = dict(os.environ, HOME=self.home, KESTROVA_HOME=self.home,
-                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
-                        XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
-                        KESTROVA_INSTANCE=f"look-{os.getpid()}", QT_QPA_PLATFORM="xcb",
-                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        self.kestrova = None
+        super().__init__(args, "look", state())
 
-    def finish(self):
-        if self.kestrova is not None and self.kestrova.poll() is None:
-            self.kestrova.terminate()
-            try:
-                self.kestrova.wait(10)
-            except subprocess.TimeoutExpired:
-                self.kestrova.kill()
-                self.kestrova.wait()
-        shutil.rmtree(self.home, ignore_errors=True)
-
-    def start(self):
-        self.kestrova = subprocess.Popen([self.args.program, "open"], env=self.env)
-        self.ui = accessible.Application("kestrova", self.kestrova.pid)
+    def home_opened(self):
+        self.start_kestrova()
         self.ui.find("push button", "Settings")
         self.expect_whole("home")
-
-    def keep(self, screen, name):
-        screen.save(os.path.join(self.args.out, name + ".png"))
-
-    def dialogs(self):
-        return [node for node in self.ui.windows() if accessible.role(node) in ("dialog", "alert")]
 
     def popup_at(self, x, y, name, opened_by):
         """Waits until something dark opens at (x, y) after `opened_by`, and grabs it."""
@@ -170,9 +114,7 @@ class Run:
         if names != ["Cancel", "Remove"]:
             raise Failure(f"the confirmation's buttons read {names}")
         x, y, width, height = extents(alert)
-        screen = wait_for("the confirmation drawn", lambda: (
-            lambda s: s if luma(s.box(x, y, width, height)) < DARK_LUMA else None)(Screen()))
-        self.keep(screen, "confirmation")
+        screen = self.drawn(alert, "confirmation")
         pixels = screen.box(x, y, width, height)
         # The stock pictures: a yellow triangle, a green arrow (and a red cross, which the
         # kit's own ember button would be taken for, so yellow and green tell them).
@@ -199,8 +141,7 @@ class Run:
         for _ in range(30):
             Atspi.generate_mouse_event(x + width // 2, y + height // 2, "b5c")
         # The thin bar fades once the wheel stops, so only what stays is asked of: no stock bar.
-        screen = wait_for("the settings sheet drawn", lambda: (
-            lambda s: s if luma(s.box(x, y, width, height)) < DARK_LUMA else None)(Screen()))
+        screen = drawn_dark("the settings sheet drawn", (x, y, width, height))
         self.expect_thin(self.bars(settings), "settings")
         self.expect_whole("settings sheet", settings)
         self.keep(screen, "settings-scrolled")
@@ -217,9 +158,7 @@ class Run:
         accessible.press(self.ui.find("push button", "Reopen if it is killed", within=settings))
         self.ui.find("label", contains="Could not change the watchdog")
         alert = self.ui.find("alert")
-        x, y, width, height = extents(alert)
-        screen = wait_for("the alert drawn", lambda: (
-            lambda s: s if luma(s.box(x, y, width, height)) < DARK_LUMA else None)(Screen()))
+        drawn_dark("the alert drawn", extents(alert))
         self.expect_whole("alert", alert)
         # Grown to its text, the alert holds its button too: the picture is of that.
         ok = self.ui.find("push button", "OK", within=alert)
@@ -237,14 +176,6 @@ class Run:
         wait_for("the alert to close", lambda: not self.ui.exists("alert"))
         accessible.press(self.ui.find("push button", "Done", within=settings))
         wait_for("the settings sheet to close", lambda: not self.dialogs())
-
-    def drawn(self, node, name):
-        """Grabs the screen once `node` is drawn dark, and keeps the picture as `name`."""
-        x, y, width, height = extents(node)
-        screen = wait_for(f"the {name} drawn", lambda: (
-            lambda s: s if luma(s.box(x, y, width, height)) < DARK_LUMA else None)(Screen()))
-        self.keep(screen, name)
-        return screen
 
     def editor_of_a_long_name(self):
         """The rule editor of a long name: its title shortened with "…"."""
@@ -274,10 +205,7 @@ class Run:
     def week_sheet(self):
         accessible.press(self.ui.find(name="Visualize windows"))
         week = wait_for("the week sheet", lambda: self.dialogs())[0]
-        x, y, width, height = extents(week)
-        screen = wait_for("the week sheet drawn", lambda: (
-            lambda s: s if luma(s.box(x, y, width, height)) < DARK_LUMA else None)(Screen()))
-        self.keep(screen, "week-sheet")
+        self.drawn(week, "week-sheet")
         self.expect_thin(self.bars(week), "week sheet")
         self.expect_whole("week sheet", week)
         accessible.press(self.ui.find("push button", "Done", within=week))
@@ -290,37 +218,15 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--only", help="the cases to run, by name, comma separated")
     args = parser.parse_args()
-    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-    run = Run(args)
-    failed = None
-    try:
-        wait_for("the accessibility bus", lambda: "true" in subprocess.run(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-             "string:org.a11y.Bus"], capture_output=True, text=True).stdout)
-        run.start()
-        for case in (run.context_menu, run.tooltip, run.confirmation, run.settings_scrolled,
-                     run.week_sheet, run.failure_alert, run.editor_of_a_long_name,
-                     run.apply_windows_with_a_long_host):
-            if args.only and case.__name__ not in args.only.split(","):
-                continue
-            print(f"--- {case.__name__}", flush=True)
-            case()
-    except (Failure, accessible.NotFound) as failure:
-        failed = failure
-        if getattr(run, "ui", None) is not None:
-            print("The windows as the accessibility bus reads them:")
-            for line in run.ui.texts():
-                print("  " + line)
-    finally:
-        run.finish()
-        bus.terminate()
-        bus.wait()
-    if failed:
-        print(f"FAILED: {failed}")
-        return 1
-    print("ok")
-    return 0
+
+    def cases(run):
+        chosen = [case for case in (
+            run.context_menu, run.tooltip, run.confirmation, run.settings_scrolled,
+            run.week_sheet, run.failure_alert, run.editor_of_a_long_name,
+            run.apply_windows_with_a_long_host)
+            if not args.only or case.__name__ in args.only.split(",")]
+        return [run.home_opened] + chosen
+    return desktop_walk.walk(lambda: Run(args), cases)
 
 
 if __name__ == "__main__":

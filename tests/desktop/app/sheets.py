@@ -28,17 +28,13 @@ Exits 77 (a skip for ctest) when the accessibility bus or its Python binding is 
 import argparse
 import json
 import os
-import shutil
-import sqlite3
 import subprocess
 import sys
-import tempfile
 import time
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../journey"))
 
 try:
     import dbus
+    import desktop_walk  # puts the journey's modules on the path
     import accessible
     import fit
     from journey import Failure, own_copy, wait_for
@@ -94,26 +90,10 @@ def blocked_now_state():
         "pending": [], "runtime": {}}
 
 
-def seed(home):
-    """The store a finished onboarding leaves, holding the blocked application."""
-    path = os.path.join(home, "group.org.kestrova.sqlite")
-    with sqlite3.connect(path) as db:
-        db.execute("CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL,"
-                   " type TEXT NOT NULL, value) WITHOUT ROWID")
-        db.execute("INSERT INTO defaults VALUES (?, 'data', ?)",
-                   ("kestrova.state.v1", json.dumps(blocked_now_state()).encode()))
-        db.execute("INSERT INTO defaults VALUES ('kestrova.mac.onboarded', 'bool', 1)")
-    os.chmod(path, 0o600)
-
-
-class Run:
+class Run(desktop_walk.Run):
     def __init__(self, args):
-        self.args = args
-        self.home = tempfile.mkdtemp(prefix="kestrova-sheets-")
-        os.chmod(self.home, 0o700)
-        self.processes = []
-        applications = os.path.join(self.home, ".local/share/applications")
-        os.makedirs(applications)
+        super().__init__(args, "sheets", blocked_now_state())
+        applications = os.path.join(self.data, "applications")
         self.program = own_copy(args.test_window, os.path.join(self.home, f"sheets-blocked-{os.getpid()}"))
         with open(os.path.join(applications, APP_ID + ".desktop"), "w") as entry:
             entry.write(f"[Desktop Entry]\nType=Application\nName={APP_NAME}\n"
@@ -125,47 +105,10 @@ class Run:
         with open(os.path.join(applications, f"org.kestrova.Fifo{os.getpid()}.desktop"), "w") as entry:
             entry.write(f"[Desktop Entry]\nType=Application\nName=Fifo\n"
                         f"Exec={fifos[0]} %U\nTryExec={fifos[1]}\n")
-        seed(self.home)
-        self.env = dict(os.environ, HOME=self.home, KESTROVA_HOME=self.home,
-                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
-                        XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
-                        KESTROVA_INSTANCE=f"sheets-{os.getpid()}", QT_QPA_PLATFORM="xcb",
-                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-
-    def start(self, command, **options):
-        process = subprocess.Popen(command, env=self.env, **options)
-        self.processes.append(process)
-        return process
-
-    def finish(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-        shutil.rmtree(self.home, ignore_errors=True)
 
     def start_kestrova(self):
-        self.stderr = open(os.path.join(self.home, "kestrova.stderr"), "w+")
-        self.kestrova = self.start([self.args.program, "open"], stderr=self.stderr)
-        self.ui = accessible.Application("kestrova", self.kestrova.pid)
+        super().start_kestrova()
         self.ui.find("push button", "Settings")
-
-    def alive(self):
-        if self.kestrova.poll() is not None:
-            raise Failure(f"kestrova ended with {self.kestrova.returncode}:\n{self.said()}")
-
-    def said(self):
-        """The end of what Kestrova wrote to its error output (a sanitizer's report)."""
-        self.stderr.flush()
-        self.stderr.seek(0)
-        return "".join(self.stderr.readlines()[-60:])
-
-    def dialogs(self):
-        return [node for node in self.ui.windows() if accessible.role(node) in ("dialog", "alert")]
 
     def open_settings(self):
         accessible.press(self.ui.find("push button", "Settings"))
@@ -388,35 +331,11 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--test-window", required=True)
     args = parser.parse_args()
-    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-    run = Run(args)
-    failed = None
-    try:
-        wait_for("the accessibility bus", lambda: "true" in subprocess.run(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-             "string:org.a11y.Bus"], capture_output=True, text=True).stdout)
-        run.start_kestrova()
-        for case in (run.settings_beside_fifo_entries, run.three_sheets_and_a_blocked_launch, run.picker_closed_under_its_sheet,
-                     run.download_over_a_file, run.picks_that_end_in_an_alert,
-                     run.pickers_of_the_desktop_portal, run.session_ends_with_a_sheet_waiting):
-            print(f"--- {case.__name__}")
-            case()
-    except (Failure, accessible.NotFound) as failure:
-        failed = failure
-        if getattr(run, "ui", None) is not None:
-            print("The windows as the accessibility bus reads them:")
-            for line in run.ui.texts():
-                print("  " + line)
-    finally:
-        run.finish()
-        bus.terminate()
-        bus.wait()
-    if failed:
-        print(f"FAILED: {failed}")
-        return 1
-    print("ok")
-    return 0
+    return desktop_walk.walk(lambda: Run(args), lambda run: (
+        run.start_kestrova, run.settings_beside_fifo_entries,
+        run.three_sheets_and_a_blocked_launch, run.picker_closed_under_its_sheet,
+        run.download_over_a_file, run.picks_that_end_in_an_alert,
+        run.pickers_of_the_desktop_portal, run.session_ends_with_a_sheet_waiting))
 
 
 if __name__ == "__main__":

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
 #include <QTest>
@@ -258,19 +257,9 @@ TEST(ShieldCard, TheAskingApplicationsIconSitsOnTheHourglassCorner) {
     ShieldCardContent content = card("news.example is blocked");
     content.icon = file.toStdString();
     content.glass = HourglassState::usedUp();
-    // Read off the window's thread: the icon shows once it has landed.
-    const auto landed = [](const std::string& name) {
-        QElapsedTimer waited;
-        waited.start();
-        while (AppIcons::instance().find(QString::fromStdString(name)).state ==
-                   AppIcons::Icon::State::reading &&
-               waited.elapsed() < 60000) {
-            QTest::qWait(5);
-        }
-        QApplication::processEvents();
-    };
     ShieldCard withIcon(content, std::nullopt, 0, {});
-    landed(*content.icon);
+    // Read off the window's thread: the icon shows once it has landed.
+    ASSERT_TRUE(test::iconLanded(file));
     keep(withIcon, QStringLiteral("shield-card-icon"));
     const QRect glass = withIcon.hourglass()->geometry();
     EXPECT_EQ(glass.size(), QSize(40, 53));
@@ -279,7 +268,7 @@ TEST(ShieldCard, TheAskingApplicationsIconSitsOnTheHourglassCorner) {
 
     content.icon = "no-such-icon-anywhere";
     ShieldCard unknown(content, std::nullopt, 0, {});
-    landed(*content.icon);
+    ASSERT_TRUE(test::iconLanded(QString::fromStdString(*content.icon)));
     EXPECT_TRUE(unknown.iconGeometry().isEmpty());
 }
 

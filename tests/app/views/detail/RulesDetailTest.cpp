@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QImage>
 
+#include "../../../ui/TestSupport.h"
 #include "../../model/ModelFixture.h"
 #include "app/views/detail/HeroPager.h"
 #include "app/views/detail/RecordSection.h"
@@ -270,13 +271,7 @@ TEST_F(RulesDetailTest, AnApplicationHasOneFaceInTheSidebarTheHeroAndTheEditor) 
         RulesDetail* pane = makeHome(threeTargets());
         ASSERT_NE(pane, nullptr);
         // Icons are read off the window's thread; the tiles follow when they land.
-        QElapsedTimer waited;
-        waited.start();
-        while (AppIcons::instance().find(picture).state == AppIcons::Icon::State::reading &&
-               waited.elapsed() < 60000) {
-            QTest::qWait(5);
-        }
-        QApplication::processEvents();
+        ASSERT_TRUE(test::iconLanded(picture));
         const TargetKind kind = app(c.target).kind;
         const KindTileFace face = KindTileFace::of(kind, c.app);
         pane->pager()->feature(uuid(c.target));

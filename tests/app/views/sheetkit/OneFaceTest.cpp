@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../../../ui/TestSupport.h"
 #include "../../model/ModelFixture.h"
 #include "app/views/adding/AddAppSheet.h"
 #include "app/views/adding/AddAppList.h"
@@ -34,22 +35,10 @@ namespace kestrova::app {
 namespace {
 namespace onefacetest {
 
+using test::iconLanded;
 using testing::app;
 using testing::rule;
 using testing::uuid;
-
-bool iconLanded(const QString& name) {
-    QElapsedTimer waited;
-    waited.start();
-    while (AppIcons::instance().find(name).state == AppIcons::Icon::State::reading) {
-        if (waited.elapsed() > 60000) {
-            return false;
-        }
-        QTest::qWait(5);
-    }
-    QApplication::processEvents();
-    return true;
-}
 
 std::vector<KindTile*> tilesOf(const QWidget& root, const TargetKind& kind) {
     std::vector<KindTile*> found;
