@@ -255,11 +255,21 @@ int main(int argc, char** argv) {
             return notRunning;
         }
         const auto forwarded = instance.forwardToRunning(arguments);
-        if (!forwarded.answer) {
-            std::fprintf(stderr, "kestrova: the running Kestrova did not answer\n");
-            return failed;
+        if (forwarded.answer) {
+            return answered(arguments, *forwarded.answer);
         }
-        return answered(arguments, *forwarded.answer);
+        if (forwarded.failure == app::SingleInstance::Failure::noAnswer) {
+            std::fprintf(stderr, "kestrova: the running Kestrova did not answer\n");
+        } else if (forwarded.holder > 0) {
+            std::fprintf(stderr,
+                         "kestrova: process %lld took the request, but it is no Kestrova "
+                         "this program knows to serve this store; it was asked nothing\n",
+                         static_cast<long long>(forwarded.holder));
+        } else {
+            std::fprintf(stderr, "kestrova: Kestrova's lock is held by a process that does "
+                                 "not answer\n");
+        }
+        return failed;
     }
     // A lock held by something that is not Kestrova is put aside, a few times at most.
     bool tookOver = false;

@@ -5,7 +5,10 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <linux/fuse.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +20,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -164,6 +169,83 @@ bool eventually(const std::function<bool()>& condition) {
     }
     return true;
 }
+
+// A FUSE file system that takes requests and answers none after its start, as one whose
+// daemon stopped: whatever looks a path up under it waits until the connection is cut.
+// Mounting it takes the right to mount.
+class StalledMount {
+public:
+    explicit StalledMount(fs::path at) : at_(std::move(at)) {
+        fs::create_directories(at_);
+        fd_ = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+        if (fd_ < 0)
+            return;
+        const auto options = "fd=" + std::to_string(fd_) +
+                             ",rootmode=40000,user_id=" + std::to_string(::getuid()) +
+                             ",group_id=" + std::to_string(::getgid());
+        const auto flags = MS_NOSUID | MS_NODEV;
+        if (::mount("kestrova-test", at_.c_str(), "fuse", flags, options.c_str()) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        if (!answerStart())
+            cut();
+    }
+    ~StalledMount() { cut(); }
+    StalledMount(const StalledMount&) = delete;
+    StalledMount& operator=(const StalledMount&) = delete;
+
+    bool mounted() const { return fd_ >= 0; }
+    const fs::path& path() const { return at_; }
+
+    // Whether a name was looked up within a moment: someone waits under the mount.
+    bool lookedUp() {
+        pollfd ready{fd_, POLLIN, 0};
+        if (::poll(&ready, 1, 50) != 1 ||
+            ::read(fd_, buffer_.data(), buffer_.size()) < ssize_t(sizeof(fuse_in_header)))
+            return false;
+        fuse_in_header in{};
+        std::memcpy(&in, buffer_.data(), sizeof in);
+        return in.opcode == FUSE_LOOKUP;
+    }
+
+    // Every request waiting fails.
+    void cut() {
+        if (fd_ < 0)
+            return;
+        ::close(fd_);
+        fd_ = -1;
+        ::umount2(at_.c_str(), MNT_DETACH);
+    }
+
+private:
+    // The one answer: the start, after which requests come through.
+    bool answerStart() {
+        pollfd ready{fd_, POLLIN, 0};
+        if (::poll(&ready, 1, 10000) != 1 || ::read(fd_, buffer_.data(), buffer_.size()) < 0)
+            return false;
+        fuse_in_header in{};
+        std::memcpy(&in, buffer_.data(), sizeof in);
+        if (in.opcode != FUSE_INIT)
+            return false;
+        struct {
+            fuse_out_header header;
+            fuse_init_out init;
+        } out{};
+        out.header = {sizeof out, 0, in.unique};
+        out.init.major = FUSE_KERNEL_VERSION;
+        out.init.minor = FUSE_KERNEL_MINOR_VERSION;
+        out.init.max_write = 4096;
+        // Lookups in one folder go through together, not one at a time behind a lock.
+        out.init.flags = FUSE_PARALLEL_DIROPS;
+        return ::write(fd_, &out, sizeof out) == static_cast<ssize_t>(sizeof out);
+    }
+
+    fs::path at_;
+    int fd_ = -1;
+    std::vector<char> buffer_ = std::vector<char>(std::size_t(1) << 17);
+};
 
 // An ELF program whose one code segment is `size` bytes of a sparse file: what a
 // user makes in one command to hold a reader.
@@ -332,6 +414,49 @@ TEST(ExecutableFingerprints, TheWorkerJudgesNewFilesFirstAndDropsWhatIsNoLongerW
     EXPECT_EQ(fingerprints.takeRefusals(),
               (std::vector<std::pair<std::string, std::string>>{{huge.string(), "it is larger than any script"}}));
     EXPECT_TRUE(fingerprints.takeRefusals().empty());
+}
+
+// The threads this process runs now.
+std::size_t threads() {
+    return std::size_t(
+        std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator{}));
+}
+
+// Reads the kernel holds (files on a mount that never answers) hold their own workers only:
+// however many are held, another file is still read, the workers taken on meanwhile stay
+// few, and they go once the held reads end.
+TEST(ExecutableFingerprints, ReadsThatNeverReturnHoldUpNoOtherFile) {
+    test::TemporaryFolder folder;
+    StalledMount stalled(folder.path() / "stalled");
+    if (!stalled.mounted())
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+    const std::size_t before = threads();
+    ExecutableFingerprints fingerprints;
+    constexpr int kHeld = 5;  // more than the workers kept at hand
+    std::size_t most = 0;
+    for (int n = 0; n < kHeld; ++n) {
+        const ExecutableFingerprints::File held{1, ino_t(n + 1), 4096, 0};
+        const auto path = (stalled.path() / ("program-" + std::to_string(n))).string();
+        ASSERT_TRUE(eventually([&] {
+            EXPECT_FALSE(fingerprints.lookup(held, path));
+            most = std::max(most, threads());
+            return stalled.lookedUp();
+        })) << "no worker took the read of " << path;
+    }
+    const auto small = folder.path() / "small";
+    std::ofstream(small) << "#!/bin/sh\nexit 0\n";
+    const auto smallFile = *ExecutableFingerprints::file(small);
+    EXPECT_TRUE(eventually([&] {
+        most = std::max(most, threads());
+        const auto found = fingerprints.lookup(smallFile, small.string());
+        return found && *found;
+    })) << "a file was left unread behind reads that never return";
+    // One for each read under way, and the three kept at hand.
+    EXPECT_LE(most, before + kHeld + 1 + 3);
+
+    stalled.cut();
+    EXPECT_TRUE(eventually([&] { return threads() <= before + 3; }))
+        << threads() - before << " workers stayed after the held reads ended";
 }
 
 // A program deleted while it runs is still in the memory of the process running it:

@@ -3,16 +3,21 @@
 // which changes only the regular file it checked.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "TestSupport.h"
 #include "platform/linux/ProcessPrograms.h"
@@ -153,6 +158,77 @@ TEST(ProcessPrograms, TheExecuteOnlyMendChangesOnlyTheFileItChecked) {
     const auto copy = made("theirs", executeOnly);
     EXPECT_FALSE(ProcessPrograms::makeReadable(copy.string(), "shown", ::geteuid() + 1));
     EXPECT_EQ(fs::status(copy).permissions(), executeOnly);
+}
+
+// The threads this process runs now.
+std::size_t threads() {
+    return std::size_t(
+        std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator{}));
+}
+
+// Polls a state the workers reach on their own time.
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A read the kernel holds (a path on a mount that never answers; here a pipe nobody writes
+// to) holds its own worker only: however many are held, a process started later is read,
+// the workers taken on meanwhile stay few, and they go once the held reads end.
+TEST(ProcessPrograms, ReadsThatNeverReturnHoldUpNoLaterProcess) {
+    test::TemporaryFolder folder;
+    const auto executable = folder.path() / "executable";
+    std::ofstream(executable) << "#!/bin/sh\n";
+    const auto root = fakeProc(folder.path(), executable, "");
+    const std::size_t before = threads();
+    ProcessPrograms programs(ProcFs(root), ::geteuid());
+    constexpr int kHeld = 5;  // more than the workers kept at hand
+    std::vector<int> writers;
+    const auto release = [&] {
+        // Their reads end: the pipes give an end of file.
+        for (const int fd : std::exchange(writers, {}))
+            ::close(fd);
+    };
+    struct Releaser {
+        std::function<void()> release;
+        ~Releaser() { release(); }
+    } releaser{release};
+    std::size_t most = 0;
+    for (ProcessId pid = 5001; pid < 5001 + kHeld; ++pid) {
+        const auto process = root / std::to_string(pid);
+        fs::create_directories(process);
+        const auto arguments = process / "cmdline";
+        ASSERT_EQ(::mkfifo(arguments.c_str(), 0600), 0);
+        const auto ticket = programs.ask({pid, 12345, true, "", "held"});
+        // Held once a worker opened the pipe: from then on it waits for bytes that never come.
+        int writer = -1;
+        ASSERT_TRUE(eventually([&] {
+            EXPECT_FALSE(programs.take(ticket));
+            most = std::max(most, threads());
+            writer = ::open(arguments.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0;
+        })) << "no worker took the read of process " << pid;
+        writers.push_back(writer);
+    }
+    const auto ticket = programs.ask({kPid, 12345, false, executable.string(), "program"});
+    std::optional<ProcessPrograms::Found> found;
+    ASSERT_TRUE(eventually([&] {
+        most = std::max(most, threads());
+        return (found = programs.take(ticket)).has_value();
+    })) << "a process was left unread behind reads that never return";
+    ASSERT_EQ(found->programs.size(), 1U);
+    EXPECT_EQ(found->programs.front().shown, executable.string());
+    // One for each read under way, and the two kept at hand.
+    EXPECT_LE(most, before + kHeld + 1 + 2);
+
+    release();
+    EXPECT_TRUE(eventually([&] { return threads() <= before + 2; }))
+        << threads() - before << " workers stayed after the held reads ended";
 }
 
 }  // namespace processprogramstest

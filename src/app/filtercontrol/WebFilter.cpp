@@ -60,11 +60,21 @@ WebFilter::WebFilter(FilterManager& manager, FilterLink& link, const SharedStore
         }
     });
     // A service that goes away (stopped, or its package removed) is asked about at once,
-    // so what is shown follows it within a moment rather than at the next question.
+    // so what is shown follows it within a moment rather than at the next question. One
+    // still there but not answering (restarting, stopped by hand) is waited for: the link
+    // keeps trying, and its return is asked about when it answers.
     link_.setOnDown([object = QPointer<WebFilter>(this)] {
-        if (object) {
-            object->refresh();
+        if (!object) {
+            return;
         }
+        // Only while what it found is still what is shown: a removal meanwhile wants no link.
+        const auto asked = object->generation_ + 1;  // the refresh's own, taken as it begins
+        object->refresh([object, asked](std::optional<std::string>) {
+            if (object && object->generation_ == asked && object->applied_ == asked &&
+                object->status_.kind == Status::Kind::filterOff) {
+                object->link_.connect();
+            }
+        });
     });
 }
 

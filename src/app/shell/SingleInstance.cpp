@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "platform/linux/InstalledPaths.h"
 #include "platform/linux/RegularFile.h"
@@ -60,6 +61,22 @@ std::string linkOf(const std::filesystem::path& link) {
     return error ? std::string() : target.string();
 }
 
+// The attributes of the file at `path` as the kernel has them, never asked of its file
+// system: a program the answering process chose may lie on a mount that never answers (FUSE).
+std::optional<struct statx> cachedAttributes(const std::filesystem::path& path) {
+    struct statx attributes {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_STATX_DONT_SYNC, STATX_INO | STATX_UID | STATX_MODE,
+                &attributes) != 0) {
+        return std::nullopt;
+    }
+    return attributes;
+}
+
+bool sameFile(const std::optional<struct statx>& one, const std::optional<struct statx>& other) {
+    return one && other && one->stx_dev_major == other->stx_dev_major &&
+           one->stx_dev_minor == other->stx_dev_minor && one->stx_ino == other->stx_ino;
+}
+
 // Whether `process` runs Kestrova: this very program, or the installed one, or either as it
 // was before an upgrade or a new build replaced its file. Only root can put a file at the
 // installed path, so a replaced one there was the package's; this program's own place is
@@ -69,9 +86,9 @@ bool runsKestrova(qint64 process) {
         return false;
     }
     const std::filesystem::path program = "/proc/" + std::to_string(process) + "/exe";
-    std::error_code error;
-    if (std::filesystem::equivalent(program, "/proc/self/exe", error) ||
-        std::filesystem::equivalent(program, InstalledPaths::application, error)) {
+    const auto theirFile = cachedAttributes(program);
+    if (sameFile(theirFile, cachedAttributes("/proc/self/exe")) ||
+        sameFile(theirFile, cachedAttributes(InstalledPaths::application))) {
         return true;
     }
     constexpr std::string_view replaced = " (deleted)";
@@ -84,10 +101,15 @@ bool runsKestrova(qint64 process) {
     if (own.ends_with(replaced)) {
         own.resize(own.size() - replaced.size());
     }
-    struct stat file {};
     return was == own ||
-           (was == InstalledPaths::application && ::stat(program.c_str(), &file) == 0 &&
-            file.st_uid == 0 && (file.st_mode & (S_IWGRP | S_IWOTH)) == 0);
+           (was == InstalledPaths::application && theirFile && theirFile->stx_uid == 0 &&
+            (theirFile->stx_mode & (S_IWGRP | S_IWOTH)) == 0);
+}
+
+// A request that changes the copy it reaches rather than starting this one.
+bool actsOnTheHolder(const QStringList& arguments) {
+    const QString verb = arguments.value(0);
+    return verb == QLatin1String("quit") || verb == QLatin1String("drop-anchor");
 }
 
 // Whether `process` has the file now at `lockPath` open: a Kestrova serving this store
@@ -638,8 +660,12 @@ SingleInstance::Forwarded SingleInstance::forwardToRunning(const QStringList& ar
     }
     if (!runsKestrova(peer)) {
         Forwarded stranger{std::nullopt, Failure::notListening, std::nullopt, peer};
-        stranger.strangerAnswer =
-            exchangeRequest(socket, arguments, std::min(timeoutMs, strangerAnswerMs));
+        // Only a start is put to it, whose one answer that counts is a hand-over: a quit or
+        // a drop would act on a copy whose answer is not taken, and be reported as failed.
+        if (!actsOnTheHolder(arguments)) {
+            stranger.strangerAnswer =
+                exchangeRequest(socket, arguments, std::min(timeoutMs, strangerAnswerMs));
+        }
         return stranger;
     }
     auto answer = exchangeRequest(socket, arguments, timeoutMs);

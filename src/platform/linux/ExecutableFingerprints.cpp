@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -280,25 +282,49 @@ private:
 
 // Shared with the workers: one stuck in a read the kernel never ends (a file on a mount
 // that never answers) is left behind at destruction instead of holding the owner.
-struct ExecutableFingerprints::State {
+struct ExecutableFingerprints::State : std::enable_shared_from_this<State> {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
     std::map<File, std::optional<Fingerprint>> known;
     std::deque<std::unique_ptr<Job>> queue;
-    std::multiset<File> running;
+    std::multimap<File, std::chrono::steady_clock::time_point> running;  // since when
+    int workers = 0;
     std::set<File> cancelled;
     std::vector<std::pair<std::string, std::string>> refusals;
     bool stopping = false;
 
     bool settled() const { return queue.empty() && running.empty(); }
+    // Whether the queue waits with too few workers free of held reads.
+    bool shortOfWorkers() const {
+        const auto now = std::chrono::steady_clock::now();
+        const auto held = std::ranges::count_if(
+            running, [&](const auto& run) { return now - run.second >= kHeldAfter; });
+        return !queue.empty() && workers - int(held) < kWorkers && workers < kMostWorkers;
+    }
+    // Takes on workers while the queue is short of them. Asked at every lookup that finds
+    // nothing yet, so a queue behind held workers moves on as the caller looks again.
+    void hire(const std::lock_guard<std::mutex>& /*held*/) {
+        while (shortOfWorkers()) {
+            ++workers;
+            try {
+                std::thread([state = shared_from_this()] { state->work(); }).detach();
+            } catch (const std::system_error&) {
+                --workers;
+                return;
+            }
+        }
+    }
     void work();
+
+    // A step under way this long is taken for a read the kernel holds (a mount that never
+    // answers): another worker takes the queue meanwhile, up to a bound.
+    static constexpr auto kHeldAfter = std::chrono::seconds(1);
+    static constexpr int kMostWorkers = 64;
 };
 
-ExecutableFingerprints::ExecutableFingerprints() : state_(std::make_shared<State>()) {
-    for (int n = 0; n < kWorkers; ++n)
-        std::thread([state = state_] { state->work(); }).detach();
-}
+// Workers are taken on as files are asked for.
+ExecutableFingerprints::ExecutableFingerprints() : state_(std::make_shared<State>()) {}
 
 ExecutableFingerprints::~ExecutableFingerprints() {
     {
@@ -347,13 +373,14 @@ std::optional<std::optional<ExecutableFingerprints::Fingerprint>> ExecutableFing
         state_->queue.push_front(std::make_unique<Job>(file, source));
         state_->wake.notify_one();
     }
+    state_->hire(lock);
     return std::nullopt;
 }
 
 void ExecutableFingerprints::withdraw(const std::set<File>& wanted) {
     std::lock_guard lock(state_->mutex);
     std::erase_if(state_->queue, [&](const auto& job) { return !wanted.contains(job->file); });
-    for (const File& file : state_->running) {
+    for (const auto& [file, since] : state_->running) {
         if (!wanted.contains(file))
             state_->cancelled.insert(file);
     }
@@ -384,12 +411,17 @@ void ExecutableFingerprints::settle() {
 void ExecutableFingerprints::State::work() {
     std::unique_lock lock(mutex);
     for (;;) {
+        // One taken on while others were held goes once the queue is empty.
+        if (queue.empty() && workers > kWorkers) {
+            --workers;
+            return;
+        }
         wake.wait(lock, [this] { return stopping || !queue.empty(); });
         if (stopping)
             return;
         auto job = std::move(queue.front());
         queue.pop_front();
-        const auto at = running.insert(job->file);
+        const auto at = running.emplace(job->file, std::chrono::steady_clock::now());
         lock.unlock();
         auto outcome = job->step();
         lock.lock();

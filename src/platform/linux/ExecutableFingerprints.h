@@ -93,7 +93,8 @@ public:
     struct State;
 
 private:
-    // Several, so that a file whose reads never return holds up only its own worker.
+    // Workers free of held reads: a file whose reads never return holds up only its own
+    // worker, and another is taken on while it is held.
     static constexpr int kWorkers = 3;
     std::shared_ptr<State> state_;
 };

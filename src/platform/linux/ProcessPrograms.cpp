@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/linux/RegularFile.h"
@@ -38,6 +40,11 @@ double ageOf(std::uint64_t startTicks) {
 
 // A loader maps the program it runs within moments of its start.
 constexpr double kLoaderSettles = 2.0;
+
+// A read under way this long is taken for one the kernel holds (a mount that never
+// answers): another worker takes the queue meanwhile, up to a bound.
+constexpr auto kHeldAfter = std::chrono::seconds(1);
+constexpr int kMostWorkers = 64;
 
 // A bare program name as a shell would find it: on our PATH, or in the system's own
 // program folders, which no environment takes away.
@@ -272,14 +279,15 @@ ProcessPrograms::Found ProcessPrograms::read(const ProcFs& proc, uid_t uid, cons
     return found;
 }
 
-struct ProcessPrograms::State {
+struct ProcessPrograms::State : std::enable_shared_from_this<State> {
     ProcFs proc;
     uid_t uid;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
     std::deque<std::pair<Ticket, Request>> queue;
-    std::set<Ticket> running;
+    std::map<Ticket, std::chrono::steady_clock::time_point> running;  // since when
+    int workers = 0;
     std::set<Ticket> dropped;  // running, and no longer wanted
     std::map<Ticket, Found> found;
     Ticket last = 0;
@@ -289,15 +297,44 @@ struct ProcessPrograms::State {
 
     bool settled() const { return queue.empty() && running.empty(); }
 
+    // Whether the queue waits with too few workers free of held reads.
+    bool shortOfWorkers() const {
+        const auto now = std::chrono::steady_clock::now();
+        const auto held = std::ranges::count_if(
+            running, [&](const auto& run) { return now - run.second >= kHeldAfter; });
+        return !queue.empty() && workers - int(held) < kWorkers && workers < kMostWorkers;
+    }
+
+    // Takes on workers while the queue is short of them. Asked at every request and at
+    // every look that finds nothing yet, so a queue behind held workers moves on.
+    void hire(const std::lock_guard<std::mutex>& /*held*/) {
+        while (shortOfWorkers()) {
+            ++workers;
+            try {
+                // Left behind at destruction: one may be held in a read on a mount that
+                // never answers.
+                std::thread([state = shared_from_this()] { state->work(); }).detach();
+            } catch (const std::system_error&) {
+                --workers;
+                return;
+            }
+        }
+    }
+
     void work() {
         std::unique_lock lock(mutex);
         for (;;) {
+            // One taken on while others were held goes once the queue is empty.
+            if (queue.empty() && workers > kWorkers) {
+                --workers;
+                return;
+            }
             wake.wait(lock, [this] { return stopping || !queue.empty(); });
             if (stopping)
                 return;
             auto [ticket, request] = std::move(queue.front());
             queue.pop_front();
-            running.insert(ticket);
+            running.emplace(ticket, std::chrono::steady_clock::now());
             lock.unlock();
             auto result = ProcessPrograms::read(proc, uid, request);
             lock.lock();
@@ -310,11 +347,9 @@ struct ProcessPrograms::State {
     }
 };
 
-ProcessPrograms::ProcessPrograms(ProcFs proc, uid_t uid) : state_(std::make_shared<State>(std::move(proc), uid)) {
-    // Left behind at destruction: one may be held in a read on a mount that never answers.
-    for (int n = 0; n < kWorkers; ++n)
-        std::thread([state = state_] { state->work(); }).detach();
-}
+// Workers are taken on as reads are asked for.
+ProcessPrograms::ProcessPrograms(ProcFs proc, uid_t uid)
+    : state_(std::make_shared<State>(std::move(proc), uid)) {}
 
 ProcessPrograms::~ProcessPrograms() {
     {
@@ -330,6 +365,7 @@ ProcessPrograms::Ticket ProcessPrograms::ask(Request request) {
     const Ticket ticket = ++state_->last;
     // Newest first: a process that just started is judged before older work.
     state_->queue.emplace_front(ticket, std::move(request));
+    state_->hire(lock);
     state_->wake.notify_one();
     return ticket;
 }
@@ -337,8 +373,10 @@ ProcessPrograms::Ticket ProcessPrograms::ask(Request request) {
 std::optional<ProcessPrograms::Found> ProcessPrograms::take(Ticket ticket) {
     std::lock_guard lock(state_->mutex);
     auto it = state_->found.find(ticket);
-    if (it == state_->found.end())
+    if (it == state_->found.end()) {
+        state_->hire(lock);
         return std::nullopt;
+    }
     auto found = std::move(it->second);
     state_->found.erase(it);
     return found;
@@ -348,7 +386,7 @@ void ProcessPrograms::keep(const std::set<Ticket>& wanted) {
     std::lock_guard lock(state_->mutex);
     std::erase_if(state_->queue, [&](const auto& item) { return !wanted.contains(item.first); });
     std::erase_if(state_->found, [&](const auto& item) { return !wanted.contains(item.first); });
-    for (Ticket ticket : state_->running) {
+    for (const auto& [ticket, since] : state_->running) {
         if (!wanted.contains(ticket))
             state_->dropped.insert(ticket);
     }

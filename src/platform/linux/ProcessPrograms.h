@@ -74,6 +74,7 @@ public:
     struct State;
 
 private:
+    // Workers free of held reads; more are taken on while reads are held.
     static constexpr int kWorkers = 2;
     std::shared_ptr<State> state_;
 };

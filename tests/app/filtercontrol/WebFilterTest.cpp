@@ -390,6 +390,51 @@ TEST(WebFilter, AServiceThatGoesAwayIsAskedAboutAtOnce) {
     EXPECT_EQ(f.filter.status().kind, WebFilterStatus::Kind::notInstalled);
 }
 
+// The service restarting (an upgrade, or stopped and started by hand) is found not filtering
+// while it is away; the link keeps trying, and the service's return is asked about and
+// switches the card back on, so the rules are written to it again.
+TEST(WebFilter, AServiceThatIsAwayOnlyAWhileIsWaitedForAndAskedAboutOnItsReturn) {
+    FilterFixture f;
+    f.turnOn();
+    ASSERT_EQ(f.filter.status().kind, WebFilterStatus::Kind::on);
+    f.link.down();
+    f.manager.answerProperties(Versions{{true, false, "1.1"}});
+    ASSERT_TRUE(settle([&] { return f.manager.waiting("loadConfiguration") > 0; }));
+    f.manager.answerLoad(FilterConfiguration{false, false, std::nullopt, false, std::nullopt});
+    ASSERT_TRUE(settle([&] { return f.filter.status().kind == WebFilterStatus::Kind::filterOff; }));
+    EXPECT_TRUE(f.link.wanted());
+    ASSERT_TRUE(f.link.connected());
+    f.link.up();
+    ASSERT_EQ(f.manager.waiting("properties"), 1u);
+    f.manager.answerProperties(Versions{{true, false, "1.1"}});
+    ASSERT_TRUE(settle([&] { return f.manager.waiting("loadConfiguration") > 0; }));
+    f.manager.answerLoad(running(std::nullopt));
+    ASSERT_TRUE(settle([&] { return f.filter.status().kind == WebFilterStatus::Kind::on; }));
+    EXPECT_TRUE(f.link.connected());
+}
+
+// A removal while that question is out wants no link, whatever the late answer finds.
+TEST(WebFilter, AServiceAwayWhenTheFilterIsRemovedIsNotWaitedFor) {
+    FilterFixture f;
+    f.turnOn();
+    const auto awayAgain = [&] {
+        f.link.down();
+        f.manager.answerProperties(Versions{{true, false, "1.1"}});
+        ASSERT_TRUE(settle([&] { return f.manager.waiting("loadConfiguration") > 0; }));
+    };
+    const FilterConfiguration notRunning{false, false, std::nullopt, false, std::nullopt};
+    awayAgain();
+    f.manager.answerLoad(notRunning);
+    ASSERT_TRUE(settle([&] { return f.filter.status().kind == WebFilterStatus::Kind::filterOff; }));
+    ASSERT_TRUE(f.link.connected());
+    awayAgain();
+    f.filter.remove();
+    ASSERT_FALSE(f.link.wanted());
+    f.manager.answerLoad(notRunning);
+    ASSERT_TRUE(settle([&] { return f.manager.waiting("loadConfiguration") == 0; }));
+    EXPECT_FALSE(f.link.wanted());
+}
+
 // Where no service manager answers, the line says so rather than quoting systemd.
 TEST(WebFilter, TheLaunchCheckWithNoServiceManagerQuotesNoSystemd) {
     FilterFixture f;

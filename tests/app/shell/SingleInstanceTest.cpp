@@ -428,6 +428,30 @@ TEST(SingleInstance, ALockHolderAnsweringAsAStrangerIsPutAside) {
     EXPECT_TRUE(instance.listen()) << instance.error().toStdString();
 }
 
+// A quit or a drop reaching a holder that is no Kestrova it recognises would act on it
+// while the command reports that nothing answered: neither is put to it.
+TEST(SingleInstance, AQuitOrADropIsNeverPutToAStranger) {
+    if (::access(testing::LockHolder::stranger, X_OK) != 0) {
+        GTEST_SKIP() << testing::LockHolder::stranger << " is needed to answer as a stranger";
+    }
+    testing::ensureApplication();
+    const Runtime runtime;
+    const QString lock = runtime.root.path() + QStringLiteral("/instance.lock");
+    const testing::LockHolder holder(
+        lock.toStdString(), (runtime.root.path() + QStringLiteral("/stranger.sock")).toStdString(),
+        testing::LockHolder::stranger, testing::LockHolder::strangerArguments());
+    ASSERT_TRUE(holder.held());
+    SingleInstance instance(runtime.socket(), lock);
+    for (const QString& verb : {QStringLiteral("quit"), QStringLiteral("drop-anchor")}) {
+        SCOPED_TRACE(verb.toStdString());
+        const auto forwarded = instance.forwardToRunning({verb}, 5000, 5000);
+        EXPECT_FALSE(forwarded.answer);
+        EXPECT_FALSE(forwarded.strangerAnswer) << "the stranger was asked";
+        EXPECT_EQ(forwarded.failure, SingleInstance::Failure::notListening);
+        EXPECT_GT(forwarded.holder, 0);
+    }
+}
+
 // A FIFO, a folder or a link in the lock's place: a start neither waits on it nor fails for
 // it; it goes aside and a lock file takes its place.
 TEST(SingleInstance, WhatIsNoLockFileInTheLocksPlaceIsMovedAside) {

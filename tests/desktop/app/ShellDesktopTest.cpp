@@ -124,11 +124,12 @@ protected:
     // Runs kestrova with `arguments` in this test's environment and `extra`; its exit
     // status and what it printed on both outputs.
     std::pair<int, std::string> run(const std::string& arguments,
-                                    std::vector<std::pair<std::string, std::string>> extra = {}) const {
+                                    std::vector<std::pair<std::string, std::string>> extra = {},
+                                    const std::string& program = kProgram) const {
         std::string command;
         for (const auto& [name, value] : environmentWith(std::move(extra)))
             command += name + "='" + value + "' ";
-        command += kProgram + " " + arguments + " 2>&1";
+        command += program + " " + arguments + " 2>&1";
         std::string output;
         int status = -1;
         if (FILE* pipe = ::popen(command.c_str(), "r")) {
@@ -1060,6 +1061,7 @@ TEST_F(ShellDesktop, TheQuitVerbsExitStatusSaysWhatHappened) {
         int status;
         std::string output;  // what it prints begins so; empty: prints nothing
         std::optional<int> runningEnds;  // the running one's exit status, when it ends
+        bool askedByACopy = false;  // asked by a copy of the program from another folder
     } cases[] = {
         {"nothing blocked", "quit", true, false, 0, "", 42},
         {"something blocked", "quit", true, true, 1,
@@ -1067,6 +1069,9 @@ TEST_F(ShellDesktop, TheQuitVerbsExitStatusSaysWhatHappened) {
         {"something blocked, a flag after the verb", "quit --background", true, true, 1,
          "Kestrova is blocking 1 thing. It keeps running", std::nullopt},
         {"no instance", "quit", false, false, 4, "Kestrova is not running.", std::nullopt},
+        // It cannot tell that copy from a decoy: it asks nothing of it, and says so.
+        {"asked by a copy from elsewhere, which does not know the running one", "quit", true,
+         false, 3, "kestrova: process ", std::nullopt, true},
     };
     int row = 0;
     for (const auto& item : cases) {
@@ -1087,7 +1092,12 @@ TEST_F(ShellDesktop, TheQuitVerbsExitStatusSaysWhatHappened) {
                     [&] { return tray("labels").find("example.com") != npos; }, 20s));
             }
         }
-        const auto [status, output] = run(item.arguments, where);
+        std::string program = kProgram;
+        if (item.askedByACopy) {
+            program = (folder / "kestrova-elsewhere").string();
+            std::filesystem::copy_file(kProgram, program);
+        }
+        const auto [status, output] = run(item.arguments, where, program);
         EXPECT_EQ(status, item.status) << output;
         if (item.output.empty()) {
             EXPECT_EQ(output, "");
