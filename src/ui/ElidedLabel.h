@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "ui/QtText.h"
+
 namespace kestrova {
 
 // One line of a name, shortened with "…" when its room is narrower than the name: the whole
@@ -67,7 +69,7 @@ private:
             QLabel::setText(shown);
         }
         QWidget* holder = tipOn_.isNull() ? this : tipOn_.data();
-        const QString tip = shown == name_ ? QString() : name_;
+        const QString tip = shown == name_ ? QString() : plainTip(name_);
         if (holder->toolTip() != tip) {
             holder->setToolTip(tip);
         }

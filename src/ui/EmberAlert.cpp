@@ -31,6 +31,18 @@ QString styleSheet() {
 
 namespace {
 
+// Every text of a box as written: a name, a path or a system's message in it is never read
+// as markup (an <img> would be opened as a file on the window's thread). Qt's
+// setTextFormat reaches only the labels made so far, and no box of the kit needs markup.
+void plainLabels(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        if (label->objectName().startsWith(QLatin1String("qt_msgbox_"))) {
+            label->setTextFormat(Qt::PlainText);
+        }
+    }
+}
+
 // Qt sizes a message box for its text once, with no wrapping where the text measured short
 // enough in a font other than the one it is drawn in, and a line longer than the box is cut
 // mid-word. Once Qt has laid it out, every text wraps and the box is as tall as its lines.
@@ -47,7 +59,17 @@ public:
         if (watched != &box_) {
             return false;
         }
+        if (event->type() == QEvent::ChildAdded) {
+            // An informative text given after the box was dressed: its label is made then,
+            // and laid out (its pictures opened) before the box takes its show event.
+            auto* label = qobject_cast<QLabel*>(static_cast<QChildEvent*>(event)->child());
+            if (label != nullptr && label->objectName().startsWith(QLatin1String("qt_msgbox_"))) {
+                label->setTextFormat(Qt::PlainText);
+            }
+            return false;
+        }
         if (event->type() == QEvent::Show) {
+            plainLabels(box_);
             // The box sizes itself as it takes the show event, and the window is mapped
             // right after. Fitting then, before the map, gives the window manager one size;
             // a fit after the map leaves some (jwm) with a taller frame round the old client.
@@ -139,7 +161,7 @@ void dress(QMessageBox& box) {
     box.setPalette(Ember::darkPalette());
     box.setFont(EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::regular)));
     box.setStyleSheet(styleSheet());
-    box.setTextFormat(Qt::PlainText);
+    plainLabels(box);
     // Text buttons only: no stock picture beside the message nor on a button.
     box.setIcon(QMessageBox::NoIcon);
     for (QAbstractButton* button : box.buttons()) {

@@ -11,4 +11,19 @@ inline QString qt(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// A tooltip that shows `text` as written. Qt reads any tooltip that might be markup as
+// markup, so a name from outside (a desktop entry's Name=, a nickname) would otherwise be
+// drawn as HTML, and an <img> in it opened as a file on the window's thread. Empty stays
+// empty: no tooltip.
+inline QString plainTip(const QString& text) {
+    if (text.isEmpty()) {
+        return {};
+    }
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
+}
+
+// A menu item's text as written: an '&' in a name is no mnemonic.
+inline QString menuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
 }  // namespace kestrova

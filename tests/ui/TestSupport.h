@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <QImage>
 #include <QString>
+#include <QTextDocument>
 #include <ostream>
 
 #include "ui/AppIcons.h"
@@ -143,6 +144,16 @@ inline bool iconLanded(const QString& name) {
 
 inline bool inside(const QRectF& inner, const QWidget& widget) {
     return QRectF(widget.rect()).adjusted(-0.01, -0.01, 0.01, 0.01).contains(inner);
+}
+
+// What a tooltip shows: Qt reads one that might be markup as markup.
+inline QString tipShows(const QString& tip) {
+    if (!Qt::mightBeRichText(tip)) {
+        return tip;
+    }
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
 }
 
 }  // namespace kestrova::test

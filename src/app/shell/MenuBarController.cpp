@@ -14,6 +14,7 @@
 
 #include "ui/Ember.h"
 #include "ui/HourglassView.h"
+#include "ui/QtText.h"
 
 namespace kestrova::app {
 
@@ -198,7 +199,7 @@ void MenuBarController::layOut(const std::vector<Item>& wanted, bool dark) {
                 continue;
             }
             QAction* action = actions[qsizetype(i)];
-            action->setText(QString::fromStdString(wanted[i].text));
+            action->setText(menuText(qt(wanted[i].text)));
             action->setIcon(iconOf(wanted[i], dark));
         }
         return;
@@ -208,7 +209,7 @@ void MenuBarController::layOut(const std::vector<Item>& wanted, bool dark) {
         if (item.separator) {
             menu_->addSeparator();
         } else {
-            menu_->addAction(iconOf(item, dark), QString::fromStdString(item.text))
+            menu_->addAction(iconOf(item, dark), menuText(qt(item.text)))
                 ->setEnabled(false);
         }
     }

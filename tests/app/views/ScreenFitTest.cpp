@@ -308,7 +308,7 @@ TEST_F(ScreenFit, ApplyRuleRowsStayInsideTheSheetWithALongHost) {
     ASSERT_NE(name, nullptr);
     EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
     // The row's children let the pointer through: the row holds the tooltip.
-    EXPECT_EQ(row->toolTip(), QString::fromLatin1(longHost));
+    EXPECT_EQ(test::tipShows(row->toolTip()), QString::fromLatin1(longHost));
 }
 
 TEST_F(ScreenFit, EditorTitleShortensALongNameWithAnEllipsis) {
@@ -324,7 +324,7 @@ TEST_F(ScreenFit, EditorTitleShortensALongNameWithAnEllipsis) {
     expectFits(editor);
     const QLabel* name = editor.header()->name();
     EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
-    EXPECT_EQ(name->toolTip(), QString::fromLatin1(longName));
+    EXPECT_EQ(test::tipShows(name->toolTip()), QString::fromLatin1(longName));
     EXPECT_EQ(name->accessibleName(), QString::fromLatin1(longName));
 }
 

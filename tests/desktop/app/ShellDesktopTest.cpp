@@ -331,6 +331,25 @@ TEST_F(ShellDesktop, TheTrayMenuShowsEachTargetAndOpensTheWindow) {
     EXPECT_TRUE(test::eventually([&] { return hasWindow(); }, 10s));
 }
 
+// A nickname with markup and an '&' is a row of the tray menu as written, as a panel
+// shows a dbusmenu label: '_' marks the next character, "__" is one '_'.
+TEST_F(ShellDesktop, TheTrayMenuShowsANameAsWritten) {
+    std::string document = chessAllDay;
+    document.replace(document.find("\"Chess\""), 7, "\"<b>Bold</b> & Co\"");
+    store(document);
+    auto running = start({"--background"});
+    ASSERT_TRUE(test::eventually(
+        [&] { return tray("labels").find("Open Kestrova") != std::string::npos; }, 20s));
+    std::string shown;
+    const std::string wire = tray("labels");
+    for (std::size_t i = 0; i < wire.size(); ++i) {
+        if (wire[i] == '_' && i + 1 < wire.size())
+            ++i;
+        shown += wire[i];
+    }
+    EXPECT_NE(shown.find("<b>Bold</b> & Co: "), std::string::npos) << wire;
+}
+
 TEST_F(ShellDesktop, AnEmptyStoreSaysSoInTheTray) {
     auto running = start({"--background"});
     ASSERT_TRUE(test::eventually(

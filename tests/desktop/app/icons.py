@@ -7,6 +7,8 @@ a FIFO under the name two entries give as Icon=, one of them the entry of a bloc
   accessibility bus and `kestrova status`), a renamed copy of the blocked program is closed
   within its grace and a pass, and SIGTERM ends the program;
 - + Add > Application opens its sheet listing the other one, and meanwhile the same holds;
+- an entry whose Name= is markup (an <img> naming the FIFO, an '&') is listed by + Add >
+  Application as written, and drawing it opens nothing;
 - the add sheet and Pending, each showing an installed application's own icon, are grabbed
   to --out.
 
@@ -38,6 +40,7 @@ LISTED_ID = f"org.kestrova.IconListed{PID}"
 LISTED_NAME = "Piped Icon"
 CHESS_ID = f"org.kestrova.IconChess{PID}"
 CHESS_NAME = "Chess"
+MARKUP_ID = f"org.kestrova.IconMarkup{PID}"
 FIFO_ICON = f"kestrova-piped-{PID}"
 CHESS_ICON = f"kestrova-chess-{PID}"
 # Asked to quit, then forced after its grace (2 s for an application just launched) and
@@ -83,13 +86,16 @@ class Run(desktop_walk.Run):
         # The same program under another name: known by its content.
         self.renamed = os.path.join(self.home, f"renamed-{PID}")
         shutil.copy(self.program, self.renamed)
+        theme = os.path.join(self.data, "icons/hicolor")
+        # Read as markup, the name would open the FIFO while the sheet is drawn.
+        self.markup_name = f'<img src="{theme}/48x48/apps/{FIFO_ICON}.png"> & <b>Co</b>'
         entries = ((BLOCKED_ID, BLOCKED_NAME, self.program, FIFO_ICON),
                    (LISTED_ID, LISTED_NAME, "/bin/true", FIFO_ICON),
-                   (CHESS_ID, CHESS_NAME, "/bin/true", CHESS_ICON))
+                   (CHESS_ID, CHESS_NAME, "/bin/true", CHESS_ICON),
+                   (MARKUP_ID, self.markup_name, "/bin/true", CHESS_ICON))
         for app_id, name, program, icon in entries:
             with open(os.path.join(applications, app_id + ".desktop"), "w") as entry:
                 entry.write(f"[Desktop Entry]\nType=Application\nName={name}\nExec={program}\nIcon={icon}\n")
-        theme = os.path.join(self.data, "icons/hicolor")
         for folder, extension in (("48x48/apps", "png"), ("scalable/apps", "svg"), ("256x256/apps", "png")):
             os.makedirs(os.path.join(theme, folder))
             os.mkfifo(os.path.join(theme, folder, f"{FIFO_ICON}.{extension}"), 0o600)
@@ -139,6 +145,7 @@ class Run(desktop_walk.Run):
         sheet = ui.find("dialog", "Add an app")
         ui.find("list item", contains=f"{LISTED_NAME}, {LISTED_ID}", within=sheet)
         ui.find("list item", contains=f"{CHESS_NAME}, {CHESS_ID}", within=sheet)
+        ui.find("list item", contains=f"{self.markup_name}, {MARKUP_ID}", within=sheet)
         self.drawn(sheet, "add-sheet")
         self.answers("with + Add > Application open")
         self.renamed_copy_is_closed("with + Add > Application open")

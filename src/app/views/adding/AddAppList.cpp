@@ -11,6 +11,7 @@
 #include "ui/EmberFont.h"
 #include "ui/Eyebrow.h"
 #include "ui/KindTile.h"
+#include "ui/QtText.h"
 #include "ui/SectionLabel.h"
 #include "ui/Symbols.h"
 
@@ -79,7 +80,7 @@ QVariant AddAppListModel::data(const QModelIndex& index, int role) const {
                                                                             : unseenText(app(index.row()))))
                                  : qstring(row.title);
         case Qt::ToolTipRole:
-            return isApplication && !app(index.row()).unseen.empty() ? qstring(unseenText(app(index.row())))
+            return isApplication && !app(index.row()).unseen.empty() ? plainTip(qstring(unseenText(app(index.row()))))
                                                                       : QVariant();
         case kindRole:
             return int(row.kind);

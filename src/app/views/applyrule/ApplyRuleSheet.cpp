@@ -48,8 +48,9 @@ ApplyRuleRow::ApplyRuleRow(const Target& target, const Calendar& calendar, AppLo
     setFocusPolicy(Qt::StrongFocus);
     // A button takes its size hint as its least width: a row takes its list's width.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setText(qs(target.displayName()));
-    setAccessibleName(text());
+    const QString shown = qs(target.displayName());
+    setText(menuText(shown));  // an '&' in a name makes no shortcut
+    setAccessibleName(shown);
     auto* line = new QHBoxLayout(content_);
     line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(10);
@@ -59,7 +60,7 @@ ApplyRuleRow::ApplyRuleRow(const Target& target, const Calendar& calendar, AppLo
     auto* name = new ElidedLabel;
     name->setFont(EmberFont::font(EmberFont::plain("Onest-Medium", 13)));
     setLabelColor(*name, Ember::cream());
-    name->setName(text());
+    name->setName(shown);
     name->setTipOn(this);
     texts->addWidget(name);
     auto* detail = sheetLabel(qs(TimeFormat::rule(target.rule, calendar)),

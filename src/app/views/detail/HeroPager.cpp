@@ -14,6 +14,7 @@
 #include "ui/EmberFont.h"
 #include "ui/FocusRing.h"
 #include "ui/HeroIndicator.h"
+#include "ui/QtText.h"
 #include "ui/Symbols.h"
 
 namespace kestrova::app {
@@ -211,7 +212,7 @@ void HeroPager::present() {
                                 pages_.usedSeconds ? pages_.usedSeconds(shown->id) : 0, pages_.now};
     const HeroRows::Card card = HeroRows::card(facts, calendar_);
     hero_->show(card);
-    page_->setToolTip(QString::fromStdString(card.help));
+    page_->setToolTip(plainTip(QString::fromStdString(card.help)));  // it names the target
     page_->setAccessibleName(QString::fromStdString(card.help));
     for (QAbstractButton* turner : {previous_, next_}) {
         turner->setEnabled(turns);

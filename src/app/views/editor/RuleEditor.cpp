@@ -245,6 +245,7 @@ void RuleEditor::build() {
     effectSymbol_->setAlignment(Qt::AlignTop);
     effectSymbol_->setContentsMargins(0, 1, 0, 0);
     effectText_ = new QLabel;
+    effectText_->setTextFormat(Qt::PlainText);  // a refusal may name the target
     effectText_->setWordWrap(true);
     effectText_->setFont(EmberFont::font(EmberFont::emberBody(12, EmberFont::BodyWeight::regular)));
     effectRow->addWidget(effectSymbol_, 0, Qt::AlignTop);

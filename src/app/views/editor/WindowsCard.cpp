@@ -12,6 +12,7 @@
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
+#include "ui/QtText.h"
 
 namespace kestrova::app {
 
@@ -103,7 +104,7 @@ QMenu* WindowsCard::copyMenu(QWidget* parent) const {
     auto* menu = new QMenu(parent);
     for (const RuleEditorModel::CopyItem& item : access_.editor().copyItems()) {
         const Rule rule = item.rule;
-        menu->addAction(QString::fromStdString(item.title), menu,
+        menu->addAction(menuText(qt(item.title)), menu,
                         [this, rule] { access_.animate([&] { access_.editor().adopt(rule); }); });
         if (item.isSuggestion) {
             menu->addSeparator();

@@ -88,7 +88,8 @@ SharedState PreviewModel::sample() {
 
 PreviewModel::PreviewModel(bool onboarded) : PreviewModel(sample(), onboarded) {}
 
-PreviewModel::PreviewModel(const SharedState& state, bool onboarded, const HooksAdjustment& adjust)
+PreviewModel::PreviewModel(const SharedState& state, bool onboarded, const HooksAdjustment& adjust,
+                           const Naming& name)
     : calendar_(zone, "en_US"),
       clock_(local(12, 14, 10, 0), 50000, zone, "en_US"),
       store_(defaults_, clock_, systemLog_, SharedStore::applicationIdentifier()),
@@ -99,7 +100,7 @@ PreviewModel::PreviewModel(const SharedState& state, bool onboarded, const Hooks
             "desk"),
       catalog_(catalogue_, workspace_, clock_),
       appInfo_(catalogue_) {
-    catalogue_.setApplications({entry("org.example.Videos", "Videos", "video-x-generic"),
+    std::vector<CatalogueEntry> applications{entry("org.example.Videos", "Videos", "video-x-generic"),
                                 entry("org.example.Chat", "Chat", "internet-chat"),
                                 entry("org.example.Game", "Game", "applications-games"),
                                 entry("org.example.Mail", "Mail", "mail-client"),
@@ -107,7 +108,13 @@ PreviewModel::PreviewModel(const SharedState& state, bool onboarded, const Hooks
                                 entry("org.example.Reader", "Reader", "accessories-text-editor"),
                                 entry("org.example.Music", "Music", "audio-x-generic"),
                                 entry("org.example.Photos", "Photos", "image-x-generic"),
-                                entry("org.example.Terminal", "Terminal", "utilities-terminal")});
+                                entry("org.example.Terminal", "Terminal", "utilities-terminal")};
+    if (name) {
+        for (CatalogueEntry& application : applications) {
+            application.name = name(application.name);
+        }
+    }
+    catalogue_.setApplications(std::move(applications));
     defaults_.set(AppModel::onboardedKey, onboarded);
     // A user who has met the guides: none finished yet, and nothing for a start-up to seed.
     defaults_.set(AppModel::finishedGuidesKey, std::vector<std::string>{});

@@ -39,7 +39,11 @@ public:
     // Starts from this state instead of the sample; `adjust` may change the model's
     // hooks (a real web filter for a benchmark) over the preview's own store and clock.
     using HooksAdjustment = std::function<void(AppModelHooks&, SharedStore&, ManualClock&)>;
-    PreviewModel(const SharedState& state, bool onboarded, const HooksAdjustment& adjust = {});
+    // `name`, when given, names each installed application from its sample name, as a
+    // desktop entry's Name= would.
+    using Naming = std::function<std::string(const std::string&)>;
+    PreviewModel(const SharedState& state, bool onboarded, const HooksAdjustment& adjust = {},
+                 const Naming& name = {});
     ~PreviewModel();
     PreviewModel(const PreviewModel&) = delete;
     PreviewModel& operator=(const PreviewModel&) = delete;

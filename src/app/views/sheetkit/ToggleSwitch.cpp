@@ -4,13 +4,14 @@
 
 #include "ui/Ember.h"
 #include "ui/FocusRing.h"
+#include "ui/QtText.h"
 
 namespace kestrova::app {
 
 ToggleSwitch::ToggleSwitch(const QString& label, const QColor& tint, QWidget* parent)
     : QAbstractButton(parent), tint_(tint) {
     setCheckable(true);
-    setText(label);
+    setText(menuText(label));  // an '&' in a name makes no shortcut
     setAccessibleName(label);
     setFixedSize(switchSize);
     setCursor(Qt::PointingHandCursor);

@@ -272,7 +272,7 @@ TEST_F(AddAppFromHomeTest, AnApplicationNothingTellsApartIsSaidSoInThePickerAndI
             byID.emplace(rows.app(row).bundleID, rows.index(row));
     }
     ASSERT_EQ(byID.size(), 2U);
-    EXPECT_EQ(byID["org.example.Game"].data(Qt::ToolTipRole).toString().toStdString(), said);
+    EXPECT_EQ(test::tipShows(byID["org.example.Game"].data(Qt::ToolTipRole).toString()).toStdString(), said);
     EXPECT_EQ(byID["org.example.Game"].data(Qt::AccessibleTextRole).toString().toStdString(), "Game, " + said);
     EXPECT_FALSE(byID["org.example.Chat"].data(Qt::ToolTipRole).isValid());
     EXPECT_EQ(byID["org.example.Chat"].data(Qt::AccessibleTextRole).toString(), "Chat, org.example.Chat");

@@ -141,7 +141,7 @@ TEST_F(RulesDetailTest, ChevronsShortcutsAndTheStripPageAndTheCardOpensTheRule) 
     EXPECT_EQ(pager.featured(), uuid(1));
     EXPECT_TRUE(pager.indicator()->isVisible());
     EXPECT_EQ(pager.indicator()->featured(), uuid(1));
-    EXPECT_EQ(pager.page()->toolTip(), "Open App 1's rule");
+    EXPECT_EQ(test::tipShows(pager.page()->toolTip()), "Open App 1's rule");
 
     QTest::mouseClick(pager.page(), Qt::LeftButton);
     EXPECT_EQ(selection, uuid(1));
