@@ -146,7 +146,7 @@ TEST(KitElidedLabelWidget, TheSameNameAgainAsksForNoLayout) {
         EXPECT_EQ(label->accessibleName(), name);
     }
     EXPECT_TRUE(label->shortened());
-    EXPECT_EQ(label->toolTip(), longName);
+    EXPECT_EQ(test::tipShows(label->toolTip()), longName);
 }
 
 TEST(KitKindTileWidget, FaceFromTheCatalogueLookedUpOncePerKind) {
