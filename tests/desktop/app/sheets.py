@@ -368,18 +368,22 @@ class Run:
             self.alert_says("Restore from a file",
                             "The file chooser answered \u201cnot a uri\u201d, which is not a file on "
                             "this computer. Nothing was opened or saved; choose again.")
-            # The sync folder is judged as it is after Qt's picker.
-            accessible.press(ui.find("push button", contains="Devices", within=settings))
-            accessible.press(ui.find("push button", CHOOSE_FOLDER, within=settings))
-            asked = self.portal_question("OpenFile", CHOOSE_FOLDER)
-            self.chooser.Answer(asked["handle"], "/proc")
-            self.alert_says("Devices", FOLDER_REFUSED)
             # The sheet closed under the portal's picker closes it.
             accessible.press(ui.find("push button", "Restore from a file", within=settings))
             asked = self.portal_question("OpenFile", "Restore from a file")
             accessible.press(ui.find("push button", "Done", within=settings))
             wait_for("the portal's picker closed with its sheet",
                      lambda: asked["handle"] in json.loads(str(self.chooser.Closed())))
+            wait_for("the sheet to close", lambda: not self.dialogs())
+            self.alive()
+            # The sync folder is judged as it is after Qt's picker.
+            settings = self.open_settings()
+            accessible.press(ui.find("push button", contains="Devices", within=settings))
+            accessible.press(ui.find("push button", CHOOSE_FOLDER, within=settings))
+            asked = self.portal_question("OpenFile", CHOOSE_FOLDER)
+            self.chooser.Answer(asked["handle"], "/proc")
+            self.alert_says("Devices", FOLDER_REFUSED)
+            accessible.press(ui.find("push button", "Done", within=settings))
             wait_for("the sheet to close", lambda: not self.dialogs())
             self.alive()
         finally:
