@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <map>
 #include <memory>
 #include <set>
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include "MissingSymbols.h"
 #include "app/views/preview/PreviewModel.h"
 #include "app/views/preview/ScreenPreviews.h"
+#include "app/views/settings/SettingsRows.h"
 #include "ui/Ember.h"
+#include "ui/SheetFrame.h"
 
 namespace kestrova::app {
 
@@ -64,6 +67,29 @@ TEST(ScreenPreviewList, NamesAreUniqueFileNames) {
                   std::string::npos)
             << preview.name;
     }
+}
+
+// A settings page's render wears the title the sheet takes for that page.
+TEST(ScreenPreviewList, SettingsPagesAreTitledAsTheSheetTitlesThem) {
+    const std::map<std::string, SettingsRows::Page> pages{
+        {"activity-log", SettingsRows::Page::activityLog},
+        {"activity-log-empty", SettingsRows::Page::activityLog},
+        {"diagnostics", SettingsRows::Page::diagnostics}};
+    std::size_t found = 0;
+    for (const ScreenPreview& preview : screenPreviews()) {
+        const auto page = pages.find(preview.name);
+        if (page == pages.end()) {
+            continue;
+        }
+        ++found;
+        PreviewModel model(preview.state ? preview.state() : PreviewModel::sample(),
+                           preview.onboarded);
+        std::unique_ptr<QWidget> screen(preview.make(model));
+        auto* sheet = dynamic_cast<SheetFrame*>(screen.get());
+        ASSERT_NE(sheet, nullptr) << preview.name;
+        EXPECT_EQ(sheet->title().toStdString(), SettingsRows::title(page->second)) << preview.name;
+    }
+    EXPECT_EQ(found, pages.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenPreviewsTest, ::testing::ValuesIn(screenPreviews()),
