@@ -64,6 +64,15 @@ QMessageBox* shownBox(QWidget& within) {
     return shown;
 }
 
+// The name typed into the picker's field, as a user picks: Qt's selectFile leaves the
+// field as it is while it has the keyboard, which a shown picker's field has.
+void selectIn(QFileDialog& picker, const QString& path) {
+    if (QWidget* focused = picker.focusWidget()) {
+        focused->clearFocus();
+    }
+    picker.selectFile(path);
+}
+
 QAbstractButton* button(QMessageBox& box, const QString& text) {
     for (QAbstractButton* candidate : box.buttons()) {
         if (candidate->text() == text) {
@@ -124,7 +133,7 @@ TEST_F(FilePickerTest, SavingOverAFileAsksOnceThePickerHasClosed) {
                              [this](const QString& picked) { chosen = picked; });
         QPointer<QFileDialog> picker = shownPicker(*sheet);
         ASSERT_NE(picker, nullptr);
-        picker->selectFile(path);
+        selectIn(*picker, path);
         static_cast<QDialog*>(picker.data())->accept();
         EXPECT_FALSE(picker && picker->isVisible());
         QPointer<QMessageBox> question = shownBox(*sheet);
@@ -160,7 +169,7 @@ TEST_F(FilePickerTest, APickerAskedForUnderAQuestionWaitsForTheAnswer) {
                          QStringLiteral("setup.json"), [](const QString&) {});
     QPointer<QFileDialog> saving = shownPicker(*sheet);
     ASSERT_NE(saving, nullptr);
-    saving->selectFile(path);
+    selectIn(*saving, path);
     static_cast<QDialog*>(saving.data())->accept();
     QPointer<QMessageBox> question = shownBox(*sheet);
     ASSERT_NE(question, nullptr);
@@ -201,7 +210,7 @@ TEST_F(FilePickerTest, AnAlertRaisedByThePickStaysUp) {
                          });
     QPointer<QFileDialog> picker = shownPicker(*sheet);
     ASSERT_NE(picker, nullptr);
-    picker->selectFile(path);
+    selectIn(*picker, path);
     static_cast<QDialog*>(picker.data())->accept();
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker.isNull() && alert && alert->isVisible(); }));
     // Still up once everything the pick left behind has run.
@@ -237,7 +246,7 @@ TEST_F(FilePickerTest, OpensAtHomeThenWhereTheLastPickWasDarkAndWhole) {
     EXPECT_LT(middle.lightness(), 90) << middle.name().toStdString();
 
     picker->resize(640, 420);
-    picker->selectFile(path);
+    selectIn(*picker, path);
     QTreeView* list = picker->findChild<QTreeView*>();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) > 0; }));
@@ -354,7 +363,7 @@ TEST_F(FilePickerTest, ANameNotFoundIsToldOverThePicker) {
                          [this](const QString& picked) { chosen = picked; });
     QPointer<QFileDialog> picker = shownPicker(*sheet);
     ASSERT_NE(picker, nullptr);
-    picker->selectFile(folder.filePath(QStringLiteral("nowhere.json")));
+    selectIn(*picker, folder.filePath(QStringLiteral("nowhere.json")));
     static_cast<QDialog*>(picker.data())->accept();
     QPointer<QMessageBox> told = shownBox(*picker);
     ASSERT_NE(told, nullptr);
