@@ -58,6 +58,18 @@ QRect screenArea(const QWidget& button) {
     return screen != nullptr ? screen->availableGeometry() : QRect();
 }
 
+// The screen's room, narrowed to the button's window where the window can hold `width`:
+// the popover never hangs past the window's sides.
+QRect placeArea(const QWidget& button, int width) {
+    QRect area = screenArea(button);
+    const QRect window = button.window()->frameGeometry();
+    if (window.width() >= width) {
+        area.setLeft(std::max(area.left(), window.left()));
+        area.setRight(std::min(area.right(), window.right()));
+    }
+    return area;
+}
+
 }  // namespace
 
 AddChoicePopover::Row::Row(AddChoice choice, const QString& caption)
@@ -304,7 +316,7 @@ void AddChoicePopover::popUp(QWidget* button) {
     adjustSize();
     // Centred under the button and kept whole on its screen; the arrow points at it.
     const QRect under(button->mapToGlobal(QPoint(0, 0)), button->size());
-    const QPoint at = placement(under, size(), screenArea(*button));
+    const QPoint at = placement(under, size(), placeArea(*button, width()));
     pointAt(at.y() < under.top() ? ArrowEdge::bottom : ArrowEdge::top,
             under.center().x() + 1 - at.x());
     move(at);

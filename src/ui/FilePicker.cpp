@@ -1,5 +1,6 @@
 #include "ui/FilePicker.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAbstractItemView>
 #include <QDBusConnection>
 #include <QDir>
@@ -7,11 +8,16 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QListView>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QTreeView>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -19,7 +25,9 @@
 #include "platform/qt/PortalFileChooser.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
+#include "ui/OverlayScrollBar.h"
 #include "ui/SheetQueue.h"
+#include "ui/Symbols.h"
 
 namespace kestrova::FilePicker {
 
@@ -78,6 +86,113 @@ void fitColumns(QFileDialog& dialog) {
         header->setSectionResizeMode(0, QHeaderView::Stretch);
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view->setTextElideMode(Qt::ElideMiddle);
+    }
+}
+
+// A folder or a file as the kit's line icons draw them: a plain outline in the muted ink.
+// The file system model asks for icons from its own thread, so both are drawn once, here,
+// and only handed out there.
+class KitIcons final : public QAbstractFileIconProvider {
+public:
+    KitIcons() : folder_(draw(true)), file_(draw(false)) {}
+
+    QIcon icon(IconType type) const override {
+        return type == QAbstractFileIconProvider::File ? file_ : folder_;
+    }
+    QIcon icon(const QFileInfo& info) const override { return info.isDir() ? folder_ : file_; }
+
+private:
+    static QIcon draw(bool folder) {
+        QIcon icon;
+        for (const int side : {16, 24, 32}) {
+            QPixmap picture(side * 2, side * 2);
+            picture.setDevicePixelRatio(2);
+            picture.fill(Qt::transparent);
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const double unit = side / 24.0;
+            painter.scale(unit, unit);
+            painter.setPen(QPen(Ember::muted(), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawPath(folder ? folderShape() : fileShape());
+            painter.end();
+            icon.addPixmap(picture);
+        }
+        return icon;
+    }
+
+    static QPainterPath folderShape() {
+        QPainterPath shape;
+        shape.moveTo(3, 7);
+        shape.lineTo(3, 18);
+        shape.quadTo(3, 20, 5, 20);
+        shape.lineTo(19, 20);
+        shape.quadTo(21, 20, 21, 18);
+        shape.lineTo(21, 9);
+        shape.quadTo(21, 7, 19, 7);
+        shape.lineTo(12, 7);
+        shape.lineTo(10, 4);
+        shape.lineTo(5, 4);
+        shape.quadTo(3, 4, 3, 6);
+        shape.closeSubpath();
+        return shape;
+    }
+
+    static QPainterPath fileShape() {
+        QPainterPath shape;
+        shape.moveTo(6, 3);
+        shape.lineTo(14, 3);
+        shape.lineTo(19, 8);
+        shape.lineTo(19, 19);
+        shape.quadTo(19, 21, 17, 21);
+        shape.lineTo(7, 21);
+        shape.quadTo(5, 21, 5, 19);
+        shape.lineTo(5, 5);
+        shape.quadTo(5, 3, 7, 3);
+        shape.moveTo(14, 3);
+        shape.lineTo(14, 8);
+        shape.lineTo(19, 8);
+        return shape;
+    }
+
+    QIcon folder_;
+    QIcon file_;
+};
+
+// The picker in the kit's dress: its line icons on the folders, files and the buttons above
+// them, its type in every part, its thin scroll bar, and a places column as wide as its
+// longest place.
+void dress(QFileDialog& dialog) {
+    static auto* icons = new KitIcons;  // shared by every dialog, never freed while one asks
+    dialog.setIconProvider(icons);
+    const QFont font = EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::regular));
+    dialog.setFont(font);
+    for (QWidget* part : dialog.findChildren<QWidget*>()) {
+        part->setFont(font);
+    }
+    const std::pair<const char*, const char*> buttons[] = {
+        {"backButton", "chevron.left"},         {"forwardButton", "chevron.right"},
+        {"toParentButton", "arrow.up.to.line"}, {"listModeButton", "square.grid.2x2"},
+        {"detailModeButton", "list.bullet"},    {"newFolderButton", "plus"}};
+    for (const auto& [name, symbol] : buttons) {
+        if (auto* button = dialog.findChild<QAbstractButton*>(QLatin1String(name))) {
+            button->setIcon(QIcon(QPixmap::fromImage(Symbols::image(
+                symbol, 16, Ember::cream(), Symbols::Weight::medium, button->devicePixelRatioF()))));
+        }
+    }
+    for (auto* view : dialog.findChildren<QAbstractItemView*>()) {
+        auto* bar = new OverlayScrollBar(*view);
+        bar->setFocusPolicy(Qt::NoFocus);  // the list itself scrolls from the keyboard
+    }
+    if (auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"))) {
+        const int wide = places->sizeHintForColumn(0) + 2 * places->frameWidth() + 12;
+        places->setMinimumWidth(wide);
+        if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"))) {
+            const QList<int> sizes = splitter->sizes();
+            if (sizes.size() == 2) {
+                const int total = sizes[0] + sizes[1];
+                splitter->setSizes({wide, std::max(0, total - wide)});
+            }
+        }
     }
 }
 
@@ -152,8 +267,10 @@ public:
         for (auto* view : findChildren<QAbstractItemView*>()) {
             view->setContextMenuPolicy(Qt::NoContextMenu);
         }
-        setFont(EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::regular)));
         fitColumns(*this);
+        dress(*this);
+        // Room for a file name as long as a setup file's beside the places.
+        resize(std::max(width(), 760), std::max(height(), 460));
         setWindowModality(Qt::WindowModal);
     }
 

@@ -195,6 +195,9 @@ TEST(FolderCloudKeyValueStore, MovesToAChosenFolder) {
     EXPECT_FALSE(store.moveTo(folder.path() / "a file" / "inside"));
     EXPECT_EQ(store.folder(), folder.path() / "first");
     EXPECT_EQ(store.boolean("kestrova.old"), true);
+    // A folder that takes no files, whoever asks (root passes every permission check).
+    EXPECT_FALSE(store.moveTo("/proc"));
+    EXPECT_EQ(store.folder(), folder.path() / "first");
 
     ASSERT_TRUE(store.moveTo(folder.path() / "synced"));
     EXPECT_EQ(store.notifyDescriptor(), descriptor);

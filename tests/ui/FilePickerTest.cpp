@@ -14,9 +14,12 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QAbstractFileIconProvider>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
+#include <thread>
 
 #include "platform/qt/PortalFileChooser.h"
 #include "ui/FilePicker.h"
@@ -59,6 +62,15 @@ QMessageBox* shownBox(QWidget& within) {
         return shown != nullptr;
     });
     return shown;
+}
+
+// The name typed into the picker's field, as a user picks: Qt's selectFile leaves the
+// field as it is while it has the keyboard, which a shown picker's field has.
+void selectIn(QFileDialog& picker, const QString& path) {
+    if (QWidget* focused = picker.focusWidget()) {
+        focused->clearFocus();
+    }
+    picker.selectFile(path);
 }
 
 QAbstractButton* button(QMessageBox& box, const QString& text) {
@@ -121,7 +133,7 @@ TEST_F(FilePickerTest, SavingOverAFileAsksOnceThePickerHasClosed) {
                              [this](const QString& picked) { chosen = picked; });
         QPointer<QFileDialog> picker = shownPicker(*sheet);
         ASSERT_NE(picker, nullptr);
-        picker->selectFile(path);
+        selectIn(*picker, path);
         static_cast<QDialog*>(picker.data())->accept();
         EXPECT_FALSE(picker && picker->isVisible());
         QPointer<QMessageBox> question = shownBox(*sheet);
@@ -157,7 +169,7 @@ TEST_F(FilePickerTest, APickerAskedForUnderAQuestionWaitsForTheAnswer) {
                          QStringLiteral("setup.json"), [](const QString&) {});
     QPointer<QFileDialog> saving = shownPicker(*sheet);
     ASSERT_NE(saving, nullptr);
-    saving->selectFile(path);
+    selectIn(*saving, path);
     static_cast<QDialog*>(saving.data())->accept();
     QPointer<QMessageBox> question = shownBox(*sheet);
     ASSERT_NE(question, nullptr);
@@ -198,7 +210,7 @@ TEST_F(FilePickerTest, AnAlertRaisedByThePickStaysUp) {
                          });
     QPointer<QFileDialog> picker = shownPicker(*sheet);
     ASSERT_NE(picker, nullptr);
-    picker->selectFile(path);
+    selectIn(*picker, path);
     static_cast<QDialog*>(picker.data())->accept();
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker.isNull() && alert && alert->isVisible(); }));
     // Still up once everything the pick left behind has run.
@@ -234,7 +246,7 @@ TEST_F(FilePickerTest, OpensAtHomeThenWhereTheLastPickWasDarkAndWhole) {
     EXPECT_LT(middle.lightness(), 90) << middle.name().toStdString();
 
     picker->resize(640, 420);
-    picker->selectFile(path);
+    selectIn(*picker, path);
     QTreeView* list = picker->findChild<QTreeView*>();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) > 0; }));
@@ -259,13 +271,99 @@ TEST_F(FilePickerTest, OpensAtHomeThenWhereTheLastPickWasDarkAndWhole) {
     QDir::setCurrent(working);
 }
 
+// Count of a picture's drawn pixels, and of those stock-blue or stock-green.
+struct Inks {
+    int drawn = 0;
+    int coloured = 0;
+};
+
+Inks inks(const QImage& picture) {
+    Inks found;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (pixel.alpha() > 100) {
+                ++found.drawn;
+                const int red = pixel.red();
+                found.coloured += pixel.blue() > red + 40 || pixel.green() > red + 40 ? 1 : 0;
+            }
+        }
+    }
+    return found;
+}
+
+// The kit's dress: its type in every list, its thin scroll bar and no stock one, its line
+// icons on folders, files and the buttons above them, a places column that shows each
+// place's whole name, and room for a setup file's whole name.
+TEST_F(FilePickerTest, WearsTheKit) {
+    for (int n = 0; n < 60; ++n) {
+        QFile(folder.filePath(QStringLiteral("Kestrova Setup 2026-12-%1.json").arg(n))).open(QIODevice::WriteOnly);
+    }
+    QDir(folder.path()).mkdir(QStringLiteral("a folder"));
+    FilePicker::openFile(sheet, QStringLiteral("Restore from a file"), json, [](const QString&) {});
+    QPointer<QFileDialog> picker = shownPicker(*sheet);
+    ASSERT_NE(picker, nullptr);
+    picker->setDirectory(folder.path());
+    QTreeView* list = picker->findChild<QTreeView*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) > 60; }));
+    QCoreApplication::processEvents();
+
+    for (auto* view : picker->findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible()) {
+            continue;
+        }
+        EXPECT_EQ(view->font().family(), QStringLiteral("Onest")) << view->objectName().toStdString();
+        EXPECT_FALSE(view->verticalScrollBar()->isVisible()) << view->objectName().toStdString();
+    }
+    // The list scrolls by the kit's thin bar, which takes no focus of its own.
+    int thin = 0;
+    for (auto* bar : list->findChildren<QScrollBar*>()) {
+        if (bar->isVisible() && bar != list->verticalScrollBar()) {
+            ++thin;
+            EXPECT_LE(bar->width(), 8);
+            EXPECT_EQ(bar->focusPolicy(), Qt::NoFocus);
+        }
+    }
+    EXPECT_EQ(thin, 1);
+
+    auto* places = picker->findChild<QListView*>(QStringLiteral("sidebar"));
+    ASSERT_NE(places, nullptr);
+    EXPECT_GE(places->viewport()->width(), places->sizeHintForColumn(0));
+    EXPECT_GE(list->header()->sectionSize(0),
+              list->fontMetrics().horizontalAdvance(QStringLiteral("Kestrova Setup 2026-12-17.json")) +
+                  list->iconSize().width() + 24);
+
+    // Folders and files in the kit's muted line, no stock blue or green; the same icons
+    // from the model's own thread, handed out, not drawn there.
+    const QAbstractFileIconProvider* icons = picker->iconProvider();
+    for (const QFileInfo& entry : {QFileInfo(folder.filePath(QStringLiteral("a folder"))),
+                                   QFileInfo(folder.filePath(QStringLiteral("Kestrova Setup 2026-12-1.json")))}) {
+        const Inks found = inks(icons->icon(entry).pixmap(24).toImage());
+        EXPECT_GT(found.drawn, 20);
+        EXPECT_EQ(found.coloured, 0);
+        qint64 fromAnotherThread = 0;
+        std::thread([&] { fromAnotherThread = icons->icon(entry).cacheKey(); }).join();
+        EXPECT_EQ(fromAnotherThread, icons->icon(entry).cacheKey());
+    }
+    for (const char* name : {"backButton", "forwardButton", "toParentButton", "listModeButton",
+                             "detailModeButton"}) {
+        auto* button = picker->findChild<QAbstractButton*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        const Inks found = inks(button->icon().pixmap(16).toImage());
+        EXPECT_GT(found.drawn, 5) << name;
+        EXPECT_EQ(found.coloured, 0) << name;
+    }
+    picker->reject();
+}
+
 // A name that is not there is told over the picker, which stays open; nothing is picked.
 TEST_F(FilePickerTest, ANameNotFoundIsToldOverThePicker) {
     FilePicker::openFile(sheet, QStringLiteral("Restore from a file"), json,
                          [this](const QString& picked) { chosen = picked; });
     QPointer<QFileDialog> picker = shownPicker(*sheet);
     ASSERT_NE(picker, nullptr);
-    picker->selectFile(folder.filePath(QStringLiteral("nowhere.json")));
+    selectIn(*picker, folder.filePath(QStringLiteral("nowhere.json")));
     static_cast<QDialog*>(picker.data())->accept();
     QPointer<QMessageBox> told = shownBox(*picker);
     ASSERT_NE(told, nullptr);

@@ -126,6 +126,18 @@ bool writeAtomically(const fs::path& folder, const std::string& name, const std:
     return true;
 }
 
+// A file made and taken away again: the permission bits say nothing for root, and nothing
+// of a folder such as /proc that takes no files of anyone's.
+bool takesFiles(const fs::path& folder) {
+    std::string probe = (folder / ".kestrova-probe.XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
 }  // namespace
 
 FolderCloudKeyValueStore::FolderCloudKeyValueStore(fs::path folder, std::function<void(const std::string&)> say)
@@ -153,7 +165,7 @@ void FolderCloudKeyValueStore::adopt() {
 bool FolderCloudKeyValueStore::moveTo(fs::path folder) {
     std::error_code error;
     fs::create_directories(folder, error);
-    if (!fs::is_directory(folder, error) || ::access(folder.c_str(), W_OK | X_OK) != 0)
+    if (!fs::is_directory(folder, error) || !takesFiles(folder))
         return false;
     if (inotify_ >= 0 && watch_ >= 0)
         ::inotify_rm_watch(inotify_, watch_);

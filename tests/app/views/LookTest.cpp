@@ -6,7 +6,9 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -20,6 +22,7 @@
 #include "../../ui/TestSupport.h"
 #include "../model/ModelFixture.h"
 #include "FitCheck.h"
+#include "app/views/detail/RecordSection.h"
 #include "app/views/home/HomeView.h"
 #include "app/views/home/RootView.h"
 #include "app/views/list/RulesList.h"
@@ -143,6 +146,34 @@ TEST_F(Look, ARowsContextMenuIsDark) {
     const QImage picture = menu->grab().toImage();
     picture.save(QDir(test::renderDirectory()).filePath(QStringLiteral("look-context-menu.png")));
     EXPECT_LT(luma(picture), 80);
+}
+
+// The record's numbers are set in the numerals face from the window's first paint.
+TEST_F(Look, TheRecordsNumbersAreInTheNumeralsFaceFromTheFirstPaint) {
+    SharedState state;
+    state.config.targets = {app(1, rule(60)), app(2)};
+    state.runtime.days["2026-12-14"].targets[uuid(1).text()].shieldedMinutes = 45;
+    defaults.set(AppModel::onboardedKey, true);
+    make(state);
+    RootView root(*model, notifications);
+    root.resize(1000, 700);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    RecordSection* record = nullptr;
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        record = record != nullptr ? record : dynamic_cast<RecordSection*>(widget);
+    }
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->isVisible());
+    int numbers = 0;
+    for (const QLabel* value : record->values()) {
+        if (value->text().contains(QRegularExpression(QStringLiteral("\\d")))) {
+            ++numbers;
+            EXPECT_EQ(QFontInfo(value->font()).family(), QStringLiteral("Geist Mono"))
+                << value->text().toStdString();
+        }
+    }
+    EXPECT_GT(numbers, 0);
 }
 
 TEST_F(Look, TooltipsAreDark) {

@@ -138,8 +138,15 @@ void expectPopoverPlaced(const AddChoicePopover& popover, const QWidget& button)
                                       << shown.width() << "x" << shown.height();
     EXPECT_EQ(shown.width(), AddChoicePopover::popoverWidth);
     EXPECT_EQ(shown.top(), under.bottom() + 1);
+    // Never past its window's sides, where the window is wide enough to hold it.
+    const QRect window = button.window()->frameGeometry();
+    if (window.width() >= shown.width()) {
+        EXPECT_GE(shown.left(), window.left());
+        EXPECT_LE(shown.right(), window.right());
+    }
     const bool centred = std::abs(shown.center().x() - under.center().x()) <= 1;
-    const bool atAnEdge = shown.left() == area.left() || shown.right() == area.right();
+    const bool atAnEdge = shown.left() == area.left() || shown.right() == area.right() ||
+                          shown.left() == window.left() || shown.right() == window.right();
     EXPECT_TRUE(centred || atAnEdge);
     EXPECT_TRUE(shown.intersects(QRect(under.left(), shown.top(), under.width(), 1)));
     for (AddChoice choice : AddChoices::allCases) {
@@ -166,6 +173,19 @@ TEST_F(ScreenFit, AddPopoverStaysWholeOnScreenOverAMaximisedWindow) {
     expectPopoverPlaced(*home().addChoice(), *add);
     keep(*home().addChoice(), QStringLiteral("add-popover-maximised"));
     home().addChoice()->close();
+
+    // A smaller window away from the screen's edges, where the screen holds one: the
+    // popover keeps inside it (it hung past the window's right edge).
+    if (available(*root).width() >= 900 + 2 * 40) {
+        root->showNormal();
+        root->resize(900, 600);
+        root->move(available(*root).left() + 40, available(*root).top() + 40);
+        QApplication::processEvents();
+        QTest::mouseClick(add, Qt::LeftButton);
+        ASSERT_TRUE(home().addChoice()->isVisible());
+        expectPopoverPlaced(*home().addChoice(), *add);
+        home().addChoice()->close();
+    }
 
     // A smaller window against the screen's right edge: the popover moves in.
     root->showNormal();

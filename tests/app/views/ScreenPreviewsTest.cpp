@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <map>
 #include <memory>
 #include <set>
 #include <algorithm>
@@ -11,9 +12,14 @@
 #include "../../ui/TestSupport.h"
 #include "FitCheck.h"
 #include "MissingSymbols.h"
+#include "app/views/detail/DetailRows.h"
+#include "app/views/guide/GuideButton.h"
+#include "app/views/guide/GuideCard.h"
 #include "app/views/preview/PreviewModel.h"
 #include "app/views/preview/ScreenPreviews.h"
+#include "app/views/settings/SettingsRows.h"
 #include "ui/Ember.h"
+#include "ui/SheetFrame.h"
 
 namespace kestrova::app {
 
@@ -64,6 +70,52 @@ TEST(ScreenPreviewList, NamesAreUniqueFileNames) {
                   std::string::npos)
             << preview.name;
     }
+}
+
+// A settings page's render wears the title the sheet takes for that page.
+TEST(ScreenPreviewList, SettingsPagesAreTitledAsTheSheetTitlesThem) {
+    const std::map<std::string, SettingsRows::Page> pages{
+        {"activity-log", SettingsRows::Page::activityLog},
+        {"activity-log-empty", SettingsRows::Page::activityLog},
+        {"diagnostics", SettingsRows::Page::diagnostics}};
+    std::size_t found = 0;
+    for (const ScreenPreview& preview : screenPreviews()) {
+        const auto page = pages.find(preview.name);
+        if (page == pages.end()) {
+            continue;
+        }
+        ++found;
+        PreviewModel model(preview.state ? preview.state() : PreviewModel::sample(),
+                           preview.onboarded);
+        std::unique_ptr<QWidget> screen(preview.make(model));
+        auto* sheet = dynamic_cast<SheetFrame*>(screen.get());
+        ASSERT_NE(sheet, nullptr) << preview.name;
+        EXPECT_EQ(sheet->title().toStdString(), SettingsRows::title(page->second)) << preview.name;
+    }
+    EXPECT_EQ(found, pages.size());
+}
+
+// The rules guide's render carries the control the detail pane puts under the live step.
+TEST(ScreenPreviewList, RulesGuideCardsCarryTheProgramsControl) {
+    std::size_t found = 0;
+    for (const ScreenPreview& preview : screenPreviews()) {
+        if (preview.name.rfind("guide-card-rules", 0) != 0) {
+            continue;
+        }
+        ++found;
+        PreviewModel model(preview.state ? preview.state() : PreviewModel::sample(),
+                           preview.onboarded);
+        std::unique_ptr<QWidget> screen(preview.make(model));
+        const auto action = DetailRows::guideAction(guideFor(Half::rules, model.model()),
+                                                    model.model().state().config);
+        const auto buttons = screen->findChildren<GuideButton*>();
+        ASSERT_EQ(buttons.size(), action ? 1 : 0) << preview.name;
+        if (action) {
+            EXPECT_EQ(buttons.front()->text().toStdString(), action->title) << preview.name;
+            EXPECT_EQ(buttons.front()->systemImage().has_value(), action->symbol.has_value());
+        }
+    }
+    EXPECT_EQ(found, 2U);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenPreviewsTest, ::testing::ValuesIn(screenPreviews()),

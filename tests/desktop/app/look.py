@@ -3,7 +3,8 @@
 session: a right-click menu on a sidebar row, a tooltip, a confirmation, the settings sheet
 scrolled to its end and the week sheet, each in the kit's dark look, with text buttons and
 the kit's thin scroll bar; the rule editor of a long name and its Apply windows sheet
-holding a long host, each fitting (fit.py). The pictures stay in --out.
+holding a long host and Qt's own file picker, each fitting (fit.py). The
+pictures stay in --out.
 
     tests/desktop/session.sh /usr/bin/python3 tests/desktop/app/look.py \
         --program build/test/src/app/kestrova --out build/test/ui-renders/desktop/look
@@ -196,6 +197,20 @@ class Run(desktop_walk.Run):
         accessible.key("Escape")
         wait_for("the apply windows sheet to close", lambda: not self.dialogs())
 
+    def fallback_picker(self):
+        """Qt's own picker, where no desktop portal runs, in the kit's look."""
+        accessible.press(self.ui.find("push button", "Settings"))
+        settings = self.ui.find("dialog", contains="Settings")
+        accessible.press(self.ui.find("push button", "Download my setup", within=settings))
+        picker = self.ui.find("dialog", "Download my setup")
+        self.ui.find("text", "File name:", within=picker)
+        self.expect_whole("file picker", picker)
+        self.drawn(picker, "file-picker")
+        accessible.press(self.ui.find("push button", "Cancel", within=picker))
+        wait_for("the picker to close", lambda: not self.ui.exists("text", "File name:"))
+        accessible.press(self.ui.find("push button", "Done", within=settings))
+        wait_for("the settings sheet to close", lambda: not self.dialogs())
+
     def expect_thin(self, bars, where):
         for bar in bars:
             _, _, width, _ = extents(bar)
@@ -223,7 +238,7 @@ def main():
         chosen = [case for case in (
             run.context_menu, run.tooltip, run.confirmation, run.settings_scrolled,
             run.week_sheet, run.failure_alert, run.editor_of_a_long_name,
-            run.apply_windows_with_a_long_host)
+            run.apply_windows_with_a_long_host, run.fallback_picker)
             if not args.only or case.__name__ in args.only.split(",")]
         return [run.home_opened] + chosen
     return desktop_walk.walk(lambda: Run(args), cases)

@@ -10,10 +10,12 @@ desktop test session, with the desktop's animations on:
   goes with its sheet, and the program lives on;
 - "Download my setup" over a file that exists: the picker closes before "Replace it?" is
   asked; Cancel keeps the file, Replace writes it, and the sheet's Done while the question
-  is up closes both; a place that cannot be written, and each malformed setup file
-  restored, end in their alert, read through the accessibility bus;
+  is up closes both; a place that cannot be written, each malformed setup file restored,
+  and /proc chosen as the sync folder, end in their alert, read through the accessibility
+  bus;
 - with a desktop portal on the bus, the pickers are the portal's: a pick saves and restores
-  through it, an answer that names no file here ends in an alert saying so, and a sheet
+  through it, /proc chosen there as the sync folder is refused as in Qt's picker, an
+  answer that names no file here ends in an alert saying so, and a sheet
   closed under its picker closes the portal's request;
 - the session ending with a sheet waiting its turn ends the program cleanly (exit 0: the
   sanitized build aborts on any report, so a clean exit says there was none);
@@ -49,6 +51,9 @@ APP_NAME = "Sheets Blocked"
 FORCED_WITHIN = 20
 
 PORTAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../portal_file_chooser.py")
+CHOOSE_FOLDER = "Choose a sync folder\u2026"
+FOLDER_REFUSED = ("Kestrova cannot keep its records in that folder. Choose a folder you can "
+                  "write to.")
 UNREADABLE = ("This is not a Kestrova setup file, or it has been edited into something "
               "Kestrova cannot read.")
 
@@ -182,15 +187,15 @@ class Run(desktop_walk.Run):
 
     # --- The Qt picker, where no portal runs -------------------------------------------
 
-    def pick(self, settings, button, title, path, action):
+    def pick(self, settings, button, title, path, action, field="File name:"):
         """The picker `button` opens: a path typed into its name field, then `action`; the
         picker has closed before anything it brings is looked for."""
         ui = self.ui
         accessible.press(ui.find("push button", button, within=settings))
         dialog = ui.find("dialog", title)
-        accessible.fill(ui.find("text", "File name:", within=dialog), path)
+        accessible.fill(ui.find("text", field, within=dialog), path)
         accessible.press(ui.find("push button", action, within=dialog))
-        wait_for(f"the picker ({title}) to close", lambda: not ui.exists("text", "File name:"))
+        wait_for(f"the picker ({title}) to close", lambda: not ui.exists("text", field))
 
     def question(self):
         return self.ui.find("alert", contains="already exists. Do you want to replace it?")
@@ -251,6 +256,16 @@ class Run(desktop_walk.Run):
         accessible.press(self.ui.find("push button", "Done", within=settings))
         wait_for("the sheet to close", lambda: not self.dialogs())
 
+    def sync_folder_that_takes_no_files(self):
+        """/proc chosen as the sync folder in Qt's picker is refused as through the portal."""
+        settings = self.open_settings()
+        accessible.press(self.ui.find("push button", contains="Devices", within=settings))
+        self.pick(settings, CHOOSE_FOLDER, CHOOSE_FOLDER, "/proc", "Choose", field="Directory:")
+        self.alert_says("Devices", FOLDER_REFUSED)
+        self.alive()
+        accessible.press(self.ui.find("push button", "Done", within=settings))
+        wait_for("the sheet to close", lambda: not self.dialogs())
+
     # --- The desktop portal's pickers ----------------------------------------------------
 
     def portal_question(self, method, title):
@@ -304,6 +319,16 @@ class Run(desktop_walk.Run):
                      lambda: asked["handle"] in json.loads(str(self.chooser.Closed())))
             wait_for("the sheet to close", lambda: not self.dialogs())
             self.alive()
+            # The sync folder is judged as it is after Qt's picker.
+            settings = self.open_settings()
+            accessible.press(ui.find("push button", contains="Devices", within=settings))
+            accessible.press(ui.find("push button", CHOOSE_FOLDER, within=settings))
+            asked = self.portal_question("OpenFile", CHOOSE_FOLDER)
+            self.chooser.Answer(asked["handle"], "/proc")
+            self.alert_says("Devices", FOLDER_REFUSED)
+            accessible.press(ui.find("push button", "Done", within=settings))
+            wait_for("the sheet to close", lambda: not self.dialogs())
+            self.alive()
         finally:
             portal.terminate()
             portal.wait(10)
@@ -335,6 +360,7 @@ def main():
         run.start_kestrova, run.settings_beside_fifo_entries,
         run.three_sheets_and_a_blocked_launch, run.picker_closed_under_its_sheet,
         run.download_over_a_file, run.picks_that_end_in_an_alert,
+        run.sync_folder_that_takes_no_files,
         run.pickers_of_the_desktop_portal, run.session_ends_with_a_sheet_waiting))
 
 

@@ -2,6 +2,7 @@
 #include "app/views/sheetkit/ShownRefresh.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -19,17 +20,41 @@ namespace kestrova::app {
 
 namespace {
 
+// A label that keeps the font it was dressed in. The style sheet's polish, run again
+// when the label's window takes it over, puts back the font the label had when it was
+// first polished: before its first paint, the numbers lost their numerals face.
+class DressedLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void dress(const QFont& font, const QColor& color) {
+        dressed_ = font;
+        setFont(font);
+        QPalette shade = palette();
+        shade.setColor(QPalette::WindowText, color);
+        setPalette(shade);
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange && dressed_ && font() != *dressed_) {
+            setFont(*dressed_);
+        }
+    }
+
+private:
+    std::optional<QFont> dressed_;
+};
+
 QLabel* label(QWidget* parent) {
-    auto* made = new QLabel(parent);
+    auto* made = new DressedLabel(parent);
     made->setTextFormat(Qt::PlainText);
     return made;
 }
 
 void dress(QLabel* label, const EmberFont::TextStyle& style, const QColor& color) {
-    label->setFont(EmberFont::font(style));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    static_cast<DressedLabel*>(label)->dress(EmberFont::font(style), color);
 }
 
 }  // namespace

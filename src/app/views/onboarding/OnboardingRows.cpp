@@ -1,5 +1,7 @@
 #include "app/views/onboarding/OnboardingRows.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -56,6 +58,57 @@ void paintFocus(QPainter& painter, const QWidget& widget) {
     FocusRing::paint(painter, QRectF(widget.rect()), 8);
 }
 
+// The start choices exclude each other, so assistive technology reads each as a radio
+// button. The buttons are not auto-exclusive (that would send Tab past all but the one on,
+// and refuse the view setting every one off), so the role is said here.
+class ChoiceAccessible final : public QAccessibleWidget {
+public:
+    explicit ChoiceAccessible(QAbstractButton* button)
+        : QAccessibleWidget(button, QAccessible::RadioButton) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = button()->isChecked();
+        return state;
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && button()->accessibleName().isEmpty()) {
+            return button()->text();
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override { return {pressAction(), toggleAction()}; }
+
+    void doAction(const QString& name) override {
+        if (name == pressAction() || name == toggleAction()) {
+            button()->click();
+        }
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+QAccessibleInterface* choiceAccessible(const QString& className, QObject* object) {
+    if ((className == QLatin1String(StartRow::staticMetaObject.className()) ||
+         className == QLatin1String(BothOption::staticMetaObject.className())) &&
+        object != nullptr && object->isWidgetType()) {
+        return new ChoiceAccessible(static_cast<QAbstractButton*>(object));
+    }
+    return nullptr;
+}
+
+void readAsRadioButtons() {
+    static const bool installed = [] {
+        QAccessible::installFactory(choiceAccessible);
+        return true;
+    }();
+    (void)installed;
+}
+
 // The view decides which choice is on and sets it quietly: only the user's picks are picks.
 void setChoice(QAbstractButton& button, bool on) {
     const QSignalBlocker quiet(&button);
@@ -99,6 +152,7 @@ private:
 
 StartRow::StartRow(const QString& title, const QString& detail, QWidget* icon, QWidget* parent)
     : QAbstractButton(parent), tick_(new Tick(this)) {
+    readAsRadioButtons();
     QHBoxLayout* row = rowLayout(this, title, detail, icon);
     row->addSpacing(8);
     // The row aligns at the top; the tick sits 2 points lower.
@@ -148,6 +202,7 @@ void StartRow::paintEvent(QPaintEvent*) {
 }
 
 BothOption::BothOption(QWidget* parent) : QAbstractButton(parent) {
+    readAsRadioButtons();
     setText(QString::fromUtf8(OnboardingText::both));
     setAccessibleName(text());
     setFocusPolicy(Qt::StrongFocus);

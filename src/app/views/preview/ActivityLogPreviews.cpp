@@ -3,20 +3,22 @@
 #include "app/views/log/ActivityLogView.h"
 #include "app/views/preview/PreviewModel.h"
 #include "app/views/preview/ScreenPreviews.h"
+#include "app/views/settings/SettingsRows.h"
 #include "ui/SheetFrame.h"
 
 namespace kestrova::app {
 
 namespace {
 
-// The page as the settings sheet holds it.
+// The page as the settings sheet holds it, under the title the sheet takes for it.
 QWidget* inSettings(QWidget* page) {
     auto* holder = new QWidget;
     holder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);  // the page keeps its own margins
     column->addWidget(page);
-    return new SheetFrame(QStringLiteral("Settings"), 560, 640, holder);
+    const std::string title = SettingsRows::title(SettingsRows::Page::activityLog);
+    return new SheetFrame(QString::fromStdString(title), 560, 640, holder);
 }
 
 }  // namespace

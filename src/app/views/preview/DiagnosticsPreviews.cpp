@@ -3,6 +3,7 @@
 #include "app/views/diagnostics/DiagnosticsView.h"
 #include "app/views/preview/PreviewModel.h"
 #include "app/views/preview/ScreenPreviews.h"
+#include "app/views/settings/SettingsRows.h"
 #include "ui/SheetFrame.h"
 
 namespace kestrova::app {
@@ -20,7 +21,9 @@ std::vector<ScreenPreview> diagnosticsPreviews() {
              auto* column = new QVBoxLayout(holder);
              column->setContentsMargins(0, 0, 0, 0);  // the page keeps its own margins
              column->addWidget(new DiagnosticsView(preview.model(), {}, {}));
-             return new SheetFrame(QStringLiteral("Settings"), 560, 640, holder);
+             // Under the title the settings sheet takes for the page.
+             const std::string title = SettingsRows::title(SettingsRows::Page::diagnostics);
+             return new SheetFrame(QString::fromStdString(title), 560, 640, holder);
          }},
     };
 }

@@ -16,6 +16,7 @@
 #include "app/views/settings/SettingsControls.h"
 #include "app/views/sheetkit/ModelCalendar.h"
 #include "app/views/webfilter/FilterDirections.h"
+#include "app/views/webfilter/WarningLine.h"
 #include "ui/CardAction.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
@@ -378,7 +379,10 @@ void SettingsCards::buildWeb() {
             filter_->perform(action);
         }
     });
-    directions_->setContentsMargins(8, 10, 8, 0);
+    // Its card as wide as the sheet's other cards; its words inset as the footnotes' are.
+    directions_->setContentsMargins(0, 10, 0, 0);
+    directions_->lead()->setContentsMargins(8, 0, 8, 0);
+    directions_->caution()->setContentsMargins(8, 0, 8, 0);
     column_->addWidget(directions_);
 }
 

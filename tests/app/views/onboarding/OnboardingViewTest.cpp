@@ -143,6 +143,30 @@ TEST(OnboardingView, BothThenReturnHandsTheAnchorAndBothToTheModel) {
     EXPECT_EQ(recorder.finished, 1);
 }
 
+// The three start choices exclude each other: a screen reader reads them as radio buttons,
+// one of them selected.
+TEST(OnboardingView, StartChoicesAreRadioButtonsToAssistiveTechnology) {
+    Recorder recorder;
+    OnboardingView view(recorder.actions());
+    showAt(view, windowSize);
+    view.startButton()->click();
+    recorder.answer(false);
+    QTest::mouseClick(view.rulesRow(), Qt::LeftButton);
+    const std::vector<QWidget*> choices{view.anchorRow(), view.rulesRow(), view.bothOption()};
+    for (QWidget* choice : choices) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(choice);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::RadioButton) << accessible->text(QAccessible::Name).toStdString();
+        EXPECT_EQ(accessible->state().checked, choice == view.rulesRow());
+    }
+    // Both picked: the rows read unselected.
+    QTest::mouseClick(view.bothOption(), Qt::LeftButton);
+    for (QWidget* choice : choices) {
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(choice)->state().checked,
+                  choice == view.bothOption());
+    }
+}
+
 // The rows' icons are one size, so their titles start in one column.
 TEST(OnboardingView, StartRowsTitlesStartInOneColumn) {
     Recorder recorder;

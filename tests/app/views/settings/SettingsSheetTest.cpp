@@ -25,6 +25,7 @@
 #include "app/views/settings/SettingsControls.h"
 #include "app/views/settings/SettingsSheet.h"
 #include "app/views/webfilter/FilterDirections.h"
+#include "ui/EmberCard.h"
 #include "app/views/webfilter/StepFigure.h"
 #include "core/setup/ConfigImport.h"
 #include "platform/memory/MemoryBrowserLink.h"
@@ -301,6 +302,14 @@ TEST_F(SettingsSheetTest, TheFiltersDirectionsAreTheStepCardAndItsButtonActs) {
     EXPECT_EQ(directions->steps().guidance(), filter.status().guidance());
     EXPECT_EQ(directions->header()->text(), QStringLiteral("STEP 1 OF 2"));
     EXPECT_EQ(directions->instruction()->text(), QStringLiteral("Turn the filter on."));
+    // Its card spans the sheet's column as every other card does.
+    QCoreApplication::processEvents();
+    const auto others = cards().findChildren<EmberCard*>(Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(others.isEmpty());
+    for (const EmberCard* other : others) {
+        EXPECT_EQ(directions->card()->width(), other->width());
+        EXPECT_EQ(directions->card()->mapTo(&cards(), QPoint()).x(), other->x());
+    }
     QTest::mouseClick(directions->actionButton(), Qt::LeftButton);
     EXPECT_EQ(manager.waiting("switchOn"), 1U);
     // Acting moves on to the next step: the prompt systemd puts up for starting the service.
