@@ -107,6 +107,9 @@ void drawGlow(QPainter& painter, const HourglassView& view, const Frame& f) {
     painter.translate(f.point(60, 118));
     painter.scale(k, k * glowAspect);
     painter.setOpacity(painter.opacity() * (0.72 + 0.28 * p));
+    // Clear at its rim, so unsmoothed it looks the same (a level of 255 at most) and is
+    // filled a line at a time, too few spans for the painter to wake its helper threads.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fading({0, 0}, radius, withAlpha(color, 0.95 * view.state.glowStrength)));
     painter.drawEllipse(QPointF(0, 0), radius, radius);
@@ -344,6 +347,36 @@ bool HourglassView::moves(HourglassLayer layer) const {
             break;
     }
     return false;
+}
+
+QRectF HourglassView::movingArea(const QRectF& rect) const {
+    const Frame f = frameFor(*this, rect);
+    const auto designArea = [&f](double left, double top, double right, double bottom) {
+        return QRectF(f.point(left, top), f.point(right, bottom));
+    };
+    QRectF area;
+    for (HourglassLayer layer : layers(f.rect.height())) {
+        if (!moves(layer)) {
+            continue;
+        }
+        switch (layer) {
+            case HourglassLayer::glow: {
+                // The ellipse at its widest pulse.
+                const double x = 46 * 1.06;
+                const double y = x * glowAspect;
+                area |= designArea(60 - x, 118 - y, 60 + x, 118 + y);
+                break;
+            }
+            case HourglassLayer::grains:
+            case HourglassLayer::loneGrain:
+                // From the neck to the bottom cap, splashes and the landing's light included.
+                area |= designArea(44, 76, 76, 150);
+                break;
+            default:
+                return rect;
+        }
+    }
+    return area;
 }
 
 void HourglassView::paint(QPainter& painter, const QRectF& rect) const {
