@@ -579,6 +579,29 @@ TEST(HourglassView, FramesDifferOnlyInTheirMovingArea) {
     EXPECT_LT(running.width() * running.height(), rect.width() * rect.height() / 2);
 }
 
+// The grains are filled in strips of rows where the device's pixels allow it; the strips
+// show exactly what one fill shows, which a scale a hair off whole pixels still draws.
+TEST(HourglassView, GrainsInStripsLookAsOneFill) {
+    for (double ratio : {1.0, 2.0}) {
+        for (double phase : {0.2, 0.9, 1.7, 2.6}) {
+            const HourglassView view{S::running(0.3, false), phase, true, std::nullopt};
+            QImage images[2];
+            for (int i = 0; i < 2; ++i) {
+                images[i] = QImage(QSize(120, 160) * ratio, QImage::Format_ARGB32_Premultiplied);
+                images[i].setDevicePixelRatio(ratio);
+                images[i].fill(Ember::ground());
+                QPainter painter(&images[i]);
+                if (i == 1) {
+                    painter.scale(1 + 1e-9, 1 + 1e-9);
+                }
+                view.paint(painter, QRectF(0, 0, 120, 160), {L::grains});
+            }
+            EXPECT_GT(test::pixelsOtherThan(images[0], Ember::ground().rgba()), 40);
+            EXPECT_LE(largestDifference(images[0], images[1]), 1) << ratio << " " << phase;
+        }
+    }
+}
+
 // Counts the figure's paints and where they reach.
 class PaintWatch : public QObject {
 public:
