@@ -107,9 +107,13 @@ void drawGlow(QPainter& painter, const HourglassView& view, const Frame& f) {
     painter.translate(f.point(60, 118));
     painter.scale(k, k * glowAspect);
     painter.setOpacity(painter.opacity() * (0.72 + 0.28 * p));
-    // Clear at its rim, so unsmoothed it looks the same (a level of 255 at most) and is
-    // filled a line at a time, too few spans for the painter to wake its helper threads.
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    // Clear at its rim, so once its radii are 12 pixels or more it looks the same
+    // unsmoothed (its outermost pixels within a few levels of 255) and is filled a line at a
+    // time, too few spans for the painter to wake its helper threads.
+    const QTransform device = painter.deviceTransform();
+    if (device.type() <= QTransform::TxScale && radius * std::min(device.m11(), device.m22()) >= 12) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
     painter.setPen(Qt::NoPen);
     painter.setBrush(fading({0, 0}, radius, withAlpha(color, 0.95 * view.state.glowStrength)));
     painter.drawEllipse(QPointF(0, 0), radius, radius);

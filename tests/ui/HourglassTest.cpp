@@ -602,6 +602,28 @@ TEST(HourglassView, GrainsInStripsLookAsOneFill) {
     }
 }
 
+// A glow large enough is filled unsmoothed, as it is all but clear at its rim: it looks as
+// the smoothed one, which a turn of a hair still draws.
+TEST(HourglassView, LargeGlowsLookAsSmoothedOnes) {
+    for (const QSizeF size : {QSizeF(74, 98), QSizeF(54, 72), QSizeF(180, 240)}) {
+        for (double phase : {0.0, 0.8, 1.7}) {
+            const HourglassView view{S::running(0.5, true), phase, true, std::nullopt};
+            QImage images[2];
+            for (int i = 0; i < 2; ++i) {
+                images[i] = QImage(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+                images[i].fill(Ember::ground());
+                QPainter painter(&images[i]);
+                if (i == 1) {
+                    painter.rotate(0.0001);
+                }
+                view.paint(painter, QRectF(QPointF(0, 0), size), {L::glow});
+            }
+            // The ring of pixels at its rim, where it is all but clear, may differ by a few levels.
+            EXPECT_LE(largestDifference(images[0], images[1]), 4) << size.width() << " " << phase;
+        }
+    }
+}
+
 // Counts the figure's paints and where they reach.
 class PaintWatch : public QObject {
 public:
