@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTimer>
@@ -32,7 +33,7 @@ EmberWall::EmberWall(QWidget* parent)
     connect(&ReduceMotion::instance(), &ReduceMotion::changed, this, [this] {
         shown_ = now();
         follow();
-        update();
+        redraw(rect());
     });
 }
 
@@ -133,7 +134,8 @@ void EmberWall::paintGlow(QPainter& painter, const Glow& glow) {
 
 void EmberWall::paint(QPainter& painter, const QRectF& rect, double t, bool reduceMotion) {
     painter.save();
-    painter.setClipRect(rect);
+    // Within a clip already set: a step draws only where it asks.
+    painter.setClipRect(rect, Qt::IntersectClip);
     painter.translate(rect.topLeft());
     const QRectF area(QPointF(0, 0), rect.size());
     painter.fillRect(area, Ember::ground());
@@ -164,7 +166,7 @@ void EmberWall::follow() {
             const QSizeF size = this->size();
             if (moved(movingGlow(size, shown_, false), movingGlow(size, t, false)) > 0) {
                 shown_ = t;
-                update();
+                redraw(rect());
             }
             timer_->start(waitForStepMs(size, shown_));
         }
@@ -180,17 +182,40 @@ void EmberWall::step() {
     const Glow current = movingGlow(size, t, false);
     if (moved(painted, current) >= stepOfFade) {
         shown_ = t;
-        update(changedArea(painted, current, rect()));
+        redraw(changedArea(painted, current, rect()));
     }
     if (windowShowing() && !ReduceMotion::isOn()) {
         timer_->start(waitForStepMs(size, shown_));
     }
 }
 
-// The painter keeps to the region asked for: a step redraws only where the glow lights.
-void EmberWall::paintEvent(QPaintEvent*) {
+void EmberWall::redraw(const QRect& area) {
+    stale_ += area;
+    update(area);
+}
+
+// A step draws the wall again only where the glow lights; what is drawn over the wall is
+// repainted from its picture.
+void EmberWall::paintEvent(QPaintEvent* event) {
+    const double ratio = devicePixelRatioF();
+    const bool still = ReduceMotion::isOn();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (picture_.size() != pixels || picture_.devicePixelRatio() != ratio || pictureStill_ != still) {
+        picture_ = QPixmap(pixels);
+        picture_.setDevicePixelRatio(ratio);
+        pictureStill_ = still;
+        stale_ = rect();
+    }
+    if (!stale_.isEmpty()) {
+        QPainter drawing(&picture_);
+        drawing.setClipRegion(stale_);
+        paint(drawing, rect(), shown_, still);
+        stale_ = {};
+    }
     QPainter painter(this);
-    paint(painter, rect(), shown_, ReduceMotion::isOn());
+    for (const QRect& area : event->region()) {
+        painter.drawPixmap(area, picture_, QRectF(QRectF(area).topLeft() * ratio, QSizeF(area.size()) * ratio));
+    }
 }
 
 void EmberWall::showEvent(QShowEvent* event) {
@@ -201,12 +226,14 @@ void EmberWall::showEvent(QShowEvent* event) {
 
 void EmberWall::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    picture_ = {};
     follow();
 }
 
 void EmberWall::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     shown_ = now();
+    stale_ = rect();
 }
 
 }  // namespace kestrova

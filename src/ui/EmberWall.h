@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPixmap>
+#include <QRegion>
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
@@ -84,9 +86,17 @@ private:
     void step();
     bool windowShowing() const;
 
+    // Marks an area of the wall to be drawn again, in its picture and on screen.
+    void redraw(const QRect& area);
+
     QTimer* timer_;
     double shown_;
     WindowShowing* showing_;
+    // The wall as last drawn, so what moves over it is repainted from a copy; `stale_` is
+    // where it no longer shows the wall at `shown_`. Dropped while hidden.
+    QPixmap picture_;
+    QRegion stale_;
+    bool pictureStill_ = false;  // drawn under reduced motion
 };
 
 }  // namespace kestrova

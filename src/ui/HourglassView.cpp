@@ -107,6 +107,13 @@ void drawGlow(QPainter& painter, const HourglassView& view, const Frame& f) {
     painter.translate(f.point(60, 118));
     painter.scale(k, k * glowAspect);
     painter.setOpacity(painter.opacity() * (0.72 + 0.28 * p));
+    // Clear at its rim, so once its radii are 12 pixels or more it looks the same
+    // unsmoothed (its outermost pixels within a few levels of 255) and is filled a line at a
+    // time, too few spans for the painter to wake its helper threads.
+    const QTransform device = painter.deviceTransform();
+    if (device.type() <= QTransform::TxScale && radius * std::min(device.m11(), device.m22()) >= 12) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
     painter.setPen(Qt::NoPen);
     painter.setBrush(fading({0, 0}, radius, withAlpha(color, 0.95 * view.state.glowStrength)));
     painter.drawEllipse(QPointF(0, 0), radius, radius);
@@ -134,6 +141,48 @@ void drawStream(QPainter& painter, const Frame& f) {
     painter.fillPath(f.place(stream), withAlpha(Ember::sandLight(), f.animate ? 0.26 : 0.95));
 }
 
+// One band's grains. Where they reach many rows they are filled a strip of rows at a time,
+// each strip with the grains that reach it: the pixels of one fill, in too few spans a
+// strip for the painter to hand to its helper threads, whose waking costs more than the
+// fill. Strips need whole device pixels per logical one, or their edges would blend twice.
+void fillGrains(QPainter& painter, const Frame& f, const std::vector<SandGrain>& grains,
+                const QColor& color) {
+    constexpr int stripRows = 8;  // device pixels
+    const QPainterPath whole = f.place(grainsPath(grains));
+    const QRectF reach = whole.boundingRect();
+    const QTransform device = painter.deviceTransform();
+    const auto wholeNumber = [](double value) { return value == std::round(value); };
+    const bool exact = device.type() <= QTransform::TxScale && device.m11() == device.m22() &&
+                       device.m11() >= 1 && wholeNumber(device.m11()) &&
+                       wholeNumber(device.dx()) && wholeNumber(device.dy());
+    const int rows = exact ? std::max(1, int(stripRows / device.m11())) : 0;
+    if (!exact || reach.height() <= 2 * rows) {
+        painter.fillPath(whole, color);
+        return;
+    }
+    const int left = int(std::floor(reach.left())) - 2;
+    const int width = int(std::ceil(reach.width())) + 4;
+    for (int top = int(std::floor(reach.top())); top < reach.bottom(); top += rows) {
+        std::vector<SandGrain> reaching;
+        for (const SandGrain& g : grains) {
+            const double y = g.y - g.radius - g.stretch / 2;
+            const double placedTop = f.point(0, y).y();
+            const double placedBottom = f.point(0, y + 2 * g.radius + g.stretch).y();
+            // A row of margin for the smoothed edge.
+            if (placedBottom > top - 1 && placedTop < top + rows + 1) {
+                reaching.push_back(g);
+            }
+        }
+        if (reaching.empty()) {
+            continue;
+        }
+        painter.save();
+        painter.setClipRect(QRect(left, top, width, rows), Qt::IntersectClip);
+        painter.fillPath(f.place(grainsPath(reaching)), color);
+        painter.restore();
+    }
+}
+
 void drawGrains(QPainter& painter, const Frame& f) {
     const double peak = f.peak;
     const auto grains = HourglassStream::grains(f.streamTime, 80, f.landing,
@@ -146,8 +195,7 @@ void drawGrains(QPainter& painter, const Frame& f) {
                 members.push_back(g);
             }
         }
-        painter.fillPath(f.place(grainsPath(members)),
-                         withAlpha(Ember::sandLight(), bandAlpha[band]));
+        fillGrains(painter, f, members, withAlpha(Ember::sandLight(), bandAlpha[band]));
     }
     const double t = f.streamTime;
     const double strength = 0.42 * (0.8 + 0.2 * std::sin(13.1 * t) * std::sin(7.3 * t));
@@ -344,6 +392,36 @@ bool HourglassView::moves(HourglassLayer layer) const {
             break;
     }
     return false;
+}
+
+QRectF HourglassView::movingArea(const QRectF& rect) const {
+    const Frame f = frameFor(*this, rect);
+    const auto designArea = [&f](double left, double top, double right, double bottom) {
+        return QRectF(f.point(left, top), f.point(right, bottom));
+    };
+    QRectF area;
+    for (HourglassLayer layer : layers(f.rect.height())) {
+        if (!moves(layer)) {
+            continue;
+        }
+        switch (layer) {
+            case HourglassLayer::glow: {
+                // The ellipse at its widest pulse.
+                const double x = 46 * 1.06;
+                const double y = x * glowAspect;
+                area |= designArea(60 - x, 118 - y, 60 + x, 118 + y);
+                break;
+            }
+            case HourglassLayer::grains:
+            case HourglassLayer::loneGrain:
+                // From the neck to the bottom cap, splashes and the landing's light included.
+                area |= designArea(44, 76, 76, 150);
+                break;
+            default:
+                return rect;
+        }
+    }
+    return area;
 }
 
 void HourglassView::paint(QPainter& painter, const QRectF& rect) const {

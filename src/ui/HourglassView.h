@@ -73,6 +73,9 @@ struct HourglassView {
                const std::vector<HourglassLayer>& only) const;
     // Whether a layer changes with the clock (`phase`, `appearSeconds`) in this state.
     bool moves(HourglassLayer layer) const;
+    // Where the layers that move can draw inside `rect` in any frame of this state, short
+    // of their antialiased edge; empty when nothing moves.
+    QRectF movingArea(const QRectF& rect) const;
     // The figure alone on a transparent image of `size` logical points.
     QImage image(QSizeF size, double devicePixelRatio = 1) const;
 

@@ -241,9 +241,19 @@ void LivingHourglass::updateTicker() {
     }
 }
 
+QRect LivingHourglass::frameArea() const {
+    const QRectF area = view().movingArea(QRectF(rect()));
+    if (area.isEmpty()) {
+        return {};
+    }
+    return area.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(rect());
+}
+
 void LivingHourglass::tick() {
+    // What moved in the last frame is drawn again too, for a layer that comes to rest now.
+    const QRect before = frameArea();
     frameDate_ = QDateTime::currentDateTimeUtc();
-    update();
+    update(before.united(frameArea()));
 }
 
 }  // namespace kestrova

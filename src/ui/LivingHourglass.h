@@ -54,6 +54,8 @@ public:
     // changes.
     void paintShadow(QPainter& painter) const;
     QRect shadowRect() const;
+    // What a frame repaints: where the moving layers draw, with their antialiased edge.
+    QRect frameArea() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width * 4 / 3; }

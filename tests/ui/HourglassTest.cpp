@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QVariantAnimation>
 #include <QtTest/QTest>
 #include <algorithm>
@@ -534,6 +536,150 @@ TEST(LivingHourglass, FramesRedrawOnlyWhatMovesAndLookTheSame) {
         const int frames = figure.framesPainted();
         ASSERT_TRUE(QTest::qWaitFor([&] { return figure.framesPainted() >= frames + 8; }, 10000));
         EXPECT_EQ(figure.stillDraws(), draws + 1);
+    }
+}
+
+// Every pixel that differs between two frames of a state lies in its moving area.
+TEST(HourglassView, FramesDifferOnlyInTheirMovingArea) {
+    S pending = S::waiting(true);
+    pending.glass = S::Glass::pending;
+    const QRectF rect(0, 0, 120, 160);
+    // Falling grains under a glow that keeps still.
+    S steadyGlow = S::running(0.5, false);
+    steadyGlow.pulse = S::Pulse::none;
+    std::vector<LayerCase> cases = layerCases();
+    cases.push_back({"running-steady-glow", steadyGlow, true, 160, {}});
+    for (const auto& c : cases) {
+        const HourglassView first{c.state, 0, c.motion, std::nullopt};
+        const QImage still = first.image(rect.size()).convertToFormat(QImage::Format_ARGB32);
+        int outside = 0;
+        for (double phase : {0.13, 0.4, 0.77, 1.3, 1.71, 2.2, 2.9, 3.3}) {
+            const HourglassView next{c.state, phase, c.motion, std::nullopt};
+            // As a frame repaints: where things moved before it and where they move now.
+            const QRect area =
+                first.movingArea(rect).united(next.movingArea(rect)).toAlignedRect().adjusted(-2, -2, 2, 2);
+            const QImage frame = next.image(rect.size()).convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < frame.height(); ++y) {
+                for (int x = 0; x < frame.width(); ++x) {
+                    outside += frame.pixel(x, y) != still.pixel(x, y) && !area.contains(x, y);
+                }
+            }
+        }
+        EXPECT_EQ(outside, 0) << c.name;
+    }
+    // Nothing moves: nothing to draw again.
+    EXPECT_TRUE((HourglassView{S::blocked(), 0, true, std::nullopt}.movingArea(rect).isEmpty()));
+    EXPECT_TRUE((HourglassView{S::running(0.5, false), 0, false, std::nullopt}.movingArea(rect).isEmpty()));
+    // A glass fading in changes whole.
+    EXPECT_EQ((HourglassView{pending, 0, true, 0.2}.movingArea(rect)), rect);
+    EXPECT_TRUE((HourglassView{S::unset(), 0, true, 0.2}.movingArea(rect).contains(rect)));
+    // The running sand's area is the lower half, not the whole figure.
+    const QRectF running = HourglassView{S::running(0.5, false), 0, true, std::nullopt}.movingArea(rect);
+    EXPECT_GT(running.top(), 70);
+    EXPECT_LT(running.width() * running.height(), rect.width() * rect.height() / 2);
+}
+
+// The grains are filled in strips of rows where the device's pixels allow it; the strips
+// show exactly what one fill shows, which a scale a hair off whole pixels still draws.
+TEST(HourglassView, GrainsInStripsLookAsOneFill) {
+    for (double ratio : {1.0, 2.0}) {
+        for (double phase : {0.2, 0.9, 1.7, 2.6}) {
+            const HourglassView view{S::running(0.3, false), phase, true, std::nullopt};
+            QImage images[2];
+            for (int i = 0; i < 2; ++i) {
+                images[i] = QImage(QSize(120, 160) * ratio, QImage::Format_ARGB32_Premultiplied);
+                images[i].setDevicePixelRatio(ratio);
+                images[i].fill(Ember::ground());
+                QPainter painter(&images[i]);
+                if (i == 1) {
+                    painter.scale(1 + 1e-9, 1 + 1e-9);
+                }
+                view.paint(painter, QRectF(0, 0, 120, 160), {L::grains});
+            }
+            EXPECT_GT(test::pixelsOtherThan(images[0], Ember::ground().rgba()), 40);
+            EXPECT_LE(largestDifference(images[0], images[1]), 1) << ratio << " " << phase;
+        }
+    }
+}
+
+// A glow large enough is filled unsmoothed, as it is all but clear at its rim: it looks as
+// the smoothed one, which a turn of a hair still draws.
+TEST(HourglassView, LargeGlowsLookAsSmoothedOnes) {
+    for (const QSizeF size : {QSizeF(74, 98), QSizeF(54, 72), QSizeF(180, 240)}) {
+        for (double phase : {0.0, 0.8, 1.7}) {
+            const HourglassView view{S::running(0.5, true), phase, true, std::nullopt};
+            QImage images[2];
+            for (int i = 0; i < 2; ++i) {
+                images[i] = QImage(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+                images[i].fill(Ember::ground());
+                QPainter painter(&images[i]);
+                if (i == 1) {
+                    painter.rotate(0.0001);
+                }
+                view.paint(painter, QRectF(QPointF(0, 0), size), {L::glow});
+            }
+            // The ring of pixels at its rim, where it is all but clear, may differ by a few levels.
+            EXPECT_LE(largestDifference(images[0], images[1]), 4) << size.width() << " " << phase;
+        }
+    }
+}
+
+// Counts the figure's paints and where they reach.
+class PaintWatch : public QObject {
+public:
+    QRegion last;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            last = static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+TEST(LivingHourglass, FramesRepaintOnlyWhereTheFigureMovesAndTheScreenShowsItWhole) {
+    ReduceMotion::instance().setOn(false);
+    S pending = S::waiting(true);
+    pending.glass = S::Glass::pending;
+    S steadyGlow = S::running(0.5, false);
+    steadyGlow.pulse = S::Pulse::none;
+    for (const S& state : {S::running(0.5, false), steadyGlow, S::waiting(true), pending}) {
+        // On a ground, as in a hero.
+        QWidget window;
+        window.resize(100, 130);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, Ember::ground());
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        auto* figure = new LivingHourglass(state, &window);
+        figure->setGeometry(10, 12, 74, 98);
+        PaintWatch watch;
+        figure->installEventFilter(&watch);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return figure->framesPainted() >= 30; }, 20000));
+        // Past the glass's fading in, a frame reaches only where the figure moves.
+        const QRect area = figure->frameArea();
+        EXPECT_FALSE(area.isEmpty());
+        EXPECT_LT(area.width() * area.height(), 74 * 98 * 3 / 4);
+        EXPECT_TRUE(area.contains(watch.last.boundingRect()));
+        // What the window shows is the figure drawn whole at its last frame.
+        int difference = 0;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QImage whole(window.size(), QImage::Format_ARGB32_Premultiplied);
+                whole.fill(Ember::ground());
+                QPainter painter(&whole);
+                painter.drawImage(figure->pos(), figure->view().image(QSizeF(figure->size())));
+                painter.end();
+                difference =
+                    largestDifference(window.screen()->grabWindow(window.winId()).toImage(), whole);
+                return difference <= 2;
+            },
+            10000))
+            << difference;
     }
 }
 

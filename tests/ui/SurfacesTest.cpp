@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QScreen>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <numbers>
@@ -155,6 +157,51 @@ TEST(EmberWallMotion, StepsRepaintWhereTheGlowLightsAtTheirOwnPace) {
     EXPECT_GT(area.left(), 0);
     EXPECT_EQ(area.right(), 979);
     EXPECT_LT(area.width() * area.height(), 0.3 * size.width() * size.height());
+}
+
+// What is repainted over the wall shows the wall as it was last drawn: the window shows
+// the wall drawn whole at its last step, while a widget over it repaints all the time.
+TEST(EmberWallMotion, RepaintsUnderWidgetsAsTheWallWasDrawn) {
+    MotionGuard guard(false);
+    QWidget window;
+    window.resize(320, 220);
+    auto* wall = new EmberWall(&window);
+    wall->resize(window.size());
+    auto* over = new QWidget(wall);
+    over->setAttribute(Qt::WA_TranslucentBackground);
+    over->setGeometry(40, 30, 200, 140);
+    QTimer frames;
+    QObject::connect(&frames, &QTimer::timeout, over, [over] { over->update(); });
+    frames.start(15);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (int step = 0; step < 3; ++step) {
+        const double shown = wall->shownTime();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wall->shownTime() != shown; }, 10000));
+    }
+    int difference = 0;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QImage whole(window.size(), QImage::Format_RGB32);
+            QPainter painter(&whole);
+            EmberWall::paint(painter, QRectF(whole.rect()), wall->shownTime(), false);
+            painter.end();
+            const QImage shown =
+                window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            difference = shown.size() == whole.size() ? 0 : 255;
+            for (int y = 0; y < whole.height() && difference < 255; ++y) {
+                for (int x = 0; x < whole.width(); ++x) {
+                    const QRgb a = shown.pixel(x, y);
+                    const QRgb b = whole.pixel(x, y);
+                    for (int shift : {0, 8, 16}) {
+                        difference = std::max(difference, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+                    }
+                }
+            }
+            return difference <= 2;
+        },
+        10000))
+        << difference;
 }
 
 TEST(ReduceMotionSetting, ReadsTheDesktopsEnableAnimationsValue) {
