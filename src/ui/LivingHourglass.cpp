@@ -4,6 +4,7 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/ReduceMotion.h"
@@ -130,6 +131,17 @@ std::vector<LivingHourglass::Step>& LivingHourglass::steps(const HourglassView& 
         }
     }
     if (key == stillKey_) {
+        // The same still pictures, between this frame's moving layers: a layer that comes
+        // and goes between the same still runs (the lone grain) changes no picture.
+        auto cached = steps_.begin();
+        for (Step& step : made) {
+            if (step.still) {
+                cached = std::find_if(cached, steps_.end(), [](const Step& s) { return s.still; });
+                step.picture = cached->picture;
+                ++cached;
+            }
+        }
+        steps_ = std::move(made);
         return steps_;
     }
     for (Step& step : made) {
