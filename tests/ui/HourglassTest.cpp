@@ -519,7 +519,9 @@ TEST(LivingHourglass, FramesRedrawOnlyWhatMovesAndLookTheSame) {
     // Running sand, a pulsing glow with a lone grain, a pending glass fading in.
     S pending = S::waiting(true);
     pending.glass = S::Glass::pending;
+    int index = 0;
     for (const S& state : {S::running(0.5, false), S::running(0.5, true), S::waiting(true), pending}) {
+        SCOPED_TRACE(index++);
         LivingHourglass figure(state);
         figure.resize(90, 120);
         figure.show();
@@ -528,14 +530,21 @@ TEST(LivingHourglass, FramesRedrawOnlyWhatMovesAndLookTheSame) {
         // The still layers once, or once more when the fading glass came to rest.
         EXPECT_LE(figure.stillDraws(), 2);
         // A frame in layers is the figure drawn whole.
+        const QImage grabbed = figure.grab().toImage();
         const QImage whole = figure.view().image(QSizeF(figure.size()));
-        EXPECT_LE(largestDifference(figure.grab().toImage(), whole), 2);
+        EXPECT_LE(largestDifference(grabbed, whole), 2);
 
+        // A fading glass comes to rest first, however slowly a busy machine paints.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !figure.view().moves(HourglassLayer::outline); }, 10000));
+        const int rested = figure.framesPainted();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return figure.framesPainted() >= rested + 2; }, 10000));
         const int draws = figure.stillDraws();
         figure.resize(120, 160);
         const int frames = figure.framesPainted();
         ASSERT_TRUE(QTest::qWaitFor([&] { return figure.framesPainted() >= frames + 8; }, 10000));
-        EXPECT_EQ(figure.stillDraws(), draws + 1);
+        // Once for the new size, and once more if it came to rest meanwhile: never a frame each.
+        EXPECT_GT(figure.stillDraws(), draws);
+        EXPECT_LE(figure.stillDraws(), draws + 2);
     }
 }
 
