@@ -211,6 +211,27 @@ class Run(desktop_walk.Run):
         accessible.press(self.ui.find("push button", "Done", within=settings))
         wait_for("the settings sheet to close", lambda: not self.dialogs())
 
+    def activity_log(self):
+        """Settings > the diagnostics row > Activity log: the log, as its page shows it."""
+        accessible.press(self.ui.find("push button", "Settings"))
+        settings = self.ui.find("dialog", contains="Settings")
+        summaries = {"The web filter is switched off", "The shared store is missing",
+                     "The web filter is waiting for your password", "Notifications are off",
+                     "The web filter is not installed", "All good"}
+        row = wait_for("the diagnostics row", lambda: next(
+            (button for button in self.ui.all("push button", within=settings)
+             if accessible._name(button) in summaries
+             or accessible._name(button).startswith("Kestrova cannot read ")), None))
+        accessible.press(row)
+        accessible.press(self.ui.find("push button", "Activity log", within=settings))
+        self.ui.find("label", "Activity log", within=settings)
+        log = self.ui.find("text", within=settings)
+        wait_for("the log's lines", lambda: "reconcile (launch)" in log.get_text_iface().get_text(0, -1))
+        self.expect_whole("activity log", settings)
+        self.drawn(settings, "activity-log")
+        accessible.press(self.ui.find("push button", "Done", within=settings))
+        wait_for("the settings sheet to close", lambda: not self.dialogs())
+
     def expect_thin(self, bars, where):
         for bar in bars:
             _, _, width, _ = extents(bar)
@@ -238,7 +259,7 @@ def main():
         chosen = [case for case in (
             run.context_menu, run.tooltip, run.confirmation, run.settings_scrolled,
             run.week_sheet, run.failure_alert, run.editor_of_a_long_name,
-            run.apply_windows_with_a_long_host, run.fallback_picker)
+            run.apply_windows_with_a_long_host, run.fallback_picker, run.activity_log)
             if not args.only or case.__name__ in args.only.split(",")]
         return [run.home_opened] + chosen
     return desktop_walk.walk(lambda: Run(args), cases)
