@@ -260,6 +260,11 @@ int main(int argc, char** argv) {
         }
         if (forwarded.failure == app::SingleInstance::Failure::noAnswer) {
             std::fprintf(stderr, "kestrova: the running Kestrova did not answer\n");
+        } else if (forwarded.stopped) {
+            std::fprintf(stderr,
+                         "kestrova: process %lld, which holds Kestrova's lock, is stopped; it "
+                         "was asked nothing\n",
+                         static_cast<long long>(forwarded.holder));
         } else if (forwarded.holder > 0) {
             std::fprintf(stderr,
                          "kestrova: process %lld took the request, but it is no Kestrova "

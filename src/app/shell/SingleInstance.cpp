@@ -655,7 +655,10 @@ SingleInstance::Forwarded SingleInstance::forwardToRunning(const QStringList& ar
     // Nor is a process that does not hold this store's lock file open: a Kestrova of
     // another store, whose lock file was copied here, is asked nothing.
     const qint64 peer = peerProcess(socket);
-    if (isStopped(peer) || !holdsOpen(peer, lockPath_)) {
+    if (isStopped(peer)) {
+        return {std::nullopt, Failure::notListening, std::nullopt, peer, true};
+    }
+    if (!holdsOpen(peer, lockPath_)) {
         return {std::nullopt, Failure::notListening, std::nullopt, peer};
     }
     if (!runsKestrova(peer)) {

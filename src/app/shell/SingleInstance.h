@@ -96,6 +96,8 @@ public:
         std::optional<QString> strangerAnswer = {};
         // The process that took the connection, if one did.
         qint64 holder = 0;
+        // The holder is stopped (SIGSTOP, or a tracer): asked nothing, whatever it runs.
+        bool stopped = false;
     };
     Forwarded forwardToRunning(const QStringList& arguments, int connectMs = 10000,
                                int timeoutMs = 20000) const;

@@ -1027,6 +1027,20 @@ TEST_F(ShellDesktop, AQuitAskedForWhileNothingIsBlockedEndsWithTheStatusTheWatch
     EXPECT_EQ(WEXITSTATUS(*status), 42);
 }
 
+// A quit put to a Kestrova someone stopped (SIGSTOP) names that cause: it is asked nothing,
+// and is not called a stranger to the store.
+TEST_F(ShellDesktop, AQuitToAStoppedKestrovaSaysItIsStopped) {
+    auto running = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
+    ASSERT_EQ(::kill(running->pid(), SIGSTOP), 0);
+    const auto [status, output] = run("quit");
+    ::kill(running->pid(), SIGCONT);
+    EXPECT_EQ(status, 3) << output;
+    EXPECT_EQ(output, "kestrova: process " + std::to_string(running->pid()) +
+                          ", which holds Kestrova's lock, is stopped; it was asked nothing\n");
+    EXPECT_TRUE(running->running());
+}
+
 // `kestrova quit` says what happened by its exit status alone when it worked, and in its
 // own words when it did not. A flag after the verb changes nothing of it.
 TEST_F(ShellDesktop, TheQuitVerbsExitStatusSaysWhatHappened) {
