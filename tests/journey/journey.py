@@ -349,7 +349,7 @@ class Journey:
         ui.find("push button", "Start")
         self.shot("onboarding-welcome")
         accessible.press(ui.find("push button", "Start"))
-        accessible.click(ui.find("check box", contains="Rules. "))
+        accessible.click(ui.find("radio button", contains="Rules. "))
         self.shot("onboarding-choice")
         accessible.press(ui.find("push button", "Start with Rules"))
         wait_for("the onboarding to end", lambda: not ui.exists("push button", "Start with Rules"))
