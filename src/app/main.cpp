@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QSessionManager>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <future>
 #include <string_view>
@@ -192,6 +193,9 @@ int doNotDisturb(const char* choice) {
 
 int main(int argc, char** argv) {
     using namespace kestrova;
+    // Under a file-size limit a write that passes it fails, and the store keeps what it
+    // has; by default the signal would end us with the write half done.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc == 2 && std::string_view(argv[1]) == "status") {
         return printStatus(argc, argv);
     }

@@ -438,6 +438,11 @@ for line in "DESCRIBE / RTSP/1.0" "SOURCE / ICE/1.0" "PROPFIND /"; do
     send_row "$line for blocked.test" 10 80 "$line\r\nHost: blocked.test\r\n\r\n"
     send_row "$line for allowed.test" 0 80 "$line\r\nHost: allowed.test\r\n\r\n"
 done
+# Proxies that take a version-less get connect to its target at once, whatever its case.
+for host in blocked.test allowed.test; do
+    send_row "a version-less get of http://$host/" "$([[ $host == blocked.test ]] && echo 10 || echo 0)" \
+        11211 "get http://$host/\r\n"
+done
 # Ordinary traffic that names no web server passes while hosts are blocked.
 h2_settings='\x00\x00\x00\x04\x00\x00\x00\x00\x00'
 h2_headers='\x00\x00\x11\x01\x05\x00\x00\x00\x01\x82\x86\x84\x41\x0callowed.test'

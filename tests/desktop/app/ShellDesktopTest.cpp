@@ -629,8 +629,8 @@ TEST(ShellStatus, AStoreOfTheEarlierLayoutThatCannotBeMovedNowStillGivesTheRules
     EXPECT_EQ(status(""), "Chess is open all day.\n") << "locked";
     ASSERT_TRUE(raw.run("COMMIT"));
     EXPECT_TRUE(earlier());
-    // No room for the copy: a file-size limit, whose signal kills nobody (as a full disk).
-    EXPECT_EQ(status("/bin/sh -c 'trap \"\" XFSZ; exec prlimit --fsize=131072 \"$0\" \"$@\"' "),
+    // No room for the copy: a file-size limit, whose signal must not end it.
+    EXPECT_EQ(status("prlimit --fsize=131072 "),
               "Chess is open all day.\n")
         << "no room";
     EXPECT_TRUE(earlier());
@@ -841,6 +841,33 @@ TEST_F(ShellDesktop, AKestrovaOfAnotherStoreTakesNothingAndItsLockIsTakenBack) {
     EXPECT_TRUE(decoy->running()) << "the decoy was quit";
     for (const auto& entry : std::filesystem::directory_iterator(home))
         EXPECT_EQ(entry.path().filename().string().find(".held-"), npos) << entry.path();
+}
+
+// Two copies that each take the other for no Kestrova (a build tree's and a copy of it put
+// elsewhere, as under an overlay of /usr) trade the lock once: the one it was taken back
+// from keeps enforcing without it. They traded it every two seconds, for ever.
+TEST_F(ShellDesktop, CopiesThatDoNotKnowEachOtherTradeTheLockOnce) {
+    auto first = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
+    const auto elsewhere = home / "kestrova-elsewhere";
+    std::filesystem::copy_file(kProgram, elsewhere);
+    Child second({elsewhere.string(), "--background"}, environmentWith());
+    const auto count = [&](const std::string& part) {
+        return std::ranges::count_if(activityLog(home), [&](const std::string& line) { return line.find(part) != npos; });
+    };
+    const std::string takenAgain = "the instance lock was taken away; taken again";
+    const std::string keeps = "took the instance lock back; this copy goes on enforcing without it";
+    ASSERT_TRUE(test::eventually([&] { return count(keeps) > 0; }, 30s));
+    // What does not happen shows only over time: several of both copies' lock watches
+    // (2 s apart). A slow machine can only hide a trade here, never make one.
+    std::this_thread::sleep_for(8s);
+    EXPECT_EQ(count(takenAgain), 1);
+    EXPECT_EQ(count(keeps), 1);
+    EXPECT_TRUE(first->running());
+    EXPECT_TRUE(second.running());
+    const auto [status, output] = run("quit");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(first->ended(20s));
 }
 
 // Only a copy serving the user's own store points the user's autostart entry at itself: a
