@@ -43,6 +43,23 @@ def seed(home, state):
     os.chmod(path, 0o600)
 
 
+def blocked_now(target_id, app_id, name):
+    """A target for the application `app_id` whose only window is a minute twelve hours from
+    now: blocked until then."""
+    now = time.localtime()
+    start = (now.tm_hour * 60 + now.tm_min + 720) % 1439
+    return {"id": target_id, "kind": {"macApp": {"bundleID": app_id}}, "nickname": name,
+            "rule": {"windows": [{"startMinute": start, "endMinute": start + 1, "days": 127}],
+                     "dailyBudgetMinutes": 1440},
+            "addedAt": "2026-01-01T00:00:00Z"}
+
+
+def blocked_now_state(target_id, app_id, name):
+    """A store's state holding only `blocked_now`'s target."""
+    return {"config": {"targets": [blocked_now(target_id, app_id, name)], "loosenDelayHours": 24},
+            "pending": [], "runtime": {}}
+
+
 def luma(pixels):
     return sum(0.299 * r + 0.587 * g + 0.114 * b for r, g, b in pixels) / max(1, len(pixels))
 

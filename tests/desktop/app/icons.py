@@ -53,16 +53,10 @@ CHESS_SVG = ("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 64 64' width=
 def state():
     """The blocked application closed for twelve hours; Chess open within a budget, its
     removal waiting until tomorrow."""
-    now = time.localtime()
-    start = (now.tm_hour * 60 + now.tm_min + 720) % 1439
     tomorrow = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() + 86400))
     today = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())
     return {"config": {"targets": [
-        {"id": "00000000-0000-4000-8000-0000000000c1",
-         "kind": {"macApp": {"bundleID": BLOCKED_ID}}, "nickname": BLOCKED_NAME,
-         "rule": {"windows": [{"startMinute": start, "endMinute": start + 1, "days": 127}],
-                  "dailyBudgetMinutes": 1440},
-         "addedAt": "2026-01-01T00:00:00Z"},
+        desktop_walk.blocked_now("00000000-0000-4000-8000-0000000000c1", BLOCKED_ID, BLOCKED_NAME),
         {"id": "00000000-0000-4000-8000-0000000000c2",
          "kind": {"macApp": {"bundleID": CHESS_ID}}, "nickname": CHESS_NAME,
          "rule": {"windows": [], "dailyBudgetMinutes": 120},

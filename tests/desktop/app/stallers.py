@@ -22,7 +22,6 @@ import shutil
 import struct
 import subprocess
 import sys
-import time
 
 import desktop_walk  # puts the journey's modules on the path
 from journey import Failure, log_lines, own_copy, wait_for
@@ -66,22 +65,10 @@ def sparse_program(path, count, segment, size):
         out.truncate(size)
 
 
-def state():
-    """The blocked application closed for the next twelve hours."""
-    now = time.localtime()
-    start = (now.tm_hour * 60 + now.tm_min + 720) % 1439
-    return {"config": {"targets": [
-        {"id": "00000000-0000-4000-8000-0000000000e1",
-         "kind": {"macApp": {"bundleID": BLOCKED_ID}}, "nickname": "Stall Blocked",
-         "rule": {"windows": [{"startMinute": start, "endMinute": start + 1, "days": 127}],
-                  "dailyBudgetMinutes": 1440},
-         "addedAt": "2026-01-01T00:00:00Z"}], "loosenDelayHours": 24},
-        "pending": [], "runtime": {}}
-
-
 class Run(desktop_walk.Run):
     def __init__(self, args):
-        super().__init__(args, "stallers", state())
+        super().__init__(args, "stallers", desktop_walk.blocked_now_state(
+            "00000000-0000-4000-8000-0000000000e1", BLOCKED_ID, "Stall Blocked"))
         # Read by no accessibility bus: the program as a session starts it.
         del self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"]
         program = own_copy(args.test_window, os.path.join(self.home, f"stall-blocked-{PID}"))
