@@ -362,16 +362,17 @@ void ExecutableFingerprints::settle() {
 }
 
 void ExecutableFingerprints::State::work() {
-    pool.work([](const std::unique_ptr<Job>& job) { return job->step(); },
-              [this](const File& file, std::unique_ptr<Job> job, std::optional<Job::Outcome> outcome) {
-                  if (!outcome) {
-                      pool.pushBack(file, std::move(job));
-                      return;
-                  }
-                  known.insert_or_assign(file, outcome->fingerprint);
-                  if (!outcome->refusal.empty())
-                      refusals.emplace_back(job->source.path, outcome->refusal);
-              });
+    pool.work(
+        [](const std::unique_ptr<Job>& job) { return job->step(); },
+        [this](const File& file, std::unique_ptr<Job> job, std::optional<Job::Outcome> outcome) {
+            if (!outcome) {
+                pool.pushBack(file, std::move(job));
+                return;
+            }
+            known.insert_or_assign(file, outcome->fingerprint);
+            if (!outcome->refusal.empty())
+                refusals.emplace_back(job->source.path, outcome->refusal);
+        });
 }
 
 }  // namespace kestrova

@@ -122,8 +122,8 @@ private:
     // Whether the queue waits with too few workers free of held reads.
     bool shortOfWorkers() const {
         const auto now = std::chrono::steady_clock::now();
-        const auto held =
-            std::ranges::count_if(running_, [&](const auto& run) { return now - run.second >= kHeldAfter; });
+        const auto held = std::ranges::count_if(
+            running_, [&](const auto& run) { return now - run.second >= kHeldAfter; });
         return !queue_.empty() && workers_ - int(held) < steady_ && workers_ < kMostWorkers;
     }
 

@@ -288,8 +288,11 @@ struct ProcessPrograms::State : std::enable_shared_from_this<State> {
     }
 
     void work() {
-        pool.work([this](const Request& request) { return ProcessPrograms::read(proc, uid, request); },
-                  [this](Ticket ticket, Request, Found result) { found.insert_or_assign(ticket, std::move(result)); });
+        pool.work(
+            [this](const Request& request) { return ProcessPrograms::read(proc, uid, request); },
+            [this](Ticket ticket, Request, Found result) {
+                found.insert_or_assign(ticket, std::move(result));
+            });
     }
 };
 
