@@ -20,8 +20,8 @@ namespace kestrova::test {
 // `up` holds (its name owned on the bus), and ended by its PID, until `up` no longer holds.
 class StandInService {
 public:
-    StandInService(const std::string& what, std::function<bool()> up, std::vector<std::string> command,
-                   const std::vector<std::string>& options = {})
+    StandInService(const std::string& what, std::function<bool()> up,
+                   std::vector<std::string> command, const std::vector<std::string>& options = {})
         : up_(std::move(up)) {
         std::vector<std::string> arguments = std::move(command);
         arguments.insert(arguments.end(), options.begin(), options.end());
