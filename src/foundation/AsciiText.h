@@ -24,4 +24,15 @@ inline std::string lowercased(std::string_view text) {
     return result;
 }
 
+// A hexadecimal digit's value, either case; -1 for any other byte.
+constexpr int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace kestrova::AsciiText

@@ -6,25 +6,14 @@
 #include <cstring>
 #include <random>
 
+#include "foundation/AsciiText.h"
+
 namespace kestrova {
 
 namespace {
 
 constexpr bool isHyphenPosition(std::size_t index) {
     return index == 8 || index == 13 || index == 18 || index == 23;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // The kernel's generator; identifiers must not repeat across devices, so a weak
@@ -62,7 +51,7 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
             }
             continue;
         }
-        const int value = hexValue(text[i]);
+        const int value = AsciiText::hexValue(text[i]);
         if (value < 0) {
             return std::nullopt;
         }

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "../platform/TestSupport.h"
+
 namespace kestrova::test {
 
 using namespace std::chrono_literals;
@@ -71,19 +73,6 @@ private:
     SystemFoldersLock() = default;
     int fd_ = -1;
 };
-
-// Waits for a condition the desktop reaches on its own time; false when it never does.
-// Only a desktop that is stuck uses the whole limit, so it is generous for a busy machine.
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds limit = 60000ms) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 // Waits until the descriptor is readable, at most `limit`.
 inline bool readable(int fd, std::chrono::milliseconds limit) {

@@ -88,6 +88,18 @@ def wait_for(what, check, timeout=90, interval=0.05):
         time.sleep(interval)
 
 
+def log_lines(home):
+    """The application's diagnostic log, as the store in `home` holds it."""
+    import sqlite3
+    path = os.path.join(home, "group.org.kestrova.sqlite")
+    try:
+        with contextlib.closing(sqlite3.connect(path, timeout=20)) as db:
+            row = db.execute("SELECT value FROM defaults WHERE key = 'kestrova.log.v1'").fetchone()
+    except sqlite3.Error:
+        return []
+    return json.loads(row[0]) if row else []
+
+
 def own_copy(program, path):
     """A copy of `program` at `path` that no other copy matches: Kestrova knows a
     program by its code, so a Kestrova blocking the shared test window would take
@@ -420,15 +432,7 @@ class Journey:
         return next((tab for tab in self.tabs() if tab["id"] == ident), None)
 
     def log_lines(self, home=None):
-        """The application's diagnostic log, as its store holds it."""
-        import sqlite3
-        path = os.path.join(home or self.home, "group.org.kestrova.sqlite")
-        try:
-            with contextlib.closing(sqlite3.connect(path, timeout=20)) as db:
-                row = db.execute("SELECT value FROM defaults WHERE key = 'kestrova.log.v1'").fetchone()
-        except sqlite3.Error:
-            return []
-        return json.loads(row[0]) if row else []
+        return log_lines(home or self.home)
 
     def filter_rules(self):
         try:

@@ -160,17 +160,6 @@ TEST(ExecutableFingerprints, APipeInTheFilesPlaceHoldsNothing) {
     EXPECT_TRUE(known);
 }
 
-// Polls a state the worker or a child process reaches on its own time.
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 // A FUSE file system that takes requests and answers none after its start, as one whose
 // daemon stopped: whatever looks a path up under it waits until the connection is cut.
 // Mounting it takes the right to mount.
@@ -352,7 +341,7 @@ TEST(ExecutableFingerprints, TheWorkerJudgesNewFilesFirstAndDropsWhatIsNoLongerW
     EXPECT_FALSE(fingerprints.lookup(bigFile, big.string()));
     EXPECT_FALSE(fingerprints.lookup(hugeFile, huge.string()));
     EXPECT_FALSE(fingerprints.lookup(smallFile, small.string()));
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(test::eventually([&] {
         const auto found = fingerprints.lookup(smallFile, small.string());
         return found && *found;
     }));
@@ -390,7 +379,7 @@ TEST(ExecutableFingerprints, ReadsThatNeverReturnHoldUpNoOtherFile) {
     for (int n = 0; n < kHeld; ++n) {
         const ExecutableFingerprints::File held{1, ino_t(n + 1), 4096, 0};
         const auto path = (stalled.path() / ("program-" + std::to_string(n))).string();
-        ASSERT_TRUE(eventually([&] {
+        ASSERT_TRUE(test::eventually([&] {
             EXPECT_FALSE(fingerprints.lookup(held, path));
             most = std::max(most, threads());
             return stalled.lookedUp();
@@ -399,7 +388,7 @@ TEST(ExecutableFingerprints, ReadsThatNeverReturnHoldUpNoOtherFile) {
     const auto small = folder.path() / "small";
     std::ofstream(small) << "#!/bin/sh\nexit 0\n";
     const auto smallFile = *ExecutableFingerprints::file(small);
-    EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(test::eventually([&] {
         most = std::max(most, threads());
         const auto found = fingerprints.lookup(smallFile, small.string());
         return found && *found;
@@ -408,7 +397,7 @@ TEST(ExecutableFingerprints, ReadsThatNeverReturnHoldUpNoOtherFile) {
     EXPECT_LE(most, before + kHeld + 1 + 3);
 
     stalled.cut();
-    EXPECT_TRUE(eventually([&] { return threads() <= before + 3; }))
+    EXPECT_TRUE(test::eventually([&] { return threads() <= before + 3; }))
         << threads() - before << " workers stayed after the held reads ended";
 }
 
@@ -432,7 +421,7 @@ TEST(ExecutableFingerprints, ADeletedProgramIsReadFromTheMemoryOfItsProcess) {
     }
     ProcFs proc;
     std::optional<Mapping> first;
-    EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(test::eventually([&] {
         for (const auto& mapping : proc.mappings(child)) {
             if (mapping.inode == file->inode && mapping.offset == 0)
                 first = mapping;

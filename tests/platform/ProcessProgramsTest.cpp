@@ -166,17 +166,6 @@ std::size_t threads() {
         std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator{}));
 }
 
-// Polls a state the workers reach on their own time.
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 // A read the kernel holds (a path on a mount that never answers; here a pipe nobody writes
 // to) holds its own worker only: however many are held, a process started later is read,
 // the workers taken on meanwhile stay few, and they go once the held reads end.
@@ -207,7 +196,7 @@ TEST(ProcessPrograms, ReadsThatNeverReturnHoldUpNoLaterProcess) {
         const auto ticket = programs.ask({pid, 12345, true, "", "held"});
         // Held once a worker opened the pipe: from then on it waits for bytes that never come.
         int writer = -1;
-        ASSERT_TRUE(eventually([&] {
+        ASSERT_TRUE(test::eventually([&] {
             EXPECT_FALSE(programs.take(ticket));
             most = std::max(most, threads());
             writer = ::open(arguments.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -217,7 +206,7 @@ TEST(ProcessPrograms, ReadsThatNeverReturnHoldUpNoLaterProcess) {
     }
     const auto ticket = programs.ask({kPid, 12345, false, executable.string(), "program"});
     std::optional<ProcessPrograms::Found> found;
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(test::eventually([&] {
         most = std::max(most, threads());
         return (found = programs.take(ticket)).has_value();
     })) << "a process was left unread behind reads that never return";
@@ -227,7 +216,7 @@ TEST(ProcessPrograms, ReadsThatNeverReturnHoldUpNoLaterProcess) {
     EXPECT_LE(most, before + kHeld + 1 + 2);
 
     release();
-    EXPECT_TRUE(eventually([&] { return threads() <= before + 2; }))
+    EXPECT_TRUE(test::eventually([&] { return threads() <= before + 2; }))
         << threads() - before << " workers stayed after the held reads ended";
 }
 

@@ -14,9 +14,24 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace kestrova::test {
+
+// Waits for a state reached on its own time (a worker's, a child process's, the desktop's);
+// false when it never is. Only something stuck uses the whole limit, so it is generous for a
+// busy machine.
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 // Starts every command at once and waits for all of them; gives each one's wait
 // status, or -1 when it could not be started or waited for.

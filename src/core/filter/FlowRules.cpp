@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "foundation/AsciiText.h"
 #include "foundation/Unicode.h"
 
 namespace kestrova::FlowRules {
@@ -102,26 +103,13 @@ bool isIPv6(std::string_view text) {
     return inet_pton(AF_INET6, address.c_str(), &parsed) == 1;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::string percentDecoded(std::string_view text) {
     std::string decoded;
     decoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size() &&
-            hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            decoded.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+            AsciiText::hexValue(text[i + 1]) >= 0 && AsciiText::hexValue(text[i + 2]) >= 0) {
+            decoded.push_back(static_cast<char>(AsciiText::hexValue(text[i + 1]) * 16 + AsciiText::hexValue(text[i + 2])));
             i += 2;
         } else {
             decoded.push_back(text[i]);

@@ -22,6 +22,8 @@ std::string failure(const fs::path& path, int error) {
     return "Could not write " + path.string() + ": " + std::strerror(error);
 }
 
+}  // namespace
+
 bool writeAll(int fd, const std::string& contents) {
     std::size_t done = 0;
     while (done < contents.size()) {
@@ -34,8 +36,6 @@ bool writeAll(int fd, const std::string& contents) {
     }
     return true;
 }
-
-}  // namespace
 
 std::optional<std::string> writeFileAtomically(const fs::path& path, const std::string& contents) {
     std::error_code error;

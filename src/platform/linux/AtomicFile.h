@@ -12,6 +12,10 @@ namespace kestrova {
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path,
                                                const std::string& contents);
 
+// Writes all of `contents` at the descriptor, again after a write a signal cut short;
+// false when the descriptor takes no more.
+bool writeAll(int fd, const std::string& contents);
+
 // The whole file; none when it cannot be read or is no regular file.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 

@@ -8,12 +8,11 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <limits>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include "platform/linux/GrowingWorkerPool.h"
 
 namespace kestrova {
 
@@ -283,56 +282,22 @@ private:
 // Shared with the workers: one stuck in a read the kernel never ends (a file on a mount
 // that never answers) is left behind at destruction instead of holding the owner.
 struct ExecutableFingerprints::State : std::enable_shared_from_this<State> {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::condition_variable idle;
+    GrowingWorkerPool<File, std::unique_ptr<Job>> pool{kWorkers};
+    // Guarded by the pool's mutex.
     std::map<File, std::optional<Fingerprint>> known;
-    std::deque<std::unique_ptr<Job>> queue;
-    std::multimap<File, std::chrono::steady_clock::time_point> running;  // since when
-    int workers = 0;
-    std::set<File> cancelled;
     std::vector<std::pair<std::string, std::string>> refusals;
-    bool stopping = false;
 
-    bool settled() const { return queue.empty() && running.empty(); }
-    // Whether the queue waits with too few workers free of held reads.
-    bool shortOfWorkers() const {
-        const auto now = std::chrono::steady_clock::now();
-        const auto held = std::ranges::count_if(
-            running, [&](const auto& run) { return now - run.second >= kHeldAfter; });
-        return !queue.empty() && workers - int(held) < kWorkers && workers < kMostWorkers;
-    }
-    // Takes on workers while the queue is short of them. Asked at every lookup that finds
-    // nothing yet, so a queue behind held workers moves on as the caller looks again.
-    void hire(const std::lock_guard<std::mutex>& /*held*/) {
-        while (shortOfWorkers()) {
-            ++workers;
-            try {
-                std::thread([state = shared_from_this()] { state->work(); }).detach();
-            } catch (const std::system_error&) {
-                --workers;
-                return;
-            }
-        }
+    void hire(const std::lock_guard<std::mutex>& held) {
+        pool.hire(held, [state = shared_from_this()] { state->work(); });
     }
     void work();
-
-    // A step under way this long is taken for a read the kernel holds (a mount that never
-    // answers): another worker takes the queue meanwhile, up to a bound.
-    static constexpr auto kHeldAfter = std::chrono::seconds(1);
-    static constexpr int kMostWorkers = 64;
 };
 
 // Workers are taken on as files are asked for.
 ExecutableFingerprints::ExecutableFingerprints() : state_(std::make_shared<State>()) {}
 
 ExecutableFingerprints::~ExecutableFingerprints() {
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->stopping = true;
-        state_->queue.clear();
-    }
-    state_->wake.notify_all();
+    state_->pool.stop();
 }
 
 std::optional<ExecutableFingerprints::File> ExecutableFingerprints::file(const std::string& path) {
@@ -363,82 +328,51 @@ std::optional<std::optional<ExecutableFingerprints::Fingerprint>> ExecutableFing
 
 std::optional<std::optional<ExecutableFingerprints::Fingerprint>> ExecutableFingerprints::lookup(
     const File& file, const Source& source) {
-    std::lock_guard lock(state_->mutex);
+    std::lock_guard lock(state_->pool.mutex);
     if (auto found = state_->known.find(file); found != state_->known.end())
         return found->second;
-    const bool queued = state_->running.contains(file) ||
-                        std::ranges::any_of(state_->queue, [&](const auto& job) { return job->file == file; });
-    if (!queued) {
-        // Newest first: a process that just started is judged before older work.
-        state_->queue.push_front(std::make_unique<Job>(file, source));
-        state_->wake.notify_one();
-    }
+    if (!state_->pool.has(file))
+        state_->pool.push(file, std::make_unique<Job>(file, source));
     state_->hire(lock);
     return std::nullopt;
 }
 
 void ExecutableFingerprints::withdraw(const std::set<File>& wanted) {
-    std::lock_guard lock(state_->mutex);
-    std::erase_if(state_->queue, [&](const auto& job) { return !wanted.contains(job->file); });
-    for (const auto& [file, since] : state_->running) {
-        if (!wanted.contains(file))
-            state_->cancelled.insert(file);
-    }
-    if (state_->settled())
-        state_->idle.notify_all();
+    std::lock_guard lock(state_->pool.mutex);
+    state_->pool.keep(wanted);
 }
 
 void ExecutableFingerprints::forget(const std::set<File>& kept) {
-    std::lock_guard lock(state_->mutex);
+    std::lock_guard lock(state_->pool.mutex);
     std::erase_if(state_->known, [&](const auto& entry) { return !kept.contains(entry.first); });
 }
 
 std::size_t ExecutableFingerprints::remembered() {
-    std::lock_guard lock(state_->mutex);
+    std::lock_guard lock(state_->pool.mutex);
     return state_->known.size();
 }
 
 std::vector<std::pair<std::string, std::string>> ExecutableFingerprints::takeRefusals() {
-    std::lock_guard lock(state_->mutex);
+    std::lock_guard lock(state_->pool.mutex);
     return std::exchange(state_->refusals, {});
 }
 
 void ExecutableFingerprints::settle() {
-    std::unique_lock lock(state_->mutex);
-    state_->idle.wait(lock, [this] { return state_->settled(); });
+    state_->pool.settle();
 }
 
 void ExecutableFingerprints::State::work() {
-    std::unique_lock lock(mutex);
-    for (;;) {
-        // One taken on while others were held goes once the queue is empty.
-        if (queue.empty() && workers > kWorkers) {
-            --workers;
-            return;
-        }
-        wake.wait(lock, [this] { return stopping || !queue.empty(); });
-        if (stopping)
-            return;
-        auto job = std::move(queue.front());
-        queue.pop_front();
-        const auto at = running.emplace(job->file, std::chrono::steady_clock::now());
-        lock.unlock();
-        auto outcome = job->step();
-        lock.lock();
-        running.erase(at);
-        if (cancelled.erase(job->file) > 0) {
-            // Nobody waits for it any more: a later lookup starts it afresh.
-        } else if (outcome) {
-            known.insert_or_assign(job->file, outcome->fingerprint);
+    pool.work(
+        [](const std::unique_ptr<Job>& job) { return job->step(); },
+        [this](const File& file, std::unique_ptr<Job> job, std::optional<Job::Outcome> outcome) {
+            if (!outcome) {
+                pool.pushBack(file, std::move(job));
+                return;
+            }
+            known.insert_or_assign(file, outcome->fingerprint);
             if (!outcome->refusal.empty())
                 refusals.emplace_back(job->source.path, outcome->refusal);
-        } else {
-            queue.push_back(std::move(job));  // behind whatever came meanwhile
-            wake.notify_one();
-        }
-        if (settled())
-            idle.notify_all();
-    }
+        });
 }
 
 }  // namespace kestrova

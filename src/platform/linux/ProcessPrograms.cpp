@@ -9,17 +9,14 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
+#include "platform/linux/GrowingWorkerPool.h"
 #include "platform/linux/RegularFile.h"
 #include "platform/linux/SearchFolders.h"
 
@@ -40,11 +37,6 @@ double ageOf(std::uint64_t startTicks) {
 
 // A loader maps the program it runs within moments of its start.
 constexpr double kLoaderSettles = 2.0;
-
-// A read under way this long is taken for one the kernel holds (a mount that never
-// answers): another worker takes the queue meanwhile, up to a bound.
-constexpr auto kHeldAfter = std::chrono::seconds(1);
-constexpr int kMostWorkers = 64;
 
 // A bare program name as a shell would find it: on our PATH, or in the system's own
 // program folders, which no environment takes away.
@@ -279,71 +271,28 @@ ProcessPrograms::Found ProcessPrograms::read(const ProcFs& proc, uid_t uid, cons
     return found;
 }
 
+// Shared with the workers, so that one held in a read on a mount that never answers is
+// left behind at destruction.
 struct ProcessPrograms::State : std::enable_shared_from_this<State> {
     ProcFs proc;
     uid_t uid;
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::condition_variable idle;
-    std::deque<std::pair<Ticket, Request>> queue;
-    std::map<Ticket, std::chrono::steady_clock::time_point> running;  // since when
-    int workers = 0;
-    std::set<Ticket> dropped;  // running, and no longer wanted
+    GrowingWorkerPool<Ticket, Request> pool{kWorkers};
+    // Guarded by the pool's mutex.
     std::map<Ticket, Found> found;
     Ticket last = 0;
-    bool stopping = false;
 
     State(ProcFs from, uid_t user) : proc(std::move(from)), uid(user) {}
 
-    bool settled() const { return queue.empty() && running.empty(); }
-
-    // Whether the queue waits with too few workers free of held reads.
-    bool shortOfWorkers() const {
-        const auto now = std::chrono::steady_clock::now();
-        const auto held = std::ranges::count_if(
-            running, [&](const auto& run) { return now - run.second >= kHeldAfter; });
-        return !queue.empty() && workers - int(held) < kWorkers && workers < kMostWorkers;
-    }
-
-    // Takes on workers while the queue is short of them. Asked at every request and at
-    // every look that finds nothing yet, so a queue behind held workers moves on.
-    void hire(const std::lock_guard<std::mutex>& /*held*/) {
-        while (shortOfWorkers()) {
-            ++workers;
-            try {
-                // Left behind at destruction: one may be held in a read on a mount that
-                // never answers.
-                std::thread([state = shared_from_this()] { state->work(); }).detach();
-            } catch (const std::system_error&) {
-                --workers;
-                return;
-            }
-        }
+    void hire(const std::lock_guard<std::mutex>& held) {
+        pool.hire(held, [state = shared_from_this()] { state->work(); });
     }
 
     void work() {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            // One taken on while others were held goes once the queue is empty.
-            if (queue.empty() && workers > kWorkers) {
-                --workers;
-                return;
-            }
-            wake.wait(lock, [this] { return stopping || !queue.empty(); });
-            if (stopping)
-                return;
-            auto [ticket, request] = std::move(queue.front());
-            queue.pop_front();
-            running.emplace(ticket, std::chrono::steady_clock::now());
-            lock.unlock();
-            auto result = ProcessPrograms::read(proc, uid, request);
-            lock.lock();
-            running.erase(ticket);
-            if (!dropped.erase(ticket))
+        pool.work(
+            [this](const Request& request) { return ProcessPrograms::read(proc, uid, request); },
+            [this](Ticket ticket, Request, Found result) {
                 found.insert_or_assign(ticket, std::move(result));
-            if (settled())
-                idle.notify_all();
-        }
+            });
     }
 };
 
@@ -352,26 +301,19 @@ ProcessPrograms::ProcessPrograms(ProcFs proc, uid_t uid)
     : state_(std::make_shared<State>(std::move(proc), uid)) {}
 
 ProcessPrograms::~ProcessPrograms() {
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->stopping = true;
-        state_->queue.clear();
-    }
-    state_->wake.notify_all();
+    state_->pool.stop();
 }
 
 ProcessPrograms::Ticket ProcessPrograms::ask(Request request) {
-    std::lock_guard lock(state_->mutex);
+    std::lock_guard lock(state_->pool.mutex);
     const Ticket ticket = ++state_->last;
-    // Newest first: a process that just started is judged before older work.
-    state_->queue.emplace_front(ticket, std::move(request));
+    state_->pool.push(ticket, std::move(request));
     state_->hire(lock);
-    state_->wake.notify_one();
     return ticket;
 }
 
 std::optional<ProcessPrograms::Found> ProcessPrograms::take(Ticket ticket) {
-    std::lock_guard lock(state_->mutex);
+    std::lock_guard lock(state_->pool.mutex);
     auto it = state_->found.find(ticket);
     if (it == state_->found.end()) {
         state_->hire(lock);
@@ -383,20 +325,13 @@ std::optional<ProcessPrograms::Found> ProcessPrograms::take(Ticket ticket) {
 }
 
 void ProcessPrograms::keep(const std::set<Ticket>& wanted) {
-    std::lock_guard lock(state_->mutex);
-    std::erase_if(state_->queue, [&](const auto& item) { return !wanted.contains(item.first); });
+    std::lock_guard lock(state_->pool.mutex);
     std::erase_if(state_->found, [&](const auto& item) { return !wanted.contains(item.first); });
-    for (const auto& [ticket, since] : state_->running) {
-        if (!wanted.contains(ticket))
-            state_->dropped.insert(ticket);
-    }
-    if (state_->settled())
-        state_->idle.notify_all();
+    state_->pool.keep(wanted);
 }
 
 void ProcessPrograms::settle() {
-    std::unique_lock lock(state_->mutex);
-    state_->idle.wait(lock, [this] { return state_->settled(); });
+    state_->pool.settle();
 }
 
 }  // namespace kestrova

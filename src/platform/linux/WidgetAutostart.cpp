@@ -10,6 +10,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/linux/AtomicFile.h"
 #include "platform/linux/WidgetDesktopEntry.h"
 
 namespace kestrova::WidgetAutostart {
@@ -49,18 +50,6 @@ std::filesystem::path homeFolder() {
         return found->pw_dir;
     }
     return "/";
-}
-
-bool writeAll(int fd, const std::string& text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t step = ::write(fd, text.data() + written, text.size() - written);
-        if (step <= 0) {
-            return false;
-        }
-        written += std::size_t(step);
-    }
-    return true;
 }
 
 }  // namespace

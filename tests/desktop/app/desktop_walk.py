@@ -24,6 +24,11 @@ from journey import Failure, wait_for  # noqa: E402
 
 # The kit's ground is near black; a stock light menu, tooltip or dialog is near white.
 DARK_LUMA = 90
+# Asked to quit, then forced after its grace (2 s for an application just launched) and
+# a pass; the margin covers the sanitized build on a busy machine, not a hang.
+FORCED_WITHIN = 20
+# `kestrova status` from a terminal: a start of the sanitized program and its answer.
+STATUS_WITHIN = 10
 
 
 def seed(home, state):
@@ -36,6 +41,23 @@ def seed(home, state):
                    ("kestrova.state.v1", json.dumps(state).encode()))
         db.execute("INSERT INTO defaults VALUES ('kestrova.mac.onboarded', 'bool', 1)")
     os.chmod(path, 0o600)
+
+
+def blocked_now(target_id, app_id, name):
+    """A target for the application `app_id` whose only window is a minute twelve hours from
+    now: blocked until then."""
+    now = time.localtime()
+    start = (now.tm_hour * 60 + now.tm_min + 720) % 1439
+    return {"id": target_id, "kind": {"macApp": {"bundleID": app_id}}, "nickname": name,
+            "rule": {"windows": [{"startMinute": start, "endMinute": start + 1, "days": 127}],
+                     "dailyBudgetMinutes": 1440},
+            "addedAt": "2026-01-01T00:00:00Z"}
+
+
+def blocked_now_state(target_id, app_id, name):
+    """A store's state holding only `blocked_now`'s target."""
+    return {"config": {"targets": [blocked_now(target_id, app_id, name)], "loosenDelayHours": 24},
+            "pending": [], "runtime": {}}
 
 
 def luma(pixels):
@@ -76,8 +98,8 @@ class Run:
         self.stderr = None
         self.ui = None
 
-    def start(self, command, **options):
-        process = subprocess.Popen(command, env=self.env, **options)
+    def start(self, command, env=None, **options):
+        process = subprocess.Popen(command, env=env or self.env, **options)
         self.processes.append(process)
         return process
 
@@ -99,6 +121,27 @@ class Run:
     def alive(self):
         if self.kestrova.poll() is not None:
             raise Failure(f"kestrova ended with {self.kestrova.returncode}:\n{self.said()}")
+
+    def status(self, where):
+        """`kestrova status` as a terminal runs it, and the seconds it took; a failure when it
+        has no answer in time."""
+        began = time.monotonic()
+        try:
+            result = subprocess.run([self.args.program, "status"], env=self.env, capture_output=True,
+                                    text=True, timeout=STATUS_WITHIN)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"kestrova status still had no answer {STATUS_WITHIN} s on, {where}")
+        return result, time.monotonic() - began
+
+    def renamed_copy_is_closed(self, where):
+        """The blocked program copied to `self.renamed` is closed, ignoring the asks to quit."""
+        launched = time.monotonic()
+        copy = self.start([self.renamed, "--ignore-close", "--ignore-term"], stdout=subprocess.DEVNULL)
+        try:
+            copy.wait(FORCED_WITHIN)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the renamed copy still runs {FORCED_WITHIN} s after its launch, {where}")
+        print(f"  renamed copy closed after {time.monotonic() - launched:.1f} s ({where})", flush=True)
 
     def dialogs(self):
         return [node for node in self.ui.windows() if accessible.role(node) in ("dialog", "alert")]

@@ -43,11 +43,6 @@ CHESS_NAME = "Chess"
 MARKUP_ID = f"org.kestrova.IconMarkup{PID}"
 FIFO_ICON = f"kestrova-piped-{PID}"
 CHESS_ICON = f"kestrova-chess-{PID}"
-# Asked to quit, then forced after its grace (2 s for an application just launched) and
-# a pass; the margin covers the sanitized build on a busy machine, not a hang.
-FORCED_WITHIN = 20
-# `kestrova status` from a terminal: a start of the sanitized program and its answer.
-STATUS_WITHIN = 10
 # A green board: drawn from its bytes, never by Qt opening the file.
 CHESS_SVG = ("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 64 64' width='64' height='64'>"
              "<rect x='4' y='4' width='56' height='56' rx='12' fill='#2e8b57'/>"
@@ -58,16 +53,10 @@ CHESS_SVG = ("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 64 64' width=
 def state():
     """The blocked application closed for twelve hours; Chess open within a budget, its
     removal waiting until tomorrow."""
-    now = time.localtime()
-    start = (now.tm_hour * 60 + now.tm_min + 720) % 1439
     tomorrow = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() + 86400))
     today = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())
     return {"config": {"targets": [
-        {"id": "00000000-0000-4000-8000-0000000000c1",
-         "kind": {"macApp": {"bundleID": BLOCKED_ID}}, "nickname": BLOCKED_NAME,
-         "rule": {"windows": [{"startMinute": start, "endMinute": start + 1, "days": 127}],
-                  "dailyBudgetMinutes": 1440},
-         "addedAt": "2026-01-01T00:00:00Z"},
+        desktop_walk.blocked_now("00000000-0000-4000-8000-0000000000c1", BLOCKED_ID, BLOCKED_NAME),
         {"id": "00000000-0000-4000-8000-0000000000c2",
          "kind": {"macApp": {"bundleID": CHESS_ID}}, "nickname": CHESS_NAME,
          "rule": {"windows": [], "dailyBudgetMinutes": 120},
@@ -111,25 +100,11 @@ class Run(desktop_walk.Run):
 
     def answers(self, where):
         """`kestrova status` answers, and the window's thread answers the bus."""
-        began = time.monotonic()
-        try:
-            result = subprocess.run([self.args.program, "status"], env=self.env, capture_output=True,
-                                    text=True, timeout=STATUS_WITHIN)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"kestrova status still had no answer {STATUS_WITHIN} s on, {where}")
-        print(f"  kestrova status answered in {time.monotonic() - began:.1f} s ({where}): "
+        result, seconds = self.status(where)
+        print(f"  kestrova status answered in {seconds:.1f} s ({where}): "
               f"{result.stdout.strip()[:80]}", flush=True)
-        self.ui.find("push button", "Settings", timeout=STATUS_WITHIN)
+        self.ui.find("push button", "Settings", timeout=desktop_walk.STATUS_WITHIN)
         self.alive()
-
-    def renamed_copy_is_closed(self, where):
-        launched = time.monotonic()
-        copy = self.start([self.renamed, "--ignore-close", "--ignore-term"], stdout=subprocess.DEVNULL)
-        try:
-            copy.wait(FORCED_WITHIN)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"the renamed copy still runs {FORCED_WITHIN} s after its launch, {where}")
-        print(f"  renamed copy closed after {time.monotonic() - launched:.1f} s ({where})", flush=True)
 
     def a_start_with_the_application_ruled(self):
         self.start_kestrova()

@@ -46,9 +46,6 @@ except (ImportError, ValueError) as missing:
 
 APP_ID = f"org.kestrova.SheetsBlocked{os.getpid()}"
 APP_NAME = "Sheets Blocked"
-# Asked to quit, then forced after its grace (2 s for an application just launched);
-# the margin covers the sanitized build on a busy machine, not a hang.
-FORCED_WITHIN = 20
 
 PORTAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../portal_file_chooser.py")
 CHOOSE_FOLDER = "Choose a sync folder\u2026"
@@ -82,22 +79,10 @@ MALFORMED = (
 )
 
 
-def blocked_now_state():
-    """One application whose only window is a minute twelve hours from now: blocked."""
-    now = time.localtime()
-    start = (now.tm_hour * 60 + now.tm_min + 720) % 1439
-    return {"config": {"targets": [{
-        "id": "00000000-0000-4000-8000-0000000000b1",
-        "kind": {"macApp": {"bundleID": APP_ID}}, "nickname": APP_NAME,
-        "rule": {"windows": [{"startMinute": start, "endMinute": start + 1, "days": 127}],
-                 "dailyBudgetMinutes": 1440},
-        "addedAt": "2026-01-01T00:00:00Z"}], "loosenDelayHours": 24},
-        "pending": [], "runtime": {}}
-
-
 class Run(desktop_walk.Run):
     def __init__(self, args):
-        super().__init__(args, "sheets", blocked_now_state())
+        super().__init__(args, "sheets", desktop_walk.blocked_now_state(
+            "00000000-0000-4000-8000-0000000000b1", APP_ID, APP_NAME))
         applications = os.path.join(self.data, "applications")
         self.program = own_copy(args.test_window, os.path.join(self.home, f"sheets-blocked-{os.getpid()}"))
         with open(os.path.join(applications, APP_ID + ".desktop"), "w") as entry:
@@ -148,9 +133,10 @@ class Run(desktop_walk.Run):
         blocked = self.start([self.program, "--ignore-close", "--ignore-term"],
                              stdout=subprocess.PIPE, text=True)
         try:
-            blocked.wait(FORCED_WITHIN)
+            blocked.wait(desktop_walk.FORCED_WITHIN)
         except subprocess.TimeoutExpired:
-            raise Failure(f"the blocked application still runs {FORCED_WITHIN} s after its launch")
+            raise Failure(f"the blocked application still runs {desktop_walk.FORCED_WITHIN} s "
+                          "after its launch")
         print(f"blocked application forced after {time.monotonic() - launched:.1f} s")
         # The application still answers its accessibility interface.
         accessible.press(ui.find("push button", "Cancel", within=confirmation))

@@ -17,31 +17,19 @@ renamed copy of a blocked program is closed within its grace and a pass, and
 """
 
 import argparse
-import contextlib
-import json
 import os
 import shutil
-import sqlite3
 import struct
 import subprocess
 import sys
-import tempfile
-import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "../../journey"))
-
-from journey import Failure, own_copy, wait_for  # noqa: E402
+import desktop_walk  # puts the journey's modules on the path
+from journey import Failure, log_lines, own_copy, wait_for
 
 PID = os.getpid()
 BLOCKED_ID = f"org.kestrova.StallBlocked{PID}"
 # On a file system that holds a file of 2^62 bytes of nothing.
 OVERFLOWING = f"/dev/shm/kestrova-stall-overflow-{PID}"
-# Asked to quit, then forced after its grace (2 s for an application just launched) and
-# a pass; the margin covers the sanitized build on a busy machine, not a hang.
-FORCED_WITHIN = 20
-# `kestrova status` from a terminal: a start of the sanitized program and its answer.
-STATUS_WITHIN = 10
 
 # Maps one file 65,000 times (a maps file of about 270 MB), says "ready", then sleeps, or
 # forks itself over and over.
@@ -77,104 +65,36 @@ def sparse_program(path, count, segment, size):
         out.truncate(size)
 
 
-def state():
-    """The blocked application closed for the next twelve hours."""
-    now = time.localtime()
-    start = (now.tm_hour * 60 + now.tm_min + 720) % 1439
-    return {"config": {"targets": [
-        {"id": "00000000-0000-4000-8000-0000000000e1",
-         "kind": {"macApp": {"bundleID": BLOCKED_ID}}, "nickname": "Stall Blocked",
-         "rule": {"windows": [{"startMinute": start, "endMinute": start + 1, "days": 127}],
-                  "dailyBudgetMinutes": 1440},
-         "addedAt": "2026-01-01T00:00:00Z"}], "loosenDelayHours": 24},
-        "pending": [], "runtime": {}}
-
-
-class Run:
+class Run(desktop_walk.Run):
     def __init__(self, args):
-        self.args = args
-        self.home = tempfile.mkdtemp(prefix="kestrova-stallers-")
-        os.chmod(self.home, 0o700)
-        self.processes = []
-        data = os.path.join(self.home, ".local/share")
-        applications = os.path.join(data, "applications")
-        os.makedirs(applications)
+        super().__init__(args, "stallers", desktop_walk.blocked_now_state(
+            "00000000-0000-4000-8000-0000000000e1", BLOCKED_ID, "Stall Blocked"))
+        # Read by no accessibility bus: the program as a session starts it.
+        del self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"]
         program = own_copy(args.test_window, os.path.join(self.home, f"stall-blocked-{PID}"))
         # The same program under another name: known by its content.
         self.renamed = os.path.join(self.home, f"renamed-{PID}")
         shutil.copy(program, self.renamed)
-        with open(os.path.join(applications, BLOCKED_ID + ".desktop"), "w") as entry:
+        with open(os.path.join(self.data, "applications", BLOCKED_ID + ".desktop"), "w") as entry:
             entry.write(f"[Desktop Entry]\nType=Application\nName=Stall Blocked\nExec={program}\n")
-        path = os.path.join(self.home, "group.org.kestrova.sqlite")
-        with sqlite3.connect(path) as db:
-            db.execute("CREATE TABLE defaults (key TEXT PRIMARY KEY NOT NULL,"
-                       " type TEXT NOT NULL, value) WITHOUT ROWID")
-            db.execute("INSERT INTO defaults VALUES (?, 'data', ?)",
-                       ("kestrova.state.v1", json.dumps(state()).encode()))
-            db.execute("INSERT INTO defaults VALUES ('kestrova.mac.onboarded', 'bool', 1)")
-        os.chmod(path, 0o600)
-        self.env = dict(os.environ, HOME=self.home, KESTROVA_HOME=self.home,
-                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"), XDG_DATA_HOME=data,
-                        KESTROVA_INSTANCE=f"stallers-{PID}", QT_QPA_PLATFORM="xcb")
         self.stderr = open(os.path.join(self.home, "kestrova.stderr"), "w+")
         self.kestrova = self.start([args.program, "--background"], stderr=self.stderr)
-
-    def start(self, command, env=None, **options):
-        process = subprocess.Popen(command, env=env or self.env, **options)
-        self.processes.append(process)
-        return process
 
     def stop(self, process):
         if process.poll() is None:
             process.kill()
             process.wait()
 
-    def finish(self):
-        for process in reversed(self.processes):
-            self.stop(process)
-        self.stderr.close()
-        shutil.rmtree(self.home, ignore_errors=True)
-
-    def said(self):
-        self.stderr.flush()
-        self.stderr.seek(0)
-        return "".join(self.stderr.readlines()[-60:])
-
     def answers(self, where):
-        began = time.monotonic()
-        try:
-            result = subprocess.run([self.args.program, "status"], env=self.env,
-                                    capture_output=True, text=True, timeout=STATUS_WITHIN)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"kestrova status still had no answer {STATUS_WITHIN} s on, {where}")
+        result, seconds = self.status(where)
         if result.returncode not in (0, 1) or not result.stdout.strip():
             raise Failure(f"kestrova status ended with {result.returncode}, {where}:\n"
                           f"{result.stdout}{result.stderr}")
-        print(f"  kestrova status answered in {time.monotonic() - began:.1f} s ({where})",
-              flush=True)
-        if self.kestrova.poll() is not None:
-            raise Failure(f"kestrova ended with {self.kestrova.returncode}:\n{self.said()}")
-
-    def renamed_copy_is_closed(self, where):
-        launched = time.monotonic()
-        copy = self.start([self.renamed, "--ignore-close", "--ignore-term"],
-                          stdout=subprocess.DEVNULL)
-        try:
-            copy.wait(FORCED_WITHIN)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"the renamed copy still runs {FORCED_WITHIN} s after its launch, {where}")
-        print(f"  renamed copy closed after {time.monotonic() - launched:.1f} s ({where})",
-              flush=True)
+        print(f"  kestrova status answered in {seconds:.1f} s ({where})", flush=True)
+        self.alive()
 
     def log(self):
-        """The diagnostic log, as the store holds it."""
-        path = os.path.join(self.home, "group.org.kestrova.sqlite")
-        try:
-            with contextlib.closing(sqlite3.connect(path, timeout=20)) as db:
-                row = db.execute("SELECT value FROM defaults WHERE key = 'kestrova.log.v1'").fetchone()
-        except sqlite3.Error:
-            return []
-        return json.loads(row[0]) if row else []
+        return log_lines(self.home)
 
     def logged(self, text):
         return any(text in line for line in self.log())

@@ -1,9 +1,6 @@
 // The freedesktop notification backend against a stand-in server, each test on a
 // session bus of its own (tests/desktop/private-bus.sh).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -30,6 +27,7 @@
 #include "platform/memory/ManualClock.h"
 #include "platform/qt/FreedesktopNotificationCenter.h"
 #include "Settle.h"
+#include "StandInService.h"
 
 namespace kestrova {
 
@@ -55,29 +53,13 @@ bool nameOwned() {
 }
 
 // The stand-in server, started with its options and ended by its PID.
-class FakeServer {
+class FakeServer : public test::StandInService {
 public:
-    FakeServer(const std::filesystem::path& record, Strings options) {
-        Strings arguments{"/usr/bin/python3", KESTROVA_NOTIFICATION_SERVER, "--record",
-                          record.string()};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        EXPECT_TRUE(pid_ > 0 && settle(nameOwned)) << "the stand-in server did not start";
-    }
-    ~FakeServer() {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        settle([] { return !nameOwned(); });
-    }
-    FakeServer(const FakeServer&) = delete;
-    FakeServer& operator=(const FakeServer&) = delete;
+    FakeServer(const std::filesystem::path& record, const Strings& options)
+        : StandInService("server", nameOwned,
+                         {"/usr/bin/python3", KESTROVA_NOTIFICATION_SERVER, "--record",
+                          record.string()},
+                         options) {}
 
     // What a user does on the server's side, sent as the server's own signals.
     static void invokeAction(uint id, const std::string& key) {
@@ -94,8 +76,6 @@ private:
         const QDBusMessage reply = QDBusConnection::sessionBus().call(message);
         EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
     }
-
-    pid_t pid_ = -1;
 };
 
 NotificationRequest request(std::string identifier, std::string title,

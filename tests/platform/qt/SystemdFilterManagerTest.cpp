@@ -2,11 +2,8 @@
 // its own (tests/desktop/private-bus.sh), and against stand-ins for pkexec's helper.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -32,6 +29,8 @@
 #include "core/filter/FilterConfigurationMessage.h"
 #include "core/filter/FilterProtocol.h"
 #include "platform/qt/SystemdFilterManager.h"
+#include "Settle.h"
+#include "StandInService.h"
 
 namespace kestrova {
 namespace {
@@ -44,49 +43,19 @@ using Versions = std::vector<FilterServiceVersion>;
 const QString systemdName = QStringLiteral("org.freedesktop.systemd1");
 const std::string unit = "kestrova-filter.service";
 
-bool settle(const std::function<bool()>& done, int boundMs = 10000) {
-    const QDeadlineTimer bound(boundMs);
-    while (!done() && !bound.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
+using test::settle;
 
 bool nameOwned() {
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(systemdName).value();
 }
 
-class FakeSystemd {
+class FakeSystemd : public test::StandInService {
 public:
-    FakeSystemd(const std::filesystem::path& record, Strings options) {
-        Strings arguments{"/usr/bin/python3", KESTROVA_FAKE_SYSTEMD_SYSTEM,
-                          "--unit",           unit,
-                          "--record",         record.string()};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-        }
-        EXPECT_TRUE(pid_ > 0 && settle(nameOwned)) << "the stand-in systemd did not start";
-    }
-    ~FakeSystemd() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            settle([] { return !nameOwned(); });
-        }
-    }
-    FakeSystemd(const FakeSystemd&) = delete;
-    FakeSystemd& operator=(const FakeSystemd&) = delete;
-
-private:
-    pid_t pid_ = -1;
+    FakeSystemd(const std::filesystem::path& record, const Strings& options)
+        : StandInService("systemd", nameOwned,
+                         {"/usr/bin/python3", KESTROVA_FAKE_SYSTEMD_SYSTEM, "--unit", unit,
+                          "--record", record.string()},
+                         options) {}
 };
 
 // The service's socket: answers each connection's one request with the next reply given,

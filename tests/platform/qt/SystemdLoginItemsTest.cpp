@@ -1,9 +1,6 @@
 // The systemd login-items backend against a stand-in user manager, each test on a
 // session bus of its own (tests/desktop/private-bus.sh).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -26,6 +23,7 @@
 #include "platform/qt/BackgroundCall.h"
 #include "platform/qt/SystemdLoginItems.h"
 #include "Settle.h"
+#include "StandInService.h"
 
 namespace kestrova {
 namespace {
@@ -47,30 +45,11 @@ bool managerRuns() {
 }
 
 // The stand-in manager over the test's folders, ended by its PID.
-class FakeManager {
+class FakeManager : public test::StandInService {
 public:
-    explicit FakeManager(Strings arguments) {
-        arguments.insert(arguments.begin(), {"/usr/bin/python3", KESTROVA_SYSTEMD_SERVICE});
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        EXPECT_TRUE(pid_ > 0 && settle(managerRuns)) << "the stand-in manager did not start";
-    }
-    ~FakeManager() {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        settle([] { return !managerRuns(); });
-    }
-    FakeManager(const FakeManager&) = delete;
-    FakeManager& operator=(const FakeManager&) = delete;
-
-private:
-    pid_t pid_ = -1;
+    explicit FakeManager(const Strings& arguments)
+        : StandInService("manager", managerRuns, {"/usr/bin/python3", KESTROVA_SYSTEMD_SERVICE},
+                         arguments) {}
 };
 
 struct SystemdLoginItemsTest : ::testing::Test {
