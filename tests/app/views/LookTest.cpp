@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <QToolButton>
 #include <QToolTip>
 #include <algorithm>
 #include <memory>
@@ -22,7 +23,10 @@
 #include "../../ui/TestSupport.h"
 #include "../model/ModelFixture.h"
 #include "FitCheck.h"
+#include "adding/AddSheetDriver.h"
 #include "app/views/detail/RecordSection.h"
+#include "app/views/editor/RuleEditor.h"
+#include "app/views/home/HomeToolbar.h"
 #include "app/views/home/HomeView.h"
 #include "app/views/home/RootView.h"
 #include "app/views/list/RulesList.h"
@@ -32,6 +36,8 @@
 #include "ui/Ember.h"
 #include "ui/EmberAlert.h"
 #include "ui/EmberLook.h"
+#include "ui/GhostButton.h"
+#include "ui/AddChoicePopover.h"
 #include "ui/FocusRing.h"
 #include "ui/OverlayScrollBar.h"
 #include "ui/SheetQueue.h"
@@ -296,6 +302,63 @@ TEST_F(Look, AlertsWrapAndShowTheirWholeText) {
         box->grab().save(QDir(test::renderDirectory()).filePath(QStringLiteral("look-alert-fit.png")));
         box->close();
     }
+}
+
+// The confirmation a user asks for right after adding an application through the toolbar's
+// + Add and its sheet: it shows its title and both buttons whole, at the kit's width.
+TEST_F(Look, AlertsAskedRightAfterAnAddThroughTheSheetShowWhole) {
+    catalogue.setApplications(
+        {{"org.example.Editor", "Editor", "/apps/editor.desktop", "", {"editor"}}});
+    SharedState state;
+    state.config.targets = {app(1, rule(60))};
+    defaults.set(AppModel::onboardedKey, true);
+    make(state);
+    RootView root(*model, notifications);
+    root.resize(1100, 720);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    HomeView& home = *root.home();
+    QTest::mouseClick(home.toolbar()->addButton(), Qt::LeftButton);
+    ASSERT_NE(home.addChoice(), nullptr);
+    QTest::mouseClick(home.addChoice()->row(AddChoice::application), Qt::LeftButton);
+    auto* sheet = dynamic_cast<AddAppSheet*>(home.sheet());
+    ASSERT_NE(sheet, nullptr);
+    testing::waitForApps(*sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    testing::click(*sheet, "org.example.Editor");
+
+    // At once, as the editor opens on what was added.
+    RuleEditor* editor = nullptr;
+    GhostButton* remove = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (RuleEditor* shown : root.findChildren<RuleEditor*>()) {
+            for (GhostButton* button : shown->findChildren<GhostButton*>()) {
+                if (button->isVisible() &&
+                    button->text() == QStringLiteral("Remove from Kestrova")) {
+                    editor = shown;
+                    remove = button;
+                }
+            }
+        }
+        return remove != nullptr;
+    }));
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QMessageBox* box = editor->dialog();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    QCoreApplication::processEvents();
+    box->grab().save(
+        QDir(test::renderDirectory()).filePath(QStringLiteral("look-alert-after-add.png")));
+    expectAlertWhole(*box);
+    EXPECT_GE(box->width(), 380);
+    const QList<QAbstractButton*> buttons = box->buttons();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_FALSE(buttons[0]->geometry().intersects(buttons[1]->geometry()));
+    for (const QAbstractButton* button : buttons) {
+        EXPECT_TRUE(box->rect().contains(QRect(button->mapTo(box, QPoint(0, 0)), button->size())))
+            << button->text().toStdString();
+    }
+    box->reject();
 }
 
 // The window as its content shows in it: the window itself, or its viewport when the

@@ -3,6 +3,7 @@
 // inside, and leaves its picture in the build tree.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <map>
 #include <memory>
@@ -12,9 +13,11 @@
 #include "../../ui/TestSupport.h"
 #include "FitCheck.h"
 #include "MissingSymbols.h"
+#include "app/views/anchor/AnchorPane.h"
 #include "app/views/detail/DetailRows.h"
 #include "app/views/guide/GuideButton.h"
 #include "app/views/guide/GuideCard.h"
+#include "app/views/help/HelpText.h"
 #include "app/views/preview/PreviewModel.h"
 #include "app/views/preview/ScreenPreviews.h"
 #include "app/views/settings/SettingsRows.h"
@@ -116,6 +119,51 @@ TEST(ScreenPreviewList, RulesGuideCardsCarryTheProgramsControl) {
         }
     }
     EXPECT_EQ(found, 2U);
+}
+
+// Each Anchor guide render carries the control the Anchor pane shows over the same state,
+// and between them the renders show every step's.
+TEST(ScreenPreviewList, AnchorGuideCardsCarryWhatThePaneShows) {
+    // The texts of the buttons and labels on show in a guide card, in order.
+    const auto shownIn = [](const GuideCard& card) {
+        std::vector<std::string> texts;
+        for (const QWidget* child : card.findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(&card)) {
+                continue;
+            }
+            if (const auto* button = qobject_cast<const QAbstractButton*>(child)) {
+                texts.push_back("button " + button->text().toStdString());
+            } else if (const auto* text = qobject_cast<const HelpText*>(child)) {
+                texts.push_back(text->text().toStdString());
+            }
+        }
+        return texts;
+    };
+    std::set<std::vector<std::string>> controls;
+    for (const ScreenPreview& preview : screenPreviews()) {
+        if (preview.name.rfind("guide-card-anchor", 0) != 0) {
+            continue;
+        }
+        PreviewModel model(preview.state ? preview.state() : PreviewModel::sample(),
+                           preview.onboarded);
+        const std::unique_ptr<QWidget> screen(preview.make(model));
+        const AnchorPane pane(model.model(), [](AddChoice) {}, [] {});
+        ASSERT_EQ(pane.body(), AnchorPaneRows::Body::guide) << preview.name;
+        const auto* card = screen->findChild<GuideCard*>();
+        ASSERT_NE(card, nullptr) << preview.name;
+        EXPECT_EQ(shownIn(*card), shownIn(*pane.guideCard())) << preview.name;
+        std::vector<std::string> buttons;
+        for (const QAbstractButton* button : card->findChildren<QAbstractButton*>()) {
+            if (button->isVisibleTo(card)) {
+                buttons.push_back(button->text().toStdString());
+            }
+        }
+        controls.insert(buttons);
+    }
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(controls, (std::set<Texts>{Texts{std::string(AnchorPaneRows::checkAgainTitle)},
+                                         Texts{std::string(AnchorPaneRows::chooseAppsTitle)},
+                                         Texts{std::string(AnchorPaneRows::dropTitle)}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenPreviewsTest, ::testing::ValuesIn(screenPreviews()),

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The real program's look as its user sees it, grabbed from the screen of the desktop test
 session: a right-click menu on a sidebar row, a tooltip, a confirmation, the settings sheet
-scrolled to its end and the week sheet, each in the kit's dark look, with text buttons and
-the kit's thin scroll bar; the rule editor of a long name and its Apply windows sheet
+scrolled to its end, the week sheet and the toolbar's + Add popover, each in the kit's dark
+look, with text buttons and the kit's thin scroll bar; the rule editor of a long name and its Apply windows sheet
 holding a long host and Qt's own file picker, each fitting (fit.py). The
 pictures stay in --out.
 
@@ -12,6 +12,7 @@ Exits 77 (a skip for ctest) when the accessibility bus or its Python binding is 
 """
 
 import argparse
+import os
 import sys
 
 try:
@@ -31,6 +32,9 @@ THIN_BAR = 8
 
 LONG_NAME = "My terminal that I should really stop opening at night"
 LONG_HOST = "a-remarkably-long-subdomain-for-testing.news.example-publishing-group.com"
+# An application the + Add sheet lists, which no rule names yet.
+ADDED = "Look Player"
+ADDED_ID = "org.kestrova.LookPlayer"
 
 
 def state():
@@ -69,6 +73,11 @@ def changed(before, after):
 class Run(desktop_walk.Run):
     def __init__(self, args):
         super().__init__(args, "look", state())
+        # Qt leaves popups out of the accessibility tree but announces the focus inside
+        # them, to a listener that was there before the program started.
+        self.focus = accessible.FocusWatch()
+        with open(os.path.join(self.data, "applications", ADDED_ID + ".desktop"), "w") as entry:
+            entry.write(f"[Desktop Entry]\nType=Application\nName={ADDED}\nExec=/bin/true\n")
 
     def home_opened(self):
         self.start_kestrova()
@@ -109,13 +118,38 @@ class Run(desktop_walk.Run):
 
     def confirmation(self):
         accessible.press(self.ui.find("push button", "Open Chess's rule"))
+        self.remove_from_kestrova("confirmation")
+        accessible.press(self.ui.find("push button", "Cancel", within=self.ui.find("alert")))
+        wait_for("the confirmation to close", lambda: not self.ui.exists("alert"))
+
+    def confirmation_right_after_an_add(self):
+        """+ Add > Application, an application picked in its sheet and, at once, Remove from
+        Kestrova in the editor that opens on it: the confirmation shows whole."""
+        self.focus.forget()
+        accessible.press(self.ui.find("push button", "Add"))
+        self.focus.wait("Application")
+        accessible.key("Return")
+        sheet = self.ui.find("dialog", "Add an app")
+        accessible.fill(self.ui.find("text", "Search apps", within=sheet), ADDED)
+        accessible.click(self.ui.find("list item", contains=f"{ADDED}, {ADDED_ID}", within=sheet))
+        self.ui.find("label", ADDED)
+        alert = self.remove_from_kestrova("confirmation-after-add")
+        accessible.press(self.ui.find("push button", "Remove", within=alert))
+        saved = self.ui.find("alert", "Saved")
+        accessible.press(self.ui.find("push button", "OK", within=saved))
+        wait_for("the saved alert to close", lambda: not self.ui.exists("alert"))
+        wait_for("the added application to go", lambda: not self.ui.exists("filler", ADDED))
+
+    def remove_from_kestrova(self, name):
+        """The open editor's Remove from Kestrova, and its confirmation read and grabbed: two
+        text buttons side by side in a box wide enough for its title, nothing cut."""
         accessible.press(self.ui.find("push button", "Remove from Kestrova"))
         alert = self.ui.find("alert", "Remove from Kestrova?")
-        names = sorted(accessible._name(node) for node in self.ui.all("push button", within=alert))
-        if names != ["Cancel", "Remove"]:
-            raise Failure(f"the confirmation's buttons read {names}")
+        buttons = {accessible._name(node): node for node in self.ui.all("push button", within=alert)}
+        if sorted(buttons) != ["Cancel", "Remove"]:
+            raise Failure(f"the confirmation's buttons read {sorted(buttons)}")
         x, y, width, height = extents(alert)
-        screen = self.drawn(alert, "confirmation")
+        screen = self.drawn(alert, name)
         pixels = screen.box(x, y, width, height)
         # The stock pictures: a yellow triangle, a green arrow (and a red cross, which the
         # kit's own ember button would be taken for, so yellow and green tell them).
@@ -124,10 +158,37 @@ class Run(desktop_walk.Run):
         if len(loud) > 30:
             raise Failure(f"the confirmation shows {len(loud)} pixels of stock pictures")
         if width < 380:
-            raise Failure(f"the confirmation is {width} wide: its text stands in a narrow column")
-        self.expect_whole("confirmation", alert)
-        accessible.press(self.ui.find("push button", "Cancel", within=alert))
-        wait_for("the confirmation to close", lambda: not self.ui.exists("alert"))
+            raise Failure(f"the confirmation is {width} × {height}: its text stands in a narrow column")
+        cancel, remove = extents(buttons["Cancel"]), extents(buttons["Remove"])
+        if cancel[0] < remove[0] + remove[2] and remove[0] < cancel[0] + cancel[2]:
+            raise Failure(f"the confirmation's buttons overlap: Cancel at {cancel}, Remove at {remove}")
+        self.expect_whole(name, alert)
+        return alert
+
+    def add_popover(self):
+        """The toolbar's + Add: its popover of an application and a website opens under the
+        button, with the keyboard on its first row, in the kit's dark look."""
+        add = self.ui.find("push button", "Add")
+        x, y, width, height = extents(add)
+        box = (x + width // 2 - 150, y + height, 300, 200)
+        before = Screen().box(*box)
+        self.focus.forget()
+        accessible.press(add)
+        self.focus.wait("Application")
+
+        def drawn():
+            screen = Screen()
+            return screen if changed(before, screen.box(*box)) > 300 else None
+        screen = wait_for("the + Add popover drawn", drawn)
+        self.keep(screen, "add-popover")
+        if luma(screen.box(*box)) > DARK_LUMA:
+            raise Failure("the + Add popover is light, not the kit's dark look")
+        self.focus.forget()
+        accessible.key("Down")
+        self.focus.wait("Website")
+        accessible.key("Escape")
+        wait_for("the + Add popover to close",
+                 lambda: changed(before, Screen().box(*box)) < 50)
 
     def expect_whole(self, where, within=None):
         fit.expect_whole(self.ui, where, within, self.keep)
@@ -257,7 +318,8 @@ def main():
 
     def cases(run):
         chosen = [case for case in (
-            run.context_menu, run.tooltip, run.confirmation, run.settings_scrolled,
+            run.context_menu, run.tooltip, run.add_popover, run.confirmation_right_after_an_add,
+            run.confirmation, run.settings_scrolled,
             run.week_sheet, run.failure_alert, run.editor_of_a_long_name,
             run.apply_windows_with_a_long_host, run.fallback_picker, run.activity_log)
             if not args.only or case.__name__ in args.only.split(",")]

@@ -7,10 +7,21 @@
 #include "app/views/sheetkit/HomeTint.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
+#include "ui/EmberGlass.h"
 #include "ui/FocusRing.h"
+#include "ui/QtText.h"
 #include "ui/Symbols.h"
 
 namespace kestrova::app {
+
+EmberGlassButton* makeDropButton(QWidget* parent) {
+    auto* button =
+        new EmberGlassButton(qt(AnchorPaneRows::dropTitle), true, Ember::ember(), parent);
+    button->setLabelFont(EmberFont::font(EmberFont::plain("Onest-Bold", 13)));
+    button->setLabelColor(Ember::cream());
+    button->setAccessibleName(qt(AnchorPaneRows::dropTitle));
+    return button;
+}
 
 void paintFocusRing(QWidget& widget, double radius, const QColor& fill) {
     if (!FocusRing::showsOn(widget)) {

@@ -7,6 +7,10 @@
 
 #include "app/views/anchor/AnchorPaneRows.h"
 
+namespace kestrova {
+class EmberGlassButton;
+}
+
 namespace kestrova::app {
 
 // A plain button of one symbol, or a symbol before a short text, in one colour: the
@@ -66,6 +70,9 @@ protected:
 private:
     AnchorPaneRows::SettingsRow row_;
 };
+
+// The ember "Drop anchor" button of the state card and of the guide's last step.
+EmberGlassButton* makeDropButton(QWidget* parent);
 
 // Draws a keyboard-focus ring just inside `widget`'s edge, on its `fill` where known.
 void paintFocusRing(QWidget& widget, double radius, const QColor& fill = {});

@@ -10,6 +10,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/views/anchor/AnchorControls.h"
+#include "app/views/anchor/AnchorGuideAction.h"
 #include "app/views/anchor/AnchorPhoneScreen.h"
 #include "app/views/anchor/AnchorScheduleScreen.h"
 #include "app/views/anchor/AnchorScopeScreen.h"
@@ -140,32 +141,7 @@ QWidget* AnchorPane::buildGuide() {
     layout->addSpacing(6);
 
     // One action widget stands under the live step; it shows the piece that step needs.
-    guideAction_ = new QWidget;
-    auto* pieces = new QVBoxLayout(guideAction_);
-    pieces->setContentsMargins(0, 0, 0, 0);
-    checkAgainBox_ = new QWidget(guideAction_);
-    auto* check = new QVBoxLayout(checkAgainBox_);
-    check->setContentsMargins(0, 0, 0, 0);
-    check->setSpacing(8);
-    checkAgain_ = new GuideButton(
-        qt(AnchorPaneRows::checkAgainTitle), QStringLiteral("arrow.clockwise"),
-        [this] { model_.checkLink(); }, checkAgainBox_);
-    check->addWidget(checkAgain_, 0, Qt::AlignLeft);
-    const auto detailStyle = EmberFont::emberBody(11.5, EmberFont::BodyWeight::regular);
-    linkDetailMuted_ = new HelpText({}, detailStyle, Ember::muted());
-    linkDetailEmber_ = new HelpText({}, detailStyle, Ember::ember());
-    linkDetailMuted_->setMinimumWidth(280);
-    linkDetailEmber_->setMinimumWidth(280);
-    check->addWidget(linkDetailMuted_);
-    check->addWidget(linkDetailEmber_);
-    pieces->addWidget(checkAgainBox_);
-    chooseApps_ = new GuideButton(
-        qt(AnchorPaneRows::chooseAppsTitle), QStringLiteral("plus"), [this] { askWhatToChoose(); },
-        guideAction_);
-    pieces->addWidget(chooseApps_, 0, Qt::AlignLeft);
-    guideDrop_ = makeDropButton(guideAction_);
-    pieces->addWidget(guideDrop_, 0, Qt::AlignLeft);
-
+    guideAction_ = new AnchorGuideAction(model_, [this] { askWhatToChoose(); }, [this] { drop(); });
     guideCard_ = new GuideCard(guideFor(Half::anchor, model_), guideAction_, column);
     layout->addWidget(guideCard_);
 
@@ -179,16 +155,6 @@ QWidget* AnchorPane::buildGuide() {
     }
     guidePage_ = scroll;
     return guidePage_;
-}
-
-EmberGlassButton* AnchorPane::makeDropButton(QWidget* parent) {
-    auto* button =
-        new EmberGlassButton(qt(AnchorPaneRows::dropTitle), true, Ember::ember(), parent);
-    button->setLabelFont(EmberFont::font(EmberFont::plain("Onest-Bold", 13)));
-    button->setLabelColor(Ember::cream());
-    button->setAccessibleName(qt(AnchorPaneRows::dropTitle));
-    connect(button, &QAbstractButton::clicked, this, &AnchorPane::drop);
-    return button;
 }
 
 void AnchorPane::askWhatToChoose() {
@@ -207,11 +173,7 @@ void AnchorPane::askWhatToChoose() {
             }
         },
         this);
-    asking_->popUp(chooseApps_);
-}
-
-HelpText* AnchorPane::linkDetail() const {
-    return model_.cloudAvailable() ? linkDetailMuted_ : linkDetailEmber_;
+    asking_->popUp(guideAction_->chooseAppsButton());
 }
 
 void AnchorPane::refreshGuide(const HalfGuide& guide) {
@@ -221,15 +183,7 @@ void AnchorPane::refreshGuide(const HalfGuide& guide) {
         caution_->setFace(CautionBannerFace{*caution, true});
     }
     guideCard_->setGuide(guide);
-    const auto action = AnchorPaneRows::guideAction(guideCard_->content().liveIndex);
-    checkAgainBox_->setVisible(action == AnchorPaneRows::GuideAction::checkAgain);
-    chooseApps_->setVisible(action == AnchorPaneRows::GuideAction::chooseApps);
-    guideDrop_->setVisible(action == AnchorPaneRows::GuideAction::drop);
-    const QString detail = qt(model_.link().detail(model_.now(), calendarOf(model_)));
-    for (HelpText* text : {linkDetailMuted_, linkDetailEmber_}) {
-        text->setText(detail);
-        text->setVisible(text == linkDetail());
-    }
+    guideAction_->refresh();
 }
 
 // --- Set-up pane -----------------------------------------------------------------------
@@ -288,6 +242,7 @@ QWidget* AnchorPane::buildStateCard() {
     row->addLayout(column, 1);
     row->addSpacing(8);
     drop_ = makeDropButton(card);
+    connect(drop_, &QAbstractButton::clicked, this, &AnchorPane::drop);
     row->addWidget(drop_, 0, Qt::AlignVCenter);
     return card;
 }

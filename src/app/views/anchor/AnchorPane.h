@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/views/anchor/AnchorGuideAction.h"
 #include "app/views/anchor/AnchorPaneRows.h"
 #include "core/kit/AddChoice.h"
 #include "ui/AddChoicePopover.h"
@@ -58,10 +59,10 @@ public:
     // The guide and its parts.
     GuideCard* guideCard() const { return guideCard_; }
     CautionBanner* caution() const { return caution_; }
-    GuideButton* checkAgainButton() const { return checkAgain_; }
-    HelpText* linkDetail() const;
-    GuideButton* chooseAppsButton() const { return chooseApps_; }
-    EmberGlassButton* guideDropButton() const { return guideDrop_; }
+    GuideButton* checkAgainButton() const { return guideAction_->checkAgainButton(); }
+    HelpText* linkDetail() const { return guideAction_->linkDetail(); }
+    GuideButton* chooseAppsButton() const { return guideAction_->chooseAppsButton(); }
+    EmberGlassButton* guideDropButton() const { return guideAction_->dropButton(); }
     AddChoicePopover* addChoice() const { return asking_; }
 
     // The set-up pane and its parts.
@@ -85,7 +86,6 @@ private:
     QWidget* buildGuide();
     QWidget* buildSetUp();
     QWidget* buildStateCard();
-    EmberGlassButton* makeDropButton(QWidget* parent);
     QWidget* makeSubScreen(AnchorPaneRows::Screen screen);
     void askWhatToChoose();
     void refresh();
@@ -105,13 +105,7 @@ private:
 
     CautionBanner* caution_ = nullptr;
     GuideCard* guideCard_ = nullptr;
-    QWidget* guideAction_ = nullptr;
-    QWidget* checkAgainBox_ = nullptr;
-    GuideButton* checkAgain_ = nullptr;
-    HelpText* linkDetailMuted_ = nullptr;
-    HelpText* linkDetailEmber_ = nullptr;
-    GuideButton* chooseApps_ = nullptr;
-    EmberGlassButton* guideDrop_ = nullptr;
+    AnchorGuideAction* guideAction_ = nullptr;
     QPointer<AddChoicePopover> asking_;
 
     QWidget* setUp_ = nullptr;

@@ -5,26 +5,17 @@
 #include "app/views/home/RootView.h"
 #include "app/views/preview/PreviewModel.h"
 #include "app/views/preview/ScreenPreviews.h"
-#include "core/link/AnchorCloud.h"
-#include "core/link/DeviceLink.h"
 #include "ui/SheetFrame.h"
 
 namespace kestrova::app {
 
 namespace {
 
-// This computer on the link beside a phone that can release the Anchor, the guide
-// finished, and the model told so.
+// This computer on the link beside a phone that can release the Anchor, and the guide
+// finished.
 void linkPhone(PreviewModel& preview) {
-    const std::unique_ptr<CloudKeyValueStore> cloud = preview.cloud().device();
-    LinkContext link{preview.defaults(), *cloud, [](std::string_view) {}, "desk"};
-    const Date now = preview.clock().now();
-    DeviceLink::enroll(link, "desk", now);
-    AnchorCloud::write(*cloud, "kestrova.device.PHONE",
-                       LinkedDevice{"PHONE", "Phone", AnchorRecord::Platform::phone, now, now,
-                                    true});
+    preview.linkPhone();
     preview.model().finishGuide(Half::anchor);
-    preview.model().checkLink();
 }
 
 AnchorSchedule schedule(int n, std::int64_t minute, Weekdays days,

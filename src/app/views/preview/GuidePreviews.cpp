@@ -1,6 +1,6 @@
 #include <QVBoxLayout>
 
-#include "app/views/anchor/AnchorPaneRows.h"
+#include "app/views/anchor/AnchorGuideAction.h"
 #include "app/views/detail/DetailRows.h"
 #include "app/views/guide/GuideButton.h"
 #include "app/views/guide/GuideCard.h"
@@ -41,6 +41,38 @@ QWidget* rulesCard(PreviewModel& preview) {
     return cardOnWall(preview, Half::rules, button);
 }
 
+// The Anchor card under the pane's own control for its live step.
+QWidget* anchorCard(PreviewModel& preview) {
+    auto* action = new AnchorGuideAction(preview.model(), [] {}, [] {});
+    QWidget* wall = cardOnWall(preview, Half::anchor, action);
+    action->refresh();
+    return wall;
+}
+
+// The sample's Anchor with nothing chosen: the second step is the live one once linked.
+SharedState nothingChosen() {
+    SharedState state = PreviewModel::sample();
+    AnchorProfile& anchor = state.config.anchor;
+    anchor.kinds.clear();
+    anchor.isAnchored = false;
+    anchor.anchoredAt.reset();
+    return state;
+}
+
+// The sample's Anchor holding its two, not dropped: the last step is the live one once
+// linked.
+SharedState chosenNotDropped() {
+    SharedState state = PreviewModel::sample();
+    state.config.anchor.isAnchored = false;
+    state.config.anchor.anchoredAt.reset();
+    return state;
+}
+
+QWidget* linkedAnchorCard(PreviewModel& preview) {
+    preview.linkPhone();
+    return anchorCard(preview);
+}
+
 }  // namespace
 
 std::vector<ScreenPreview> guidePreviews() {
@@ -50,13 +82,10 @@ std::vector<ScreenPreview> guidePreviews() {
          [](PreviewModel& preview) { return rulesCard(preview); }, [] { return SharedState{}; }},
         {"guide-card-rules", {detail},
          [](PreviewModel& preview) { return rulesCard(preview); }},
-        {"guide-card-anchor", {detail},
-         [](PreviewModel& preview) {
-             const QString title = QString::fromUtf8(AnchorPaneRows::chooseAppsTitle.data(),
-                                                     qsizetype(AnchorPaneRows::chooseAppsTitle.size()));
-             return cardOnWall(preview, Half::anchor,
-                               new GuideButton(title, QStringLiteral("plus"), [] {}));
-         }},
+        // One for each step of the Anchor's guide, each under its own control.
+        {"guide-card-anchor", {detail}, anchorCard},
+        {"guide-card-anchor-choose", {detail}, linkedAnchorCard, nothingChosen},
+        {"guide-card-anchor-drop", {detail}, linkedAnchorCard, chosenNotDropped},
     };
 }
 

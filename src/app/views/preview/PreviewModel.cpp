@@ -3,6 +3,9 @@
 #include <QThreadPool>
 #include <utility>
 
+#include "core/link/AnchorCloud.h"
+#include "core/link/DeviceLink.h"
+
 namespace kestrova::app {
 namespace {
 
@@ -39,6 +42,17 @@ Decision PreviewModel::QuietEnforcer::reconcile(std::optional<Date>, const std::
         onChange_();
     }
     return {};
+}
+
+void PreviewModel::linkPhone() {
+    const std::unique_ptr<CloudKeyValueStore> cloud = cloud_.device();
+    LinkContext link{defaults_, *cloud, [](std::string_view) {}, "desk"};
+    const Date now = clock_.now();
+    DeviceLink::enroll(link, "desk", now);
+    AnchorCloud::write(*cloud, "kestrova.device.PHONE",
+                       LinkedDevice{"PHONE", "Phone", AnchorRecord::Platform::phone, now, now,
+                                    true});
+    model_->checkLink();
 }
 
 Date PreviewModel::local(int month, int day, int hour, int minute) {

@@ -55,6 +55,10 @@ public:
     // A local wall-clock moment in the preview's zone.
     static Date local(int month, int day, int hour, int minute);
 
+    // Puts this computer on the link beside a phone that can release the Anchor, and
+    // tells the model.
+    void linkPhone();
+
     AppModel& model() { return *model_; }
     ManualClock& clock() { return clock_; }
     SharedStore& store() { return store_; }

@@ -9,6 +9,8 @@
 #include "../../../ui/TestSupport.h"
 #include "app/views/guide/GuideButton.h"
 #include "app/views/guide/GuideCard.h"
+#include "app/views/preview/PreviewModel.h"
+#include "app/views/preview/ScreenPreviews.h"
 #include "ui/CardDivider.h"
 #include "ui/EmberFont.h"
 #include "ui/Footnote.h"
@@ -106,32 +108,31 @@ TEST(GuideButton, SymbolTakesRoomOnlyWhenGiven) {
     EXPECT_TRUE(plain.isProminent());
 }
 
-struct RenderCase {
-    const char* name;
-    Half half;
-    Config config;
-    bool hasKey;
-};
+void renderOnGround(GuideCard& card, const std::string& name) {
+    // On screen the card lies on the wall; here on the ground colour.
+    QPalette palette = card.palette();
+    palette.setColor(QPalette::Window, Ember::ground());
+    card.setPalette(palette);
+    const QImage image = test::render(card, QSize(cardWidth, 0), QString::fromStdString(name));
+    EXPECT_GT(test::pixelsOtherThan(image, Ember::ground().rgb()), 1000) << name;
+    EXPECT_GE(card.height(), card.minimumSizeHint().height()) << name;
+}
 
-// Left beside the build for a look; long details wrap instead of being cut.
+// Left beside the build for a look, each card as its render makes it, under the control
+// the program puts under its live step; long details wrap instead of being cut.
 TEST(GuideCardRender, EachStateDrawsAtItsWidth) {
-    Config anchorListed;
-    anchorListed.anchor.kinds = {TargetKind::host("video.example.com")};
-    for (const RenderCase& c :
-         {RenderCase{"guide-card-rules", Half::rules, withTarget(false), false},
-          RenderCase{"guide-card-anchor", Half::anchor, anchorListed, false},
-          RenderCase{"guide-card-done", Half::rules, withTarget(true), false}}) {
-        const bool finished = std::string(c.name) == "guide-card-done";
-        GuideCard card(guideFor(c.half, c.config, finished, c.hasKey),
-                       new GuideButton("Pick apps", QStringLiteral("plus.circle"), {}));
-        // On screen the card lies on the wall; here on the ground colour.
-        QPalette palette = card.palette();
-        palette.setColor(QPalette::Window, Ember::ground());
-        card.setPalette(palette);
-        const QImage image = test::render(card, QSize(cardWidth, 0), QString::fromUtf8(c.name));
-        EXPECT_GT(test::pixelsOtherThan(image, Ember::ground().rgb()), 1000) << c.name;
-        EXPECT_GE(card.height(), card.minimumSizeHint().height()) << c.name;
+    for (const ScreenPreview& preview : guidePreviews()) {
+        PreviewModel model(preview.state ? preview.state() : PreviewModel::sample(),
+                           preview.onboarded);
+        const std::unique_ptr<QWidget> wall(preview.make(model));
+        std::unique_ptr<GuideCard> card(wall->findChild<GuideCard*>());
+        ASSERT_NE(card, nullptr) << preview.name;
+        card->setParent(nullptr);
+        renderOnGround(*card, preview.name);
     }
+    // Every step done: no control stands under any.
+    GuideCard done(guideFor(Half::rules, withTarget(true), true, false), nullptr);
+    renderOnGround(done, "guide-card-done");
 }
 
 }  // namespace guidecardtest
