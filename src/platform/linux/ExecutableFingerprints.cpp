@@ -291,16 +291,20 @@ struct ExecutableFingerprints::State : std::enable_shared_from_this<State> {
     std::multimap<File, std::chrono::steady_clock::time_point> running;  // since when
     int workers = 0;
     std::set<File> cancelled;
+    std::map<std::string, std::optional<File>> found;  // by path, as a worker looked it up
+    std::deque<std::string> paths;  // to look up
+    std::multimap<std::string, std::chrono::steady_clock::time_point> finding;  // since when
     std::vector<std::pair<std::string, std::string>> refusals;
     bool stopping = false;
 
-    bool settled() const { return queue.empty() && running.empty(); }
+    bool settled() const { return queue.empty() && running.empty() && paths.empty() && finding.empty(); }
+    bool waiting() const { return !queue.empty() || !paths.empty(); }
     // Whether the queue waits with too few workers free of held reads.
     bool shortOfWorkers() const {
         const auto now = std::chrono::steady_clock::now();
-        const auto held = std::ranges::count_if(
-            running, [&](const auto& run) { return now - run.second >= kHeldAfter; });
-        return !queue.empty() && workers - int(held) < kWorkers && workers < kMostWorkers;
+        const auto isHeld = [&](const auto& run) { return now - run.second >= kHeldAfter; };
+        const auto held = std::ranges::count_if(running, isHeld) + std::ranges::count_if(finding, isHeld);
+        return waiting() && workers - int(held) < kWorkers && workers < kMostWorkers;
     }
     // Takes on workers while the queue is short of them. Asked at every lookup that finds
     // nothing yet, so a queue behind held workers moves on as the caller looks again.
@@ -316,6 +320,8 @@ struct ExecutableFingerprints::State : std::enable_shared_from_this<State> {
         }
     }
     void work();
+    // Looks up the path first in line, with the lock held on entry and exit.
+    void find(std::unique_lock<std::mutex>& lock);
 
     // A step under way this long is taken for a read the kernel holds (a mount that never
     // answers): another worker takes the queue meanwhile, up to a bound.
@@ -331,6 +337,7 @@ ExecutableFingerprints::~ExecutableFingerprints() {
         std::lock_guard lock(state_->mutex);
         state_->stopping = true;
         state_->queue.clear();
+        state_->paths.clear();
     }
     state_->wake.notify_all();
 }
@@ -377,6 +384,26 @@ std::optional<std::optional<ExecutableFingerprints::Fingerprint>> ExecutableFing
     return std::nullopt;
 }
 
+std::optional<std::optional<ExecutableFingerprints::File>> ExecutableFingerprints::find(const std::string& path) {
+    std::lock_guard lock(state_->mutex);
+    if (auto found = state_->found.find(path); found != state_->found.end())
+        return found->second;
+    if (!state_->finding.contains(path) && std::ranges::find(state_->paths, path) == state_->paths.end()) {
+        state_->paths.push_back(path);
+        state_->wake.notify_one();
+    }
+    state_->hire(lock);
+    return std::nullopt;
+}
+
+void ExecutableFingerprints::forgetPaths() {
+    std::lock_guard lock(state_->mutex);
+    state_->found.clear();
+    state_->paths.clear();
+    if (state_->settled())
+        state_->idle.notify_all();
+}
+
 void ExecutableFingerprints::withdraw(const std::set<File>& wanted) {
     std::lock_guard lock(state_->mutex);
     std::erase_if(state_->queue, [&](const auto& job) { return !wanted.contains(job->file); });
@@ -412,13 +439,18 @@ void ExecutableFingerprints::State::work() {
     std::unique_lock lock(mutex);
     for (;;) {
         // One taken on while others were held goes once the queue is empty.
-        if (queue.empty() && workers > kWorkers) {
+        if (!waiting() && workers > kWorkers) {
             --workers;
             return;
         }
-        wake.wait(lock, [this] { return stopping || !queue.empty(); });
+        wake.wait(lock, [this] { return stopping || waiting(); });
         if (stopping)
             return;
+        // A look-up is one stat: it goes before any read.
+        if (!paths.empty()) {
+            find(lock);
+            continue;
+        }
         auto job = std::move(queue.front());
         queue.pop_front();
         const auto at = running.emplace(job->file, std::chrono::steady_clock::now());
@@ -439,6 +471,24 @@ void ExecutableFingerprints::State::work() {
         if (settled())
             idle.notify_all();
     }
+}
+
+void ExecutableFingerprints::State::find(std::unique_lock<std::mutex>& lock) {
+    const std::string path = std::move(paths.front());
+    paths.pop_front();
+    const auto at = finding.emplace(path, std::chrono::steady_clock::now());
+    lock.unlock();
+    const auto file = ExecutableFingerprints::file(path);
+    lock.lock();
+    finding.erase(at);
+    found.insert_or_assign(path, file);
+    if (file && !known.contains(*file) && !running.contains(*file) &&
+        std::ranges::none_of(queue, [&](const auto& job) { return job->file == *file; })) {
+        queue.push_front(std::make_unique<Job>(*file, Source{path, std::nullopt, false}));
+        wake.notify_one();
+    }
+    if (settled())
+        idle.notify_all();
 }
 
 }  // namespace kestrova
