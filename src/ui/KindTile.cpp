@@ -18,7 +18,8 @@ KindTile::KindTile(const TargetKind& kind, double size, AppLookup lookup, QWidge
 }
 
 void KindTile::setKind(const TargetKind& kind) {
-    if (kind == kind_) {
+    // An application not found is looked up again: the catalogue may not have been read.
+    if (kind == kind_ && (app_ || !kind_.isMacApp() || !lookup_)) {
         return;
     }
     kind_ = kind;

@@ -40,7 +40,7 @@ public:
     KindTile(const TargetKind& kind, double size, AppLookup lookup = {},
              QWidget* parent = nullptr);
 
-    // Looks the application up again only when the kind changes.
+    // Looks the application up again only when the kind changes, or while none was found.
     void setKind(const TargetKind& kind);
     // Finds applications through `lookup` from now on.
     void setLookup(AppLookup lookup);

@@ -17,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "StalledMount.h"
 #include "TestSupport.h"
 #include "platform/linux/AppIdentifier.h"
 #include "platform/linux/LinuxWorkspace.h"
@@ -819,6 +820,42 @@ TEST_F(WorkspaceScan, ContentBeatsTheNameAndTheLoaderRunsItsProgram) {
     for (const auto& recognition : desktop->takeRecognitions())
         told.insert(recognition.executable);
     EXPECT_EQ(told, (std::set<std::string>{(home / "mail").string(), (bin / "editor").string()}));
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// A ruled application whose entry names a program on a mount that stopped answering (a
+// network share gone, a FUSE daemon stopped) leaves the pass going: the rules are taken
+// at once, and a copy of another ruled program is still known by its content meanwhile.
+TEST_F(WorkspaceScan, AProgramOnAMountThatNeverAnswersHoldsNoPass) {
+    const auto share = proc.base() / "share";
+    fs::create_directories(share);
+    std::ofstream(share / "viewer") << "the viewer's own bytes";
+    std::ofstream(apps / "org.example.viewer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=viewer\nExec=" << (share / "viewer").string() << "\n";
+    std::ofstream(bin / "editor") << "the editor's own bytes";
+    std::ofstream(bin / "notes") << "the editor's own bytes";
+    auto desktop = workspace();
+    // The program was there when the entries were read; its share stops answering after.
+    test::StalledMount stalled(share);
+    if (!stalled.mounted())
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+    start(10, "notes", 100);
+    auto ruled = std::async(std::launch::async,
+                            [&] { desktop->setRuledApplications({"org.example.editor", "org.example.viewer"}); });
+    const bool taken = ruled.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!taken)
+        stalled.cut();  // lets the held look-up end, and the test with it
+    ruled.wait();
+    ASSERT_TRUE(taken) << "the rules waited on a program on a mount that never answers";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (idOf(*desktop, 10) != "org.example.editor" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(idOf(*desktop, 10), "org.example.editor") << "the copy was not known while the share held";
 }
 
 }  // namespace

@@ -50,17 +50,19 @@ void AppInfo::refresh() {
         return;
     }
     reads_->reading = true;
-    read(reads_);
+    read();
 }
 
-// Called with `reading` set; the catalogue is not touched once it is cleared.
-void AppInfo::read(const std::shared_ptr<Reads>& reads) {
-    QThreadPool::globalInstance()->start([reads] {
+// Called with `reading` set; the catalogue is not touched once it is cleared, nor this
+// object, which waits for it to clear before it goes.
+void AppInfo::read() {
+    QThreadPool::globalInstance()->start([reads = reads_, self = this] {
         for (;;) {
             auto found = std::make_shared<const Found>(reads->catalogue.known());
             std::lock_guard lock(reads->mutex);
             reads->found = std::move(found);
             const bool again = std::exchange(reads->again, false);
+            QMetaObject::invokeMethod(self, &AppInfo::landed, Qt::QueuedConnection);
             reads->reading = again;
             reads->landed.notify_all();
             if (!again)
@@ -70,24 +72,35 @@ void AppInfo::read(const std::shared_ptr<Reads>& reads) {
 }
 
 std::shared_ptr<const AppInfo::Found> AppInfo::found() {
-    std::unique_lock lock(reads_->mutex);
+    std::lock_guard lock(reads_->mutex);
     if (!reads_->found && !reads_->reading) {
         reads_->reading = true;
-        read(reads_);
+        read();
     }
-    reads_->landed.wait(lock, [this] { return reads_->found != nullptr; });
     return reads_->found;
+}
+
+bool AppInfo::ready() {
+    return found() != nullptr;
 }
 
 std::optional<AppInfo::Entry> AppInfo::lookup(const std::string& bundleID) {
     const auto found = this->found();
+    if (!found)
+        return std::nullopt;
     if (auto entry = found->byID.find(bundleID); entry != found->byID.end())
         return entry->second;
     return std::nullopt;
 }
 
 std::shared_ptr<const KnownApplications> AppInfo::known() {
-    return found()->known;
+    const auto found = this->found();
+    return found ? found->known : nullptr;
+}
+
+void AppInfo::settle() {
+    std::unique_lock lock(reads_->mutex);
+    reads_->landed.wait(lock, [this] { return !reads_->reading; });
 }
 
 }  // namespace kestrova::app

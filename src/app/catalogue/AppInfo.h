@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,8 +12,11 @@ namespace kestrova::app {
 
 // Name and icon of an application by id, for rows, logs and the shield card, from one
 // read of the whole catalogue on a pool thread: the enforcer and the lists ask on the
-// main thread, and a read of every desktop entry is far too slow for that.
-class AppInfo {
+// main thread, and a read of every desktop entry is far too slow for that, or never ends
+// when an entry lies on a mount that never answers. The main thread asks and gets what
+// has landed, never waiting; landed() follows each read.
+class AppInfo : public QObject {
+    Q_OBJECT
 public:
     struct Entry {
         std::string name;
@@ -24,7 +28,7 @@ public:
 
     explicit AppInfo(AppCatalogue& catalogue);
     // Waits for a read still running: it uses the catalogue.
-    ~AppInfo();
+    ~AppInfo() override;
     AppInfo(const AppInfo&) = delete;
     AppInfo& operator=(const AppInfo&) = delete;
 
@@ -32,18 +36,26 @@ public:
     // application folders; until it is done the answers are the last read's. Asked
     // during a read, one more read follows it, as that one may have missed the change.
     void refresh();
-    // None when the last read found no application with this id. Asked before any read
-    // is done, it waits for the first one (starting it on the pool when none runs).
+    // Whether a read has landed; until then nothing is known of any application.
+    bool ready();
+    // None when the last read found no application with this id, or while none has landed
+    // (asked then, a read is started when none runs).
     std::optional<Entry> lookup(const std::string& bundleID);
-    // Every application the last read found, waiting for the first read as lookup() does.
+    // Every application the last read found; none while no read has landed, as lookup().
     std::shared_ptr<const KnownApplications> known();
+    // Waits until no read runs; for tests and the previews' samples.
+    void settle();
+
+signals:
+    // A read has landed, on the thread this lives on: ask again.
+    void landed();
 
 private:
     struct Reads;
     struct Found;
 
     std::shared_ptr<const Found> found();
-    static void read(const std::shared_ptr<Reads>& reads);
+    void read();
 
     std::shared_ptr<Reads> reads_;
 };

@@ -66,11 +66,16 @@ void AppQuitter::noteRuled(const Config& config) {
     }
     for (const TargetKind& kind : config.anchor.kinds)
         add(kind);
-    if (ids == ruled_)
+    if (ids != ruled_) {
+        ruled_ = ids;
+        workspace_.setRuledApplications(ruled_);
+        unchecked_ = true;
+    }
+    // A rule Kestrova cannot act on is said, not counted as blocked in silence: at the
+    // first pass after the catalogue's read has landed, which the pass never waits for.
+    if (!unchecked_ || !info_.ready())
         return;
-    ruled_ = ids;
-    workspace_.setRuledApplications(ruled_);
-    // A rule Kestrova cannot act on is said, not counted as blocked in silence.
+    unchecked_ = false;
     for (const auto& id : ruled_) {
         if (!info_.lookup(id))
             store_.log("cannot find the application " + id +

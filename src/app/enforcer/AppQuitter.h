@@ -63,6 +63,7 @@ private:
     QuitGrace grace_;
     std::set<QuitGrace::Process> spared_;  // blocked but protected, as of this pass
     std::set<std::string> ruled_;          // as last told to the workspace
+    bool unchecked_ = false;               // ruled_ not yet looked up in the catalogue
 };
 
 }  // namespace kestrova::app

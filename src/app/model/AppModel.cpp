@@ -95,6 +95,16 @@ AppModel::AppModel(const AppModelPorts& ports, AppModelHooks hooks, QObject* par
     cloudAvailable_ = ports_.cloud.isAvailable();
     link_ = linkStatus();
     isEnrolled_ = DeviceLink::isEnrolled(ports_.link.suite);
+    // What needs the installed applications waits for the catalogue's read, never the
+    // window's thread.
+    connect(&ports_.appInfo, &AppInfo::landed, this, [this] {
+        repairNames();
+        // Before the start, its own steps settle the link.
+        if (ticker_ != nullptr) {
+            applyRemoteAnchor("applications read");
+            settleLink("applications read");
+        }
+    });
 }
 
 AppModel::~AppModel() = default;
@@ -462,9 +472,13 @@ void AppModel::applyRemoteAnchor(const std::string& reason) {
     SharedState working = loaded;
     const Date now = trustedReading(working).now;
     const auto note = AnchorSync::pull(ports_.link, working.config, now);
-    auto arrivals = LinkFlow::takeArrivals(
-        ports_.link, working, [this] { return installedByIdentifier(); }, ports_.clock);
-    setArrivals(std::move(arrivals.offered));
+    // Arrivals are judged by what is installed here: they wait for the catalogue's read.
+    LinkFlow::Arrivals arrivals;
+    if (ports_.appInfo.ready()) {
+        arrivals = LinkFlow::takeArrivals(
+            ports_.link, working, [this] { return installedByIdentifier(); }, ports_.clock);
+        setArrivals(std::move(arrivals.offered));
+    }
     if (!note && arrivals.notes.empty()) {
         return;
     }
@@ -513,6 +527,11 @@ std::string AppModel::defaultDeviceName() const {
 }
 
 void AppModel::settleLink(const std::string& /*reason*/) {
+    // What is sent names the anchor's applications as installed here: it waits for the
+    // catalogue's read.
+    if (!ports_.appInfo.ready()) {
+        return;
+    }
     auto names = [this] {
         std::map<TargetKind, std::string> found;
         const auto installed = installedByIdentifier();
@@ -565,7 +584,11 @@ void AppModel::withInstalledApps(QObject* context, Listed done) {
 
 SharedAdditions::Installed AppModel::installedByIdentifier() const {
     SharedAdditions::Installed installed;
-    for (const InstalledApp& app : ports_.catalog.installed(*ports_.appInfo.known())) {
+    const auto known = ports_.appInfo.known();
+    if (!known) {
+        return installed;
+    }
+    for (const InstalledApp& app : ports_.catalog.installed(*known)) {
         installed.emplace(SharedAdditions::applicationID(app.bundleID), app.name);  // first wins
     }
     return installed;

@@ -286,17 +286,27 @@ struct ExecutableFingerprints::State : std::enable_shared_from_this<State> {
     // Guarded by the pool's mutex.
     std::map<File, std::optional<Fingerprint>> known;
     std::vector<std::pair<std::string, std::string>> refusals;
+    // Paths a desktop entry names, each looked up with one stat by workers of their own,
+    // so that a path on a mount that never answers holds up no read.
+    GrowingWorkerPool<std::string, std::string> finder{kWorkers};
+    // Guarded by the finder's mutex.
+    std::map<std::string, std::optional<File>> found;
 
     void hire(const std::lock_guard<std::mutex>& held) {
         pool.hire(held, [state = shared_from_this()] { state->work(); });
     }
+    void hireFinders(const std::lock_guard<std::mutex>& held) {
+        finder.hire(held, [state = shared_from_this()] { state->find(); });
+    }
     void work();
+    void find();
 };
 
 // Workers are taken on as files are asked for.
 ExecutableFingerprints::ExecutableFingerprints() : state_(std::make_shared<State>()) {}
 
 ExecutableFingerprints::~ExecutableFingerprints() {
+    state_->finder.stop();
     state_->pool.stop();
 }
 
@@ -337,6 +347,22 @@ std::optional<std::optional<ExecutableFingerprints::Fingerprint>> ExecutableFing
     return std::nullopt;
 }
 
+std::optional<std::optional<ExecutableFingerprints::File>> ExecutableFingerprints::find(const std::string& path) {
+    std::lock_guard lock(state_->finder.mutex);
+    if (auto found = state_->found.find(path); found != state_->found.end())
+        return found->second;
+    if (!state_->finder.has(path))
+        state_->finder.pushBack(path, path);
+    state_->hireFinders(lock);
+    return std::nullopt;
+}
+
+void ExecutableFingerprints::forgetPaths() {
+    std::lock_guard lock(state_->finder.mutex);
+    state_->found.clear();
+    state_->finder.keep({});
+}
+
 void ExecutableFingerprints::withdraw(const std::set<File>& wanted) {
     std::lock_guard lock(state_->pool.mutex);
     state_->pool.keep(wanted);
@@ -358,6 +384,8 @@ std::vector<std::pair<std::string, std::string>> ExecutableFingerprints::takeRef
 }
 
 void ExecutableFingerprints::settle() {
+    // A path found queues its file's read: the finders settle first.
+    state_->finder.settle();
     state_->pool.settle();
 }
 
@@ -373,6 +401,20 @@ void ExecutableFingerprints::State::work() {
             if (!outcome->refusal.empty())
                 refusals.emplace_back(job->source.path, outcome->refusal);
         });
+}
+
+void ExecutableFingerprints::State::find() {
+    finder.work([](const std::string& path) { return ExecutableFingerprints::file(path); },
+                [this](const std::string& path, std::string, std::optional<File> file) {
+                    found.insert_or_assign(path, file);
+                    if (!file)
+                        return;
+                    // Read next, as lookup() would read it.
+                    std::lock_guard lock(pool.mutex);
+                    if (!known.contains(*file) && !pool.has(*file))
+                        pool.push(*file, std::make_unique<Job>(*file, Source{path, std::nullopt, false}));
+                    hire(lock);
+                });
 }
 
 }  // namespace kestrova

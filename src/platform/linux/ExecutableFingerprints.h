@@ -78,6 +78,14 @@ public:
     // is no program.
     std::optional<std::optional<Fingerprint>> lookup(const File& file, const std::string& path);
     std::optional<std::optional<Fingerprint>> lookup(const File& file, const Source& source);
+    // The file `path` names, looked up on a worker as a file is read: a path a desktop
+    // entry names may lie on a mount that never answers. None while it waits its turn
+    // (queued here); then the file, or none inside when it names no regular file. A file
+    // found is read next, as lookup() reads it.
+    std::optional<std::optional<File>> find(const std::string& path);
+    // Forgets every path found, and drops those waiting their turn, so that each is looked
+    // up anew when asked again; one being looked up lands as it is.
+    void forgetPaths();
     // Drops queued work, and the reads under way, for every file not in `wanted`.
     void withdraw(const std::set<File>& wanted);
     // Forgets what is known of every file not in `kept`: their processes and files went.
@@ -86,7 +94,7 @@ public:
     std::size_t remembered();
     // The files refused since the last call, each once, with why.
     std::vector<std::pair<std::string, std::string>> takeRefusals();
-    // Waits until the queue is empty; for tests.
+    // Waits until the queue and the paths to look up are empty; for tests.
     void settle();
 
     struct Job;

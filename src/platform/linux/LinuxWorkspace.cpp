@@ -194,6 +194,7 @@ void LinuxWorkspace::scan() {
     });
     stale_.clear();
     const auto pendingBefore = pending_;
+    takeFoundRuled();
     recheckPending();
     recogniseByWindows(fresh);
     const bool left = std::ranges::any_of(pendingBefore, [&](ProcessId pid) { return !pending_.contains(pid); });
@@ -204,6 +205,8 @@ void LinuxWorkspace::scan() {
 
 void LinuxWorkspace::settleFingerprints() {
     programs_.settle();
+    fingerprints_.settle();
+    takeFoundRuled();
     // What was read asks for fingerprints.
     recheckPending();
     fingerprints_.settle();
@@ -305,7 +308,7 @@ void LinuxWorkspace::tendFingerprints(bool withdraw) {
 }
 
 bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
-    if (ruled_.empty() || !process.executable)
+    if ((ruled_.empty() && unfound_.empty()) || !process.executable)
         return false;
     // A sandbox running root's files of the installed application needs no second look;
     // one whose files its user could have rewritten does.
@@ -331,7 +334,8 @@ bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
     }
     // A name never beats content: whatever entry the name or place gave it, a program
     // with a ruled application's code is that application.
-    bool waiting = !process.programsSettled || process.ticket != 0;
+    // A ruled program not found yet waits like one whose fingerprint is not read yet.
+    bool waiting = !process.programsSettled || process.ticket != 0 || !unfound_.empty();
     bool readOne = false;  // a program it names was read, and is no ruled application's
     for (const Program& program : process.programs) {
         const auto& file = program.file;
@@ -399,7 +403,7 @@ bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
 }
 
 void LinuxWorkspace::recogniseByWindows(const std::set<ProcessId>& fresh) {
-    if (ruled_.empty() || !windows_)
+    if ((ruled_.empty() && unfound_.empty()) || !windows_)
         return;
     if (!windowClasses_)
         windowClasses_ = windows_->windowClasses();
@@ -496,9 +500,29 @@ void LinuxWorkspace::recheckPending() {
     }
 }
 
+void LinuxWorkspace::takeFoundRuled() {
+    std::erase_if(unfound_, [&](const auto& unfound) {
+        const auto& [id, path] = unfound;
+        const auto file = fingerprints_.find(path);
+        if (!file)
+            return false;
+        const bool seen = std::ranges::any_of(ruled_, [&](const Ruled& ruled) {
+            return ruled.id == id && *file && ruled.file == **file;
+        });
+        if (*file && !seen) {
+            ruled_.push_back({id, path, **file});
+            fingerprints_.lookup(**file, path);  // read ahead, off this thread
+        }
+        return true;
+    });
+}
+
 void LinuxWorkspace::setRuledApplications(const std::set<std::string>& ids) {
     ruledIds_ = ids;
     ruled_.clear();
+    unfound_.clear();
+    // Each program is looked up anew: an update may have put another file in its place.
+    fingerprints_.forgetPaths();
     ruledNames_.clear();
     windowClassesSeen_.clear();
     for (const auto& id : ids) {
@@ -508,17 +532,10 @@ void LinuxWorkspace::setRuledApplications(const std::set<std::string>& ids) {
             names.insert(AsciiText::lowercased(entry->startupWMClass));
         for (const auto& path : identifier_.programs(id))
             names.insert(AsciiText::lowercased(fs::path(path).filename().string()));
-        for (const auto& path : identifier_.programs(id)) {
-            const auto file = ExecutableFingerprints::file(path);
-            const bool seen = std::ranges::any_of(ruled_, [&](const Ruled& ruled) {
-                return ruled.id == id && file && ruled.file == *file;
-            });
-            if (file && !seen) {
-                ruled_.push_back({id, path, *file});
-                fingerprints_.lookup(*file, path);  // read ahead, off this thread
-            }
-        }
+        for (const auto& path : identifier_.programs(id))
+            unfound_.emplace_back(id, path);
     }
+    takeFoundRuled();
     // What runs already is looked at again against the new list.
     for (auto& [pid, process] : processes_) {
         if (process.executable && recognise(pid, process))

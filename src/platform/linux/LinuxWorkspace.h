@@ -175,6 +175,11 @@ private:
         ExecutableFingerprints::File file;
     };
     std::vector<Ruled> ruled_;
+    // Programs ruled applications' entries name, whose files a worker still looks up: the
+    // path is anyone's to name, and may lie on a mount that never answers.
+    std::vector<std::pair<std::string, std::string>> unfound_;  // (id, path)
+    // Takes the ruled programs' files found since the last call into `ruled_`.
+    void takeFoundRuled();
     std::set<std::string> ruledIds_;
     // Per ruled id, the names its windows and programs go by, lower-cased.
     std::map<std::string, std::set<std::string>> ruledNames_;

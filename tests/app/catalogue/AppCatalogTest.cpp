@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <QSignalSpy>
 #include <QThreadPool>
 #include <atomic>
 #include <fstream>
 #include <future>
 #include <thread>
+#include <tuple>
 
 #include "../../platform/TestSupport.h"
 #include "app/catalogue/AppCatalog.h"
 #include "app/catalogue/AppInfo.h"
+#include "HeldCatalogue.h"
 #include "core/BuildSettings.h"
 #include "platform/linux/ApplicationFolderWatch.h"
 #include "platform/linux/XdgAppCatalogue.h"
@@ -163,6 +166,8 @@ TEST(AppInfo, OneReadOffTheAskingThreadAnswersEveryIdentifier) {
     entries.setApplications({{"org.example.Tool", "Tool", "/a/tool.desktop", "tool-icon", {}}},
                             {{"org.example.Bare", "Bare", "/a/bare.desktop", "", {}}});
     AppInfo info(entries);
+    EXPECT_EQ(info.lookup("org.example.Tool"), std::nullopt) << "known before any read landed";
+    info.settle();
     EXPECT_EQ(info.lookup("org.example.Tool"), (AppInfo::Entry{"Tool", "tool-icon"}));
     EXPECT_EQ(info.lookup("org.example.Bare"), (AppInfo::Entry{"Bare", std::nullopt}));
     EXPECT_EQ(info.lookup("org.example.Later"), std::nullopt);
@@ -181,33 +186,30 @@ TEST(AppInfo, OneReadOffTheAskingThreadAnswersEveryIdentifier) {
     EXPECT_FALSE(entries.readingThreads().contains(std::this_thread::get_id()));
 }
 
-// The first read is held, what it found in hand, until the test lets it go.
-class HeldCatalogue final : public AppCatalogue {
-public:
-    std::vector<CatalogueEntry> applications() override { return inner.applications(); }
-    std::optional<CatalogueEntry> application(std::string_view id) override {
-        return inner.application(id);
-    }
-    KnownApplications known() override {
-        auto found = inner.known();
-        if (!entered_.exchange(true)) {
-            reading.set_value();
-            released.get_future().wait();
-        }
-        return found;
-    }
-
-    MemoryAppCatalogue inner;
-    std::promise<void> reading;
-    std::promise<void> released;
-
-private:
-    std::atomic<bool> entered_ = false;
-};
+// A read that never ends (an entry on a mount that never answers) holds no asker: until
+// it lands nothing is known, and landed() says when to ask again.
+TEST(AppInfo, AReadThatNeverEndsHoldsNoAsker) {
+    testing::HeldCatalogue entries;
+    entries.inner.setApplications({{"org.example.Tool", "Tool", "/a/tool.desktop", "", {}}});
+    AppInfo info(entries);
+    QSignalSpy landed(&info, &AppInfo::landed);
+    info.refresh();
+    entries.reading.get_future().wait();
+    auto asked = std::async(std::launch::async, [&] {
+        return std::tuple(info.lookup("org.example.Tool"), info.known() == nullptr, info.ready());
+    });
+    const bool answered = asked.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    entries.released.set_value();
+    ASSERT_TRUE(answered) << "an asker waited for the catalogue's read";
+    EXPECT_EQ(asked.get(), std::tuple(std::optional<AppInfo::Entry>(), true, false));
+    ASSERT_TRUE(landed.wait(60'000));
+    EXPECT_TRUE(info.ready());
+    EXPECT_EQ(info.lookup("org.example.Tool"), (AppInfo::Entry{"Tool", std::nullopt}));
+}
 
 // A change while a read runs may have come after that read passed its folder.
 TEST(AppInfo, AChangeDuringAReadIsReadAgainAfterIt) {
-    HeldCatalogue entries;
+    testing::HeldCatalogue entries;
     AppInfo info(entries);
     info.refresh();
     entries.reading.get_future().wait();

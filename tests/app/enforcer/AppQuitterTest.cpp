@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
+#include "../catalogue/HeldCatalogue.h"
 #include "app/catalogue/AppInfo.h"
 #include "app/enforcer/AppQuitter.h"
 #include "core/BuildSettings.h"
@@ -38,6 +41,9 @@ protected:
                                     "", {"viewer"}},
                                    {"org.example.Held", "Held", "/usr/share/applications/org.example.Held.desktop",
                                     "", {"held"}}});
+        // Read before the first pass, as the program's start reads it.
+        info.refresh();
+        info.settle();
         editor.id = Uuid::random();
         editor.kind = TargetKind::macApp(kEditor);
         editor.nickname = "My Editor";
@@ -383,6 +389,44 @@ TEST_F(AppQuitterTest, ARuleWhoseApplicationCannotBeFoundIsSaid) {
         << ::testing::PrintToString(lines);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) { return line.find(kEditor) != std::string::npos; }),
+              0);
+}
+
+// The pass never waits for the catalogue's read, which may never end (an entry on a mount
+// that never answers): it blocks all the same, and says a rule's application cannot be
+// found only at the first pass after the read has landed.
+TEST_F(AppQuitterTest, APassNeverWaitsForTheCataloguesRead) {
+    testing::HeldCatalogue held;
+    held.inner.setApplications({{kEditor, "Editor", "/usr/share/applications/org.example.Editor.desktop",
+                                 "accessories-text-editor", {"editor"}}});
+    AppInfo heldInfo(held);
+    heldInfo.refresh();
+    held.reading.get_future().wait();
+    AppQuitter unread{workspace, store, clock, shield, gate, heldInfo};
+    config.targets[0].also = std::vector<TargetKind>{TargetKind::macApp("org.example.Gone")};
+    workspace.setRunning({app(kEditor, 10)});
+    auto first = std::async(std::launch::async,
+                            [&] { unread.enforceApps(blocked, config, RuntimeState{}, start); });
+    const bool passed = first.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!passed)
+        held.released.set_value();  // lets the held pass end, and the test with it
+    first.wait();
+    ASSERT_TRUE(passed) << "the pass waited for the catalogue's read";
+    EXPECT_EQ(workspace.requests(), (std::vector<Request>{{Kind::quit, 10}}));
+    const std::string gone =
+        "cannot find the application org.example.Gone of a rule: no desktop entry names it, so nothing tells "
+        "its processes";
+    EXPECT_EQ(std::ranges::count(logged(), gone), 0) << "said before anything was read";
+
+    held.released.set_value();
+    heldInfo.settle();
+    clock.setNow(start.adding(1));
+    clock.setUptime(kUptime + 1);
+    unread.enforceApps(blocked, config, RuntimeState{}, start.adding(1));
+    EXPECT_EQ(std::ranges::count(logged(), gone), 1) << ::testing::PrintToString(logged());
+    EXPECT_EQ(std::ranges::count_if(logged(), [](const std::string& line) {
+                  return line.starts_with("cannot find the application " + kEditor);
+              }),
               0);
 }
 

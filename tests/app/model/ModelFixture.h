@@ -144,6 +144,11 @@ protected:
                             [] { return std::vector<BrowserAccess>{}; }};
         hooks.webFilterStatus = [this] { return filterStatus; };
         hooks.moveCloudFolder = moveCloudFolder;
+        // The program's start reads the catalogue before it makes the model.
+        if (readsCatalogueFirst) {
+            appInfo.refresh();
+            appInfo.settle();
+        }
         model = std::make_unique<AppModel>(
             AppModelPorts{store, clock, *cloudDevice, notifications, loginItems, watchdog, link,
                           enforcer, catalog, appInfo, files},
@@ -194,6 +199,8 @@ protected:
     MemoryWorkspace workspace;
     AppCatalog catalog{listing, workspace, clock};
     AppInfo appInfo{listing};
+    // Whether the catalogue's read has landed when the model is made.
+    bool readsCatalogueFirst = true;
     MemoryFileSource files;
     WebFilterStatus filterStatus;
     bool fontsLoaded = true;

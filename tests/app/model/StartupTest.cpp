@@ -236,8 +236,9 @@ TEST_F(StartupTest, RemoteAnchorWithNothingNewSavesNothing) {
     EXPECT_TRUE(model->arrivals().empty());
 }
 
-// Another device's addition lands while another process changes the document: the
-// landing is carried over to the document as it is then, and neither change is lost.
+// Another device's addition waits for the catalogue's read, which another process's change
+// to the document comes during, and lands at the next look after the read: the landing is
+// carried over to the document as it is then, and neither change is lost.
 TEST_F(StartupTest, ArrivalsLandWithoutLosingAConcurrentWrite) {
     MemoryDefaultsStore otherSuite;
     auto otherCloud = cloud.device();
@@ -256,6 +257,7 @@ TEST_F(StartupTest, ArrivalsLandWithoutLosingAConcurrentWrite) {
     catalogue.setApplications({CatalogueEntry{"org.chess", "Chess Board", "/c.desktop", "", {}}});
     SharedState state;
     state.config.link.acceptAdditions = LinkChoice::always;
+    readsCatalogueFirst = false;
     make(state);
     clearLog();
     listing.onRead = [this] {
@@ -264,6 +266,9 @@ TEST_F(StartupTest, ArrivalsLandWithoutLosingAConcurrentWrite) {
         store.save(changed);
     };
 
+    model->applyRemoteAnchor("poll");
+    EXPECT_TRUE(stored().config.targets.empty()) << "judged before anything installed was read";
+    settle();
     model->applyRemoteAnchor("poll");
 
     const SharedState after = stored();
@@ -274,7 +279,7 @@ TEST_F(StartupTest, ArrivalsLandWithoutLosingAConcurrentWrite) {
     EXPECT_TRUE(messages()[0].starts_with("link: landed ")) << messages()[0];
     EXPECT_TRUE(messages()[0].ends_with(" (poll)")) << messages()[0];
     EXPECT_EQ(enforcer.reasons, std::vector<std::string>{"sync folder"});
-    // What is installed here was read once, on the pool, while the main thread waited.
+    // What is installed here was read once, on the pool.
     EXPECT_EQ(catalogue.reads(), 1);
     EXPECT_EQ(catalogue.lookups(), 0);
     EXPECT_FALSE(catalogue.readingThreads().contains(std::this_thread::get_id()));

@@ -177,6 +177,9 @@ TEST_F(Quitting, BlockedApplicationIsAskedThenForcedAfterItsGrace) {
         LinuxWorkspace workspace(AppIdentifier(readDesktopEntries({applications}), {applications}));
         XdgAppCatalogue catalogue({applications}, "en_US");
         AppInfo info(catalogue);
+        // Read before the first pass, as the program's start reads it.
+        info.refresh();
+        info.settle();
         ShieldGate freshGate;
         AppQuitter quitter(workspace, store, clock, shield, freshGate, info);
 
@@ -244,6 +247,9 @@ TEST_F(Quitting, DisguisesAreClosedAndAnApplicationIsAskedAndForcedOnce) {
         LinuxWorkspace workspace(AppIdentifier(readDesktopEntries({applications}), {applications}));
         XdgAppCatalogue catalogue({applications}, "en_US");
         AppInfo info(catalogue);
+        // Read before the first pass, as the program's start reads it.
+        info.refresh();
+        info.settle();
         ShieldGate freshGate;
         MemoryDefaultsStore suite;
         SharedStore passStore{suite, clock, systemLog, SharedStore::applicationIdentifier()};
@@ -459,6 +465,9 @@ TEST_F(Quitting, WhatItsUserWritesNeitherHidesNorSparesAnApplication) {
         LinuxWorkspace workspace(AppIdentifier::fromSystem());
         XdgAppCatalogue catalogue(applicationFolders(), "en_US");
         AppInfo info(catalogue);
+        // Read before the first pass, as the program's start reads it.
+        info.refresh();
+        info.settle();
         ShieldGate freshGate;
         MemoryDefaultsStore suite;
         SharedStore passStore{suite, clock, systemLog, SharedStore::applicationIdentifier()};
@@ -861,6 +870,9 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         XdgAppCatalogue catalogue(system ? XdgAppCatalogue::systemFolders() : std::vector<fs::path>{applications},
                                   "en_US");
         AppInfo info(catalogue);
+        // Read before the first pass, as the program's start reads it.
+        info.refresh();
+        info.settle();
         Config ruled = config;
         Decision blocking = decision;
         if (system) {
@@ -957,6 +969,9 @@ TEST_F(Quitting, AProcessNothingTiesToAnApplicationIsNamedOnce) {
     LinuxWorkspace workspace(AppIdentifier(readDesktopEntries({applications}), {applications}));
     XdgAppCatalogue catalogue({applications}, "en_US");
     AppInfo info(catalogue);
+    // Read before the first pass, as the program's start reads it.
+    info.refresh();
+    info.settle();
     AppQuitter quitter(workspace, store, clock, shield, gate, info);
     const std::string line = "cannot tell which application process " + std::to_string(child->pid()) + " (" +
                              hidden.filename().string() + ") is: its program cannot be read";

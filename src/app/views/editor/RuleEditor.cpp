@@ -111,7 +111,8 @@ RuleEditor::RuleEditor(AppModel& model, const Uuid& targetID, QWidget* parent)
     header_->tile()->setLookup(tileLookup(model.appInfo()));
     usedSeconds_ = [&model](const Uuid& id) { return model.enforcer().usedSeconds(id); };
     unseen_ = [&model](const Target& target) {
-        if (!target.kind.isMacApp())
+        // Nothing is said of an application before the catalogue's read has landed.
+        if (!target.kind.isMacApp() || !model.appInfo().ready())
             return std::string();
         const auto info = model.appInfo().lookup(target.kind.text());
         return info ? info->unseen : std::string(InstalledApp::notFound);

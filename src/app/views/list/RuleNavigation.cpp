@@ -16,8 +16,11 @@ void openNewRule(AppModel& model, ListHost& home, const TargetKind& kind) {
     if (kind.isHost()) {
         outcome = model.addHost(kind.text());
     } else {
+        // Before the catalogue's read has landed the name is left blank, for the model to
+        // fill in once it lands.
         const auto installed = model.appInfo().lookup(kind.text());
-        outcome = model.addApp(kind.text(), installed ? installed->name : kind.text());
+        const bool read = model.appInfo().ready();
+        outcome = model.addApp(kind.text(), installed ? installed->name : read ? kind.text() : std::string());
     }
     // The outcome's message is not shown: the rule editor that opens says enough.
     if (outcome.added) {

@@ -129,6 +129,9 @@ PreviewModel::PreviewModel(const SharedState& state, bool onboarded, const Hooks
         }
     }
     catalogue_.setApplications(std::move(applications));
+    // A sample is drawn as it stands: its catalogue is read before anything asks.
+    appInfo_.refresh();
+    appInfo_.settle();
     defaults_.set(AppModel::onboardedKey, onboarded);
     // A user who has met the guides: none finished yet, and nothing for a start-up to seed.
     defaults_.set(AppModel::finishedGuidesKey, std::vector<std::string>{});

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "../../model/ModelFixture.h"
@@ -171,6 +173,27 @@ TEST_F(ListsTest, TwoHundredApplicationRowsCostOneCatalogueReadOffTheMainThread)
     EXPECT_EQ(catalogue.reads(), 1);
     EXPECT_EQ(catalogue.lookups(), 0);
     EXPECT_FALSE(catalogue.readingThreads().contains(std::this_thread::get_id()));
+}
+
+// A window opened while the catalogue's read is held (an entry on a mount that never
+// answers) waits for nothing: its rows show that nothing is known yet, and take up each
+// application's face at the first tick after the read lands.
+TEST_F(ListsTest, RowsShownBeforeTheCataloguesReadTakeItUpOnceItLands) {
+    catalogue.setApplications({{"app1", "App 1", "/apps/app1.desktop", "", {}}});
+    std::promise<void> released;
+    const std::shared_future<void> release = released.get_future().share();
+    listing.onRead = [release] { release.wait_for(std::chrono::seconds(60)); };
+    readsCatalogueFirst = false;
+    makeHome(sample(1));
+    const auto* tile = rules().row(uuid(1))->findChild<KindTile*>();
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->face(), KindTileFace::of(app(1).kind, KindTileFace::App::notInstalled))
+        << "the window waited for the catalogue's read";
+
+    released.set_value();
+    settle();
+    tickBy(1);
+    EXPECT_EQ(tile->face(), KindTileFace::of(app(1).kind, KindTileFace::App::withoutIcon));
 }
 
 TEST_F(ListsTest, EmptyHomeInvitesAndAFilterHidesTheFoot) {
