@@ -94,6 +94,8 @@ private:
     void updateTicker();
     void tick();
     void updateShadow();
+    // Whether the shadow cast last would differ from the one the state casts now.
+    bool shadowStale() const;
     std::vector<Step>& steps(const HourglassView& view);
 
     std::vector<Step> steps_;
