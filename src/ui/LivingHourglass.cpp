@@ -78,6 +78,7 @@ LivingHourglass::LivingHourglass(HourglassState state, QWidget* parent)
         updateTicker();
     });
     connect(&ReduceMotion::instance(), &ReduceMotion::changed, this, [this](bool) {
+        lastFrameArea_.reset();
         updateTicker();
         update();
     });
@@ -96,6 +97,7 @@ void LivingHourglass::setState(const HourglassState& state) {
     // New levels alone (the model's tick): the pour repaints what they change.
     const bool beyondLevels = SandLevels::of(state_).applied(state) != state_;
     state_ = state;
+    lastFrameArea_.reset();
     if (isVisible() && moving(state_) != wasMoving) {
         restartSettling();
     }
@@ -237,6 +239,7 @@ bool LivingHourglass::shadowStale() const {
 
 void LivingHourglass::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    lastFrameArea_.reset();
     updateShadow();
 }
 
@@ -249,6 +252,7 @@ void LivingHourglass::showEvent(QShowEvent* event) {
     showing_->watch();
     appearedAt_ = QDateTime::currentDateTimeUtc();
     frameDate_ = *appearedAt_;
+    lastFrameArea_.reset();
     restartSettling();
 }
 
@@ -272,6 +276,7 @@ void LivingHourglass::updateTicker() {
     if (isVisible() && !paused() && onScreen()) {
         if (!ticker_.isActive()) {
             frameDate_ = QDateTime::currentDateTimeUtc();
+            lastFrameArea_.reset();
             ticker_.start();
         }
     } else {
@@ -289,9 +294,12 @@ QRect LivingHourglass::frameArea() const {
 
 void LivingHourglass::tick() {
     // What moved in the last frame is drawn again too, for a layer that comes to rest now.
-    const QRect before = frameArea();
+    const QRect before = lastFrameArea_ ? *lastFrameArea_ : frameArea();
     frameDate_ = QDateTime::currentDateTimeUtc();
-    update(before.united(frameArea()));
+    lastFrameArea_ = frameArea();
+    // Painted now rather than posted: a frame is what this tick is for, and a posted
+    // request costs the event loop another wake each frame.
+    repaint(before.united(*lastFrameArea_));
 }
 
 }  // namespace kestrova

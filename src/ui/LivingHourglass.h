@@ -111,6 +111,8 @@ private:
     std::optional<QDateTime> appearedAt_;
     bool settled_ = false;
     QDateTime frameDate_;  // the date of the last frame drawn
+    // The last frame's area, while nothing but the clock changed since.
+    std::optional<QRect> lastFrameArea_;
     QTimer ticker_;
     QTimer settle_;
     SandAnimation* sand_;
