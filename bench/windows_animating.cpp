@@ -6,10 +6,13 @@
 // without one it draws offscreen.
 // HeroRunning: the main window alone over the sample with its set-up guide done, so the
 // detail shows the hero of a target open now with its hourglass running; the same window
-// with motion reduced (nothing moving) is measured right after it, as its floor.
+// with motion reduced (nothing moving) is measured right after it, as its floor. The
+// sample's clock advances a second each second and the model ticks, as the application's
+// does, so the window follows the running target's time as it would on a desk.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <QTimer>
 #include <QToolButton>
 #include <cstdlib>
 
@@ -97,6 +100,13 @@ void HeroRunning(benchmark::State& run) {
     root->followMenu(menu);
     window.setContent(root);
     window.show();
+    QTimer clock;
+    clock.setTimerType(Qt::CoarseTimer);
+    QObject::connect(&clock, &QTimer::timeout, [&preview] {
+        preview.clock().advance(1);
+        preview.model().tick();
+    });
+    clock.start(1000);
     const int seconds = secondsFrom("KESTROVA_ANIMATING_SECONDS", 30);
     for (auto _ : run) {
         runFor(3000);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/hourglass/HourglassGeometry.h"
+#include "core/hourglass/SandLevels.h"
 #include "ui/ReduceMotion.h"
 #include "ui/SandAnimation.h"
 #include "ui/WindowShowing.h"
@@ -76,6 +78,7 @@ LivingHourglass::LivingHourglass(HourglassState state, QWidget* parent)
         updateTicker();
     });
     connect(&ReduceMotion::instance(), &ReduceMotion::changed, this, [this](bool) {
+        lastFrameArea_.reset();
         updateTicker();
         update();
     });
@@ -91,13 +94,20 @@ bool LivingHourglass::paused() const {
 
 void LivingHourglass::setState(const HourglassState& state) {
     const bool wasMoving = moving(state_);
+    // New levels alone (the model's tick): the pour repaints what they change.
+    const bool beyondLevels = SandLevels::of(state_).applied(state) != state_;
     state_ = state;
+    lastFrameArea_.reset();
     if (isVisible() && moving(state_) != wasMoving) {
         restartSettling();
     }
     sand_->moveTo(SandLevels::of(state_));
-    update();
-    updateShadow();
+    if (beyondLevels) {
+        update();
+    }
+    if (beyondLevels || shadowStale()) {
+        updateShadow();
+    }
 }
 
 HourglassView LivingHourglass::view() const {
@@ -197,20 +207,39 @@ void LivingHourglass::paintShadow(QPainter& painter) const {
     if (shadowColor_.alpha() == 0 || shadowBlur_ <= 0 || size().isEmpty()) {
         return;
     }
-    const double ratio = devicePixelRatioF();
-    ShadowKey key{state_, size(), ratio, shadowColor_, shadowBlur_};
-    if (key != shadowKey_) {
+    if (shadowStale()) {
         // The still figure casts it, at the levels it comes to rest on.
         const HourglassView still{state_, 0, false, std::nullopt};
         shadow_ = dropShadow(still.image(QSizeF(size()), 1), shadowColor_, shadowBlur_,
                              int(std::ceil(shadowBlur_)));
-        shadowKey_ = std::move(key);
+        shadowKey_ = ShadowKey{state_, size(), devicePixelRatioF(), shadowColor_, shadowBlur_};
     }
     painter.drawPixmap(shadowRect().topLeft(), shadow_);
 }
 
+bool LivingHourglass::shadowStale() const {
+    if (!shadowKey_) {
+        return true;
+    }
+    const ShadowKey key{state_, size(), devicePixelRatioF(), shadowColor_, shadowBlur_};
+    const SandLevels cast = SandLevels::of(shadowKey_->state);
+    ShadowKey atCastLevels = key;
+    atCastLevels.state = cast.applied(key.state);
+    if (atCastLevels != *shadowKey_) {
+        return true;
+    }
+    // The blur spreads a move of the sand's edge over tens of pixels: one of under half a
+    // device pixel (the model's tick moves a running figure's sand by a hundredth or so)
+    // changes no level of the shadow.
+    constexpr double leastMove = 0.5;  // device pixels
+    const double pixelsPerUnit = HourglassView::frame(QRectF(rect())).height() /
+                                 HourglassGeometry::designHeight * key.ratio;
+    return SandLevels::moved(cast, SandLevels::of(state_)) * pixelsPerUnit >= leastMove;
+}
+
 void LivingHourglass::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    lastFrameArea_.reset();
     updateShadow();
 }
 
@@ -223,6 +252,7 @@ void LivingHourglass::showEvent(QShowEvent* event) {
     showing_->watch();
     appearedAt_ = QDateTime::currentDateTimeUtc();
     frameDate_ = *appearedAt_;
+    lastFrameArea_.reset();
     restartSettling();
 }
 
@@ -246,6 +276,7 @@ void LivingHourglass::updateTicker() {
     if (isVisible() && !paused() && onScreen()) {
         if (!ticker_.isActive()) {
             frameDate_ = QDateTime::currentDateTimeUtc();
+            lastFrameArea_.reset();
             ticker_.start();
         }
     } else {
@@ -263,9 +294,12 @@ QRect LivingHourglass::frameArea() const {
 
 void LivingHourglass::tick() {
     // What moved in the last frame is drawn again too, for a layer that comes to rest now.
-    const QRect before = frameArea();
+    const QRect before = lastFrameArea_ ? *lastFrameArea_ : frameArea();
     frameDate_ = QDateTime::currentDateTimeUtc();
-    update(before.united(frameArea()));
+    lastFrameArea_ = frameArea();
+    // Painted now rather than posted: a frame is what this tick is for, and a posted
+    // request costs the event loop another wake each frame.
+    repaint(before.united(*lastFrameArea_));
 }
 
 }  // namespace kestrova

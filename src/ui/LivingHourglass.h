@@ -94,6 +94,8 @@ private:
     void updateTicker();
     void tick();
     void updateShadow();
+    // Whether the shadow cast last would differ from the one the state casts now.
+    bool shadowStale() const;
     std::vector<Step>& steps(const HourglassView& view);
 
     std::vector<Step> steps_;
@@ -109,6 +111,8 @@ private:
     std::optional<QDateTime> appearedAt_;
     bool settled_ = false;
     QDateTime frameDate_;  // the date of the last frame drawn
+    // The last frame's area, while nothing but the clock changed since.
+    std::optional<QRect> lastFrameArea_;
     QTimer ticker_;
     QTimer settle_;
     SandAnimation* sand_;

@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <cmath>
 
+#include "core/hourglass/HourglassGeometry.h"
+#include "ui/HourglassView.h"
 #include "ui/ReduceMotion.h"
 
 namespace kestrova {
@@ -34,8 +36,11 @@ SandAnimation::SandAnimation(SandLevels start, QWidget* figure)
     animation_.setStartValue(0.0);
     animation_.setEndValue(1.0);
     connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        shown_ = SandLevels::between(from_, target_, value.toDouble());
-        figure_->update();
+        const SandLevels next = SandLevels::between(from_, target_, value.toDouble());
+        if (showsMove(next)) {
+            shown_ = next;
+            figure_->update();
+        }
     });
     connect(&animation_, &QAbstractAnimation::finished, this, [this] { land(); });
     connect(&ReduceMotion::instance(), &ReduceMotion::changed, this, [this](bool on) {
@@ -51,7 +56,8 @@ void SandAnimation::moveTo(SandLevels target) {
         return;
     }
     target_ = target;
-    if (ReduceMotion::isOn() || !figure_->isVisible()) {
+    // A pour no pixel would show (the model's tick over a long window) lands at once.
+    if (ReduceMotion::isOn() || !figure_->isVisible() || !showsMove(target)) {
         animation_.stop();
         land();
         return;
@@ -60,6 +66,16 @@ void SandAnimation::moveTo(SandLevels target) {
     from_ = shown_;
     animation_.stop();
     animation_.start();
+}
+
+bool SandAnimation::showsMove(SandLevels next) const {
+    // The model's tick moves a running figure's sand by a hundredth of a pixel or so: a
+    // step that moves no edge by a visible part of a device pixel is left undrawn, and the
+    // sand on screen stays that close to the pour.
+    constexpr double leastMove = 1.0 / 64;  // device pixels
+    const double pixelsPerUnit = HourglassView::frame(QRectF(figure_->rect())).height() /
+                                 HourglassGeometry::designHeight * figure_->devicePixelRatioF();
+    return SandLevels::moved(shown_, next) * pixelsPerUnit >= leastMove;
 }
 
 void SandAnimation::land() {

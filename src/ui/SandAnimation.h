@@ -25,6 +25,8 @@ public:
     static int durationMs();
 
 private:
+    // Whether drawing `next` in place of the levels on screen changes what a pixel shows.
+    bool showsMove(SandLevels next) const;
     void land();
 
     QWidget* figure_;

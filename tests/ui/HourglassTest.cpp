@@ -734,6 +734,52 @@ TEST(LivingHourglass, ItsShadowIsDrawnOncePerState) {
     EXPECT_EQ(qAlpha(canvas.pixel(40 + 37, 40 + 98 + 4)), 0);
 }
 
+// The model's tick moves a running figure's sand by a hair each second: no pour, one
+// drawing of the still layers, and the shadow left as it was cast, all within a level of
+// what the new levels draw; a change a pixel shows still pours and casts anew.
+TEST(LivingHourglass, ATicksHairOfSandCostsNoPourAndNoNewShadow) {
+    ReduceMotion::instance().setOn(false);
+    const S start = S::running(0.5, false);
+    QColor glow = HourglassColors::glow(*start.glow);
+    glow.setAlphaF(0.4f);
+    const auto shadowOf = [](const LivingHourglass& figure) {
+        QImage canvas(200, 200, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        figure.paintShadow(painter);
+        return canvas;
+    };
+    const auto placed = [&](const S& state, QWidget& parent) {
+        auto* figure = new LivingHourglass(state, &parent);
+        figure->setGeometry(40, 40, 74, 98);
+        figure->setShadow(glow, 40);
+        return figure;
+    };
+    QWidget window;
+    window.resize(200, 200);
+    LivingHourglass* figure = placed(start, window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return figure->framesPainted() >= 2; }, 10000));
+    const QImage cast = shadowOf(*figure);
+    const int draws = figure->stillDraws();
+
+    const S ticked = S::running(0.5 - 1.0 / 3600, false);
+    figure->setState(ticked);
+    EXPECT_EQ(figure->levelAnimation().state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(SandLevels::of(figure->view().state), SandLevels::of(ticked));
+    const int frames = figure->framesPainted();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return figure->framesPainted() >= frames + 4; }, 10000));
+    EXPECT_LE(figure->stillDraws(), draws + 1);
+    EXPECT_EQ(shadowOf(*figure), cast);
+    QWidget other;
+    EXPECT_LE(largestDifference(shadowOf(*placed(ticked, other)), cast), 1);
+
+    const S poured = S::running(0.3, false);
+    figure->setState(poured);
+    EXPECT_EQ(figure->levelAnimation().state(), QAbstractAnimation::Running);
+    EXPECT_EQ(shadowOf(*figure), shadowOf(*placed(poured, other)));
+}
+
 // The figure drawn whole each frame, as it was before its layers were kept.
 class WholeFigure : public QWidget {
 public:

@@ -24,6 +24,10 @@ struct SandLevels {
     static SandLevels between(SandLevels from, SandLevels to, double progress);
     // `state` drawn at these levels.
     HourglassState applied(HourglassState state) const;
+    // How far, in design units, the sand's or the pile's outline and shading can move
+    // between `a` and `b`, with room for the glass's slope; infinite where one of them
+    // shows a body the other does not.
+    static double moved(SandLevels a, SandLevels b);
 };
 
 }  // namespace kestrova

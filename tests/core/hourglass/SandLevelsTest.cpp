@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "core/hourglass/SandLevels.h"
@@ -46,6 +47,21 @@ TEST(SandLevels, AppliedChangesOnlyTheLevels) {
     EXPECT_EQ(drawn, expected);
     // The spring the levels pour on settles well inside a second.
     EXPECT_NEAR(SandLevels::spring.settlingSeconds(), 0.7067155836738046, 1e-9);
+}
+
+TEST(SandLevels, MovedMeasuresHowFarTheBodiesCanShift) {
+    const SandLevels half{0.5, 0.5};
+    EXPECT_EQ(SandLevels::moved(half, half), 0);
+    // A second of an hour's window shifts the sand by a few hundredths of a unit; a
+    // quarter of the glass by tens of units.
+    const double second = SandLevels::moved(half, {0.5 - 1.0 / 3600, 0.5 + 1.0 / 3600});
+    EXPECT_GT(second, 0);
+    EXPECT_LT(second, 0.1);
+    EXPECT_GT(SandLevels::moved(half, {0.25, 0.75}), 10);
+    EXPECT_EQ(SandLevels::moved(half, {0.5, 0.5 + 1e-3}), SandLevels::moved({0.5, 0.5 + 1e-3}, half));
+    // A body that shows on one side only is a move no threshold passes.
+    EXPECT_TRUE(std::isinf(SandLevels::moved({0.0025, 0.5}, {0.0015, 0.5})));
+    EXPECT_TRUE(std::isinf(SandLevels::moved({0.5, 0.001}, {0.5, 0.003})));
 }
 
 }  // namespace sandlevelstest

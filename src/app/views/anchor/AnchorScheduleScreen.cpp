@@ -10,6 +10,7 @@
 #include "app/views/anchor/AnchorScheduleSummaries.h"
 #include "app/views/anchor/AnchorScreen.h"
 #include "app/views/sheetkit/ModelCalendar.h"
+#include "app/views/sheetkit/ShownRefresh.h"
 #include "ui/CardAction.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
@@ -76,8 +77,10 @@ AnchorScheduleScreen::AnchorScheduleScreen(AppModel& model, std::function<void()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame_);
 
-    connect(&model_, &AppModel::stateChanged, this, &AnchorScheduleScreen::refresh);
-    connect(&model_, &AppModel::nowChanged, this, &AnchorScheduleScreen::refresh);
+    auto* shown = new ShownRefresh(*this, [this] { refresh(); });
+    for (auto changed : {&AppModel::stateChanged, &AppModel::nowChanged}) {
+        connect(&model_, changed, shown, &ShownRefresh::changed);
+    }
     refresh();
 }
 

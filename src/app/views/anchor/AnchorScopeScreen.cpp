@@ -14,6 +14,7 @@
 #include "app/views/anchor/AnchorScreen.h"
 #include "app/views/help/HelpText.h"
 #include "app/views/sheetkit/AlertWords.h"
+#include "app/views/sheetkit/ShownRefresh.h"
 #include "ui/CardDivider.h"
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
@@ -120,8 +121,10 @@ AnchorScopeScreen::AnchorScopeScreen(AppModel& model, std::function<void()> onBa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame_);
 
-    connect(&model_, &AppModel::stateChanged, this, &AnchorScopeScreen::refresh);
-    connect(&model_, &AppModel::nowChanged, this, &AnchorScopeScreen::refresh);
+    auto* shown = new ShownRefresh(*this, [this] { refresh(); });
+    for (auto changed : {&AppModel::stateChanged, &AppModel::nowChanged}) {
+        connect(&model_, changed, shown, &ShownRefresh::changed);
+    }
     refresh();
 }
 

@@ -20,6 +20,7 @@
 #include "app/views/editor/WindowsCard.h"
 #include "app/views/hero/TargetHero.h"
 #include "app/views/sheetkit/AlertWords.h"
+#include "app/views/sheetkit/ShownRefresh.h"
 #include "app/views/sheetkit/TileLookup.h"
 #include "core/policy/Clock.h"
 #include "core/policy/Policy.h"
@@ -118,8 +119,10 @@ RuleEditor::RuleEditor(AppModel& model, const Uuid& targetID, QWidget* parent)
         return info ? info->unseen : std::string(InstalledApp::notFound);
     };
     refresh();
-    connect(&model, &AppModel::stateChanged, this, &RuleEditor::refresh);
-    connect(&model, &AppModel::nowChanged, this, &RuleEditor::refresh);
+    auto* shown = new ShownRefresh(*this, [this] { refresh(); });
+    for (auto changed : {&AppModel::stateChanged, &AppModel::nowChanged}) {
+        connect(&model, changed, shown, &ShownRefresh::changed);
+    }
 }
 
 RuleEditor::RuleEditor(RuleEditorBackend& backend, const Uuid& targetID, Calendar calendar,
