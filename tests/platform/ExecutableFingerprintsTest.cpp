@@ -322,6 +322,29 @@ TEST(ExecutableFingerprints, ReadsThatNeverReturnHoldUpNoOtherFile) {
         << threads() - before << " workers stayed after the held reads ended";
 }
 
+// The rules changing while a program's path is looked up on a mount that stopped
+// answering costs no second wait: asked again, the path takes that look-up's answer.
+TEST(ExecutableFingerprints, APathForgottenWhileLookedUpTakesThatLookUpsAnswer) {
+    test::TemporaryFolder folder;
+    test::StalledMount stalled(folder.path() / "stalled");
+    if (!stalled.mounted())
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+    ExecutableFingerprints fingerprints;
+    const auto path = (stalled.path() / "program").string();
+    ASSERT_TRUE(test::eventually([&] {
+        EXPECT_FALSE(fingerprints.find(path));
+        return stalled.lookedUp();
+    })) << "no worker looked " << path << " up";
+    fingerprints.forgetPaths();
+    EXPECT_FALSE(fingerprints.find(path));
+
+    stalled.cut();
+    fingerprints.settle();
+    const auto found = fingerprints.find(path);
+    ASSERT_TRUE(found) << "the look-up under way was dropped, and the path queued for another";
+    EXPECT_FALSE(*found);
+}
+
 // A program deleted while it runs is still in the memory of the process running it:
 // read there, its code gives the fingerprint its file gave.
 TEST(ExecutableFingerprints, ADeletedProgramIsReadFromTheMemoryOfItsProcess) {

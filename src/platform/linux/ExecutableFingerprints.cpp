@@ -360,7 +360,9 @@ std::optional<std::optional<ExecutableFingerprints::File>> ExecutableFingerprint
 void ExecutableFingerprints::forgetPaths() {
     std::lock_guard lock(state_->finder.mutex);
     state_->found.clear();
-    state_->finder.keep({});
+    // Not the ones under way: asked again meanwhile, a path is not queued behind its own
+    // look-up, so a look-up dropped would be one more wait on a slow mount.
+    state_->finder.clearQueue();
 }
 
 void ExecutableFingerprints::withdraw(const std::set<File>& wanted) {

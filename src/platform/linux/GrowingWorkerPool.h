@@ -55,6 +55,13 @@ public:
             idle_.notify_all();
     }
 
+    // Drops every queued item; the running ones finish as they are.
+    void clearQueue() {
+        queue_.clear();
+        if (settled())
+            idle_.notify_all();
+    }
+
     // Takes on workers, each running `body` (which calls work() and keeps the owner's
     // state alive), while the queue is short of them. The owner asks at every look that
     // finds nothing yet, so a queue behind held workers moves on as it looks again.
