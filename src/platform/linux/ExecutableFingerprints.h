@@ -84,7 +84,7 @@ public:
     // found is read next, as lookup() reads it.
     std::optional<std::optional<File>> find(const std::string& path);
     // Forgets every path found, and drops those waiting their turn, so that each is looked
-    // up anew when asked again; one being looked up lands as it is.
+    // up anew when asked again; what one being looked up finds is dropped.
     void forgetPaths();
     // Drops queued work, and the reads under way, for every file not in `wanted`.
     void withdraw(const std::set<File>& wanted);
