@@ -13,16 +13,9 @@ QWidget* scopeScreen(PreviewModel& preview) {
     return pane;
 }
 
-// The sample with the Anchor up, its two kinds listed under the chosen scope.
-SharedState upAnchor() {
-    SharedState state = PreviewModel::sample();
-    state.config.anchor.isAnchored = false;
-    state.config.anchor.anchoredAt.reset();
-    return state;
-}
-
+// The Anchor up, everything but its two held.
 SharedState everythingExcept() {
-    SharedState state = upAnchor();
+    SharedState state = PreviewModel::sampleAnchorUp();
     state.config.anchor.scope = AnchorProfile::Scope::everythingExcept;
     return state;
 }
@@ -32,7 +25,7 @@ SharedState everythingExcept() {
 std::vector<ScreenPreview> anchorScopePreviews() {
     const std::vector<QSize> paneSizes{QSize(760, 660), QSize(560, 600)};
     return {
-        {"anchor-scope-screen", paneSizes, scopeScreen, upAnchor},
+        {"anchor-scope-screen", paneSizes, scopeScreen, PreviewModel::sampleAnchorUp},
         {"anchor-scope-screen-everything", paneSizes, scopeScreen, everythingExcept},
         // The sample's Anchor holds: the chips are off and the lead says why.
         {"anchor-scope-screen-anchored", paneSizes, scopeScreen},

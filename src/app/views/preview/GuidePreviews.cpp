@@ -59,14 +59,6 @@ SharedState nothingChosen() {
     return state;
 }
 
-// The sample's Anchor holding its two, not dropped: the last step is the live one once
-// linked.
-SharedState chosenNotDropped() {
-    SharedState state = PreviewModel::sample();
-    state.config.anchor.isAnchored = false;
-    state.config.anchor.anchoredAt.reset();
-    return state;
-}
 
 QWidget* linkedAnchorCard(PreviewModel& preview) {
     preview.linkPhone();
@@ -85,7 +77,7 @@ std::vector<ScreenPreview> guidePreviews() {
         // One for each step of the Anchor's guide, each under its own control.
         {"guide-card-anchor", {detail}, anchorCard},
         {"guide-card-anchor-choose", {detail}, linkedAnchorCard, nothingChosen},
-        {"guide-card-anchor-drop", {detail}, linkedAnchorCard, chosenNotDropped},
+        {"guide-card-anchor-drop", {detail}, linkedAnchorCard, PreviewModel::sampleAnchorUp},
     };
 }
 

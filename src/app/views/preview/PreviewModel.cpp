@@ -59,6 +59,13 @@ Date PreviewModel::local(int month, int day, int hour, int minute) {
     return *Calendar(zone).date({2026, month, day, hour, minute, 0, 0});
 }
 
+SharedState PreviewModel::sampleAnchorUp() {
+    SharedState state = sample();
+    state.config.anchor.isAnchored = false;
+    state.config.anchor.anchoredAt.reset();
+    return state;
+}
+
 SharedState PreviewModel::sample() {
     SharedState state;
     auto& targets = state.config.targets;

@@ -52,6 +52,8 @@ public:
     // always blocked, one waiting for a schedule, two websites, the Anchor holding
     // two of them since 9:05, and one loosening waiting in Pending.
     static SharedState sample();
+    // The sample with its Anchor holding the same two, not dropped.
+    static SharedState sampleAnchorUp();
     // A local wall-clock moment in the preview's zone.
     static Date local(int month, int day, int hour, int minute);
 
