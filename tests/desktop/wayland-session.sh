@@ -75,10 +75,11 @@ for id in org.kestrova.Alpha org.kestrova.Beta; do
 done
 unset DISPLAY WAYLAND_DISPLAY
 
-# Waits for a condition, up to 30 s of wall time however long each try takes: a
-# starting shell can be slow to answer on a busy machine.
+# Waits for a condition, up to 90 s of wall time however long each try takes: a
+# starting shell can be slow to answer on a busy machine (30 s once ran out in a full
+# run on eight busy cores, and the session was skipped).
 await() {
-  local deadline=$((SECONDS + 30))
+  local deadline=$((SECONDS + 90))
   until "$@" >/dev/null 2>&1; do
     if ((SECONDS >= deadline)); then
       return 1
