@@ -6,10 +6,11 @@
 // KESTROVA_STALLER_SECONDS (30 by default) after it is in place. Each row reports the
 // fastest, median and slowest answer (to the command's exit) beside the same with no
 // staller. The stallers are the stallers walk's own (tests/desktop/app/staller.py). Run it
-// inside a desktop session (tests/desktop/session.sh). Run as root, the hidden processes
-// hide nothing: an ordinary user's Kestrova is the one that turns to the files they name.
+// inside a desktop session (tests/desktop/session.sh), as an ordinary user: from root the
+// hidden processes hide nothing, so its Kestrova never turns to the files they name, e.g.
+// `runuser -u nobody -- env HOME=/tmp tests/desktop/session.sh
+// build/release/bench/kestrova_bench_status_beside_stallers`.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>

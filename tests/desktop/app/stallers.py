@@ -61,8 +61,8 @@ class Answers(threading.Thread):
                 self.wrong = str(failure)
                 return
             if result.returncode != 0 or not result.stdout.startswith(RIGHT_ANSWER):
-                self.wrong = (f"kestrova status ended with {result.returncode}, {self.where}:\n"
-                              f"{result.stdout}{result.stderr}")
+                self.wrong = (f"kestrova status ended with {result.returncode}, {self.where}, "
+                              f"where {RIGHT_ANSWER!r}... was awaited:\n{result.stdout}{result.stderr}")
                 return
             self.seconds.append(seconds)
             self.last_asked = asked
