@@ -2,7 +2,8 @@
 # Checks the Debian package scripts/package makes: its files at the prefix's paths (only
 # programs where programs go, a manual page for each), the paths its files name, the icons
 # its desktop entries name, its dependencies, lintian's verdict (no error, no warning), and an installation followed by
-# a removal that leaves nothing behind, the filter service the helper set up included.
+# a purge that leaves nothing behind, the filter service the helper set up included, and
+# nothing a session would start.
 #   package.sh PACKAGE-TREE     (the tree scripts/package packs: build/release)
 # The installation happens in a mount namespace of its own, over overlays of /usr, /etc and
 # /var, so the machine's own files and package database never change. Exits 77 (a skip)
@@ -250,12 +251,55 @@ if /usr/bin/python3 -c 'import gi' 2>/dev/null; then
   startable "$autostart" || fail "a desktop would not start the autostart entry while installed"
 fi
 
-dpkg -r kestrova >/dev/null || fail "dpkg could not remove the package"
-dpkg --purge kestrova >/dev/null || fail "dpkg could not purge the package"
+# The watchdog's unit as the installed program writes it into a user's folder, which no
+# removal touches either: the copy built into the program (a resource, its length before
+# it), whose paths are the installed program's.
+unit="$scratch/kestrova.service"
+/usr/bin/python3 - /usr/bin/kestrova "$unit" <<'EOF' || fail "the program carries no watchdog unit"
+import sys
+data = open(sys.argv[1], "rb").read()
+marker = data.find(b"\n# kestrova-unit-version:")
+for start in range(marker, max(marker - 4096, 4), -1):
+    text = data[start:start + int.from_bytes(data[start - 4:start], "big")]
+    if text.startswith(b"#") and text.endswith(b"\n") and b"\n[Install]\n" in text:
+        open(sys.argv[2], "wb").write(text)
+        sys.exit(0)
+sys.exit(1)
+EOF
+# Whether a user's manager would run the unit's program at login, by systemd's own reading
+# of the unit's conditions: one that fails skips the unit; one that passes runs ExecStart=,
+# again every few seconds while it fails.
+unit_runs() {
+  local conditions=()
+  mapfile -t conditions < <(grep -E '^(Condition|Assert)[A-Za-z]+=' "$unit")
+  ((${#conditions[@]} == 0)) || systemd-analyze condition "${conditions[@]}" >/dev/null 2>&1
+}
+unit_program="$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$unit")"
+[[ "$unit_program" == /usr/bin/kestrova ]] || fail "the watchdog unit starts $unit_program"
+if command -v systemd-analyze >/dev/null; then
+  unit_runs || fail "a session's manager would not run the watchdog unit while installed"
+fi
+
+# Purged as a user purges it.
+if command -v apt-get >/dev/null; then
+  apt-get purge -y kestrova >/dev/null 2>&1 || fail "apt-get could not purge the package"
+else
+  dpkg --purge kestrova >/dev/null || fail "dpkg could not purge the package"
+fi
+[[ "$(dpkg-query -W -f '${db:Status-Status}' kestrova 2>/dev/null)" != installed ]] ||
+  fail "kestrova is still installed after the purge"
 if /usr/bin/python3 -c 'import gi' 2>/dev/null; then
   ! startable "$autostart" || fail "a desktop would still start the autostart entry after the purge"
   echo "ok: the autostart entry starts nothing once the package is gone"
 fi
+if command -v systemd-analyze >/dev/null; then
+  [[ ! -e "$unit_program" ]] || fail "$unit_program is still there after the purge"
+  ! unit_runs || fail "a session's manager would run the missing $unit_program of the watchdog unit left in a user's folder"
+  echo "ok: the watchdog unit left in a user's folder is skipped once the package is gone"
+fi
+# Nothing of the filter service is left where the system's manager looks.
+enabled="$(find /etc/systemd /lib/systemd /usr/lib/systemd -name 'kestrova*' 2>/dev/null || true)"
+[[ -z "$enabled" ]] || fail "left for the system's manager after the purge: $enabled"
 
 # A file in the scratch folders that the machine did not have before, beyond dpkg's own
 # records, is left behind (caches the desktop's triggers refresh were there already).
@@ -263,7 +307,7 @@ left=""
 while IFS= read -r path; do
   [[ -e "$scratch/before$path" || -L "$scratch/before$path" ]] || left+="$path"$'\n'
 done < <(cd "$scratch" && find usr/upper etc/upper var/upper \( -type f -o -type l \) -print |
-  sed -E 's#^([a-z]+)/upper/#/\1/#' | grep -vE '^/var/(lib/dpkg|log|cache)/' || true)
+  sed -E 's#^([a-z]+)/upper/#/\1/#' | grep -vE '^/var/(lib/dpkg|lib/apt|log|cache)/' || true)
 [[ -z "$left" ]] || fail "left behind after removal:
 $left"
 echo "ok: installed, then removed with the filter service's files, leaving nothing behind"

@@ -49,6 +49,16 @@ bool watcherHasHost() {
     return value.metaType() == QMetaType::fromType<bool>() && value.toBool();
 }
 
+// Whether the menu reaches the panel through Qt's own dbusmenu export, which wants its
+// labels in dbusmenu's marks. A desktop's own theme (Plasma's) exports Qt's marks itself,
+// and an XEmbed tray shows the QMenu as it is.
+bool qtExportsMenu(QMenu* menu) {
+    // QPlatformMenu's header is private to Qt; QObject is its one base.
+    auto* exported = reinterpret_cast<QObject*>(menu->platformMenu());
+    return exported != nullptr &&
+           qstrcmp(exported->metaObject()->className(), "QDBusPlatformMenu") == 0;
+}
+
 }  // namespace
 
 MenuBarController::MenuBarController(Lines lines, Log log, std::function<void()> openWindow,
@@ -92,6 +102,7 @@ bool MenuBarController::install() {
     menu_ = new QMenu;
     connect(menu_, &QMenu::aboutToShow, this, &MenuBarController::rebuildMenu);
     icon_->setContextMenu(menu_);
+    rowText_ = qtExportsMenu(menu_) ? &dbusMenuText : &menuText;
     connect(icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
                 if (why == QSystemTrayIcon::Trigger) {
@@ -199,7 +210,7 @@ void MenuBarController::layOut(const std::vector<Item>& wanted, bool dark) {
                 continue;
             }
             QAction* action = actions[qsizetype(i)];
-            action->setText(menuText(qt(wanted[i].text)));
+            action->setText(rowText_(qt(wanted[i].text)));
             action->setIcon(iconOf(wanted[i], dark));
         }
         return;
@@ -209,7 +220,7 @@ void MenuBarController::layOut(const std::vector<Item>& wanted, bool dark) {
         if (item.separator) {
             menu_->addSeparator();
         } else {
-            menu_->addAction(iconOf(item, dark), menuText(qt(item.text)))
+            menu_->addAction(iconOf(item, dark), rowText_(qt(item.text)))
                 ->setEnabled(false);
         }
     }

@@ -88,6 +88,7 @@ private:
     std::function<void()> openWindow_;
     QSystemTrayIcon* icon_ = nullptr;
     QMenu* menu_ = nullptr;
+    QString (*rowText_)(QString) = nullptr;  // a row's text as the menu's way to the panel reads it
     QTimer* timer_ = nullptr;
     std::optional<HourglassState> lastGlass_;
     std::optional<std::string> lastLabel_;

@@ -27,7 +27,7 @@ class Watchdog {
 public:
     static constexpr std::string_view versionKey = "kestrova.watchdog.plistVersion";
     // The version of the unit this build ships (its "kestrova-unit-version" comment).
-    static constexpr std::int64_t definitionVersion = 6;
+    static constexpr std::int64_t definitionVersion = 7;
     // Polls while the manager still reports the old registration, and the pause between.
     static constexpr int releasePolls = 40;
     static constexpr double releasePollSeconds = 0.1;

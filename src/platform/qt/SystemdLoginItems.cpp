@@ -60,7 +60,19 @@ std::string unitArgument(const std::string& program) {
     return quote ? '"' + argument + '"' : argument;
 }
 
-// The shipped unit with its ExecStart= naming `program`.
+// A path as a condition's value: specifiers taken literally.
+std::string conditionPath(const std::string& program) {
+    std::string path;
+    for (char c : program) {
+        if (c == '%')
+            path += c;
+        path += c;
+    }
+    return path;
+}
+
+// The shipped unit with its ExecStart= and the condition that the program exists
+// naming `program`.
 std::string unitFor(const std::string& shipped, const std::string& program) {
     if (program.empty())
         return shipped;
@@ -69,6 +81,8 @@ std::string unitFor(const std::string& shipped, const std::string& program) {
     for (std::string line; std::getline(in, line);) {
         if (line.starts_with("ExecStart="))
             line = "ExecStart=" + unitArgument(program) + " --background";
+        else if (line.starts_with("ConditionFileIsExecutable="))
+            line = "ConditionFileIsExecutable=" + conditionPath(program);
         out += line + "\n";
     }
     return out;

@@ -49,6 +49,9 @@ TEST(ShippedUnit, RestartsEverythingButAPermittedQuitWithinSeconds) {
     EXPECT_EQ(set.at("Service.RestartPreventExitStatus"), std::to_string(permittedQuitExitStatus));
     EXPECT_EQ(set.at("Service.SuccessExitStatus"), std::to_string(permittedQuitExitStatus));
     EXPECT_TRUE(set.at("Service.ExecStart").ends_with("kestrova --background"));
+    // Skipped, not failed over and over, once the program it starts is gone.
+    EXPECT_EQ(set.at("Service.ExecStart"),
+              set.at("Unit.ConditionFileIsExecutable") + " --background");
     EXPECT_EQ(set.at("Unit.StartLimitIntervalSec"), "0");
     EXPECT_EQ(set.at("Install.WantedBy"), "graphical-session.target");
     // The same text is built into the program, which installs it when the system has none.

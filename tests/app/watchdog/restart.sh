@@ -56,6 +56,7 @@ new_pid() {
 mkdir -p "$folder"
 sed -e "s|^ExecStart=.*|ExecStart=/bin/sh -c 'trap \"exit $quit_status\" USR1; while :; do systemd-notify WATCHDOG=1; sleep 0.5; done'|" \
     -e "s|^NotifyAccess=.*|NotifyAccess=all|" \
+    -e "s|^ConditionFileIsExecutable=.*|ConditionFileIsExecutable=/bin/sh|" \
     "$resources/kestrova.service" >"$folder/$unit"
 systemctl --user daemon-reload
 systemctl --user enable --runtime "$unit" >/dev/null 2>&1

@@ -163,7 +163,9 @@ take_over() {
   local wants="$XDG_CONFIG_HOME/systemd/user/graphical-session.target.wants"
   mkdir -p "$wants" "$units"
   # The unit as the build tree's copy installed and enabled it, naming that copy.
-  sed "s|^ExecStart=.*|ExecStart=$program --background|" "$resources/$unit" >"$units/$unit"
+  sed -e "s|^ExecStart=.*|ExecStart=$program --background|" \
+    -e "s|^ConditionFileIsExecutable=.*|ConditionFileIsExecutable=$program|" \
+    "$resources/$unit" >"$units/$unit"
   ln -s "$units/$unit" "$wants/$unit"
   local group="$groups/$name/$unit"
   mkdir -p "$group"

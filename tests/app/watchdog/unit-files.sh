@@ -26,7 +26,8 @@ check() {  # check NAME COMMAND...
 if command -v systemd-analyze >/dev/null; then
     # The unit starts the installed program, which a test machine may not have: check
     # it with a program that exists in its place.
-    sed "s|^ExecStart=/usr/bin/kestrova |ExecStart=$(command -v true) |" \
+    sed -e "s|^ExecStart=/usr/bin/kestrova |ExecStart=$(command -v true) |" \
+        -e "s|^ConditionFileIsExecutable=/usr/bin/kestrova$|ConditionFileIsExecutable=$(type -P true)|" \
         "$resources/kestrova.service" >"$work/kestrova.service"
     mkdir -m 700 "$work/runtime"
     check "systemd-analyze verify kestrova.service" \

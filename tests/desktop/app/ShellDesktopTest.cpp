@@ -331,23 +331,40 @@ TEST_F(ShellDesktop, TheTrayMenuShowsEachTargetAndOpensTheWindow) {
     EXPECT_TRUE(test::eventually([&] { return hasWindow(); }, 10s));
 }
 
-// A nickname with markup and an '&' is a row of the tray menu as written, as a panel
-// shows a dbusmenu label: '_' marks the next character, "__" is one '_'.
+// A dbusmenu label as a panel shows it: "__" is one '_', any other '_' no character
+// (the first marks the next one as the shortcut).
+std::string dbusMenuShown(const std::string& wire) {
+    std::string shown;
+    for (std::size_t i = 0; i < wire.size(); ++i) {
+        if (wire[i] != '_') {
+            shown += wire[i];
+        } else if (i + 1 < wire.size() && wire[i + 1] == '_') {
+            shown += '_';
+            ++i;
+        }
+    }
+    return shown;
+}
+
+// A nickname with markup, an '_' and '&'s is a row of the tray menu as written, as a
+// panel reads a dbusmenu label; a name with an '_' before its first '&' carries no
+// shortcut mark at all.
 TEST_F(ShellDesktop, TheTrayMenuShowsANameAsWritten) {
     std::string document = chessAllDay;
-    document.replace(document.find("\"Chess\""), 7, "\"<b>Bold</b> & Co\"");
+    document.replace(document.find("\"Chess\""), 7, "\"<b>Bold</b> & Co & Sons\"");
+    const std::string second = R"({"id": "00000000-0000-4000-8000-000000000002",
+        "kind": {"macApp": {"bundleID": "draughts"}}, "nickname": "my_app && co",
+        "rule": {"windows": [], "dailyBudgetMinutes": 120}, "addedAt": "2026-01-01T00:00:00Z"}, )";
+    document.insert(document.find("[{") + 1, second);
     store(document);
     auto running = start({"--background"});
     ASSERT_TRUE(test::eventually(
         [&] { return tray("labels").find("Open Kestrova") != std::string::npos; }, 20s));
-    std::string shown;
-    const std::string wire = tray("labels");
-    for (std::size_t i = 0; i < wire.size(); ++i) {
-        if (wire[i] == '_' && i + 1 < wire.size())
-            ++i;
-        shown += wire[i];
-    }
-    EXPECT_NE(shown.find("<b>Bold</b> & Co: "), std::string::npos) << wire;
+    const std::string wire = "\n" + tray("labels");
+    const std::string shown = dbusMenuShown(wire);
+    EXPECT_NE(shown.find("\n<b>Bold</b> & Co & Sons: "), npos) << wire;
+    EXPECT_NE(shown.find("\nmy_app && co: "), npos) << wire;
+    EXPECT_NE(wire.find("\nmy__app && co: "), npos) << wire;
 }
 
 TEST_F(ShellDesktop, AnEmptyStoreSaysSoInTheTray) {

@@ -179,7 +179,9 @@ TEST_F(SystemdLoginItemsTest, WithoutAnyUnitTheShippedOneIsInstalledForThisProgr
     ASSERT_TRUE(installed);
     EXPECT_NE(installed->find("\nExecStart=\"/opt/My Kestrova/kestrova\" --background\n"),
               std::string::npos);
-    EXPECT_EQ(SystemdLoginItems::unitVersion(*installed), 6);
+    EXPECT_NE(installed->find("\nConditionFileIsExecutable=/opt/My Kestrova/kestrova\n"),
+              std::string::npos);
+    EXPECT_EQ(SystemdLoginItems::unitVersion(*installed), 7);
     // Reloaded before enabling, so the manager knows the new unit.
     EXPECT_EQ(methods(), (Strings{"GetUnitFileState", "GetUnitFileState", "Reload",
                                   "EnableUnitFiles", "Reload", "GetUnitFileState"}));
@@ -206,7 +208,7 @@ TEST_F(SystemdLoginItemsTest, AnEarlierRunsCopyIsReplacedOnlyWhenItIsNotThisBuil
         {"this build's copy", [](std::string text) { return text; }, false},
         {"an older version",
          [&](std::string text) {
-             return replace(text, "kestrova-unit-version: 6", "kestrova-unit-version: 5");
+             return replace(text, "kestrova-unit-version: 7", "kestrova-unit-version: 6");
          },
          true},
         {"another program",

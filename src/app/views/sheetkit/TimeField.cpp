@@ -112,7 +112,25 @@ void TimeField::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
+    if (typedHourTwentyFour(event->text())) {
+        event->accept();
+        return;
+    }
     QTimeEdit::keyPressEvent(event);
+}
+
+bool TimeField::typedHourTwentyFour(const QString& text) {
+    // The edit refuses the 4 of "24" and reads the digits after it as hour and minute, so
+    // "24:00", the end of the day as this system writes it, would store 20:00.
+    if (text != QLatin1String("4") || (displayedSections() & QDateTimeEdit::AmPmSection) ||
+        currentSection() != QDateTimeEdit::HourSection ||
+        sectionText(QDateTimeEdit::HourSection) != QLatin1String("2")) {
+        return false;
+    }
+    setTime(QTime(0, 0));
+    setCurrentSection(QDateTimeEdit::MinuteSection);
+    setSelectedSection(QDateTimeEdit::MinuteSection);
+    return true;
 }
 
 bool TimeField::typedAmPm(const QString& text) {

@@ -8,7 +8,8 @@
 // clock changes included, never moves the time shown or stored. Typing and the arrow
 // keys edit the hour, minute (and AM/PM) sections in the locale's 12- or 24-hour
 // clock; the arrows wrap round the day. In a 12-hour clock "a" or "p" picks the half of
-// the day, and a space after the minutes moves on to it. Midnight stores 1440 (the end of the day)
+// the day, and a space after the minutes moves on to it. "24" typed as the hour of a 24-hour
+// clock is midnight. Midnight stores 1440 (the end of the day)
 // when the field allows midnight, else 0; both show as 00:00 (12:00 AM).
 //
 //   auto* field = new TimeField(540, false, locale);
@@ -57,6 +58,8 @@ private:
     void chosen(const QTime& time);
     // Typing the first letter of AM or PM chooses it, whichever section is selected.
     bool typedAmPm(const QString& text);
+    // Hour 24 typed in a 24-hour clock is midnight, 00:00, and the minute comes next.
+    bool typedHourTwentyFour(const QString& text);
 
     bool allowsMidnight_;
     std::int64_t minute_;

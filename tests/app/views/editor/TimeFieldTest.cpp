@@ -95,6 +95,49 @@ TEST(TimeFieldTest, TypingSetsHourAndMinute) {
     }
 }
 
+// What typing at the edges of the clock shows and stores, the field left (focus out) or
+// not: the edit refuses a digit that would make no hour or minute and goes on with the
+// next, a half-typed hour or minute is read as it stands, and hour 24 is midnight.
+TEST(TimeFieldTest, TypingAtTheEdgesShowsWhatItStores) {
+    struct Case {
+        const char* name;
+        const QLocale& locale;
+        bool allowsMidnight;
+        const char* typed;
+        bool left;
+        QString shown;
+        std::int64_t stored;
+    };
+    const std::vector<Case> cases = {
+        {"the last minute of the day", german, true, "2359", false, QStringLiteral("23:59"), 1439},
+        {"minute 59", german, false, "0959", false, QStringLiteral("09:59"), 599},
+        {"minute 60 refuses its 0", german, false, "0960", false, QStringLiteral("09:06"), 546},
+        {"24:00 as an end", german, true, "2400", false, QStringLiteral("00:00"), 1440},
+        {"24:00 as a start", german, false, "2400", false, QStringLiteral("00:00"), 0},
+        {"24 alone, left", german, true, "24", true, QStringLiteral("00:00"), 1440},
+        {"hour 25 keeps its 2, left", german, false, "25", true, QStringLiteral("02:00"), 120},
+        {"hour 9 takes no second digit", german, false, "99", false, QStringLiteral("09:09"), 549},
+        {"a half-typed hour, left", german, false, "2", true, QStringLiteral("02:00"), 120},
+        {"a half-typed minute, left", german, false, "173", true, QStringLiteral("17:03"), 1023},
+        {"12-hour last minute", us, true, "1159p", false, QStringLiteral("11:59 PM"), 1439},
+        {"12-hour hour 13 keeps its 1, left", us, false, "13", true, QStringLiteral("1:00 AM"), 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Field f(540, c.allowsMidnight, c.locale);
+        f.select(QDateTimeEdit::HourSection);
+        QTest::keyClicks(&f.field, c.typed);
+        if (c.left) {
+            f.field.clearFocus();
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(f.text().replace(QChar(0x202F), QLatin1Char(' ')), c.shown);
+        EXPECT_EQ(f.field.minute(), c.stored);
+        ASSERT_FALSE(f.changes.empty());
+        EXPECT_EQ(f.changes.back(), c.stored);
+    }
+}
+
 TEST(TimeFieldTest, ArrowsStepTheSectionAndWrapRoundTheDay) {
     struct Case {
         const char* name;
