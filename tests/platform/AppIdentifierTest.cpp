@@ -927,6 +927,9 @@ TEST_F(WorkspaceScan, AnIdentityOnAMountThatNeverAnswersHoldsNoPass) {
     ProcessId pid = 18;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The last case's are gone: what runs at the start is not launched later.
+        proc.end(pid);
+        proc.end(pid + 1);
         pid += 2;
         const auto share = proc.base() / ("share" + std::to_string(pid));
         fs::create_directories(share);
@@ -955,15 +958,15 @@ TEST_F(WorkspaceScan, AnIdentityOnAMountThatNeverAnswersHoldsNoPass) {
 
         stalled.cut();
         std::vector<WorkspaceEvent> events;
+        const auto launched = [&] {
+            return std::ranges::find(events, WorkspaceEvent{WorkspaceEventKind::launched, *c.once, pid}) !=
+                   events.end();
+        };
         EXPECT_TRUE(withinAMinute([&] {
             auto more = desktop.takeEvents();
             events.insert(events.end(), more.begin(), more.end());
-            return idOf(desktop, pid) == c.once && (!c.once || !events.empty());
-        }));
-        if (c.once) {
-            EXPECT_NE(std::ranges::find(events, WorkspaceEvent{WorkspaceEventKind::launched, *c.once, pid}),
-                      events.end());
-        }
+            return idOf(desktop, pid) == c.once && (!c.once || launched());
+        })) << "not judged, or its launch not told, once the mount let go";
     }
 }
 

@@ -41,7 +41,9 @@ class SystemLog;
 // session and the desktop, other users' and our own are never signalled; which they
 // are is read from the executable itself, never from the name a process gives.
 // A process running a copy of a ruled application's executable is that application,
-// whatever its name, place or launch variables say (ExecutableFingerprints).
+// whatever its name, place or launch variables say (ExecutableFingerprints). A process whose
+// identity only other files than its /proc entries tell is known as nothing until workers
+// tell it (ProcessIdentities): any file may lie on a mount that never answers.
 class LinuxWorkspace final : public Workspace {
 public:
     // The window source of the current session. Without one (no display, or a
