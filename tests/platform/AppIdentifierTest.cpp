@@ -77,7 +77,10 @@ public:
         std::ofstream cmdline(dir / "cmdline", std::ios::binary);
         for (const auto& item : arguments)
             cmdline << item << '\0';
-        fs::create_symlink(folder_.path() / "host", dir / "root");
+        // An ordinary process's: our root, seen through our mounts.
+        fs::create_symlink("/", dir / "root");
+        fs::create_directories(dir / "ns");
+        fs::create_symlink(fs::read_symlink("/proc/self/ns/mnt"), dir / "ns/mnt");
     }
 
     // The stat and status files a workspace's scan reads, owned by us.
@@ -110,6 +113,11 @@ public:
         const auto dir = folder_.path() / ("sandbox" + std::to_string(pid));
         fs::create_directories(dir);
         std::ofstream(dir / ".flatpak-info") << info;
+        rootAt(pid, dir);
+    }
+
+    // The process sees `dir` as its root, as after a chroot.
+    void rootAt(ProcessId pid, const fs::path& dir) {
         fs::remove(root_ / std::to_string(pid) / "root");
         fs::create_symlink(dir, root_ / std::to_string(pid) / "root");
     }
@@ -648,7 +656,6 @@ TEST_F(WorkspaceScan, ExecIntoAnApplicationIsNoticed) {
     proc.process(12, "/usr/bin/bash");
     proc.running(12, "bash", 300);
     auto desktop = workspace();
-    EXPECT_EQ(idOf(*desktop, 12), std::nullopt);
     proc.exec(12, (bin / "mail").string(), "mail", 300);
     std::vector<WorkspaceEvent> events;
     EXPECT_TRUE(withinRecheck([&] {
@@ -856,6 +863,138 @@ TEST_F(WorkspaceScan, AProgramOnAMountThatNeverAnswersHoldsNoPass) {
     while (idOf(*desktop, 10) != "org.example.editor" && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(idOf(*desktop, 10), "org.example.editor") << "the copy was not known while the share held";
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// Lists until `condition` holds, for at most a minute.
+bool withinAMinute(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A process whose identity only a file on a mount that stopped answering tells (a script
+// among its arguments, the .flatpak-info under its root, its sandbox's installation) leaves
+// the pass answering: it is known as nothing while the mount holds, a copy of a ruled program
+// is still known by its content meanwhile, and the process is judged (and its launch told)
+// once the mount lets go.
+TEST_F(WorkspaceScan, AnIdentityOnAMountThatNeverAnswersHoldsNoPass) {
+    std::ofstream(bin / "editor") << "the editor's own bytes";
+    std::ofstream(bin / "notes") << "the editor's own bytes";
+    const auto script = bin / "window";
+    std::ofstream(script) << "#!/bin/sh\necho\n";
+    const auto window = apps / "org.example.window.desktop";
+    std::ofstream(window) << "[Desktop Entry]\nType=Application\nName=window\nExec=" << script.string() << "\n";
+    std::error_code error;
+    const auto shell = fs::canonical("/bin/sh", error).string();
+    struct Case {
+        const char* name;
+        std::function<void(ProcessId, const fs::path&)> start;
+        std::optional<std::string> once;  // its identity once the mount let go
+    };
+    const std::vector<Case> cases{
+        {"a script on the mount among its arguments",
+         [&](ProcessId pid, const fs::path& share) {
+             proc.process(pid, shell, "0::/\n",
+                          {"GIO_LAUNCHED_DESKTOP_FILE=" + window.string(),
+                           "GIO_LAUNCHED_DESKTOP_FILE_PID=" + std::to_string(pid)},
+                          {"/bin/sh", (share / "window").string()});
+             proc.running(pid, "sh", 100 + std::uint64_t(pid));
+         },
+         std::nullopt},
+        {"its root on the mount",
+         [&](ProcessId pid, const fs::path& share) {
+             start(pid, "mail", 100 + std::uint64_t(pid));
+             proc.rootAt(pid, share);
+         },
+         "org.example.mail"},
+        {"its sandbox's installation on the mount",
+         [&](ProcessId pid, const fs::path&) {
+             proc.process(pid, (bin / "mail").string(), "0::/app.slice/app-flatpak-org.example.mail-1.scope\n");
+             proc.running(pid, "mail", 100 + std::uint64_t(pid));
+         },
+         "org.example.mail"},
+    };
+    ProcessId pid = 18;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The last case's are gone: what runs at the start is not launched later.
+        proc.end(pid);
+        proc.end(pid + 1);
+        pid += 2;
+        const auto share = proc.base() / ("share" + std::to_string(pid));
+        fs::create_directories(share);
+        LinuxWorkspace desktop(AppIdentifier(readDesktopEntries({apps}), {apps},
+                                             SandboxInstalls({share / "flatpak"}, share / "snap")),
+                               nullptr, nullptr, ProcFs(proc.root()));
+        desktop.setRuledApplications({"org.example.editor"});
+        desktop.settleFingerprints();
+        desktop.takeEvents();
+        test::StalledMount stalled(share);
+        if (!stalled.mounted())
+            GTEST_SKIP() << "needs the right to mount a FUSE file system";
+        c.start(pid, share);
+        start(pid + 1, "notes", 100 + std::uint64_t(pid) + 1);
+        auto listed = std::async(std::launch::async, [&] { return desktop.runningApplications(); });
+        const bool answered = listed.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (!answered)
+            stalled.cut();  // lets the held look-up end, and the test with it
+        listed.wait();
+        EXPECT_TRUE(answered) << "the pass waited on a file on a mount that never answers";
+        if (!answered)
+            continue;
+        EXPECT_TRUE(withinAMinute([&] { return idOf(desktop, pid + 1) == "org.example.editor"; }))
+            << "the copy was not known while the mount held";
+        EXPECT_EQ(idOf(desktop, pid), std::nullopt) << "known before its identity was told";
+
+        stalled.cut();
+        std::vector<WorkspaceEvent> events;
+        const auto launched = [&] {
+            return std::ranges::find(events, WorkspaceEvent{WorkspaceEventKind::launched, *c.once, pid}) !=
+                   events.end();
+        };
+        EXPECT_TRUE(withinAMinute([&] {
+            auto more = desktop.takeEvents();
+            events.insert(events.end(), more.begin(), more.end());
+            return idOf(desktop, pid) == c.once && (!c.once || launched());
+        })) << "not judged, or its launch not told, once the mount let go";
+    }
+}
+
+// An entry naming a program on a mount that stopped answering holds up neither the start
+// nor the other entries: its program is known by its name alone, and a copy of a ruled
+// program by its content.
+TEST_F(WorkspaceScan, AnEntryOnAMountThatNeverAnswersHoldsNoStart) {
+    const auto share = proc.base() / "share";
+    test::StalledMount stalled(share);
+    if (!stalled.mounted())
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+    std::ofstream(apps / "org.example.viewer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=viewer\nExec=" << (share / "viewer").string() << "\n";
+    std::ofstream(bin / "editor") << "the editor's own bytes";
+    std::ofstream(bin / "notes") << "the editor's own bytes";
+    std::ofstream(bin / "viewer") << "a viewer elsewhere";
+    start(10, "notes", 100);
+    start(11, "viewer", 110);
+    auto made = std::async(std::launch::async, [&] { return workspace(); });
+    const bool started = made.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!started)
+        stalled.cut();  // lets the held look-up end, and the test with it
+    auto desktop = made.get();
+    ASSERT_TRUE(started) << "the start waited on a program on a mount that never answers";
+    EXPECT_EQ(idOf(*desktop, 11), "org.example.viewer");
+    desktop->setRuledApplications({"org.example.editor"});
+    EXPECT_TRUE(withinAMinute([&] { return idOf(*desktop, 10) == "org.example.editor"; }))
+        << "the copy was not known while the share held";
 }
 
 }  // namespace

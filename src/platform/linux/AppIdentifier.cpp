@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <system_error>
 
 #include "foundation/AsciiText.h"
+#include "platform/linux/GrowingWorkerPool.h"
 #include "platform/linux/RegularFile.h"
 #include "platform/linux/SearchFolders.h"
 
@@ -139,8 +144,79 @@ AppIdentifier::AppIdentifier(std::vector<DesktopEntry> entries, std::vector<fs::
         auto id = entry.id;
         entries_.emplace(std::move(id), std::move(entry));
     }
+    std::set<std::string> commands;
+    for (const auto& [id, entry] : entries_) {
+        commands.insert({entry.tryExec, program(entry.exec)});
+        for (const auto& exec : entry.addedExecs)
+            commands.insert(program(exec));
+    }
+    commands.erase(std::string());
+    const auto lookups = lookUpAll(commands);
     for (const auto& [id, entry] : entries_)
-        index(entry);
+        index(entry, lookups);
+}
+
+AppIdentifier::Lookup AppIdentifier::lookUp(const std::string& command) {
+    Lookup found;
+    found.paths = resolve(command);
+    for (const auto& path : found.paths) {
+        if (const auto runner = interpreter(path); !runner.empty())
+            found.scripts.emplace_back(path, resolve(runner));
+    }
+    return found;
+}
+
+AppIdentifier::Lookups AppIdentifier::lookUpAll(const std::set<std::string>& commands) {
+    // Any entry may name a file on a mount that never answers (a stopped FUSE daemon, a
+    // network share gone): each look-up runs on a worker, one held alone holds up only
+    // itself, and once none has come back for a while the rest are left out.
+    constexpr auto kGiveUp = std::chrono::seconds(3);
+    constexpr auto kLookAgain = std::chrono::milliseconds(200);
+    struct Shared {
+        GrowingWorkerPool<std::string, std::string> pool{4};
+        Lookups found;  // guarded by the pool's mutex
+        std::condition_variable landed;
+    };
+    auto shared = std::make_shared<Shared>();
+    const auto body = [shared] {
+        shared->pool.work([](const std::string& command) { return lookUp(command); },
+                          [&shared = *shared](const std::string& command, const std::string&, Lookup found) {
+                              shared.found.emplace(command, std::move(found));
+                              shared.landed.notify_all();
+                          });
+    };
+    {
+        std::lock_guard held(shared->pool.mutex);
+        for (const auto& command : commands)
+            shared->pool.push(command, command);
+    }
+    std::size_t count = 0;
+    auto lastLanded = std::chrono::steady_clock::now();
+    for (;;) {
+        {
+            std::lock_guard held(shared->pool.mutex);
+            const auto now = std::chrono::steady_clock::now();
+            if (shared->found.size() == commands.size())
+                break;
+            if (shared->found.size() != count) {
+                count = shared->found.size();
+                lastLanded = now;
+            } else if (now - lastLanded >= kGiveUp) {
+                break;
+            }
+            // Looked at again and again, so that workers held long are replaced.
+            shared->pool.hire(held, body);
+        }
+        std::unique_lock lock(shared->pool.mutex);
+        shared->landed.wait_for(lock, kLookAgain, [&] { return shared->found.size() != count; });
+    }
+    Lookups found;
+    {
+        std::lock_guard held(shared->pool.mutex);
+        found = shared->found;
+    }
+    shared->pool.stop();
+    return found;
 }
 
 AppIdentifier AppIdentifier::fromSystem() {
@@ -171,33 +247,34 @@ std::optional<std::string> AppIdentifier::claimed(const std::map<std::string, Cl
     return it == map.end() ? std::nullopt : std::optional<std::string>(it->second.id);
 }
 
-void AppIdentifier::index(const DesktopEntry& entry) {
+void AppIdentifier::index(const DesktopEntry& entry, const Lookups& lookups) {
     for (const auto& command : {entry.tryExec, program(entry.exec)})
-        indexCommand(command, entry, entry.system);
+        indexCommand(command, entry, entry.system, lookups);
     // The user's entries of a system id add what they run, never outranking a system claim.
     for (const auto& exec : entry.addedExecs)
-        indexCommand(program(exec), entry, false);
+        indexCommand(program(exec), entry, false, lookups);
     if (!entry.startupWMClass.empty())
         offer(byWindowClass_, AsciiText::lowercased(entry.startupWMClass), entry, entry.system);
 }
 
-void AppIdentifier::indexCommand(const std::string& command, const DesktopEntry& entry, bool system) {
+void AppIdentifier::indexCommand(const std::string& command, const DesktopEntry& entry, bool system,
+                                 const Lookups& lookups) {
     if (command.empty())
         return;
     Runs& runs = runs_[entry.id];
     const auto name = fs::path(command).filename().string();
-    const auto paths = resolve(command);
+    // One a mount held is known by its name alone.
+    const auto lookup = lookups.find(command);
+    const Lookup found = lookup == lookups.end() ? Lookup{} : lookup->second;
+    const auto& paths = found.paths;
     runs.names.push_back(name);
     runs.paths.insert(runs.paths.end(), paths.begin(), paths.end());
     launchable_.insert(name);
     launchable_.insert(paths.begin(), paths.end());
-    for (const auto& path : paths) {
-        if (const auto runner = interpreter(path); !runner.empty()) {
-            const auto runners = resolve(runner);
-            launchable_.insert(runners.begin(), runners.end());
-            runs.interpreters.insert(runs.interpreters.end(), runners.begin(), runners.end());
-            runs.scripts.push_back(path);
-        }
+    for (const auto& [path, runners] : found.scripts) {
+        launchable_.insert(runners.begin(), runners.end());
+        runs.interpreters.insert(runs.interpreters.end(), runners.begin(), runners.end());
+        runs.scripts.push_back(path);
     }
     if (kWrappers.contains(name))
         return;
@@ -256,21 +333,27 @@ bool AppIdentifier::agrees(std::string_view id, const std::string& executable) c
 }
 
 bool AppIdentifier::runsScript(std::string_view id, const std::string& executable,
-                               const std::vector<std::string>& arguments) const {
+                               const std::vector<std::string>& arguments, bool* unfinished) const {
     auto it = runs_.find(id);
     if (it == runs_.end() ||
         std::ranges::find(it->second.interpreters, executable) == it->second.interpreters.end())
         return false;
+    const auto& scripts = it->second.scripts;
     // The interpreter alone would let any script of it pass as the entry's.
     std::error_code error;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         if (!arguments[i].starts_with('/'))
             continue;
-        const auto canonical = fs::canonical(arguments[i], error);
-        for (const auto& script : it->second.scripts) {
-            if (arguments[i] == script || (!error && canonical == script))
-                return true;
+        if (std::ranges::find(scripts, arguments[i]) != scripts.end())
+            return true;
+        // The path is anyone's to name, on any mount.
+        if (unfinished) {
+            *unfinished = true;
+            continue;
         }
+        const auto canonical = fs::canonical(arguments[i], error);
+        if (!error && std::ranges::find(scripts, canonical.string()) != scripts.end())
+            return true;
     }
     return false;
 }
@@ -326,8 +409,9 @@ std::string AppIdentifier::fromLaunchedFile(const fs::path& file,
     return file.stem().string();
 }
 
-std::optional<std::string> AppIdentifier::fromLaunchEnvironment(
-    const ProcFs& proc, ProcessId pid, const std::string& executable) const {
+std::optional<std::string> AppIdentifier::fromLaunchEnvironment(const ProcFs& proc, ProcessId pid,
+                                                                const std::string& executable,
+                                                                bool* unfinished) const {
     // Only an entry that runs this program may take it (below): for any other program
     // the environment need not be read at all.
     if (executable.empty() || (!launchable_.contains(executable) &&
@@ -345,7 +429,7 @@ std::optional<std::string> AppIdentifier::fromLaunchEnvironment(
     }
     // Anyone can set the variable: it counts only for an entry that runs this program.
     auto id = fromLaunchedFile(*file, folders_);
-    if (!agrees(id, executable) && !runsScript(id, executable, proc.commandLine(pid)))
+    if (!agrees(id, executable) && !runsScript(id, executable, proc.commandLine(pid), unfinished))
         return std::nullopt;
     return id;
 }
@@ -384,17 +468,42 @@ AppIdentity AppIdentifier::settled(AppIdentity identity, const std::string& exec
 }
 
 std::optional<AppIdentity> AppIdentifier::identify(const ProcFs& proc, ProcessId pid) const {
+    return identified(proc, pid, nullptr);
+}
+
+std::optional<AppIdentity> AppIdentifier::identifyFromProc(const ProcFs& proc, ProcessId pid,
+                                                           bool& unfinished) const {
+    unfinished = false;
+    auto identity = identified(proc, pid, &unfinished);
+    return unfinished ? std::nullopt : identity;
+}
+
+std::optional<AppIdentity> AppIdentifier::identified(const ProcFs& proc, ProcessId pid, bool* unfinished) const {
+    const auto leave = [&] {
+        *unfinished = true;
+        return std::nullopt;
+    };
     const auto executable = proc.executable(pid);
     if (auto found = fromCgroup(proc.cgroup(pid))) {
         const bool sandbox = found->source == IdentitySource::flatpak || found->source == IdentitySource::snap;
         if (!sandbox)
             return settled(std::move(*found), executable);
+        if (unfinished)
+            return leave();
         if (auto sandboxed = checked(proc, pid, std::move(*found)))
             return sandboxed;
     }
-    if (auto id = fromLaunchEnvironment(proc, pid, executable))
-        return settled(AppIdentity{*id, IdentitySource::launchedDesktopFile}, executable);
+    const auto launched = fromLaunchEnvironment(proc, pid, executable, unfinished);
+    if (unfinished && *unfinished)
+        return std::nullopt;
+    if (launched)
+        return settled(AppIdentity{*launched, IdentitySource::launchedDesktopFile}, executable);
+    // Under our own root the file is our root's; under another, a mount it made may hold it.
+    if (unfinished && !proc.sharesOurRoot(pid))
+        return leave();
     if (auto id = proc.flatpakId(pid)) {
+        if (unfinished)
+            return leave();
         if (auto sandboxed = checked(proc, pid, AppIdentity{*id, IdentitySource::flatpak}))
             return sandboxed;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/DesktopEntry.h"
@@ -41,6 +42,11 @@ public:
     static AppIdentifier fromSystem();
 
     std::optional<AppIdentity> identify(const ProcFs& proc, ProcessId pid) const;
+    // identify() from the process's own /proc entries alone, which no mount can hold: none,
+    // and `unfinished` set, where a step would open another file (a sandbox's installed
+    // files, a script among its arguments, the .flatpak-info under a root not ours), which
+    // only identify() may then tell.
+    std::optional<AppIdentity> identifyFromProc(const ProcFs& proc, ProcessId pid, bool& unfinished) const;
     const DesktopEntry* entry(std::string_view id) const;
     // The files an entry's TryExec and Exec run (links resolved too); wrappers
     // such as shells and interpreters are left out.
@@ -64,17 +70,29 @@ public:
                                         const std::vector<std::filesystem::path>& folders);
 
 private:
+    // Where `unfinished` is given, no file but the process's /proc entries is opened: it is
+    // set instead where one would be.
+    std::optional<AppIdentity> identified(const ProcFs& proc, ProcessId pid, bool* unfinished) const;
     std::optional<std::string> fromLaunchEnvironment(const ProcFs& proc, ProcessId pid,
-                                                     const std::string& executable) const;
+                                                     const std::string& executable, bool* unfinished) const;
     std::optional<std::string> fromExecutable(const std::string& executable) const;
     bool runsScript(std::string_view id, const std::string& executable,
-                    const std::vector<std::string>& arguments) const;
+                    const std::vector<std::string>& arguments, bool* unfinished) const;
     // A sandbox's identity when the process runs that application's files.
     std::optional<AppIdentity> checked(const ProcFs& proc, ProcessId pid, AppIdentity identity) const;
     // The system entry running this executable, where `identity` names none.
     AppIdentity settled(AppIdentity identity, const std::string& executable) const;
-    void index(const DesktopEntry& entry);
-    void indexCommand(const std::string& command, const DesktopEntry& entry, bool system);
+    // What a command names on disk: its paths, and the scripts among them with their
+    // interpreter's paths.
+    struct Lookup {
+        std::vector<std::string> paths;
+        std::vector<std::pair<std::string, std::vector<std::string>>> scripts;
+    };
+    using Lookups = std::map<std::string, Lookup, std::less<>>;
+    static Lookup lookUp(const std::string& command);
+    static Lookups lookUpAll(const std::set<std::string>& commands);
+    void index(const DesktopEntry& entry, const Lookups& lookups);
+    void indexCommand(const std::string& command, const DesktopEntry& entry, bool system, const Lookups& lookups);
 
     // Of several entries claiming one key, the one a user thinks of as the
     // application; a system entry's claim before any of the user's.

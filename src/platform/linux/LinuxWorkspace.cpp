@@ -95,17 +95,19 @@ LinuxWorkspace::LinuxWorkspace(AppIdentifier identifier, SystemLog* log)
 
 LinuxWorkspace::LinuxWorkspace(AppIdentifier identifier, std::unique_ptr<DesktopWindows> windows,
                                SystemLog* log, ProcFs proc)
-    : identifier_(std::move(identifier)),
+    : identifier_(std::make_shared<const AppIdentifier>(std::move(identifier))),
       proc_(std::move(proc)),
       uid_(::geteuid()),
       programs_(proc_, uid_),
+      identities_(proc_, identifier_),
       windows_(std::move(windows)),
       log_(log) {
     // What runs now was not launched while we watched.
     scan();
-    for (const auto& [pid, process] : processes_) {
+    for (auto& [pid, process] : processes_) {
         if (process.identity)
             runningIds_.insert(process.identity->id);
+        process.atStart = true;
     }
     lastFront_ = front();
 }
@@ -186,6 +188,7 @@ void LinuxWorkspace::scan() {
         }
     }
     processes_ = std::move(next);
+    takeIdentities();
     // Only processes still running stay remembered as told, so the set stays as small as the
     // process table.
     std::erase_if(toldUnseen_, [&](const auto& told) {
@@ -204,8 +207,10 @@ void LinuxWorkspace::scan() {
 }
 
 void LinuxWorkspace::settleFingerprints() {
+    identities_.settle();
     programs_.settle();
     fingerprints_.settle();
+    takeIdentities();
     takeFoundRuled();
     // What was read asks for fingerprints.
     recheckPending();
@@ -213,6 +218,7 @@ void LinuxWorkspace::settleFingerprints() {
 }
 
 void LinuxWorkspace::prune() {
+    std::set<ProcessIdentities::Ticket> identifying;
     std::set<ProcessPrograms::Ticket> asked;
     std::set<ExecutableFingerprints::File> files;
     for (const Ruled& ruled : ruled_)
@@ -220,10 +226,13 @@ void LinuxWorkspace::prune() {
     for (const auto& [pid, process] : processes_) {
         if (process.ticket != 0)
             asked.insert(process.ticket);
+        if (process.identifying != 0)
+            identifying.insert(process.identifying);
         for (const Program& program : process.programs)
             files.insert(program.file);
     }
     programs_.keep(asked);
+    identities_.keep(identifying);
     fingerprints_.forget(files);
     std::erase_if(noted_, [&](const auto& noted) { return !noted.second || !files.contains(*noted.second); });
 }
@@ -248,7 +257,7 @@ std::optional<LinuxWorkspace::Process> LinuxWorkspace::read(ProcessId pid, Proce
             return process;
         process.executable = proc_.executable(pid);
         process.hidden = process.executable->empty() && proc_.executableHidden(pid);
-        process.identity = identifier_.identify(proc_, pid);
+        identify(pid, process);
         const auto after = proc_.stat(pid);
         if (!after || after->startTicks != stat.startTicks)
             return std::nullopt;
@@ -264,6 +273,30 @@ std::optional<LinuxWorkspace::Process> LinuxWorkspace::read(ProcessId pid, Proce
     }
     relist_ = true;
     return std::nullopt;
+}
+
+void LinuxWorkspace::identify(ProcessId pid, Process& process) {
+    bool unfinished = false;
+    process.identity = identifier_->identifyFromProc(proc_, pid, unfinished);
+    process.identifying =
+        unfinished ? identities_.ask({pid, process.startTicks, process.executable.value_or(std::string())}) : 0;
+}
+
+void LinuxWorkspace::takeIdentities() {
+    for (auto& [pid, process] : processes_) {
+        if (process.identifying == 0)
+            continue;
+        auto found = identities_.take(process.identifying);
+        if (!found)
+            continue;
+        process.identifying = 0;
+        listing_.reset();
+        // What a window told meanwhile stays.
+        if (!process.identity)
+            process.identity = std::move(found->identity);
+        if (process.atStart && process.identity)
+            runningIds_.insert(process.identity->id);
+    }
 }
 
 namespace {
@@ -332,6 +365,9 @@ bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
             return true;
         }
     }
+    // Judged once its identity is told, like one whose programs are read.
+    if (process.identifying != 0)
+        return true;
     // A name never beats content: whatever entry the name or place gave it, a program
     // with a ruled application's code is that application.
     // A ruled program not found yet waits like one whose fingerprint is not read yet.
@@ -346,7 +382,7 @@ bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
                 continue;
             // Several entries may run one program: the one it was launched as stays.
             const auto own =
-                process.identity ? identifier_.programs(process.identity->id) : std::vector<std::string>{};
+                process.identity ? identifier_->programs(process.identity->id) : std::vector<std::string>{};
             if (process.hidden || std::ranges::find(own, shown) == own.end()) {
                 match = &ruled;
                 break;
@@ -528,11 +564,11 @@ void LinuxWorkspace::setRuledApplications(const std::set<std::string>& ids) {
     for (const auto& id : ids) {
         auto& names = ruledNames_[id];
         names.insert(AsciiText::lowercased(id));
-        if (const DesktopEntry* entry = identifier_.entry(id); entry && !entry->startupWMClass.empty())
+        if (const DesktopEntry* entry = identifier_->entry(id); entry && !entry->startupWMClass.empty())
             names.insert(AsciiText::lowercased(entry->startupWMClass));
-        for (const auto& path : identifier_.programs(id))
+        for (const auto& path : identifier_->programs(id))
             names.insert(AsciiText::lowercased(fs::path(path).filename().string()));
-        for (const auto& path : identifier_.programs(id))
+        for (const auto& path : identifier_->programs(id))
             unfound_.emplace_back(id, path);
     }
     takeFoundRuled();
@@ -575,7 +611,7 @@ std::optional<RunningApplication> LinuxWorkspace::describe(ProcessId pid, const 
     RunningApplication app;
     app.bundleIdentifier = process.identity->id;
     app.processIdentifier = pid;
-    const DesktopEntry* entry = identifier_.entry(process.identity->id);
+    const DesktopEntry* entry = identifier_->entry(process.identity->id);
     if (entry && !entry->name.empty())
         app.localizedName = entry->name;
     else if (!process.comm.empty())
@@ -620,7 +656,7 @@ std::optional<std::pair<std::optional<std::string>, ProcessId>> LinuxWorkspace::
         return std::nullopt;
     const auto pid = focus->pid;
     const auto classId =
-        focus->applicationId ? focus->applicationId : identifier_.idForWindowClass(focus->windowClass);
+        focus->applicationId ? focus->applicationId : identifier_->idForWindowClass(focus->windowClass);
     // A sandboxed window names a pid of its sandbox; its class names the application.
     if (classId) {
         for (const auto& [candidate, process] : processes_) {
@@ -639,8 +675,8 @@ std::optional<std::pair<std::optional<std::string>, ProcessId>> LinuxWorkspace::
     if (it == processes_.end() || it->second.startTicks != stat->startTicks ||
         it->second.comm != stat->comm ||
         (it->second.executable && *it->second.executable != executable)) {
-        Process process{stat->startTicks, identifier_.identify(proc_, *pid), stat->comm,
-                        stat->parent == kKernelThreads, executable, false, {}};
+        Process process{stat->startTicks, std::nullopt, stat->comm, stat->parent == kKernelThreads, executable, false, {}};
+        identify(*pid, process);
         it = processes_.insert_or_assign(*pid, std::move(process)).first;
         listing_.reset();
     }
@@ -665,7 +701,7 @@ std::optional<RunningApplication> LinuxWorkspace::frontApplication() {
         app.localizedName = it->second.comm;
     }
     if (found->first) {
-        if (const DesktopEntry* entry = identifier_.entry(*found->first); entry && !entry->name.empty())
+        if (const DesktopEntry* entry = identifier_->entry(*found->first); entry && !entry->name.empty())
             app.localizedName = entry->name;
     }
     return app;
@@ -710,10 +746,12 @@ bool LinuxWorkspace::isProtected(ProcessId pid, const ProcessStat& stat) {
 
 bool LinuxWorkspace::isApplication(ProcessId pid) const {
     auto it = processes_.find(pid);
-    const auto identity = it != processes_.end() ? it->second.identity : identifier_.identify(proc_, pid);
+    bool unfinished = false;
+    const auto identity =
+        it != processes_.end() ? it->second.identity : identifier_->identifyFromProc(proc_, pid, unfinished);
     if (!identity)
         return false;
-    const DesktopEntry* entry = identifier_.entry(identity->id);
+    const DesktopEntry* entry = identifier_->entry(identity->id);
     return ruledIds_.contains(identity->id) || (entry && entry->shown());
 }
 

@@ -16,6 +16,7 @@
 #include "platform/linux/DesktopWindows.h"
 #include "platform/linux/ExecutableFingerprints.h"
 #include "platform/linux/ProcFs.h"
+#include "platform/linux/ProcessIdentities.h"
 #include "platform/linux/ProcessPrograms.h"
 
 namespace kestrova {
@@ -40,7 +41,9 @@ class SystemLog;
 // session and the desktop, other users' and our own are never signalled; which they
 // are is read from the executable itself, never from the name a process gives.
 // A process running a copy of a ruled application's executable is that application,
-// whatever its name, place or launch variables say (ExecutableFingerprints).
+// whatever its name, place or launch variables say (ExecutableFingerprints). A process whose
+// identity only other files than its /proc entries tell is known as nothing until workers
+// tell it (ProcessIdentities): any file may lie on a mount that never answers.
 class LinuxWorkspace final : public Workspace {
 public:
     // The window source of the current session. Without one (no display, or a
@@ -79,7 +82,7 @@ public:
     // name (`comm`, perhaps cut to 15 bytes) only when the executable cannot be read.
     static bool isProtectedName(const std::string& executable, const std::string& comm);
 
-    // Waits until every program file and fingerprint asked for is read; for tests.
+    // Waits until every identity, program file and fingerprint asked for is read; for tests.
     void settleFingerprints();
 
     static constexpr std::chrono::seconds recheckInterval{3};
@@ -104,6 +107,10 @@ private:
         ProcessPrograms::Ticket ticket = 0;  // its programs being read
         // Another user's, by its /proc entry's owner: nothing more of it was read.
         bool foreign = false;
+        // Its identity being told off this thread: until then it is known as nothing.
+        ProcessIdentities::Ticket identifying = 0;
+        // Running when we started: not launched while we watched.
+        bool atStart = false;
     };
     // A scan, unless this pass has one already.
     void look();
@@ -115,6 +122,10 @@ private:
     // Reads a process met for the first time or after an exec; none when it ended, or
     // changed under every read (the next scan lists /proc again).
     std::optional<Process> read(ProcessId pid, ProcessStat stat);
+    // Its identity from its /proc entries, or else asked of the identifying workers.
+    void identify(ProcessId pid, Process& process);
+    // Takes the identities told since the last scan.
+    void takeIdentities();
     // Reads a known process again when it exec'd since; false when it ended.
     bool current(ProcessId pid, Process& process);
     std::vector<RunningApplication> list();
@@ -152,7 +163,8 @@ private:
               const std::string& key);
     void recheckPending();
 
-    AppIdentifier identifier_;
+    // Shared with the identifying workers, which may outlive us held on a mount.
+    std::shared_ptr<const AppIdentifier> identifier_;
     ProcFs proc_;
     uid_t uid_;
     std::map<ProcessId, Process> processes_;
@@ -196,6 +208,7 @@ private:
     // The files that may hold each process's program (its executable, what it maps, what
     // its first argument names), read off the pass: they may be large or never answer.
     ProcessPrograms programs_;
+    ProcessIdentities identities_;
 
     std::unique_ptr<DesktopWindows> windows_;
     SystemLog* log_;

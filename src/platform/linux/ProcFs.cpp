@@ -304,6 +304,17 @@ std::string ProcFs::mappedFile(ProcessId pid, const Mapping& mapping) const {
     return file(pid, std::string("map_files/") + range);
 }
 
+bool ProcFs::sharesOurRoot(ProcessId pid) const {
+    std::error_code error;
+    if (fs::read_symlink(file(pid, "root"), error) != "/" || error)
+        return false;
+    const auto theirs = fs::read_symlink(mountNamespace(pid), error);
+    if (error)
+        return false;
+    const auto ours = fs::read_symlink("/proc/self/ns/mnt", error);
+    return !error && theirs == ours;
+}
+
 std::optional<std::string> ProcFs::flatpakId(ProcessId pid) const {
     // The process's own root: a user's mount namespace may put a FIFO there.
     std::istringstream in(readRegularFile(file(pid, "root/.flatpak-info"), 64 * 1024).value_or(std::string()));

@@ -90,6 +90,9 @@ public:
     std::string memory(ProcessId pid) const { return file(pid, "mem"); }
     // "<root>/<pid>/fd/<n>": what one of its descriptors names.
     std::string descriptor(ProcessId pid, int number) const { return file(pid, "fd/" + std::to_string(number)); }
+    // Whether the process sees our mounts from our root, so that its files are ours: told
+    // from its links' text alone, which no mount can hold.
+    bool sharesOurRoot(ProcessId pid) const;
     // The Flatpak application id from the sandbox's /.flatpak-info.
     std::optional<std::string> flatpakId(ProcessId pid) const;
 
