@@ -52,6 +52,8 @@ POLL = 0.02
 # an upper limit on a state, reached only by a control at fault.
 PAINTED_WITHIN = 10
 
+HELP = "Kestrova Help"
+# An application the + Add sheet lists.
 NAME = "Ring Player"
 NAME_ID = "org.kestrova.RingPlayer"
 
@@ -112,7 +114,8 @@ def moved(before, after, box):
     x, y, width, height = box
     points = [(px, py) for py in range(max(0, y), min(y + height, after.height), 3)
               for px in range(max(0, x), min(x + width, after.width), 3)]
-    apart = sum(1 for px, py in points if distance(before.pixel(px, py), after.pixel(px, py)) >= APART)
+    apart = sum(1 for px, py in points
+                if distance(before.pixel(px, py), after.pixel(px, py)) >= APART)
     return apart * 2 > len(points)
 
 
@@ -290,8 +293,8 @@ class Run(desktop_walk.Run):
             self.keep(step.screen, name + "-focused")
             self.keep(plain, name + "-left")
             x, y, width, height = step.box
-            self.faults.append(f"{where}: {describe(step.node)} at {x},{y} {width}x{height} "
-                               f"(Tab {index}) shows no ring ({found} of {enough(step.box)} pixels)")
+            self.faults.append(f"{where}: {describe(step.node)} at {x},{y} {width}x{height} (Tab "
+                               f"{index}) shows no ring ({found} of {enough(step.box)} pixels)")
         return found
 
     def tab_round(self, where, window):
@@ -423,7 +426,7 @@ class Run(desktop_walk.Run):
         """The help window, last: it stays up beside the main window."""
         accessible.press(self.ui.find("push button", "Help"))
         window = wait_for("the help window", lambda: next(
-            (node for node in self.ui.windows() if accessible._name(node) == "Kestrova Help"), None))
+            (node for node in self.ui.windows() if accessible._name(node) == HELP), None))
         self.drawn(window, "help")
         self.tab_round("help", window)
 
