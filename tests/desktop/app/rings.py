@@ -1,0 +1,457 @@
+#!/usr/bin/python3
+"""Tab through the real program's main window and each sheet its user reaches, with real
+key presses inside the desktop test session, until the focus comes round again. Each
+control the accessibility bus says took the focus must show the kit's ring on the screen:
+a line of its colour (amber, or the ground's on an amber fill) just inside the control's
+edge, there while it holds the focus and gone once the focus moves on. Every control
+without one is listed, and the two grabs it was read from stay in --out.
+
+The windows: the main window, the rule editor, Settings and its activity log, Pending
+changes, + Add > Application and > Website, the week sheet, Apply windows, the Anchor half
+and the help window. The offscreen Look test asks the same of each screen the program's
+views make; this asks it of the program as it runs.
+
+    tests/desktop/session.sh /usr/bin/python3 tests/desktop/app/rings.py \
+        --program build/test/src/app/kestrova --out build/test/ui-renders/desktop/rings
+Exits 77 (a skip for ctest) when the accessibility bus or its Python binding is missing.
+"""
+
+import argparse
+import os
+import sys
+import time
+
+try:
+    import desktop_walk  # puts the journey's modules on the path
+    import accessible
+    import fit
+    from accessible import Atspi, GLib, extents
+    from journey import Failure, wait_for
+except (ImportError, ValueError) as missing:
+    print(f"SKIP: {missing} (scripts/install-test-deps)")
+    sys.exit(77)
+
+# The kit's colours (src/ui/Ember.cpp): the ring is amber, or the ground's on a fill near it.
+AMBER = (245, 158, 74)
+GROUND = (15, 13, 11)
+# How far off the ring's colour a pixel of its line may read, and how far the same pixel
+# must read once the focus has gone: the offscreen check's "changes clearly".
+NEAR = 40
+APART = 64
+# The fill on which the ring turns to the ground's colour (FocusRing::colorOn).
+NEAR_AMBER_FILL = 96
+# The ring lies just inside the control's edge; the band read reaches a pixel outside it
+# (the bus rounds) and some way in (a capsule drawn inside its rectangle).
+OUTSIDE = 1
+INSIDE = 8
+# A control no Tab can leave, or a cycle that never closes, ends the walk of its window.
+MOST_STEPS = 120
+# How often the screen is read again while waiting on it.
+POLL = 0.02
+# How long a ring has to be drawn, or taken away, on the sanitized build of a busy machine:
+# an upper limit on a state, reached only by a control at fault.
+PAINTED_WITHIN = 10
+
+HELP = "Kestrova Help"
+# An application the + Add sheet lists.
+NAME = "Ring Player"
+NAME_ID = "org.kestrova.RingPlayer"
+
+
+def state():
+    """Two targets, one with a window (its times are fields Tab goes through, and the week
+    sheet has blocks to): the sidebar, the editor and Apply windows have rows to Tab to."""
+    def target(number, kind, nickname, windows=()):
+        return {"id": f"00000000-0000-4000-8000-00000000000{number}", "kind": kind,
+                "nickname": nickname,
+                "rule": {"windows": list(windows), "dailyBudgetMinutes": 120},
+                "addedAt": "2026-01-01T00:00:00Z"}
+    evening = {"startMinute": 1080, "endMinute": 1320, "days": 127}
+    return {"config": {"targets": [
+        target(1, {"macApp": {"bundleID": "org.example.Chess"}}, "Chess", [evening]),
+        target(2, {"host": {"_0": "news.example.com"}}, "News")],
+        "loosenDelayHours": 24}, "pending": [], "runtime": {}}
+
+
+def band(box):
+    """The points of `box` (x, y, width, height) where the ring lies: from a pixel outside
+    its edge to INSIDE pixels in, as offsets from its corner."""
+    _, _, width, height = box
+    for y in range(-OUTSIDE, height + OUTSIDE):
+        for x in range(-OUTSIDE, width + OUTSIDE):
+            if min(x, y, width - 1 - x, height - 1 - y) < INSIDE:
+                yield x, y
+
+
+def ring_pixels(focused, at, plain, plain_at):
+    """How many pixels of the band round the control read the ring's colour in the
+    `focused` screen with the control at `at`, and clearly otherwise in the `plain` one
+    with it at `plain_at`."""
+    count = 0
+    for dx, dy in band(at):
+        x, y = at[0] + dx, at[1] + dy
+        px, py = plain_at[0] + dx, plain_at[1] + dy
+        if not (0 <= x < focused.width and 0 <= y < focused.height
+                and 0 <= px < plain.width and 0 <= py < plain.height):
+            continue
+        one, other = focused.pixel(x, y), plain.pixel(px, py)
+        if distance(one, other) < APART:
+            continue
+        if distance(one, AMBER) <= NEAR or (distance(one, GROUND) <= NEAR
+                                            and distance(other, AMBER) <= NEAR_AMBER_FILL):
+            count += 1
+    return count
+
+
+def enough(box):
+    """The ring the eye finds: as many pixels as half its sides, as the offscreen check asks."""
+    return max(4, (box[2] + box[3]) // 2)
+
+
+def moved(before, after, box):
+    """Whether most of `box` reads otherwise in `after`: the page scrolled under it. Every
+    third pixel of every third row is enough to tell."""
+    x, y, width, height = box
+    points = [(px, py) for py in range(max(0, y), min(y + height, after.height), 3)
+              for px in range(max(0, x), min(x + width, after.width), 3)]
+    apart = sum(1 for px, py in points
+                if distance(before.pixel(px, py), after.pixel(px, py)) >= APART)
+    return apart * 2 > len(points)
+
+
+def distance(one, other):
+    return max(abs(one[0] - other[0]), abs(one[1] - other[1]), abs(one[2] - other[2]))
+
+
+def rows(screen, box):
+    """The bytes of each row of `box`, cut to the screen."""
+    x, y, width, height = box
+    left, right = max(0, x), min(screen.width, x + width)
+    for py in range(max(0, y), min(screen.height, y + height)):
+        at = py * screen.stride
+        yield screen.bytes[at + left * screen.channels:at + right * screen.channels]
+
+
+class Focus:
+    """The controls that take the keyboard focus, as the bus announces them, in order, and
+    the one that holds it."""
+
+    EVENT = "object:state-changed:focused"
+
+    def __init__(self):
+        self.focused = []
+        self.current = None
+        self.listener = Atspi.EventListener.new(self._heard)
+        self.listener.register(self.EVENT)
+
+    def _heard(self, event):
+        if event.detail1:
+            self.focused.append(event.source)
+            self.current = event.source
+
+    def pump(self):
+        context = GLib.MainContext.default()
+        while context.pending():
+            context.iteration(False)
+
+    def forget(self):
+        self.pump()
+        self.focused.clear()
+
+    def wait_named(self, name):
+        """Until a control named `name` takes the focus (a popup's row: Qt leaves popups out
+        of the tree but announces the focus inside them)."""
+        wait_for(f"{name!r} to take the focus", lambda: self.pump() or any(
+            accessible._name(node) == name for node in self.focused))
+
+    def holds(self, node):
+        """Whether `node` holds the focus, asked of the program: its answer comes after any
+        focus it announced before, so pump() has those once this returns."""
+        try:
+            node.clear_cache()
+            return node.get_state_set().contains(Atspi.StateType.FOCUSED)
+        except Exception:  # gone with the focus
+            return False
+
+    def after_tab(self, before):
+        """The control that holds the focus once a Tab pressed on the screen `before` has
+        done something, and whether the focus stayed inside the control that held it (a time
+        field's next section, the week's next block, the only control of a sheet)."""
+        deadline = time.monotonic() + accessible.FIND_TIMEOUT
+        current = self.current
+        box = None
+        if current is not None:
+            try:
+                box = extents(current)
+            except Exception:
+                box = None
+        while True:
+            self.pump()
+            if self.focused:
+                return self.focused[-1], False
+            if box is not None and changed(before, fit.Screen(), box):
+                if self.holds(current):
+                    self.pump()
+                    if not self.focused:
+                        return current, True
+            if time.monotonic() > deadline:
+                raise Failure("Tab changed nothing the accessibility bus or the screen showed")
+            time.sleep(POLL)
+
+
+def changed(before, after, box):
+    """Whether any pixel of `box` reads clearly otherwise in `after`."""
+    step = after.channels
+    for one, other in zip(rows(before, box), rows(after, box)):
+        if one != other and any(distance(one[at:at + 3], other[at:at + 3]) >= APART
+                                for at in range(0, len(one), step)):
+            return True
+    return False
+
+
+def focusable(ui, window):
+    """The controls of `window` the keyboard can reach."""
+    wanted = (Atspi.StateType.FOCUSABLE, Atspi.StateType.SENSITIVE)
+    found = []
+    for node in ui.all(within=window):
+        try:
+            states = node.get_state_set()
+        except Exception:
+            continue
+        if all(states.contains(state) for state in wanted):
+            found.append(node)
+    return found
+
+
+def describe(node):
+    return f"{accessible.role(node)} {accessible._name(node)!r}"
+
+
+class Step:
+    """A control Tab landed on: where it stood and the screen that showed it focused."""
+
+    def __init__(self, node, box, screen):
+        self.node, self.box, self.screen = node, box, screen
+
+
+class Run(desktop_walk.Run):
+    def __init__(self, args):
+        super().__init__(args, "rings", state())
+        # Qt announces the focus only to a listener that was there before it started.
+        self.focus = Focus()
+        self.faults = []
+        self.walked = 0
+        with open(os.path.join(self.data, "applications", NAME_ID + ".desktop"), "w") as entry:
+            entry.write(f"[Desktop Entry]\nType=Application\nName={NAME}\nExec=/bin/true\n")
+        # The desktop's animations off: the ember glow behind the toolbar drifts otherwise,
+        # and a grab of it passes for a ring, or hides one.
+        settings = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "keyfile"), "w") as keyfile:
+            keyfile.write("[org/gnome/desktop/interface]\nenable-animations=false\n")
+        self.env["GSETTINGS_BACKEND"] = "keyfile"
+
+    # The walk of one window.
+
+    def drawn_focused(self, node, box, before, previous):
+        """The screen once the ring round `node` is drawn, read against `before` (the screen
+        ahead of the Tab); where the page scrolled under it, or brought it where the control
+        before it stood, once the screen there has settled."""
+        deadline = time.monotonic() + PAINTED_WITHIN
+        last = None
+        while True:
+            self.focus.holds(node)  # the program has drawn what it had to before answering
+            screen = fit.Screen()
+            if ring_pixels(screen, box, before, box) >= enough(box):
+                return screen
+            if last is not None and not changed(last, screen, box) and (
+                    moved(before, screen, box) or (previous is not None and previous.box == box)):
+                return screen
+            if time.monotonic() > deadline:
+                return screen
+            last = screen
+            time.sleep(POLL)
+
+    def judged(self, step, where, index, plain=None):
+        """The ring of `step`'s control, read against the screen once the focus has left it
+        (or `plain`); a fault when it shows too little of one."""
+        deadline = time.monotonic() + PAINTED_WITHIN
+        fixed = plain
+        while True:
+            try:
+                now = extents(step.node) if fixed is None else step.box
+            except Exception:  # the control went with the focus
+                now = step.box
+            plain = fixed if fixed is not None else fit.Screen()
+            found = ring_pixels(step.screen, step.box, plain, now)
+            if found >= enough(step.box) or fixed is not None or time.monotonic() > deadline:
+                break
+            time.sleep(POLL)
+        print(f"      {describe(step.node)} at {step.box}: {found} pixels of ring", flush=True)
+        if found < enough(step.box):
+            name = f"{where}-{index:02d}"
+            self.keep(step.screen, name + "-focused")
+            self.keep(plain, name + "-left")
+            x, y, width, height = step.box
+            self.faults.append(f"{where}: {describe(step.node)} at {x},{y} {width}x{height} (Tab "
+                               f"{index}) shows no ring ({found} of {enough(step.box)} pixels)")
+        return found
+
+    def tab_round(self, where, window):
+        """Tab from where the focus is until it comes back to a control it reached before;
+        each control's ring read as the next Tab takes the focus on. In a window with one
+        control, Tab has nowhere to take it: its ring is read against the screen before."""
+        alone = len(focusable(self.ui, window)) == 1
+        steps = []
+        previous = None
+        before = fit.Screen()
+        for index in range(MOST_STEPS):
+            self.focus.forget()
+            accessible.key("Tab")
+            node, inside = self.focus.after_tab(before)
+            if inside and previous is not None and node == previous.node:
+                before = fit.Screen()
+                continue
+            if previous is not None:
+                self.judged(previous, where, len(steps) - 1)
+            if any(node == step.node for step in steps):
+                break
+            box = extents(node)
+            if box[2] <= 0 or box[3] <= 0:
+                raise Failure(f"{where}: the focused {describe(node)} has no place on the screen")
+            screen = self.drawn_focused(node, box, before, previous)
+            previous = Step(node, box, screen)
+            steps.append(previous)
+            if alone:
+                self.judged(previous, where, 0, plain=before)
+                break
+            before = screen
+        else:
+            raise Failure(f"{where}: the focus never came round in {MOST_STEPS} Tabs")
+        print(f"    {where}: {len(steps)} controls, the focus back on {describe(node)}", flush=True)
+        self.walked += len(steps)
+
+    def verdict(self):
+        if self.faults:
+            raise Failure(f"{len(self.faults)} focused controls show no ring:\n  "
+                          + "\n  ".join(self.faults))
+        print(f"    every one of {self.walked} focused controls shows its ring", flush=True)
+
+    # The windows and sheets.
+
+    def main(self):
+        return self.ui.find("frame", within=self.ui.node)
+
+    def main_window(self):
+        self.start_kestrova()
+        self.ui.find("push button", "Settings")
+        desktop_walk.drawn_dark("the main window drawn", extents(self.main()))
+        self.tab_round("main-window", self.main())
+
+    def sheet(self, where, opened, role="dialog", name=None, contains=None):
+        """Opens a sheet with `opened`, Tabs round it and closes it with Escape."""
+        opened()
+        sheet = self.ui.find(role, name, contains=contains)
+        self.drawn(sheet, where)
+        self.tab_round(where, sheet)
+        accessible.key("Escape")
+        wait_for(f"the {where} to close", lambda: not self.dialogs())
+
+    def press(self, name):
+        return lambda: accessible.press(self.ui.find("push button", name))
+
+    def settings(self):
+        self.sheet("settings", self.press("Settings"), contains="Settings")
+
+    def pending(self):
+        self.sheet("pending", self.press("Pending changes"), name="Pending")
+
+    def add_choice(self, *keys):
+        """The toolbar's + Add, and the keys that pick one of its choices."""
+        def opened():
+            self.focus.forget()
+            accessible.press(self.ui.find("push button", "Add"))
+            self.focus.wait_named("Application")
+            for key in keys:
+                accessible.key(key)
+        return opened
+
+    def add_application(self):
+        self.sheet("add-application", self.add_choice("Return"), name="Add an app")
+
+    def add_website(self):
+        self.sheet("add-website", self.add_choice("Down", "Return"), name="Add a website")
+
+    def editor(self):
+        """The rule editor of Chess, whose window has times."""
+        accessible.click(self.ui.find("filler", "Chess"))
+        self.ui.find("push button", "Remove from Kestrova")
+
+    def week(self):
+        self.editor()
+        self.sheet("week", lambda: accessible.press(self.ui.find(name="Visualize windows")))
+
+    def rule_editor(self):
+        self.editor()
+        self.tab_round("rule-editor", self.main())
+
+    def apply_windows(self):
+        self.editor()
+        self.sheet("apply-windows", self.press("Apply these windows to other apps"),
+                   name="Apply windows to")
+
+    def activity_log(self):
+        """Settings > the diagnostics row > Activity log."""
+        def opened():
+            accessible.press(self.ui.find("push button", "Settings"))
+            settings = self.ui.find("dialog", contains="Settings")
+            row = wait_for("the diagnostics row", lambda: next(
+                (button for button in self.ui.all("push button", within=settings)
+                 if accessible._name(button) in DIAGNOSES
+                 or accessible._name(button).startswith("Kestrova cannot read ")), None))
+            accessible.press(row)
+            accessible.press(self.ui.find("push button", "Activity log", within=settings))
+            self.ui.find("label", "Activity log", within=settings)
+        self.sheet("activity-log", opened)
+
+    def anchor(self):
+        """The sidebar's Anchor half, and back to the Rules."""
+        accessible.click(self.ui.find("check box", "Anchor"))
+        self.ui.find(contains="Choose what it holds")
+        self.tab_round("anchor", self.main())
+        accessible.click(self.ui.find("check box", "Rules"))
+        self.ui.find("filler", "Chess")
+
+    def help(self):
+        """The help window, last: it stays up beside the main window."""
+        accessible.press(self.ui.find("push button", "Help"))
+        window = wait_for("the help window", lambda: next(
+            (node for node in self.ui.windows() if accessible._name(node) == HELP), None))
+        self.drawn(window, "help")
+        self.tab_round("help", window)
+
+
+# The diagnostics row's summaries: Settings shows one of them.
+DIAGNOSES = {"The web filter is switched off", "The shared store is missing",
+             "The web filter is waiting for your password", "Notifications are off",
+             "The web filter is not installed", "All good"}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--only", help="the windows to walk, by name, comma separated")
+    args = parser.parse_args()
+
+    def cases(run):
+        chosen = [case for case in (
+            run.rule_editor, run.settings, run.pending, run.add_application, run.add_website,
+            run.week, run.apply_windows, run.activity_log, run.anchor, run.help)
+                  if not args.only or case.__name__ in args.only.split(",")]
+        return [run.main_window] + chosen + [run.verdict]
+    return desktop_walk.walk(lambda: Run(args), cases)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
