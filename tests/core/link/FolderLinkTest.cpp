@@ -65,6 +65,7 @@ TEST(FolderLink, DropCrossesAndOnlyALinkedPhoneReleases) {
     EXPECT_TRUE(configB.anchor.holds(t1));
     // A linked Mac's record that claims to be a phone's tag scan does not release either.
     phoneWrites(2, "AAAAAAAA-0000-4000-8000-000000000001");
+    ASSERT_TRUE(changed(*b.cloud, AnchorRecord::key));
     EXPECT_EQ(AnchorSync::pull(b.link, configB, t1), std::nullopt);
     EXPECT_TRUE(configB.anchor.holds(t1));
     EXPECT_EQ(configB.anchor.sequence, 2);
