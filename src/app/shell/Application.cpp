@@ -155,6 +155,7 @@ Application::Application(QObject* parent) : QObject(parent) {
     gate_ = std::make_unique<ShieldGate>();
     panel_ = std::make_unique<ShieldPanel>(*clock_, *notifications_,
                                            [this](std::string_view line) { log(line); });
+    panel_->followCatalogue(*appInfo_);
     quitter_ =
         std::make_unique<AppQuitter>(*workspace_, *store_, *clock_, *panel_, *gate_, *appInfo_);
     browsers_ = std::make_unique<Browsers>(
