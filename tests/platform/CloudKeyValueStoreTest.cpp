@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 
+#include "StalledMount.h"
 #include "TestSupport.h"
 #include "platform/linux/FolderCloudKeyValueStore.h"
 #include "platform/memory/MemoryCloud.h"
@@ -14,6 +16,23 @@ namespace {
 namespace cloudkeyvaluestoretest {
 
 using test::TemporaryFolder;
+
+// Polls the store, as its owner does, until `seen` holds; the changes taken on the way.
+std::vector<CloudChange> takeUntil(CloudKeyValueStore& store, const std::function<bool()>& seen) {
+    std::vector<CloudChange> taken;
+    const bool came = test::eventually([&] {
+        for (auto& change : store.takeChanges())
+            taken.push_back(std::move(change));
+        return seen();
+    });
+    EXPECT_TRUE(came) << "the store never brought what was awaited";
+    return taken;
+}
+
+std::string contentsOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // Two devices on one account, for either backend.
 struct Pair {
@@ -58,26 +77,25 @@ TEST(CloudKeyValueStore, TypedValuesPrefixesAndChangesOnEveryBackend) {
         };
         for (const auto& [key, value] : values)
             EXPECT_TRUE(a.set(key, value));
+        EXPECT_TRUE(a.set("kestrova.device.B", std::int64_t{1}));
+        EXPECT_TRUE(a.set("kestrova.device.A", std::int64_t{1}));
+        EXPECT_TRUE(a.set("x.kestrova.device.C", std::int64_t{1}));
+        // The writer reads its own writes at once; the other device once it has polled.
+        EXPECT_EQ(a.value("kestrova.ratio"), CloudValue(0.1));
+        const auto seen = takeUntil(b, [&] { return b.keys("kestrova.device.").size() == 2; });
         for (const auto& [key, value] : values)
             EXPECT_EQ(b.value(key), value) << key;
         EXPECT_EQ(b.data("kestrova.text"), std::nullopt);  // another type reads as absent
         EXPECT_EQ(b.string("kestrova.never"), std::nullopt);
-
-        EXPECT_TRUE(a.set("kestrova.device.B", std::int64_t{1}));
-        EXPECT_TRUE(a.set("kestrova.device.A", std::int64_t{1}));
-        EXPECT_TRUE(a.set("x.kestrova.device.C", std::int64_t{1}));
         EXPECT_EQ(b.keys("kestrova.device."),
                   (std::vector<std::string>{"kestrova.device.A", "kestrova.device.B"}));
-
-        // The writer is not told of its own writes; the other device is.
-        EXPECT_TRUE(a.takeChanges().empty());
-        auto seen = b.takeChanges();
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen.front().reason, std::int64_t{0});
+
+        // The writer is never told of its own writes; the other device's are news.
         EXPECT_TRUE(b.remove("kestrova.flag"));
         EXPECT_TRUE(b.remove("kestrova.flag"));  // already gone
-        EXPECT_EQ(a.value("kestrova.flag"), std::nullopt);
-        auto removed = a.takeChanges();
+        const auto removed = takeUntil(a, [&] { return !a.value("kestrova.flag"); });
         ASSERT_EQ(removed.size(), 1u);
         EXPECT_EQ(removed[0].keys, std::vector<std::string>{"kestrova.flag"});
     }
@@ -116,8 +134,13 @@ TEST(FolderCloudKeyValueStore, KeysNeverLeaveTheFolder) {
         EXPECT_TRUE(store.set(key, std::string(key)));
         EXPECT_EQ(store.string(key), std::string(key));
     }
+    // Another store reads them back from the folder once they are written.
+    ASSERT_TRUE(test::eventually([&] {
+        return std::filesystem::exists(root / FolderCloudKeyValueStore::fileName("späce key"));
+    }));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "escape.value"));
-    EXPECT_EQ(store.allKeys().size(), std::size(keys));
+    const FolderCloudKeyValueStore again(root);
+    EXPECT_EQ(again.allKeys().size(), std::size(keys));
 }
 
 TEST(FolderCloudKeyValueStore, IgnoresFilesOtherToolsLeave) {
@@ -135,7 +158,11 @@ TEST(FolderCloudKeyValueStore, IgnoresFilesOtherToolsLeave) {
     };
     for (const char* stray : strays)
         std::ofstream(folder.path() / stray) << "integer\n1";
-    EXPECT_EQ(store.keys("kestrova."), std::vector<std::string>{"kestrova.device.A"});
+    ASSERT_TRUE(test::eventually([&] {
+        return std::filesystem::exists(folder.path() / FolderCloudKeyValueStore::fileName("kestrova.device.A"));
+    }));
+    const FolderCloudKeyValueStore reader(folder.path());
+    EXPECT_EQ(reader.keys("kestrova."), std::vector<std::string>{"kestrova.device.A"});
 }
 
 // Whoever syncs the folder may leave a file of any size by a key's name: one larger than a
@@ -147,14 +174,17 @@ TEST(FolderCloudKeyValueStore, AFileLargerThanAnyValueIsNotRead) {
     const auto path = folder.path() / FolderCloudKeyValueStore::fileName("kestrova.device.A");
     const std::string type = "data\n";
     std::ofstream(path, std::ios::binary) << type << std::string(FolderCloudKeyValueStore::maxFileBytes - type.size(), 'a');
+    takeUntil(store, [&] { return store.value("kestrova.device.A").has_value(); });
     const auto largest = store.value("kestrova.device.A");
     ASSERT_TRUE(largest);
     EXPECT_EQ(std::get<Bytes>(largest->value).size(), FolderCloudKeyValueStore::maxFileBytes - type.size());
     // A gigabyte, sparse: never read, whatever polls or asks.
     std::filesystem::resize_file(path, std::uintmax_t(1) << 30);
-    EXPECT_FALSE(store.value("kestrova.device.A"));
-    store.takeChanges();
-    EXPECT_FALSE(store.value("kestrova.device.A"));
+    for (const char* later : {"kestrova.later", "kestrova.later.still"}) {
+        std::ofstream(folder.path() / FolderCloudKeyValueStore::fileName(later)) << "bool\ntrue";
+        takeUntil(store, [&] { return store.boolean(later).has_value(); });
+        EXPECT_FALSE(store.value("kestrova.device.A"));
+    }
     EXPECT_EQ(said, std::vector<std::string>{"will not read " + path.string() +
                                              " from the sync folder: it is larger than any value"});
 }
@@ -169,12 +199,17 @@ TEST(FolderCloudKeyValueStore, AccountChangeAndAvailability) {
 
     // Another account's folder synced in place of this one.
     std::ofstream(root / FolderCloudKeyValueStore::markerName) << "another account";
-    auto changes = store.takeChanges();
+    std::vector<CloudChange> changes;
+    ASSERT_TRUE(test::eventually([&] {
+        changes = store.takeChanges();
+        return !changes.empty();
+    }));
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].reason, std::int64_t{3});
     EXPECT_EQ(changes[0].keys, std::vector<std::string>{"kestrova.k"});
 
     std::filesystem::remove_all(root);
+    takeUntil(store, [&] { return !store.isAvailable(); });
     EXPECT_FALSE(store.isAvailable());
     EXPECT_FALSE(store.set("kestrova.k", true));
     EXPECT_FALSE(store.synchronize());
@@ -189,6 +224,9 @@ TEST(FolderCloudKeyValueStore, MovesToAChosenFolder) {
     store.set("kestrova.old", true);
     FolderCloudKeyValueStore other(folder.path() / "synced");
     other.set("kestrova.there", std::int64_t{7});
+    ASSERT_TRUE(test::eventually([&] {
+        return std::filesystem::exists(folder.path() / "synced" / FolderCloudKeyValueStore::fileName("kestrova.there"));
+    }));
     const int descriptor = store.notifyDescriptor();
 
     std::ofstream(folder.path() / "a file") << "not a folder";
@@ -204,13 +242,52 @@ TEST(FolderCloudKeyValueStore, MovesToAChosenFolder) {
     EXPECT_EQ(store.keys("kestrova."), std::vector<std::string>{"kestrova.there"});
     EXPECT_TRUE(store.takeChanges().empty()) << "what was there is not news";
     other.set("kestrova.later", true);
-    const auto changes = store.takeChanges();
+    const auto changes = takeUntil(store, [&] { return store.boolean("kestrova.later").has_value(); });
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].keys, std::vector<std::string>{"kestrova.later"});
 
     ASSERT_TRUE(store.moveTo(folder.path() / "new"));
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "new" / FolderCloudKeyValueStore::markerName));
     EXPECT_TRUE(store.isAvailable());
+}
+
+// The sync folder may be on a mount that stops answering (a FUSE daemon stopped, a network
+// share gone): the owner's polls and writes return at once while it holds, and once it
+// answers what was written meanwhile goes out, the latest value last, and what another
+// writer left there comes in.
+TEST(FolderCloudKeyValueStore, AFolderThatNeverAnswersHoldsNoPollOrWrite) {
+    TemporaryFolder folder;
+    const auto root = folder.path() / "cloud";
+    FolderCloudKeyValueStore store(root);
+    const auto written = root / FolderCloudKeyValueStore::fileName("kestrova.while");
+    std::ofstream(root / FolderCloudKeyValueStore::fileName("kestrova.there")) << "integer\n7";
+    test::StalledMount stalled(root);
+    if (!stalled.mounted())
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+
+    auto owner = std::async(std::launch::async, [&] {
+        store.takeChanges();  // the folder changed: a look, which the mount holds
+        const bool held = test::eventually([&] { return stalled.lookedUp(); }, std::chrono::seconds(20));
+        const bool wrote = store.set("kestrova.while", std::int64_t{1}) &&
+                           store.set("kestrova.other", true) &&
+                           store.set("kestrova.while", std::int64_t{2});
+        store.takeChanges();
+        return held && wrote && store.integer("kestrova.while") == 2;
+    });
+    const bool returned = owner.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!returned)
+        stalled.cut();  // lets the held calls end, and the test with them
+    ASSERT_TRUE(returned) << "the owner waited on a folder that never answers";
+    EXPECT_TRUE(owner.get()) << "the folder was never asked, or the writes were refused";
+
+    stalled.cut();
+    takeUntil(store, [&] { return store.integer("kestrova.there") == 7; });
+    EXPECT_EQ(store.integer("kestrova.while"), 2);
+    EXPECT_TRUE(test::eventually([&] { return contentsOf(written) == "integer\n2"; }))
+        << "the write made while the folder held was lost";
+    EXPECT_TRUE(test::eventually([&] {
+        return std::filesystem::exists(root / FolderCloudKeyValueStore::fileName("kestrova.other"));
+    }));
 }
 
 }  // namespace cloudkeyvaluestoretest

@@ -279,6 +279,76 @@ TEST(ExecutableFingerprints, TheWorkerJudgesNewFilesFirstAndDropsWhatIsNoLongerW
     EXPECT_TRUE(fingerprints.takeRefusals().empty());
 }
 
+// A read has a budget of time, counted in its own reads and checked between its chunks: a
+// file read within it is known; one past it is refused, and that said once.
+TEST(ExecutableFingerprints, AReadPastItsBudgetIsRefusedAndSaidOnce) {
+    using std::chrono::nanoseconds;
+    struct Case {
+        const char* name;
+        std::size_t bytes;
+        std::chrono::steady_clock::duration budget;
+        bool known;
+    };
+    const Case cases[] = {
+        {"chunks within the budget", 3 << 20, std::chrono::hours(1), true},
+        {"chunks past the budget", 3 << 20, nanoseconds(0), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TemporaryFolder folder;
+        const auto script = folder.path() / "script";
+        std::ofstream(script) << std::string(c.bytes, '#');
+        const auto file = *ExecutableFingerprints::file(script);
+        ExecutableFingerprints fingerprints(c.budget);
+        std::optional<std::optional<ExecutableFingerprints::Fingerprint>> found;
+        ASSERT_TRUE(test::eventually([&] {
+            found = fingerprints.lookup(file, script.string());
+            return found.has_value();
+        }));
+        EXPECT_EQ(found->has_value(), c.known);
+        std::vector<std::pair<std::string, std::string>> refused;
+        if (!c.known)
+            refused.emplace_back(script.string(), "it took longer than 0 s to read");
+        EXPECT_EQ(fingerprints.takeRefusals(), refused);
+        EXPECT_TRUE(fingerprints.takeRefusals().empty());
+    }
+}
+
+// A read the kernel holds (a file on a mount that never answers) past the budget is given
+// up: the file is refused, that said once, and other files are read while its worker stays
+// with the read.
+TEST(ExecutableFingerprints, AReadHeldPastItsBudgetIsGivenUp) {
+    test::TemporaryFolder folder;
+    test::StalledMount stalled(folder.path() / "stalled");
+    if (!stalled.mounted())
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+    ExecutableFingerprints fingerprints(std::chrono::nanoseconds(0));
+    const ExecutableFingerprints::File held{1, 1, 4096, 0};
+    const auto path = (stalled.path() / "program").string();
+    std::optional<std::optional<ExecutableFingerprints::Fingerprint>> found;
+    ASSERT_TRUE(test::eventually([&] {
+        found = fingerprints.lookup(held, path);
+        return found.has_value();
+    })) << "the held read was waited for past its budget";
+    EXPECT_FALSE(*found);
+    EXPECT_TRUE(test::eventually([&] { return stalled.lookedUp(); })) << "the read was never under way";
+    EXPECT_EQ(fingerprints.takeRefusals(),
+              (std::vector<std::pair<std::string, std::string>>{{path, "it took longer than 0 s to read"}}));
+
+    const auto small = folder.path() / "small";
+    std::ofstream(small) << "#!/bin/sh\nexit 0\n";
+    const auto smallFile = *ExecutableFingerprints::file(small);
+    EXPECT_TRUE(test::eventually([&] {
+        const auto known = fingerprints.lookup(smallFile, small.string());
+        return known && *known;
+    })) << "a file was left unread behind the held one";
+    const auto again = fingerprints.lookup(held, path);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(*again);
+    EXPECT_TRUE(fingerprints.takeRefusals().empty());
+    stalled.cut();
+}
+
 // The threads this process runs now.
 std::size_t threads() {
     return std::size_t(

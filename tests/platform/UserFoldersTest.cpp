@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "TestSupport.h"
 #include "platform/linux/FolderCloudKeyValueStore.h"
@@ -39,6 +40,7 @@ TEST(UserFolders, AFifoWhereAFileIsReadHoldsNothingUp) {
     FolderCloudKeyValueStore cloud(folder.path() / "cloud");
     ASSERT_TRUE(cloud.set("kestrova.note", std::string("kept")));
     const auto value = folder.path() / "cloud" / FolderCloudKeyValueStore::fileName("kestrova.note");
+    ASSERT_TRUE(test::eventually([&] { return fs::exists(value); })) << "the write never went out";
     fifoInPlaceOf(value);
 
     const auto extension = folder.path() / "extensions";
@@ -58,6 +60,11 @@ TEST(UserFolders, AFifoWhereAFileIsReadHoldsNothingUp) {
     EXPECT_TRUE(test::endsWithoutAWriter(
         [&] {
             verdict = sandboxes.flatpak(proc, ::getpid(), "org.example.App");
+            // The owner's polls: the value goes once the worker has found no file there.
+            while (cloud.string("kestrova.note")) {
+                cloud.takeChanges();
+                std::this_thread::yield();
+            }
             note = cloud.string("kestrova.note");
             installed = GnomeShellExtension::install(extension);
         },

@@ -1,8 +1,8 @@
 #include "app/catalogue/AppInfo.h"
 
-#include <QThreadPool>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace kestrova::app {
@@ -24,11 +24,14 @@ struct AppInfo::Found {
     }
 };
 
-// Shared with the read on the pool, which holds it to its own end.
+// Shared with the read, which holds it to its own end.
 struct AppInfo::Reads {
-    explicit Reads(AppCatalogue& read) : catalogue(read) {}
+    Reads(AppCatalogue& read, std::shared_ptr<AppCatalogue> shared, AppInfo* asker)
+        : catalogue(read), owned(std::move(shared)), owner(asker) {}
 
     AppCatalogue& catalogue;
+    const std::shared_ptr<AppCatalogue> owned;  // none when borrowed
+    AppInfo* owner;                             // none once it has gone
     std::mutex mutex;
     std::condition_variable landed;
     std::shared_ptr<const Found> found;  // none until the first read is done
@@ -36,11 +39,16 @@ struct AppInfo::Reads {
     bool again = false;
 };
 
-AppInfo::AppInfo(AppCatalogue& catalogue) : reads_(std::make_shared<Reads>(catalogue)) {}
+AppInfo::AppInfo(std::shared_ptr<AppCatalogue> catalogue)
+    : reads_(std::make_shared<Reads>(*catalogue, catalogue, this)) {}
+
+AppInfo::AppInfo(AppCatalogue& catalogue) : reads_(std::make_shared<Reads>(catalogue, nullptr, this)) {}
 
 AppInfo::~AppInfo() {
     std::unique_lock lock(reads_->mutex);
-    reads_->landed.wait(lock, [this] { return !reads_->reading; });
+    reads_->owner = nullptr;
+    if (!reads_->owned)
+        reads_->landed.wait(lock, [this] { return !reads_->reading; });
 }
 
 void AppInfo::refresh() {
@@ -53,22 +61,24 @@ void AppInfo::refresh() {
     read();
 }
 
-// Called with `reading` set; the catalogue is not touched once it is cleared, nor this
-// object, which waits for it to clear before it goes.
+// Called with `reading` set. Not on the shared pool, which the program waits for as it
+// quits. A borrowed catalogue is not touched once `reading` is cleared, and this object
+// only while it has not gone.
 void AppInfo::read() {
-    QThreadPool::globalInstance()->start([reads = reads_, self = this] {
+    std::thread([reads = reads_] {
         for (;;) {
             auto found = std::make_shared<const Found>(reads->catalogue.known());
             std::lock_guard lock(reads->mutex);
             reads->found = std::move(found);
             const bool again = std::exchange(reads->again, false);
-            QMetaObject::invokeMethod(self, &AppInfo::landed, Qt::QueuedConnection);
-            reads->reading = again;
+            if (reads->owner)
+                QMetaObject::invokeMethod(reads->owner, &AppInfo::landed, Qt::QueuedConnection);
+            reads->reading = again && reads->owner;
             reads->landed.notify_all();
-            if (!again)
+            if (!reads->reading)
                 return;
         }
-    });
+    }).detach();
 }
 
 std::shared_ptr<const AppInfo::Found> AppInfo::found() {

@@ -11,7 +11,7 @@
 namespace kestrova::app {
 
 // Name and icon of an application by id, for rows, logs and the shield card, from one
-// read of the whole catalogue on a pool thread: the enforcer and the lists ask on the
+// read of the whole catalogue on a thread of its own: the enforcer and the lists ask on the
 // main thread, and a read of every desktop entry is far too slow for that, or never ends
 // when an entry lies on a mount that never answers. The main thread asks and gets what
 // has landed, never waiting; landed() follows each read.
@@ -26,13 +26,16 @@ public:
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 
+    // Shares the catalogue with its reads: going, it leaves a read still running (one held
+    // by a mount that never answers) to end on its own, and quitting waits for none.
+    explicit AppInfo(std::shared_ptr<AppCatalogue> catalogue);
+    // Borrows the catalogue: going, it waits for a read still running, which uses it.
     explicit AppInfo(AppCatalogue& catalogue);
-    // Waits for a read still running: it uses the catalogue.
     ~AppInfo() override;
     AppInfo(const AppInfo&) = delete;
     AppInfo& operator=(const AppInfo&) = delete;
 
-    // Reads the catalogue again on a pool thread, for a start or a change of the
+    // Reads the catalogue again on a thread of its own, for a start or a change of the
     // application folders; until it is done the answers are the last read's. Asked
     // during a read, one more read follows it, as that one may have missed the change.
     void refresh();

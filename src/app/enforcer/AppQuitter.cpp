@@ -220,6 +220,7 @@ void AppQuitter::showCard(const Target& target, const std::string& bundleID, con
     card.name = name;
     card.title = text.title;
     card.subtitle = text.subtitle;
+    card.app = bundleID;
     if (auto info = info_.lookup(bundleID))
         card.icon = info->icon;
     card.glass = HourglassState::of(target, status.value_or(TargetStatus::blockedAllDay()), runtime,

@@ -54,7 +54,7 @@ void FilteredShield::noteFiltered(const std::string& host, const std::string& ap
     const HourglassState glass = HourglassState::of(
         *target, status.value_or(TargetStatus::blockedAllDay()), state.runtime, now, calendar);
     shield_.show(ShieldCardContent{name, text.title, text.subtitle,
-                                   label ? label->icon : std::nullopt, glass, std::nullopt});
+                                   label ? label->icon : std::nullopt, glass, std::nullopt, app});
 }
 
 }  // namespace kestrova::app

@@ -56,6 +56,9 @@ struct ShieldCardContent {
     std::optional<std::string> icon;  // icon name of the asking application
     HourglassState glass;
     std::optional<double> grace;      // seconds to the forced quit; none for a refused connection
+    // The asking application's id, "" for none: shown before the catalogue's read has
+    // landed, the card takes the icon once it has.
+    std::string app = {};
 
     friend bool operator==(const ShieldCardContent&, const ShieldCardContent&) = default;
 };

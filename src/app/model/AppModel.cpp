@@ -15,6 +15,7 @@
 #include "core/link/AnchorRecord.h"
 #include "core/link/DeviceLink.h"
 #include "core/link/SharedAdditions.h"
+#include "core/model/Companions.h"
 #include "core/model/ConfigLookup.h"
 #include "core/model/UtilityText.h"
 #include "core/policy/PendingNotifications.h"
@@ -99,6 +100,7 @@ AppModel::AppModel(const AppModelPorts& ports, AppModelHooks hooks, QObject* par
     // window's thread.
     connect(&ports_.appInfo, &AppInfo::landed, this, [this] {
         repairNames();
+        addLateCompanions();
         // Before the start, its own steps settle the link.
         if (ticker_ != nullptr) {
             applyRemoteAnchor("applications read");
@@ -253,6 +255,31 @@ void AppModel::repairNames() {
     });
     if (changed) {
         log("moved app names out of the nickname field");
+    }
+}
+
+void AppModel::addLateCompanions() {
+    const auto added = std::exchange(addedUnread_, {});
+    const SharedState state = ports_.store.load();
+    if (added.empty() || state.config.link.companionSite != LinkChoice::always) {
+        return;
+    }
+    std::vector<std::string> companions;
+    for (const Target& target : state.config.targets) {
+        if (!added.contains(target.id) || !target.kind.isMacApp()) {
+            continue;
+        }
+        const auto app = ports_.appInfo.lookup(target.kind.text());
+        const auto pair = Companions::pair(target.kind.text(), app ? app->name : std::string());
+        for (const std::string& host : pair ? pair->hosts : std::vector<std::string>{}) {
+            if (!ConfigLookup::targetForHost(state.config, host) &&
+                std::ranges::find(companions, host) == companions.end()) {
+                companions.push_back(host);
+            }
+        }
+    }
+    if (!companions.empty()) {
+        addHosts(companions);
     }
 }
 

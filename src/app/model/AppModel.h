@@ -361,6 +361,7 @@ private:
     void checkFonts();
     void clearMigrationFlag();
     void repairNames();
+    void addLateCompanions();
     void installEnforcerCallbacks();
     void startTicking();
     void seedFinishedGuides();
@@ -419,6 +420,9 @@ private:
     std::optional<std::vector<InstalledApp>> listed_;
     std::vector<std::pair<QPointer<QObject>, Listed>> awaitingListed_;
     bool readingListed_ = false;
+    // Applications' rules made before the catalogue's read landed, when only their ids could
+    // find companion sites: their names may find more once it lands.
+    std::set<Uuid> addedUnread_;
     bool observingCloud_ = false;
     QSocketNotifier* cloudNotifier_ = nullptr;
     std::int64_t cloudPolls_ = 0;

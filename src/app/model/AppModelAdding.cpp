@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "app/catalogue/AppInfo.h"
 #include "app/model/AppModel.h"
 #include "foundation/Unicode.h"
 #include "core/model/Companions.h"
@@ -83,6 +84,9 @@ AppModel::AddOutcome AppModel::addApp(const std::string& bundleID, const std::st
         return {existing, alreadyThere(*existing)};
     }
     log("added app " + bundleID);
+    if (!ports_.appInfo.ready()) {
+        addedUnread_.insert(created->id);
+    }
     enforce("add app");
     if (!companions.empty()) {
         addHosts(companions);

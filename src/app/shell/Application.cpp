@@ -137,10 +137,10 @@ Application::Application(QObject* parent) : QObject(parent) {
     events_ = std::make_unique<LinuxSystemEvents>();
     notifications_ = std::make_unique<FreedesktopNotificationCenter>(*clock_);
     loginItems_ = std::make_unique<SystemdLoginItems>(SystemdLoginItems::defaultOptions());
-    catalogue_ = std::make_unique<XdgAppCatalogue>(XdgAppCatalogue::fromSystem());
-    // Read on the pool beside the rest of the set-up; the watch comes first, so that a
+    catalogue_ = std::make_shared<XdgAppCatalogue>(XdgAppCatalogue::fromSystem());
+    // Read on a thread beside the rest of the set-up; the watch comes first, so that a
     // change during the read is read again.
-    appInfo_ = std::make_unique<AppInfo>(*catalogue_);
+    appInfo_ = std::make_unique<AppInfo>(catalogue_);
     watchApplicationFolders();
     appInfo_->refresh();
     browserLink_ = makeBrowserLink();
@@ -155,6 +155,7 @@ Application::Application(QObject* parent) : QObject(parent) {
     gate_ = std::make_unique<ShieldGate>();
     panel_ = std::make_unique<ShieldPanel>(*clock_, *notifications_,
                                            [this](std::string_view line) { log(line); });
+    panel_->followCatalogue(*appInfo_);
     quitter_ =
         std::make_unique<AppQuitter>(*workspace_, *store_, *clock_, *panel_, *gate_, *appInfo_);
     browsers_ = std::make_unique<Browsers>(

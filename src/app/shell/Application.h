@@ -115,7 +115,7 @@ private:
     std::unique_ptr<LinuxSystemEvents> events_;
     std::unique_ptr<FreedesktopNotificationCenter> notifications_;
     std::unique_ptr<SystemdLoginItems> loginItems_;
-    std::unique_ptr<AppCatalogue> catalogue_;
+    std::shared_ptr<AppCatalogue> catalogue_;  // shared with the reads of appInfo_
     std::unique_ptr<ApplicationFolderWatch> appFolders_;
     std::unique_ptr<BrowserLink> browserLink_;
     std::unique_ptr<SystemdFilterManager> filterManager_;

@@ -173,6 +173,11 @@ std::optional<ElfLayout> elfLayout(int fd, std::uint64_t fileSize, std::optional
 
 constexpr std::size_t kChunk = 1 << 20;
 
+std::string pastBudget(std::chrono::steady_clock::duration budget) {
+    return "it took longer than " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(budget).count()) + " s to read";
+}
+
 }  // namespace fingerprinting
 
 using fingerprinting::fileOf;
@@ -190,8 +195,12 @@ struct ExecutableFingerprints::Job {
     std::uint64_t done = 0;
     std::optional<fingerprinting::Hasher> hasher;
     std::vector<unsigned char> buffer;
+    std::chrono::steady_clock::duration budget = std::chrono::steady_clock::duration::max();
+    std::chrono::steady_clock::duration spent{};  // in its own steps
 
     Job(File read, Source from) : file(read), source(std::move(from)) {}
+    Job(File read, Source from, std::chrono::steady_clock::duration allowed)
+        : file(read), source(std::move(from)), budget(allowed) {}
     ~Job() {
         if (fd >= 0)
             ::close(fd);
@@ -206,9 +215,12 @@ struct ExecutableFingerprints::Job {
 
     // None while there is more to read.
     std::optional<Outcome> step() {
-        if (!std::exchange(opened, true))
-            return open();
-        return next();
+        if (opened && range < ranges.size() && spent > budget)
+            return Outcome{std::nullopt, fingerprinting::pastBudget(budget)};
+        const auto started = std::chrono::steady_clock::now();
+        auto outcome = std::exchange(opened, true) ? next() : open();
+        spent += std::chrono::steady_clock::now() - started;
+        return outcome;
     }
 
 private:
@@ -282,6 +294,9 @@ private:
 // Shared with the workers: one stuck in a read the kernel never ends (a file on a mount
 // that never answers) is left behind at destruction instead of holding the owner.
 struct ExecutableFingerprints::State : std::enable_shared_from_this<State> {
+    explicit State(std::chrono::steady_clock::duration allowed) : budget(allowed) {}
+
+    const std::chrono::steady_clock::duration budget;
     GrowingWorkerPool<File, std::unique_ptr<Job>> pool{kWorkers};
     // Guarded by the pool's mutex.
     std::map<File, std::optional<Fingerprint>> known;
@@ -300,10 +315,12 @@ struct ExecutableFingerprints::State : std::enable_shared_from_this<State> {
     }
     void work();
     void find();
+    bool overBudget(const File& file, const std::string& path);
 };
 
 // Workers are taken on as files are asked for.
-ExecutableFingerprints::ExecutableFingerprints() : state_(std::make_shared<State>()) {}
+ExecutableFingerprints::ExecutableFingerprints(std::chrono::steady_clock::duration budget)
+    : state_(std::make_shared<State>(budget)) {}
 
 ExecutableFingerprints::~ExecutableFingerprints() {
     state_->finder.stop();
@@ -341,8 +358,10 @@ std::optional<std::optional<ExecutableFingerprints::Fingerprint>> ExecutableFing
     std::lock_guard lock(state_->pool.mutex);
     if (auto found = state_->known.find(file); found != state_->known.end())
         return found->second;
+    if (state_->overBudget(file, source.path))
+        return std::optional<Fingerprint>();
     if (!state_->pool.has(file))
-        state_->pool.push(file, std::make_unique<Job>(file, source));
+        state_->pool.push(file, std::make_unique<Job>(file, source, state_->budget));
     state_->hire(lock);
     return std::nullopt;
 }
@@ -405,6 +424,18 @@ void ExecutableFingerprints::State::work() {
         });
 }
 
+// A step the kernel holds past the budget cannot be cut short: its outcome is given up, and
+// its worker stays counted as held until the read returns. Called under the pool's mutex.
+bool ExecutableFingerprints::State::overBudget(const File& file, const std::string& path) {
+    const auto since = pool.runningSince(file);
+    if (!since || std::chrono::steady_clock::now() - *since <= budget)
+        return false;
+    pool.drop(file);
+    known.insert_or_assign(file, std::nullopt);
+    refusals.emplace_back(path, fingerprinting::pastBudget(budget));
+    return true;
+}
+
 void ExecutableFingerprints::State::find() {
     finder.work([](const std::string& path) { return ExecutableFingerprints::file(path); },
                 [this](const std::string& path, std::string, std::optional<File> file) {
@@ -414,7 +445,7 @@ void ExecutableFingerprints::State::find() {
                     // Read next, as lookup() would read it.
                     std::lock_guard lock(pool.mutex);
                     if (!known.contains(*file) && !pool.has(*file))
-                        pool.push(*file, std::make_unique<Job>(*file, Source{path, std::nullopt, false}));
+                        pool.push(*file, std::make_unique<Job>(*file, Source{path, std::nullopt, false}, budget));
                     hire(lock);
                 });
 }

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <chrono>
 #include <compare>
 #include <condition_variable>
 #include <cstdint>
@@ -28,7 +29,8 @@ namespace kestrova {
 // a worker thread, at most what a program can be: a lookup that finds nothing yet queues
 // the file and the caller looks again at a later scan. The newest request is read first,
 // and a long read yields to it between chunks; a few workers share the queue, so one
-// read the kernel holds leaves the rest going.
+// read the kernel holds leaves the rest going. A read has a budget of time: past it, the
+// file is refused, and a worker held in its read is left to it, counted as held.
 class ExecutableFingerprints {
 public:
     struct File {
@@ -59,8 +61,12 @@ public:
     // no program anybody runs, and a sparse file must not hold the worker for hours.
     static constexpr std::uint64_t maxProgramBytes = std::uint64_t(2) << 30;
     static constexpr std::uint64_t maxScriptBytes = std::uint64_t(16) << 20;
+    // The time a file's read may take, counting its own reads only, not its waits behind
+    // others: the largest program at 20 MB/s (a USB 2 stick, a busy spinning disk). A file
+    // slower than that lies on a device or mount that misbehaves.
+    static constexpr std::chrono::steady_clock::duration readBudget = std::chrono::seconds(120);
 
-    ExecutableFingerprints();
+    explicit ExecutableFingerprints(std::chrono::steady_clock::duration budget = readBudget);
     ~ExecutableFingerprints();
     ExecutableFingerprints(const ExecutableFingerprints&) = delete;
     ExecutableFingerprints& operator=(const ExecutableFingerprints&) = delete;
@@ -68,7 +74,8 @@ public:
     // The file a path names now, links followed ("/proc/<pid>/exe" names a process's
     // executable even after it was moved or deleted); only a regular file.
     static std::optional<File> file(const std::string& path);
-    // Reads the file at once; none when it cannot be read, is refused or changed meanwhile.
+    // Reads the file at once, with no budget; none when it cannot be read, is refused or
+    // changed meanwhile.
     static std::optional<Fingerprint> compute(const std::string& path, const File& expected);
     // The same, with why a file was refused ("" when it was not).
     static std::pair<std::optional<Fingerprint>, std::string> compute(const Source& source, const File& expected);

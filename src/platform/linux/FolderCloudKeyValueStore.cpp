@@ -1,15 +1,21 @@
 #include "platform/linux/FolderCloudKeyValueStore.h"
 
 #include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include "foundation/Uuid.h"
 #include "platform/linux/AtomicFile.h"
@@ -125,46 +131,337 @@ bool takesFiles(const fs::path& folder) {
     return true;
 }
 
+bool isUsable(const fs::path& folder) {
+    std::error_code error;
+    return fs::is_directory(folder, error) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+// The answer of `work`, run on a thread of its own, when it comes within `patience`; a
+// work held by a folder that never answers is left to end on its own.
+bool answersWithin(std::chrono::milliseconds patience, std::function<bool()> work) {
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable came;
+        std::optional<bool> value;
+    };
+    auto answer = std::make_shared<Answer>();
+    std::thread([answer, work = std::move(work)] {
+        const bool value = work();
+        {
+            std::lock_guard lock(answer->mutex);
+            answer->value = value;
+        }
+        answer->came.notify_all();
+    }).detach();
+    std::unique_lock lock(answer->mutex);
+    return answer->came.wait_for(lock, patience, [&] { return answer->value.has_value(); }) &&
+           *answer->value;
+}
+
+constexpr std::size_t kMaxOversizedNames = 256;
+
 }  // namespace
 
-FolderCloudKeyValueStore::FolderCloudKeyValueStore(fs::path folder, std::function<void(const std::string&)> say)
-    : folder_(std::move(folder)), say_(std::move(say)) {
-    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    adopt();
-}
 
-void FolderCloudKeyValueStore::adopt() {
-    std::error_code error;
-    fs::create_directories(folder_, error);
-    marker_ = readFile(folder_ / markerName);
-    if (!marker_ && isAvailable()) {
-        std::string identity = Uuid::random().text();
-        if (writeAtomically(folder_, markerName, identity))
-            marker_ = identity;
+// What the worker found in the folder.
+struct FolderCloudKeyValueStore::Look {
+    std::uint64_t generation = 0;
+    std::uint64_t through = 0;  // the last write handed over before it was asked
+    std::optional<std::string> marker;
+    std::optional<std::map<std::string, std::string>> values;  // none when it could not list
+    bool available = false;
+    bool unsettled = false;  // a write still waits for the folder
+};
+
+// The one thread that touches the folder, and what it shares with the owner. The owner may
+// be gone while a held call keeps it: it owns its descriptors and is left to end alone.
+struct FolderCloudKeyValueStore::Worker {
+    struct Job {
+        enum class Kind { look, write, remove } kind = Kind::look;
+        fs::path folder;
+        std::string name;
+        std::string contents;
+        std::uint64_t generation = 0;
+        std::uint64_t through = 0;
+        bool first = false;  // creates the folder and its marker, and watches it
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Job> jobs;
+    bool writing = false;  // a write is under way
+    bool closing = false;
+    std::optional<Look> landed;
+    std::vector<std::string> said;
+    // Writes the folder did not take, tried again before each look.
+    std::vector<Job> failed;
+
+    int inotify = -1;
+    int watch = -1;
+    int woken = -1;
+    int descriptor = -1;
+    std::set<std::string> oversized;  // said once, while they stay so
+
+    Worker() {
+        inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        woken = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        descriptor = ::epoll_create1(EPOLL_CLOEXEC);
+        for (const int fd : {inotify, woken}) {
+            epoll_event event{};
+            event.events = EPOLLIN;
+            event.data.fd = fd;
+            if (fd >= 0 && descriptor >= 0)
+                ::epoll_ctl(descriptor, EPOLL_CTL_ADD, fd, &event);
+        }
     }
-    if (inotify_ >= 0)
-        watch_ = ::inotify_add_watch(
-            inotify_, folder_.c_str(),
-            IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE);
-    known_ = snapshot();
-}
+    ~Worker() {
+        for (const int fd : {inotify, woken, descriptor})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
 
-bool FolderCloudKeyValueStore::moveTo(fs::path folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (!fs::is_directory(folder, error) || !takesFiles(folder))
-        return false;
-    if (inotify_ >= 0 && watch_ >= 0)
-        ::inotify_rm_watch(inotify_, watch_);
-    watch_ = -1;
-    folder_ = std::move(folder);
-    adopt();
-    return true;
+    static void start(const std::shared_ptr<Worker>& worker) {
+        std::thread([worker] { worker->run(); }).detach();
+    }
+
+    void hand(Job job) {
+        {
+            std::lock_guard lock(mutex);
+            // Writes of one key in a row: only the latest need go out.
+            const bool writes = job.kind != Job::Kind::look;
+            if (writes && !jobs.empty() && jobs.back().kind != Job::Kind::look &&
+                jobs.back().name == job.name && jobs.back().folder == job.folder)
+                jobs.back() = std::move(job);
+            else
+                jobs.push_back(std::move(job));
+        }
+        changed.notify_all();
+    }
+
+    void run() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return closing || !jobs.empty(); });
+                if (jobs.empty())
+                    return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+                writing = job.kind != Job::Kind::look;
+            }
+            perform(job);
+            {
+                std::lock_guard lock(mutex);
+                writing = false;
+            }
+            changed.notify_all();
+        }
+    }
+
+    void perform(const Job& job) {
+        if (job.kind == Job::Kind::look) {
+            look(job);
+            return;
+        }
+        const bool done = put(job);
+        std::lock_guard lock(mutex);
+        std::erase_if(failed, [&](const Job& older) { return older.name == job.name; });
+        if (!done)
+            failed.push_back(job);
+    }
+
+    static bool put(const Job& job) {
+        if (job.kind == Job::Kind::write)
+            return writeAtomically(job.folder, job.name, job.contents);
+        std::error_code error;
+        fs::remove(job.folder / job.name, error);
+        if (error)
+            return false;
+        syncFolder(job.folder);
+        return true;
+    }
+
+    void look(const Job& job) {
+        std::vector<Job> again;
+        {
+            std::lock_guard lock(mutex);
+            std::erase_if(failed, [&](const Job& older) { return older.generation != job.generation; });
+            again.swap(failed);
+        }
+        for (const auto& write : again)
+            perform(write);
+
+        Look found;
+        found.generation = job.generation;
+        found.through = job.through;
+        if (job.first)
+            prepare(job.folder);
+        found.marker = readFile(job.folder / markerName);
+        if (job.first && !found.marker && isUsable(job.folder)) {
+            std::string identity = Uuid::random().text();
+            if (writeAtomically(job.folder, markerName, identity))
+                found.marker = identity;
+        }
+        found.values = snapshot(job.folder);
+        found.available = isUsable(job.folder);
+        {
+            std::lock_guard lock(mutex);
+            found.unsettled = !found.values || !failed.empty();
+            landed = std::move(found);
+        }
+        changed.notify_all();
+        const std::uint64_t one = 1;
+        if (woken >= 0)
+            [[maybe_unused]] auto ignored = ::write(woken, &one, sizeof one);
+    }
+
+    void prepare(const fs::path& folder) {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (inotify < 0)
+            return;
+        if (watch >= 0)
+            ::inotify_rm_watch(inotify, watch);
+        watch = ::inotify_add_watch(inotify, folder.c_str(),
+                                    IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE);
+    }
+
+    std::optional<std::string> readFile(const fs::path& path) {
+        // Anyone who syncs the folder may put a FIFO by a key's name, or a file of any size:
+        // one larger than a value can be is not read, and said once while it stays so.
+        std::error_code error;
+        const auto size = fs::file_size(path, error);
+        if (!error && size > maxFileBytes) {
+            // Names of files deleted since are never asked again: the set is kept small by
+            // starting afresh, at the cost of saying a name again.
+            if (oversized.size() >= kMaxOversizedNames)
+                oversized.clear();
+            if (oversized.insert(path.string()).second) {
+                std::lock_guard lock(mutex);
+                said.push_back("will not read " + path.string() +
+                               " from the sync folder: it is larger than any value");
+            }
+            return std::nullopt;
+        }
+        oversized.erase(path.string());
+        auto contents = readRegularFile(path, maxFileBytes + 1);
+        if (contents && contents->size() > maxFileBytes)
+            return std::nullopt;  // grown since
+        return contents;
+    }
+
+    std::optional<std::map<std::string, std::string>> snapshot(const fs::path& folder) {
+        std::vector<std::string> keys;
+        std::error_code error;
+        fs::directory_iterator entry(folder, error);
+        for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+            std::error_code ignored;
+            if (!entry->is_regular_file(ignored))
+                continue;
+            if (auto key = keyFromFileName(entry->path().filename().string()))
+                keys.push_back(*key);
+        }
+        if (error)
+            return std::nullopt;
+        std::map<std::string, std::string> values;
+        for (const auto& key : keys)
+            if (auto contents = readFile(folder / fileName(key)))
+                values[key] = *contents;
+        return values;
+    }
+};
+
+FolderCloudKeyValueStore::FolderCloudKeyValueStore(fs::path folder, std::function<void(const std::string&)> say,
+                                                   std::chrono::milliseconds patience)
+    : folder_(std::move(folder)),
+      say_(std::move(say)),
+      patience_(patience),
+      worker_(std::make_shared<Worker>()),
+      available_(true) {
+    Worker::start(worker_);
+    lookAfresh(true);
+    awaitFirstLook();
 }
 
 FolderCloudKeyValueStore::~FolderCloudKeyValueStore() {
-    if (inotify_ >= 0)
-        ::close(inotify_);
+    std::unique_lock lock(worker_->mutex);
+    worker_->closing = true;
+    std::erase_if(worker_->jobs, [](const Worker::Job& job) { return job.kind == Worker::Job::Kind::look; });
+    worker_->changed.notify_all();
+    // Writes still handed over go out before the process may end, unless the folder holds them.
+    worker_->changed.wait_for(lock, patience_, [&] { return worker_->jobs.empty() && !worker_->writing; });
+}
+
+int FolderCloudKeyValueStore::notifyDescriptor() const {
+    return worker_->descriptor;
+}
+
+void FolderCloudKeyValueStore::lookAfresh(bool first) {
+    Worker::Job job;
+    job.kind = Worker::Job::Kind::look;
+    job.folder = folder_;
+    job.generation = generation_;
+    job.through = writes_;
+    job.first = first;
+    worker_->hand(std::move(job));
+    looking_ = true;
+}
+
+bool FolderCloudKeyValueStore::awaitFirstLook() {
+    std::optional<Look> look;
+    {
+        std::unique_lock lock(worker_->mutex);
+        const bool came = worker_->changed.wait_for(lock, patience_, [&] {
+            return worker_->landed && worker_->landed->generation == generation_;
+        });
+        if (!came) {
+            firstLate_ = true;
+            return false;
+        }
+        look = std::move(worker_->landed);
+        worker_->landed.reset();
+    }
+    looking_ = false;
+    sayWhatWasSaid();
+    // What is there is no news.
+    marker_ = look->marker;
+    if (auto now = seen(*look))
+        known_ = std::move(*now);
+    return true;
+}
+
+bool FolderCloudKeyValueStore::moveTo(fs::path folder) {
+    const bool takes = answersWithin(patience_, [folder] {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        return fs::is_directory(folder, error) && takesFiles(folder);
+    });
+    if (!takes)
+        return false;
+    folder_ = std::move(folder);
+    ++generation_;
+    known_.clear();
+    marker_.reset();
+    written_.clear();
+    stale_ = false;
+    firstLate_ = false;
+    lookAfresh(true);
+    awaitFirstLook();
+    return true;
+}
+
+void FolderCloudKeyValueStore::sayWhatWasSaid() {
+    std::vector<std::string> said;
+    {
+        std::lock_guard lock(worker_->mutex);
+        said.swap(worker_->said);
+    }
+    if (say_)
+        for (const auto& line : said)
+            say_(line);
 }
 
 fs::path FolderCloudKeyValueStore::defaultFolder() {
@@ -222,68 +519,51 @@ std::optional<std::string> FolderCloudKeyValueStore::keyFromFileName(std::string
     return key;
 }
 
-namespace {
-constexpr std::size_t kMaxOversizedNames = 256;
-}
-
-std::optional<std::string> FolderCloudKeyValueStore::readFile(const fs::path& path) const {
-    // Anyone who syncs the folder may put a FIFO by a key's name, or a file of any size:
-    // one larger than a value can be is not read, and said once while it stays so.
-    std::error_code error;
-    const auto size = fs::file_size(path, error);
-    if (!error && size > maxFileBytes) {
-        // Names of files deleted since are never asked again: the set is kept small by
-        // starting afresh, at the cost of saying a name again.
-        if (oversized_.size() >= kMaxOversizedNames)
-            oversized_.clear();
-        if (oversized_.insert(path.string()).second && say_)
-            say_("will not read " + path.string() + " from the sync folder: it is larger than any value");
-        return std::nullopt;
-    }
-    oversized_.erase(path.string());
-    auto contents = readRegularFile(path, maxFileBytes + 1);
-    if (contents && contents->size() > maxFileBytes)
-        return std::nullopt;  // grown since
-    return contents;
-}
 
 std::optional<CloudValue> FolderCloudKeyValueStore::value(std::string_view key) const {
-    auto contents = readFile(folder_ / fileName(key));
-    if (!contents)
+    const auto found = known_.find(std::string(key));
+    if (found == known_.end())
         return std::nullopt;
-    std::optional<CloudValue> found(std::in_place);
-    if (!deserialise(*contents, *found))
+    std::optional<CloudValue> value(std::in_place);
+    if (!deserialise(found->second, *value))
         return std::nullopt;
-    return found;
+    return value;
 }
 
 bool FolderCloudKeyValueStore::set(std::string_view key, const CloudValue& value) {
-    auto contents = serialise(value);
-    if (!writeAtomically(folder_, fileName(key), contents))
+    if (!available_)
         return false;
-    known_[std::string(key)] = contents;
+    auto contents = serialise(value);
+    Worker::Job job;
+    job.kind = Worker::Job::Kind::write;
+    job.folder = folder_;
+    job.name = fileName(key);
+    job.contents = contents;
+    job.generation = generation_;
+    worker_->hand(std::move(job));
+    written_.emplace_back(++writes_, std::string(key));
+    known_[std::string(key)] = std::move(contents);
     return true;
 }
 
 bool FolderCloudKeyValueStore::remove(std::string_view key) {
-    std::error_code error;
-    fs::remove(folder_ / fileName(key), error);
-    if (error)
+    if (!available_)
         return false;
-    syncFolder(folder_);
+    Worker::Job job;
+    job.kind = Worker::Job::Kind::remove;
+    job.folder = folder_;
+    job.name = fileName(key);
+    job.generation = generation_;
+    worker_->hand(std::move(job));
+    written_.emplace_back(++writes_, std::string(key));
     known_.erase(std::string(key));
     return true;
 }
 
 std::vector<std::string> FolderCloudKeyValueStore::allKeys() const {
     std::vector<std::string> keys;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder_, error)) {
-        if (!entry.is_regular_file(error))
-            continue;
-        if (auto key = keyFromFileName(entry.path().filename().string()))
-            keys.push_back(*key);
-    }
+    for (const auto& entry : known_)
+        keys.push_back(entry.first);
     return keys;
 }
 
@@ -294,53 +574,90 @@ bool FolderCloudKeyValueStore::synchronize() {
 }
 
 bool FolderCloudKeyValueStore::isAvailable() const {
-    std::error_code error;
-    return fs::is_directory(folder_, error) && ::access(folder_.c_str(), W_OK | X_OK) == 0;
+    return available_;
 }
 
-std::map<std::string, std::string> FolderCloudKeyValueStore::snapshot() const {
-    std::map<std::string, std::string> values;
-    for (const auto& key : allKeys())
-        if (auto contents = readFile(folder_ / fileName(key)))
-            values[key] = *contents;
-    return values;
-}
-
+// Takes what the worker brought and asks it to look again when the folder changed; waits
+// for nothing.
 std::vector<CloudChange> FolderCloudKeyValueStore::takeChanges() {
-    bool touched = inotify_ < 0;
-    if (inotify_ >= 0) {
-        alignas(inotify_event) std::array<char, 4096> buffer{};
-        while (::read(inotify_, buffer.data(), buffer.size()) > 0)
+    bool touched = worker_->inotify < 0;
+    alignas(inotify_event) std::array<char, 4096> buffer{};
+    if (worker_->inotify >= 0)
+        while (::read(worker_->inotify, buffer.data(), buffer.size()) > 0)
             touched = true;
+    if (worker_->woken >= 0)
+        while (::read(worker_->woken, buffer.data(), sizeof(std::uint64_t)) > 0) {
+        }
+    sayWhatWasSaid();
+    std::optional<Look> look;
+    {
+        std::lock_guard lock(worker_->mutex);
+        if (worker_->landed && worker_->landed->generation == generation_)
+            look = std::move(worker_->landed);
+        worker_->landed.reset();
     }
-    if (!touched)
-        return {};
-
+    if (look)
+        looking_ = false;
+    stale_ = stale_ || touched;
     std::vector<CloudChange> changes;
-    auto marker = readFile(folder_ / markerName);
-    auto now = snapshot();
-    if (marker && marker != marker_) {
+    if (look)
+        changes = adopt(std::move(*look));
+    if (stale_ && !looking_) {
+        stale_ = false;
+        lookAfresh(false);
+    }
+    return changes;
+}
+
+std::optional<std::map<std::string, std::string>> FolderCloudKeyValueStore::seen(Look& look) {
+    available_ = look.available;
+    stale_ = stale_ || look.unsettled;
+    if (!look.values)
+        return std::nullopt;
+    auto now = std::move(*look.values);
+    // Writes handed over after the look was asked stand over what it saw.
+    while (!written_.empty() && written_.front().first <= look.through)
+        written_.pop_front();
+    for (const auto& entry : written_) {
+        const auto& key = entry.second;
+        if (const auto mine = known_.find(key); mine != known_.end())
+            now[key] = mine->second;
+        else
+            now.erase(key);
+    }
+    return now;
+}
+
+std::vector<CloudChange> FolderCloudKeyValueStore::adopt(Look look) {
+    auto now = seen(look);
+    if (!now)
+        return {};
+    std::vector<CloudChange> changes;
+    const bool late = std::exchange(firstLate_, false);
+    if (late || (look.marker && look.marker != marker_)) {
         std::set<std::string> keys;
         for (const auto& entry : known_)
             keys.insert(entry.first);
-        for (const auto& entry : now)
+        for (const auto& entry : *now)
             keys.insert(entry.first);
-        marker_ = marker;
-        known_ = std::move(now);
-        changes.push_back({static_cast<std::int64_t>(CloudChangeReason::accountChange),
-                           {keys.begin(), keys.end()}});
+        marker_ = look.marker;
+        known_ = std::move(*now);
+        // A first look that came late brings what the owner has not seen yet.
+        const auto reason = late ? CloudChangeReason::initialSync : CloudChangeReason::accountChange;
+        if (!late || !keys.empty())
+            changes.push_back({static_cast<std::int64_t>(reason), {keys.begin(), keys.end()}});
         return changes;
     }
     std::vector<std::string> changed;
-    for (const auto& [key, contents] : now) {
+    for (const auto& [key, contents] : *now) {
         auto found = known_.find(key);
         if (found == known_.end() || found->second != contents)
             changed.push_back(key);
     }
     for (const auto& entry : known_)
-        if (!now.contains(entry.first))
+        if (!now->contains(entry.first))
             changed.push_back(entry.first);
-    known_ = std::move(now);
+    known_ = std::move(*now);
     if (!changed.empty()) {
         std::sort(changed.begin(), changed.end());
         changes.push_back(

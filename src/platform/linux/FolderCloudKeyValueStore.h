@@ -1,12 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
-#include <set>
 #include <string>
+#include <utility>
 
 #include "ports/CloudKeyValueStore.h"
 
@@ -17,12 +20,19 @@ namespace kestrova {
 // machine) carries the values. Changes made by other writers are noticed through
 // inotify when the owner calls takeChanges(); the identity marker file names the
 // account, and a new marker is an account change.
+//
+// The folder may sit on a mount that never answers (a FUSE daemon stopped, a network share
+// gone), so the owner's thread never touches it: a worker lists, reads and writes, the
+// owner answers from what the worker last brought and hands it the writes, which go out in
+// order once the folder answers.
 class FolderCloudKeyValueStore final : public CloudKeyValueStore {
 public:
     // Creates the folder and its identity marker when they are missing. `say` hears, once,
-    // of a file too large to be a value.
+    // of a file too large to be a value. The first look at the folder is waited for up to
+    // `patience`; one that comes later is reported as a change of every key it brings.
     explicit FolderCloudKeyValueStore(std::filesystem::path folder,
-                                      std::function<void(const std::string&)> say = {});
+                                      std::function<void(const std::string&)> say = {},
+                                      std::chrono::milliseconds patience = std::chrono::seconds(2));
     ~FolderCloudKeyValueStore() override;
     FolderCloudKeyValueStore(const FolderCloudKeyValueStore&) = delete;
     FolderCloudKeyValueStore& operator=(const FolderCloudKeyValueStore&) = delete;
@@ -48,30 +58,44 @@ public:
     bool isAvailable() const override;
     std::vector<CloudChange> takeChanges() override;
 
-    // For an owner that waits on it (readable when changes may be pending); -1 without inotify.
-    // It stays the same descriptor when the store moves.
-    int notifyDescriptor() const { return inotify_; }
+    // For an owner that waits on it (readable when changes may be pending, or when the
+    // worker brought something); -1 when there is none. It stays the same descriptor when
+    // the store moves.
+    int notifyDescriptor() const;
 
     // Moves the store to another folder, creating it and its marker when missing; what
     // is there becomes what the store holds, reported as no change. Returns false, and
-    // stays where it was, when the folder cannot be written.
+    // stays where it was, when the folder cannot be written or does not answer within the
+    // patience.
     bool moveTo(std::filesystem::path folder);
     const std::filesystem::path& folder() const { return folder_; }
 
+    struct Look;
+    struct Worker;
+
 private:
-    std::optional<std::string> readFile(const std::filesystem::path& path) const;
-    std::map<std::string, std::string> snapshot() const;
-    void adopt();
+    void lookAfresh(bool first);
+    bool awaitFirstLook();
+    std::optional<std::map<std::string, std::string>> seen(Look& look);
+    std::vector<CloudChange> adopt(Look look);
+    void sayWhatWasSaid();
 
     std::filesystem::path folder_;
-    int inotify_ = -1;
-    int watch_ = -1;
+    std::function<void(const std::string&)> say_;
+    std::chrono::milliseconds patience_;
+    std::shared_ptr<Worker> worker_;
+    std::uint64_t generation_ = 0;  // of the folder, so a look at an old one is dropped
+    bool looking_ = false;
+    bool stale_ = false;
+    bool firstLate_ = false;
+    bool available_ = false;
     std::optional<std::string> marker_;
     // What this instance last wrote or reported, so its own writes are not
-    // reported back to it as external changes.
+    // reported back to it as external changes; every answer is read from here.
     std::map<std::string, std::string> known_;
-    std::function<void(const std::string&)> say_;
-    mutable std::set<std::string> oversized_;  // said once, while they stay so
+    // Writes handed to the worker and not yet seen by a look, by number.
+    std::deque<std::pair<std::uint64_t, std::string>> written_;
+    std::uint64_t writes_ = 0;
 };
 
 }  // namespace kestrova

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -53,6 +54,21 @@ public:
         }
         if (settled())
             idle_.notify_all();
+    }
+
+    // Since when the key's item has been running; none when it is not.
+    std::optional<std::chrono::steady_clock::time_point> runningSince(const Key& key) const {
+        const auto run = running_.find(key);
+        if (run == running_.end())
+            return std::nullopt;
+        return run->second;
+    }
+
+    // Drops the outcome of the key's running item, which stays counted as running (and as
+    // held, past a moment) until its run returns.
+    void drop(const Key& key) {
+        if (running_.contains(key))
+            dropped_.insert(key);
     }
 
     // Drops every queued item; the running ones finish as they are.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <atomic>
@@ -179,7 +180,7 @@ TEST(AppInfo, OneReadOffTheAskingThreadAnswersEveryIdentifier) {
     entries.setApplications({{"org.example.Later", "Later", "/a/later.desktop", "", {}}});
     EXPECT_EQ(info.lookup("org.example.Later"), std::nullopt);
     info.refresh();
-    QThreadPool::globalInstance()->waitForDone();
+    info.settle();
     EXPECT_EQ(info.lookup("org.example.Later"), (AppInfo::Entry{"Later", std::nullopt}));
     EXPECT_EQ(info.lookup("org.example.Tool"), std::nullopt);
     EXPECT_EQ(entries.reads(), 2);
@@ -207,6 +208,26 @@ TEST(AppInfo, AReadThatNeverEndsHoldsNoAsker) {
     EXPECT_EQ(info.lookup("org.example.Tool"), (AppInfo::Entry{"Tool", std::nullopt}));
 }
 
+// Quitting while the catalogue's read is held (an entry on a mount that never answers)
+// waits for no read: the read keeps what it uses and ends on its own, telling no one.
+TEST(AppInfo, AReadThatNeverEndsHoldsNoQuitting) {
+    auto entries = std::make_shared<testing::HeldCatalogue>();
+    entries->inner.setApplications({{"org.example.Tool", "Tool", "/a/tool.desktop", "", {}}});
+    const std::weak_ptr<testing::HeldCatalogue> used = entries;
+    auto info = std::make_unique<AppInfo>(entries);
+    QSignalSpy landed(info.get(), &AppInfo::landed);
+    info->refresh();
+    entries->reading.get_future().wait();
+    auto gone = std::async(std::launch::async, [&] { info.reset(); });
+    const bool went = gone.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    entries->released.set_value();
+    ASSERT_TRUE(went) << "the AppInfo waited for a read that never ends";
+    entries.reset();
+    EXPECT_TRUE(test::eventually([&] { return used.expired(); })) << "the read kept the catalogue after it ended";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(landed.count(), 0);
+}
+
 // A change while a read runs may have come after that read passed its folder.
 TEST(AppInfo, AChangeDuringAReadIsReadAgainAfterIt) {
     testing::HeldCatalogue entries;
@@ -216,7 +237,7 @@ TEST(AppInfo, AChangeDuringAReadIsReadAgainAfterIt) {
     entries.inner.setApplications({{"org.example.Later", "Later", "/a/later.desktop", "", {}}});
     info.refresh();
     entries.released.set_value();
-    QThreadPool::globalInstance()->waitForDone();
+    info.settle();
     EXPECT_EQ(info.lookup("org.example.Later"), (AppInfo::Entry{"Later", std::nullopt}));
     EXPECT_EQ(entries.inner.reads(), 2);
 }
@@ -237,7 +258,7 @@ TEST(AppInfo, NamesAnApplicationInstalledAfterStartOnceItsEntryAppears) {
             ASSERT_EQ(::poll(&ready, 1, 60'000), 1) << "no change seen for " << id;
             if (watch.changed())
                 info.refresh();
-            QThreadPool::globalInstance()->waitForDone();
+            info.settle();
         }
     };
     EXPECT_EQ(info.lookup("org.example.Later"), std::nullopt);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+#include <algorithm>
+#include <future>
+
 #include "ModelFixture.h"
 #include "core/link/DeviceLink.h"
 
@@ -69,6 +73,30 @@ TEST_F(AddingTest, AddingAnAppFollowsTheCompanionPreference) {
         EXPECT_FALSE(added.utilityLevel);
         EXPECT_EQ(added.addedAt, clock.now());
     }
+}
+
+// A rule made before the catalogue's read has landed finds companion sites by its
+// application's id only: a site its name finds is added once the read lands.
+TEST_F(AddingTest, ACompanionSiteFoundByNameIsAddedOnceTheCatalogueLands) {
+    catalogue.setApplications({{"org.example.Viewer", "Netflix", "/a/viewer.desktop", "", {}}});
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    listing.onRead = [released] { released.wait(); };
+    readsCatalogueFirst = false;
+    SharedState state;
+    state.config.link.companionSite = LinkChoice::always;
+    begin(state);
+
+    const auto outcome = model->addApp("org.example.Viewer", "");  // as the list makes it then
+    const auto before = kindTexts();
+    QSignalSpy landed(&appInfo, &AppInfo::landed);
+    release.set_value();
+    EXPECT_TRUE(outcome.added);
+    EXPECT_EQ(before, std::vector<std::string>{"org.example.Viewer"});
+    ASSERT_TRUE(landed.wait(60'000));
+    EXPECT_EQ(kindTexts(), (std::vector<std::string>{"org.example.Viewer", "netflix.com"}));
+    EXPECT_EQ(std::ranges::count(messages(), "added companion site(s) netflix.com"), 1)
+        << ::testing::PrintToString(messages());
 }
 
 TEST_F(AddingTest, AnAppAlreadyThereIsAnsweredAndNothingIsSaved) {

@@ -13,12 +13,15 @@ namespace folderlinktest {
 using test::at;
 using test::LinkDevice;
 
+// Polls the store, as its owner does, until a change of the key comes in.
 bool changed(CloudKeyValueStore& store, std::string_view key) {
-    for (const auto& change : store.takeChanges())
-        for (const auto& k : change.keys)
-            if (k == key)
-                return true;
-    return false;
+    return test::eventually([&] {
+        for (const auto& change : store.takeChanges())
+            for (const auto& k : change.keys)
+                if (k == key)
+                    return true;
+        return false;
+    });
 }
 
 // Two devices and a phone sharing one synced folder.
@@ -62,6 +65,7 @@ TEST(FolderLink, DropCrossesAndOnlyALinkedPhoneReleases) {
     EXPECT_TRUE(configB.anchor.holds(t1));
     // A linked Mac's record that claims to be a phone's tag scan does not release either.
     phoneWrites(2, "AAAAAAAA-0000-4000-8000-000000000001");
+    ASSERT_TRUE(changed(*b.cloud, AnchorRecord::key));
     EXPECT_EQ(AnchorSync::pull(b.link, configB, t1), std::nullopt);
     EXPECT_TRUE(configB.anchor.holds(t1));
     EXPECT_EQ(configB.anchor.sequence, 2);
@@ -75,6 +79,7 @@ TEST(FolderLink, DropCrossesAndOnlyALinkedPhoneReleases) {
     ASSERT_TRUE(changed(*b.cloud, AnchorRecord::key));
     EXPECT_EQ(AnchorSync::pull(b.link, configB, t1), "released by the phone's tag");
     EXPECT_FALSE(configB.anchor.holds(t1));
+    ASSERT_TRUE(changed(*a.cloud, AnchorRecord::key));
     EXPECT_EQ(AnchorSync::pull(a.link, configA, t1), "released by the phone's tag");
     EXPECT_EQ(
         DeviceLink::roster(*a.cloud).othersDescription("AAAAAAAA-0000-4000-8000-000000000001"),

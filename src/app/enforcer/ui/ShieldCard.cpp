@@ -175,6 +175,15 @@ QString ShieldCard::countdownText(double secondsLeft) {
         .arg(clock);
 }
 
+void ShieldCard::takeIcon(const std::string& icon) {
+    if (icon_ || icon.empty())
+        return;
+    content_.icon = icon;
+    icon_ = new IconBadge(qstring(icon), this);
+    hourglass_->installEventFilter(this);
+    placeIcon();
+}
+
 void ShieldCard::setUptime(double uptime) {
     if (countdown_ && quitAt_)
         countdown_->setText(countdownText(*quitAt_ - uptime));

@@ -40,6 +40,8 @@ public:
 
     // Moves the countdown to the boot-time clock's reading.
     void setUptime(double uptime);
+    // Puts the asking application's icon on a card shown without one.
+    void takeIcon(const std::string& icon);
 
     const ShieldCardContent& content() const { return content_; }
     std::optional<double> quitAt() const { return quitAt_; }

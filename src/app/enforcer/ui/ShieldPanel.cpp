@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/catalogue/AppInfo.h"
 #include "ui/X11WindowHints.h"
 #include "ui/ReduceMotion.h"
 
@@ -219,6 +220,21 @@ void ShieldPanel::fadeTo(double opacity, int milliseconds, std::function<void()>
     });
     fade_ = fade;
     fade->start();
+}
+
+void ShieldPanel::followCatalogue(AppInfo& info) {
+    connect(&info, &AppInfo::landed, this, [this, &info] { takeIcon(info); });
+}
+
+void ShieldPanel::takeIcon(AppInfo& info) {
+    if (!current_ || current_->icon || current_->app.empty())
+        return;
+    const auto entry = info.lookup(current_->app);
+    if (!entry || !entry->icon)
+        return;
+    current_->icon = entry->icon;
+    if (card_)
+        card_->takeIcon(*entry->icon);
 }
 
 void ShieldPanel::showNotification(const ShieldCardContent& card) {

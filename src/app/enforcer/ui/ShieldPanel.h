@@ -18,6 +18,8 @@ class QVariantAnimation;
 
 namespace kestrova::app {
 
+class AppInfo;
+
 // The one floating window that carries the shield card, kept for the life of the
 // process. It never takes the focus or activates the application, sits above
 // full-screen windows on every workspace, and hides itself on a deadline of the
@@ -49,6 +51,9 @@ public:
 
     // Checks the deadline and moves the countdown; the timer calls it, a test may.
     void poll();
+    // A card shown before the catalogue's read landed takes its application's icon when
+    // it lands.
+    void followCatalogue(AppInfo& info);
 
     // Seconds from show to hide.
     static double hideDelay(std::optional<double> grace);
@@ -71,6 +76,7 @@ private:
     void fadeTo(double opacity, int milliseconds, std::function<void()> done);
     void arm();
     void showNotification(const ShieldCardContent& card);
+    void takeIcon(AppInfo& info);
 
     const SystemClock& clock_;
     NotificationCenter& notifications_;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "../../../ui/TestSupport.h"
+#include "../../catalogue/HeldCatalogue.h"
+#include "app/catalogue/AppInfo.h"
 #include "app/enforcer/ui/ShieldCard.h"
 #include "app/enforcer/ui/ShieldPanel.h"
 #include "platform/memory/ManualClock.h"
@@ -247,6 +249,33 @@ TEST(ShieldCard, TheCountdownLineFromFiveSeconds) {
     EXPECT_EQ(underFive.countdownLabel(), nullptr);
     EXPECT_GT(atFive.height(), underFive.height());
     EXPECT_FALSE(ShieldCard::showsCountdown(std::nullopt));
+}
+
+// A card shown before the catalogue's read has landed has no icon to show: it takes its
+// application's once the read lands.
+TEST_F(ShieldPanelTest, ACardShownBeforeTheCatalogueIsReadTakesItsIconWhenItLands) {
+    const QString file = QDir(test::renderDirectory()).filePath(QStringLiteral("shield-late-icon.png"));
+    QImage square(32, 32, QImage::Format_ARGB32);
+    square.fill(Qt::blue);
+    ASSERT_TRUE(square.save(file));
+    testing::HeldCatalogue held;
+    held.inner.setApplications({{"org.example.Mail", "Mail", "/a/mail.desktop", file.toStdString(), {}}});
+    AppInfo info(held);
+    panel.followCatalogue(info);
+    info.refresh();
+    held.reading.get_future().wait();
+    ShieldCardContent shown = card("Mail is blocked", 45);
+    shown.app = "org.example.Mail";
+    panel.show(shown);
+    ASSERT_TRUE(onScreen());
+    EXPECT_FALSE(panel.card()->content().icon);
+
+    held.released.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.card()->content().icon.has_value(); }, 60'000))
+        << "the card never took the icon the catalogue brought";
+    EXPECT_EQ(panel.card()->content().icon, file.toStdString());
+    ASSERT_TRUE(test::iconLanded(file));
+    EXPECT_FALSE(panel.card()->iconGeometry().isEmpty());
 }
 
 TEST(ShieldCard, TheAskingApplicationsIconSitsOnTheHourglassCorner) {
