@@ -147,8 +147,15 @@ void FocusRing::paint(QPainter& painter, const QPainterPath& shape, const QColor
     painter.setClipPath(shape);
     painter.setBrush(Qt::NoBrush);
     // Twice the width, half of it clipped away: the line lies wholly inside the shape.
-    painter.setPen(QPen(colorOn(fill), 3));
+    const QColor color = colorOn(fill);
+    painter.setPen(QPen(color, color == Ember::amber() ? 3 : 7));
     painter.drawPath(shape);
+    if (color != Ember::amber()) {
+        // A dark line on the control's very edge reads as the control shrinking; with a
+        // band of its fill left outside it, it reads as a ring.
+        painter.setPen(QPen(fill, 3));
+        painter.drawPath(shape);
+    }
     painter.restore();
 }
 

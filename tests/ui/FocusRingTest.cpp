@@ -2,12 +2,17 @@
 // nor where the focus lands when a click hides the control that had it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "ui/Ember.h"
 #include "ui/FocusRing.h"
 
 namespace kestrova {
@@ -80,6 +85,39 @@ TEST(FocusRing, ShowsAfterTabOnTheOnlyControl) {
     EXPECT_TRUE(FocusRing::showsOn(*only));
     QTest::mouseClick(only, Qt::LeftButton);
     EXPECT_FALSE(FocusRing::showsOn(*only));
+}
+
+// On a fill near the amber the ring turns dark; drawn on the control's very edge it would
+// read as the control shrinking, so a band of the fill stays outside it.
+TEST(FocusRing, ShowsAsARingOnEveryFill) {
+    struct Case {
+        const char* fill;
+        QColor fillColor;
+        QColor edge;  // just inside the control's edge
+        QColor ring;  // two pixels further in
+    };
+    const Case cases[] = {
+        {"dark card", Ember::ground(), Ember::amber(), Ember::ground()},
+        {"ember capsule", Ember::ember(), Ember::ember(), Ember::ground()},
+        {"amber segment", Ember::amber(), Ember::amber(), Ember::ground()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fill);
+        QImage image(60, 30, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            painter.fillRect(image.rect(), c.fillColor);
+            FocusRing::paint(painter, QRectF(image.rect()), 6, c.fillColor);
+        }
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+                   std::abs(a.blue() - b.blue()) < 24;
+        };
+        EXPECT_TRUE(near(image.pixelColor(30, 0), c.edge)) << image.pixelColor(30, 0).name().toStdString();
+        EXPECT_TRUE(near(image.pixelColor(30, 2), c.ring)) << image.pixelColor(30, 2).name().toStdString();
+        EXPECT_TRUE(near(image.pixelColor(30, 15), c.fillColor));
+    }
 }
 
 }  // namespace focusringtest
