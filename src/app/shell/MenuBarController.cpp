@@ -187,6 +187,15 @@ QIcon MenuBarController::iconOf(const Item& item, bool dark) {
 
 void MenuBarController::layOut(const std::vector<Item>& wanted, bool dark) {
     ++layouts_;
+    // Many rows show the same figure: each is drawn once, before the tray shows.
+    std::vector<std::pair<HourglassState, QIcon>> drawn;
+    const auto icon = [&](const Item& item) {
+        if (!item.figure) {
+            return iconOf(item, dark);
+        }
+        const auto same = std::ranges::find(drawn, *item.figure, &std::pair<HourglassState, QIcon>::first);
+        return same != drawn.end() ? same->second : drawn.emplace_back(*item.figure, iconOf(item, dark)).second;
+    };
     // Over D-Bus each item added, and each one changed, tells the tray host (dbusmenu's
     // LayoutUpdated and ItemsPropertiesUpdated): items of the same shape change in place,
     // only those that differ.
@@ -200,7 +209,7 @@ void MenuBarController::layOut(const std::vector<Item>& wanted, bool dark) {
             }
             QAction* action = actions[qsizetype(i)];
             action->setText(menuText(qt(wanted[i].text)));
-            action->setIcon(iconOf(wanted[i], dark));
+            action->setIcon(icon(wanted[i]));
         }
         return;
     }
@@ -209,7 +218,7 @@ void MenuBarController::layOut(const std::vector<Item>& wanted, bool dark) {
         if (item.separator) {
             menu_->addSeparator();
         } else {
-            menu_->addAction(iconOf(item, dark), menuText(qt(item.text)))
+            menu_->addAction(icon(item), menuText(qt(item.text)))
                 ->setEnabled(false);
         }
     }
