@@ -91,6 +91,10 @@ bool MenuBarController::install() {
     icon_ = new QSystemTrayIcon(this);
     menu_ = new QMenu;
     connect(menu_, &QMenu::aboutToShow, this, &MenuBarController::rebuildMenu);
+    // Laid out before the tray takes the menu: each item added to a menu it holds is told
+    // to the tray host on its own (dbusmenu's LayoutUpdated), and the host then reads the
+    // whole menu again each time.
+    rebuildMenu();
     icon_->setContextMenu(menu_);
     connect(icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
@@ -99,9 +103,6 @@ bool MenuBarController::install() {
                 }
             });
     refresh();
-    // Laid out before the item registers, which the tray host then reads whole, where
-    // each item added after would tell it of a new layout.
-    rebuildMenu();
     icon_->show();
     log_("tray: item added");
 
