@@ -81,6 +81,28 @@ void StatOfEveryProcess(benchmark::State& state) {
     state.counters["processes"] = double(pids.size());
 }
 
+// What the other reads of a known process cost, beside its stat: its executable (this
+// user's processes) and its /proc entry's owner (another user's).
+void ExecutableOfEveryProcess(benchmark::State& state) {
+    const ProcFs proc;
+    const auto pids = proc.pids();
+    for (auto _ : state) {
+        for (ProcessId pid : pids)
+            benchmark::DoNotOptimize(proc.executable(pid));
+    }
+    state.counters["processes"] = double(pids.size());
+}
+
+void OwnerOfEveryProcess(benchmark::State& state) {
+    const ProcFs proc;
+    const auto pids = proc.pids();
+    for (auto _ : state) {
+        for (ProcessId pid : pids)
+            benchmark::DoNotOptimize(proc.owner(pid));
+    }
+    state.counters["processes"] = double(pids.size());
+}
+
 // What a new process of the user costs a scan, beyond its stat.
 void IdentifyOneProcess(benchmark::State& state) {
     const ProcFs proc;
@@ -339,6 +361,8 @@ BENCHMARK(StatOfOneProcess);
 BENCHMARK(MappingsOfOneProcess)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ListPids)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StatOfEveryProcess)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ExecutableOfEveryProcess)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OwnerOfEveryProcess)->Unit(benchmark::kMicrosecond);
 BENCHMARK(IdentifyOneProcess)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RunningApplications)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TakeEvents)->Unit(benchmark::kMicrosecond);

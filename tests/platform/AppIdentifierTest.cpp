@@ -668,6 +668,31 @@ TEST_F(WorkspaceScan, ExecIntoAnApplicationIsNoticed) {
               events.end());
 }
 
+// Pids are handed out in turn: one handed out since the last scan may be a known pid
+// reused, and is read anew at once, also after the numbers wrapped around.
+TEST_F(WorkspaceScan, AKnownPidHandedOutAgainIsReadAtTheNextScan) {
+    struct Case {
+        ProcessId before;
+        ProcessId after;
+    };
+    for (const Case c : {Case{12, 14}, Case{30, 13}}) {
+        SCOPED_TRACE(std::to_string(c.before) + " to " + std::to_string(c.after));
+        proc.lastPid(c.before);
+        start(13, "editor", 100);
+        auto desktop = workspace();
+        ASSERT_EQ(idOf(*desktop, 13), "org.example.editor");
+        proc.end(13);
+        start(13, "mail", 200);
+        proc.lastPid(c.after);
+        const auto events = desktop->takeEvents();
+        EXPECT_NE(std::find(events.begin(), events.end(),
+                            WorkspaceEvent{WorkspaceEventKind::launched, "org.example.mail", 13}),
+                  events.end());
+        EXPECT_EQ(idOf(*desktop, 13), "org.example.mail");
+        proc.end(13);
+    }
+}
+
 TEST_F(WorkspaceScan, PidReusedWhileNobodyLookedIsANewProcess) {
     // A kernel thread is never read again between scans a second apart: it cannot exec.
     proc.process(13, "/nonexistent");

@@ -76,11 +76,15 @@ void AppQuitter::noteRuled(const Config& config) {
     if (!unchecked_ || !info_.ready())
         return;
     unchecked_ = false;
+    // One write of the log for them all: a hundred rules of removed applications would
+    // otherwise hold the first pass, and the tray behind it, for a write each.
+    std::vector<std::string> lines;
     for (const auto& id : ruled_) {
         if (!info_.lookup(id))
-            store_.log("cannot find the application " + id +
-                       " of a rule: no desktop entry names it, so nothing tells its processes");
+            lines.push_back("cannot find the application " + id +
+                            " of a rule: no desktop entry names it, so nothing tells its processes");
     }
+    store_.log(lines);
 }
 
 std::map<std::string, double> AppQuitter::launches(const std::vector<RunningApplication>& apps) {

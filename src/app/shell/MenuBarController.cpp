@@ -101,8 +101,17 @@ bool MenuBarController::install() {
     icon_ = new QSystemTrayIcon(this);
     menu_ = new QMenu;
     connect(menu_, &QMenu::aboutToShow, this, &MenuBarController::rebuildMenu);
+    // Laid out before the tray takes the menu: each item added to a menu it holds is told
+    // to the tray host on its own (dbusmenu's LayoutUpdated), and the host then reads the
+    // whole menu again each time.
+    rebuildMenu();
     icon_->setContextMenu(menu_);
-    rowText_ = qtExportsMenu(menu_) ? &dbusMenuText : &menuText;
+    // Which way the menu goes to the panel is known only once the tray holds it; only
+    // rows whose text that changes are told again.
+    if (qtExportsMenu(menu_)) {
+        rowText_ = &dbusMenuText;
+        rebuildMenu();
+    }
     connect(icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
                 if (why == QSystemTrayIcon::Trigger) {
@@ -110,9 +119,6 @@ bool MenuBarController::install() {
                 }
             });
     refresh();
-    // Laid out before the item registers, which the tray host then reads whole, where
-    // each item added after would tell it of a new layout.
-    rebuildMenu();
     icon_->show();
     log_("tray: item added");
 
@@ -198,6 +204,15 @@ QIcon MenuBarController::iconOf(const Item& item, bool dark) {
 
 void MenuBarController::layOut(const std::vector<Item>& wanted, bool dark) {
     ++layouts_;
+    // Many rows show the same figure: each is drawn once, before the tray shows.
+    std::vector<std::pair<HourglassState, QIcon>> drawn;
+    const auto icon = [&](const Item& item) {
+        if (!item.figure) {
+            return iconOf(item, dark);
+        }
+        const auto same = std::ranges::find(drawn, *item.figure, &std::pair<HourglassState, QIcon>::first);
+        return same != drawn.end() ? same->second : drawn.emplace_back(*item.figure, iconOf(item, dark)).second;
+    };
     // Over D-Bus each item added, and each one changed, tells the tray host (dbusmenu's
     // LayoutUpdated and ItemsPropertiesUpdated): items of the same shape change in place,
     // only those that differ.
@@ -211,7 +226,7 @@ void MenuBarController::layOut(const std::vector<Item>& wanted, bool dark) {
             }
             QAction* action = actions[qsizetype(i)];
             action->setText(rowText_(qt(wanted[i].text)));
-            action->setIcon(iconOf(wanted[i], dark));
+            action->setIcon(icon(wanted[i]));
         }
         return;
     }
@@ -220,7 +235,7 @@ void MenuBarController::layOut(const std::vector<Item>& wanted, bool dark) {
         if (item.separator) {
             menu_->addSeparator();
         } else {
-            menu_->addAction(iconOf(item, dark), rowText_(qt(item.text)))
+            menu_->addAction(icon(item), rowText_(qt(item.text)))
                 ->setEnabled(false);
         }
     }

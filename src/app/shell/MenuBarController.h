@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/shell/TrayLines.h"
+#include "ui/QtText.h"
 
 class QMenu;
 class QSystemTrayIcon;
@@ -88,7 +89,7 @@ private:
     std::function<void()> openWindow_;
     QSystemTrayIcon* icon_ = nullptr;
     QMenu* menu_ = nullptr;
-    QString (*rowText_)(QString) = nullptr;  // a row's text as the menu's way to the panel reads it
+    QString (*rowText_)(QString) = &menuText;  // a row's text as the menu's way to the panel reads it
     QTimer* timer_ = nullptr;
     std::optional<HourglassState> lastGlass_;
     std::optional<std::string> lastLabel_;

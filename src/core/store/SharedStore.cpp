@@ -207,12 +207,20 @@ std::optional<std::string> SharedStore::zoneNote(const std::optional<ZoneMark>& 
 }
 
 void SharedStore::log(std::string_view message) const {
-    const std::string text = DiagnosticLog::cleaned(message);
-    systemLog_.info(text);
-    std::string line =
-        DiagnosticLog::line(DiagnosticLog::timestamp(clock_.now(), clock_.timeZoneIdentifier(),
-                                                     clock_.localeIdentifier()),
-                            tag_, text);
+    log(std::vector<std::string>{std::string(message)});
+}
+
+void SharedStore::log(const std::vector<std::string>& messages) const {
+    if (messages.empty())
+        return;
+    const std::string timestamp =
+        DiagnosticLog::timestamp(clock_.now(), clock_.timeZoneIdentifier(), clock_.localeIdentifier());
+    std::vector<std::string> added;
+    for (const std::string& message : messages) {
+        const std::string text = DiagnosticLog::cleaned(message);
+        systemLog_.info(text);
+        added.push_back(DiagnosticLog::line(timestamp, tag_, text));
+    }
     defaults_.update(DiagnosticLog::key, [&](std::optional<DefaultsValue> current) {
         std::vector<std::string> lines;
         if (current) {
@@ -220,7 +228,9 @@ void SharedStore::log(std::string_view message) const {
                 lines = std::move(*stored);
             }
         }
-        return std::optional<DefaultsValue>(DiagnosticLog::appending(std::move(lines), line));
+        for (std::string& line : added)
+            lines = DiagnosticLog::appending(std::move(lines), std::move(line));
+        return std::optional<DefaultsValue>(std::move(lines));
     });
 }
 

@@ -64,6 +64,8 @@ public:
     UpdateResult update(const std::function<bool(SharedState&)>& change) const;
     // One line to the diagnostic log and the message to the system log. Never fails.
     void log(std::string_view message) const;
+    // Each message as log() says it, the lines added in one write of the log.
+    void log(const std::vector<std::string>& messages) const;
     // Target identifier text to name; empty when absent or malformed.
     std::map<std::string, std::string> learnedNames() const;
 

@@ -132,8 +132,7 @@ void LinuxWorkspace::look() {
 
 void LinuxWorkspace::scan() {
     // Reading every process's stat is most of a scan's cost, and a known process
-    // changes only by an exec, which the recheck notices, or by its pid being reused,
-    // which needs the pid to vanish between two scans unless they are far apart.
+    // changes only by an exec, which the recheck notices, or by its pid being reused.
     const auto now = std::chrono::steady_clock::now();
     windowClasses_.reset();
     listing_.reset();
@@ -147,19 +146,38 @@ void LinuxWorkspace::scan() {
     // listing, so that a process started after it shows at the next scan.
     const auto lastPid = proc_.lastPid();
     const bool listing = gap || !lastPid || lastPid != lastPid_ || relist_;
+    // The kernel hands pids out in turn, so a pid can have been reused since the last
+    // scan only when it lies between the last pids handed out then and now. Where those
+    // are unknown, the recheck's stat tells a reused pid by its start time.
+    const bool turns = lastPid && lastPid_;
+    const auto handedOut = [&, before = lastPid_](ProcessId pid) {
+        if (!turns)
+            return false;
+        return *lastPid >= *before ? pid > *before && pid <= *lastPid : pid > *before || pid <= *lastPid;
+    };
     lastPid_ = lastPid;
     relist_ = false;
     std::map<ProcessId, Process> next;
     std::set<ProcessId> fresh;  // this user's processes read anew: new, or after an exec
     for (ProcessId pid : listing ? proc_.pids() : knownPids()) {
         auto it = processes_.find(pid);
-        const bool suspect = stale_.contains(pid);
-        if (it != processes_.end() && !gap && !suspect && (!recheck || it->second.kernelThread)) {
+        const bool suspect = gap || stale_.contains(pid) || handedOut(pid);
+        if (it != processes_.end() && !suspect) {
+            const Process& known = it->second;
             // Unlisted, an application's process that ended must not stay listed.
-            if (!listing && it->second.identity && !proc_.exists(pid))
+            if (!listing && known.identity && !proc_.exists(pid))
                 continue;
-            next.insert(processes_.extract(it));
-            continue;
+            // Kernel threads never exec. One of this user's processes changes program only
+            // by an exec, which changes its executable: while its pid cannot have been
+            // reused, that link is all the recheck reads of it (its comm tells only where
+            // the executable cannot be read, and `exec -a` names nothing but argv[0]).
+            const bool unchanged = !recheck || known.kernelThread ||
+                                   (turns && known.executable && !known.executable->empty() &&
+                                    proc_.executable(pid) == *known.executable);
+            if (unchanged) {
+                next.insert(processes_.extract(it));
+                continue;
+            }
         }
         // Another user's process is never read past its /proc entry's owner. Root's are
         // read on: a process of ours that made itself undumpable shows as root's.

@@ -28,10 +28,12 @@ class SystemLog;
 // (the X11 window manager, GNOME Shell's extension or a KWin script); launches from
 // a /proc scan at every takeEvents(). A pass (beginPass() to endPass()) asks all its
 // questions of one scan. A scan lists /proc only when a pid was handed out since the
-// last one, and reads only new processes; every known one's stat is read again every
-// `recheckInterval`, which notices an exec (kernel threads never exec), and after a
-// longer gap between scans, which could hide a reused pid; a pid a quit request found
-// reused is read at the next scan. A process read anew, after an exec too, has its
+// last one, and reads only new processes. Every `recheckInterval` each known process of
+// the user's is looked at again for an exec (kernel threads never exec): its executable
+// link alone where it can be read, its stat where not. A known pid is read whole again
+// when it may have been reused: when it lies among the pids handed out since the last
+// scan, at the recheck where those are unknown, after a longer gap between scans, and
+// when a quit request found it reused. A process read anew, after an exec too, has its
 // windows looked at, and a new window's process is read again when it exec'd since.
 // Another user's process is known by its /proc entry's owner alone, nothing read of it.
 // A window's process is the X server's word (or the shell's), never a property any

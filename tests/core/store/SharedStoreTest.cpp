@@ -379,6 +379,24 @@ TEST_P(SharedStoreTest, LogKeepsTheNewest300Lines) {
     }
 }
 
+// Lines logged together are one write of the log: in their order, cleaned each, and
+// under the same cap.
+TEST_P(SharedStoreTest, LinesLoggedTogetherKeepTheirOrderAndTheCap) {
+    std::vector<std::string> old;
+    for (int n = 0; n < 299; ++n)
+        old.push_back("old " + std::to_string(n));
+    ASSERT_TRUE(defaults_->set("kestrova.log.v1", DefaultsValue(old)));
+    store_.log(std::vector<std::string>{"first", "second\nline", "third"});
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 300u);
+    EXPECT_EQ(messages().front(), "old 2");
+    EXPECT_TRUE(lines[297].ends_with("] first")) << lines[297];
+    EXPECT_TRUE(lines[298].ends_with("] second line")) << lines[298];
+    EXPECT_TRUE(lines[299].ends_with("] third")) << lines[299];
+    store_.log(std::vector<std::string>{});
+    EXPECT_EQ(logLines(), lines);
+}
+
 TEST_P(SharedStoreTest, LineHoldsTheWallClockTheTagAndTheCleanedMessage) {
     struct LineCase {
         std::string message;

@@ -12,10 +12,12 @@
 #include <ctime>
 #include <deque>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -58,6 +60,7 @@ const std::string kScreens = KESTROVA_SCREENS_PROGRAM;
 constexpr auto npos = std::string::npos;
 const std::string kTrayMenu = KESTROVA_TRAY_MENU;
 const std::string kTraySuppressions = KESTROVA_TRAY_SUPPRESSIONS;
+const std::string kMenuSignals = KESTROVA_MENU_SIGNALS;
 const std::string kResources = KESTROVA_RESOURCES;
 
 // The whole text of the file at `path`; empty when there is none.
@@ -372,6 +375,67 @@ TEST_F(ShellDesktop, AnEmptyStoreSaysSoInTheTray) {
     ASSERT_TRUE(test::eventually(
         [&] { return tray("labels").find("Open Kestrova") != std::string::npos; }, 20s));
     EXPECT_EQ(tray("labels"), "Nothing in Kestrova yet\n-\nOpen Kestrova\n");
+}
+
+// A tray host hears of the menu only when it changes: each dbusmenu signal wakes it and
+// has it read the menu again. Laid out once at start-up, not told item by item; a panel
+// opening the menu tick after tick while nothing changed hears nothing; a row that
+// changes is told.
+TEST_F(ShellDesktop, TheTrayMenuTellsTheTrayHostOnlyOfChanges) {
+    // Chess's window opens at the next minute still some seconds away: time enough for the
+    // ticks where nothing changes.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    const int opens = local.tm_hour * 60 + local.tm_min + (local.tm_sec <= 50 ? 1 : 2);
+    if (opens + 2 > 1440)
+        GTEST_SKIP() << "the window would cross midnight";
+    store(R"({"config": {"targets": [{
+        "id": "00000000-0000-4000-8000-000000000001", "kind": {"macApp": {"bundleID": "chess"}},
+        "nickname": "Chess", "rule": {"windows": [{"startMinute": )" +
+          std::to_string(opens) + R"(, "endMinute": )" + std::to_string(opens + 2) + R"(, "days": 127}],
+        "dailyBudgetMinutes": 1440},
+        "addedAt": "2026-01-01T00:00:00Z"}], "loosenDelayHours": 24}, "pending": [], "runtime": {}})");
+
+    Child menuSignals({"/usr/bin/python3", kMenuSignals});
+    ASSERT_EQ(menuSignals.line(30s), "ready");
+    int marks = 0;
+    // The menu signals sent before now, by name.
+    const auto heard = [&] {
+        const std::string mark = "mark " + std::to_string(++marks);
+        EXPECT_EQ(std::system(("dbus-send --session --type=signal / org.kestrova.Test.Mark int32:" +
+                               std::to_string(marks)).c_str()),
+                  0);
+        std::map<std::string, int> counts;
+        for (auto line = menuSignals.line(30s); line && *line != mark; line = menuSignals.line(30s))
+            ++counts[*line];
+        return counts;
+    };
+
+    auto running = start({"--background"});
+    ASSERT_TRUE(test::eventually(
+        [&] { return tray("labels").find("Open Kestrova") != npos; }, 20s));
+    ASSERT_NE(tray("labels").find("Chess: Opens"), npos) << tray("labels");
+    const auto startUp = heard();
+    EXPECT_LE(startUp.count("LayoutUpdated") ? startUp.at("LayoutUpdated") : 0, 1);
+    EXPECT_EQ(startUp.count("ItemsPropertiesUpdated"), 0u);
+
+    // Three ticks and more of a panel opening the menu, with nothing to change in it.
+    const auto until = std::chrono::steady_clock::now() + 3500ms;
+    int opened = 0;
+    while (std::chrono::steady_clock::now() < until || opened < 3) {
+        ASSERT_NE(tray("labels").find("Chess: Opens"), npos);
+        ++opened;
+    }
+    EXPECT_EQ(heard(), (std::map<std::string, int>{}));
+
+    // The window opens: its row changes, and the countdown comes in above it. The host
+    // hears of it at the first opening after (Qt tells each item added, removed or
+    // changed on its own).
+    ASSERT_TRUE(test::eventually(
+        [&] { return tray("labels").find("Chess: Open until") != npos; }, 150s));
+    const auto changed = heard();
+    EXPECT_GE(changed.count("LayoutUpdated") ? changed.at("LayoutUpdated") : 0, 1);
 }
 
 // The real program in a fresh home holding the previews' sample state, onboarding done:
