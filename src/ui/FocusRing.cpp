@@ -148,13 +148,17 @@ void FocusRing::paint(QPainter& painter, const QPainterPath& shape, const QColor
     painter.setBrush(Qt::NoBrush);
     // Twice the width, half of it clipped away: the line lies wholly inside the shape.
     const QColor color = colorOn(fill);
-    painter.setPen(QPen(color, color == Ember::amber() ? 3 : 7));
-    painter.drawPath(shape);
-    if (color != Ember::amber()) {
-        // A dark line on the control's very edge reads as the control shrinking; with a
-        // band of its fill left outside it, it reads as a ring.
-        painter.setPen(QPen(fill, 3));
+    painter.setPen(QPen(color, 3));
+    if (color == Ember::amber()) {
         painter.drawPath(shape);
+    } else {
+        // A dark line on the control's very edge reads as the control shrinking; drawn a
+        // little inside, with the fill and rim left round it, it reads as a ring.
+        QPainterPathStroker edge;
+        edge.setWidth(4);
+        const QPainterPath inner = shape.subtracted(edge.createStroke(shape));
+        painter.setClipPath(inner);
+        painter.drawPath(inner);
     }
     painter.restore();
 }

@@ -38,8 +38,6 @@ GROUND = (15, 13, 11)
 # must read once the focus has gone: the offscreen check's "changes clearly".
 NEAR = 40
 APART = 64
-# The fill on which the ring turns to the ground's colour (FocusRing::colorOn).
-NEAR_AMBER_FILL = 96
 # The ring lies just inside the control's edge; the band read reaches a pixel outside it
 # (the bus rounds) and some way in (a capsule drawn inside its rectangle).
 OUTSIDE = 1
@@ -97,8 +95,8 @@ def ring_pixels(focused, at, plain, plain_at):
         one, other = focused.pixel(x, y), plain.pixel(px, py)
         if distance(one, other) < APART:
             continue
-        if distance(one, AMBER) <= NEAR or (distance(one, GROUND) <= NEAR
-                                            and distance(other, AMBER) <= NEAR_AMBER_FILL):
+        # The dark ring counts where it covers what read clearly lighter before.
+        if distance(one, AMBER) <= NEAR or distance(one, GROUND) <= NEAR:
             count += 1
     return count
 
