@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "../DesktopSupport.h"
 #include "app/shell/MainWindow.h"
@@ -49,8 +50,20 @@ protected:
         preview.reset();
     }
 
+    // The figures and walls declare no meta-object of their own, so findChildren cannot tell them.
+    template <class Part>
+    std::vector<const Part*> parts() const {
+        std::vector<const Part*> found;
+        for (const QWidget* widget : window->findChildren<QWidget*>()) {
+            if (const auto* part = dynamic_cast<const Part*>(widget)) {
+                found.push_back(part);
+            }
+        }
+        return found;
+    }
+
     bool heroRunning() const {
-        for (const LivingHourglass* glass : window->findChildren<LivingHourglass*>()) {
+        for (const LivingHourglass* glass : parts<LivingHourglass>()) {
             if (glass->isVisible() && glass->state().isRunning && glass->ticking()) {
                 return true;
             }
@@ -59,7 +72,7 @@ protected:
     }
 
     bool anyWallMoving() const {
-        for (const EmberWall* wall : window->findChildren<EmberWall*>()) {
+        for (const EmberWall* wall : parts<EmberWall>()) {
             if (wall->isVisible() && wall->isAnimating()) {
                 return true;
             }
@@ -68,7 +81,7 @@ protected:
     }
 
     bool anythingMoving() const {
-        for (const LivingHourglass* glass : window->findChildren<LivingHourglass*>()) {
+        for (const LivingHourglass* glass : parts<LivingHourglass>()) {
             if (glass->ticking()) {
                 return true;
             }
@@ -80,6 +93,8 @@ protected:
         cover();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !anythingMoving(); }, 10000))
             << "something moves in a main window covered whole";
+        // Qt still calls the window exposed: only the server's word stopped it.
+        EXPECT_TRUE(window->windowHandle()->isExposed());
         uncover();
         EXPECT_TRUE(QTest::qWaitFor([&] { return heroRunning() && anyWallMoving(); }, 10000))
             << "the main window stays still once it shows again";
