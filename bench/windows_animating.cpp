@@ -12,8 +12,10 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdlib>
 
 #include "WidgetBench.h"
@@ -75,17 +77,17 @@ void WindowsAnimating(benchmark::State& run) {
     }
 }
 
-// Whether a hero on screen has its glass running and ticking.
-bool heroRunning(const QWidget& window) {
+// The glass of a hero on screen with its glass running and ticking, if any.
+const LivingHourglass* heroRunning(const QWidget& window) {
     // The hero declares no meta-object of its own, so qobject_cast cannot tell it.
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
         const auto* hero = dynamic_cast<const app::TargetHero*>(widget);
         if (hero != nullptr && hero->isVisible() && hero->hourglass()->state().isRunning &&
             hero->hourglass()->ticking()) {
-            return true;
+            return hero->hourglass();
         }
     }
-    return false;
+    return nullptr;
 }
 
 void HeroRunning(benchmark::State& run) {
@@ -110,10 +112,19 @@ void HeroRunning(benchmark::State& run) {
     const int seconds = secondsFrom("KESTROVA_ANIMATING_SECONDS", 30);
     for (auto _ : run) {
         runFor(3000);
-        run.counters["hero running"] = heroRunning(window) ? 1 : 0;
+        const QPointer<const LivingHourglass> glass = heroRunning(window);
+        run.counters["hero running"] = glass.isNull() ? 0 : 1;
+        const int painted = glass.isNull() ? 0 : glass->framesPainted();
+        const int alone = glass.isNull() ? 0 : glass->framesOverBackdrop();
         double before = cpuSeconds();
         runFor(seconds * 1000);
         run.counters["cpu % of a core"] = (cpuSeconds() - before) / seconds * 100;
+        // The glass's frames a second, and the share painted alone over what lies beneath.
+        if (!glass.isNull()) {
+            run.counters["glass frames/s"] = double(glass->framesPainted() - painted) / seconds;
+            run.counters["alone %"] = 100.0 * (glass->framesOverBackdrop() - alone) /
+                                      std::max(1, glass->framesPainted() - painted);
+        }
 
         ReduceMotion::instance().setOn(true);
         runFor(3000);

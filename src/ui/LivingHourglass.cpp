@@ -1,11 +1,16 @@
 #include "ui/LivingHourglass.h"
 
+#include <QBackingStore>
+#include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/hourglass/HourglassGeometry.h"
 #include "core/hourglass/SandLevels.h"
@@ -170,9 +175,20 @@ std::vector<LivingHourglass::Step>& LivingHourglass::steps(const HourglassView& 
     return steps_;
 }
 
-void LivingHourglass::paintEvent(QPaintEvent*) {
+void LivingHourglass::paintEvent(QPaintEvent* event) {
     const HourglassView shown = view();
     QPainter painter(this);
+    if (frameOverBackdrop_) {
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRectF(rect()), backdrop_);
+        painter.restore();
+        // Anything else dirty under the glass was painted without its parents.
+        paintedBeyondFrame_ = event->region() - *frameOverBackdrop_;
+        ++framesOverBackdrop_;
+    } else {
+        keepBackdrop(painter, event->region());
+    }
     for (const Step& step : steps(shown)) {
         if (step.still) {
             painter.drawPixmap(QPointF(0, 0), step.picture);
@@ -181,6 +197,87 @@ void LivingHourglass::paintEvent(QPaintEvent*) {
         }
     }
     ++framesPainted_;
+}
+
+void LivingHourglass::keepBackdrop(const QPainter& painter, const QRegion& region) {
+    // Only the window's own backing store holds the parents' painting under the figure: a
+    // grab or a render paints it elsewhere, alone. A figure that is a window of its own
+    // has nothing under it to spare.
+    if (isWindow()) {
+        return;
+    }
+    QBackingStore* store = window()->backingStore();
+    QPaintDevice* device = painter.paintEngine() != nullptr ? painter.paintEngine()->paintDevice() : nullptr;
+    const QTransform placed = painter.deviceTransform();
+    const double ratio = placed.m11();
+    const bool wholePixels = placed.type() <= QTransform::TxScale && ratio == placed.m22() &&
+                             ratio >= 1 && ratio == std::round(ratio) &&
+                             placed.dx() == std::round(placed.dx()) &&
+                             placed.dy() == std::round(placed.dy());
+    if (store == nullptr || device == nullptr || device != store->paintDevice() ||
+        device->devType() != QInternal::Image || !wholePixels ||
+        static_cast<const QImage*>(device)->depth() % 8 != 0) {
+        return;
+    }
+    const auto& drawn = *static_cast<const QImage*>(device);
+    const int scale = int(ratio);
+    const QPoint at = mapTo(window(), QPoint(0, 0));
+    if (at != backdropAt_ || backdrop_.size() != size() * scale ||
+        backdrop_.format() != drawn.format()) {
+        backdrop_ = QImage(size() * scale, drawn.format());
+        backdropKept_ = {};
+        backdropAt_ = at;
+    }
+    const QPoint origin(int(placed.dx()), int(placed.dy()));
+    const QRect within = drawn.rect().translated(-origin) & backdrop_.rect();
+    const int bytesPerPixel = drawn.depth() / 8;
+    QRegion kept;
+    for (const QRect& area : region & rect()) {
+        const QRect pixels = QRect(area.topLeft() * scale, area.size() * scale) & within;
+        if (pixels.isEmpty()) {
+            continue;
+        }
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            std::memcpy(backdrop_.scanLine(y) + pixels.left() * bytesPerPixel,
+                        drawn.constScanLine(y + origin.y()) + (pixels.left() + origin.x()) * bytesPerPixel,
+                        size_t(pixels.width()) * bytesPerPixel);
+        }
+        kept += QRect(pixels.topLeft() / scale, pixels.size() / scale);
+    }
+    backdropKept_ += kept;
+}
+
+void LivingHourglass::dropBackdrop() {
+    backdropKept_ = {};
+}
+
+bool LivingHourglass::backdropCovers(const QRegion& area) const {
+    return (area - backdropKept_).isEmpty() && mapTo(window(), QPoint(0, 0)) == backdropAt_ &&
+           backdrop_.size() == size() * int(devicePixelRatioF());
+}
+
+void LivingHourglass::paintFrame(const QRegion& area) {
+    if (!backdropCovers(area)) {
+        repaint(area);
+        return;
+    }
+    // Whatever else waits to be painted goes first, with the parents under the glass, so
+    // that none of it is left to be painted with the frame.
+    QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
+    if (!backdropCovers(area)) {
+        repaint(area);
+        return;
+    }
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    frameOverBackdrop_ = area;
+    repaint(area);
+    frameOverBackdrop_.reset();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    if (!paintedBeyondFrame_.isEmpty()) {
+        backdropKept_ -= paintedBeyondFrame_;
+        update(paintedBeyondFrame_);
+        paintedBeyondFrame_ = {};
+    }
 }
 
 void LivingHourglass::setShadow(const QColor& color, double blurRadius) {
@@ -240,7 +337,13 @@ bool LivingHourglass::shadowStale() const {
 void LivingHourglass::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     lastFrameArea_.reset();
+    dropBackdrop();
     updateShadow();
+}
+
+void LivingHourglass::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    dropBackdrop();
 }
 
 bool LivingHourglass::onScreen() const {
@@ -258,6 +361,7 @@ void LivingHourglass::showEvent(QShowEvent* event) {
 
 void LivingHourglass::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    dropBackdrop();
     settle_.stop();
     ticker_.stop();
     appearedAt_.reset();
@@ -299,7 +403,7 @@ void LivingHourglass::tick() {
     lastFrameArea_ = frameArea();
     // Painted now rather than posted: a frame is what this tick is for, and a posted
     // request costs the event loop another wake each frame.
-    repaint(before.united(*lastFrameArea_));
+    paintFrame(QRegion(before.united(*lastFrameArea_)));
 }
 
 }  // namespace kestrova

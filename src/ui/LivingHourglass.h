@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDateTime>
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -42,9 +44,11 @@ public:
 
     // Whether the window it is in can be seen (not minimised, not reported covered).
     bool onScreen() const;
-    // How many times the still layers were drawn, and frames painted, since it was made.
+    // How many times the still layers were drawn, and frames painted, since it was made;
+    // how many of those frames were painted alone over what lies beneath, kept.
     int stillDraws() const { return stillDraws_; }
     int framesPainted() const { return framesPainted_; }
+    int framesOverBackdrop() const { return framesOverBackdrop_; }
 
     // A soft shadow around the still figure, as a drop shadow of `blurRadius` in `color`
     // would cast; the parent draws it under the figure with paintShadow(). A transparent
@@ -65,6 +69,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     // Consecutive still layers drawn as one picture; a moving layer stands alone.
@@ -97,6 +102,13 @@ private:
     // Whether the shadow cast last would differ from the one the state casts now.
     bool shadowStale() const;
     std::vector<Step>& steps(const HourglassView& view);
+    // Paints `area` for a frame: alone over the backdrop where it is kept whole, or with
+    // everything under it.
+    void paintFrame(const QRegion& area);
+    // What the window's parents painted under `region`, as the paint now under way left it.
+    void keepBackdrop(const QPainter& painter, const QRegion& region);
+    void dropBackdrop();
+    bool backdropCovers(const QRegion& area) const;
 
     std::vector<Step> steps_;
     std::optional<StillKey> stillKey_;
@@ -113,6 +125,16 @@ private:
     QDateTime frameDate_;  // the date of the last frame drawn
     // The last frame's area, while nothing but the clock changed since.
     std::optional<QRect> lastFrameArea_;
+    // What lies under the figure on its window's backing store, in device pixels, where
+    // `backdropKept_` says (widget coordinates), for the widget at `backdropAt_` in its
+    // window. A frame over it leaves the parents unpainted: Qt would draw some eight
+    // translucent layers under the glass for each.
+    QImage backdrop_;
+    QRegion backdropKept_;
+    QPoint backdropAt_;
+    std::optional<QRegion> frameOverBackdrop_;  // while one is painted
+    QRegion paintedBeyondFrame_;
+    int framesOverBackdrop_ = 0;
     QTimer ticker_;
     QTimer settle_;
     SandAnimation* sand_;

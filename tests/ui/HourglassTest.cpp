@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
+#include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -689,6 +690,78 @@ TEST(LivingHourglass, FramesRepaintOnlyWhereTheFigureMovesAndTheScreenShowsItWho
             },
             10000))
             << difference;
+    }
+}
+
+// A ground whose colours change across it, with a patch that can change on its own: what
+// lies under a hero's glass, the wall and its translucent cards.
+class Ground : public QWidget {
+public:
+    QColor patch = Qt::darkCyan;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, width(), height());
+        gradient.setColorAt(0, Ember::ground());
+        gradient.setColorAt(1, QColor(120, 40, 20));
+        painter.fillRect(rect(), gradient);
+        painter.fillRect(patchArea(), patch);
+    }
+
+public:
+    QRect patchArea() const { return {37, 96, 5, 14}; }
+};
+
+class TranslucentCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(255, 240, 220, 28));
+        painter.setPen(QPen(QColor(255, 255, 255, 40), 1));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    }
+};
+
+// A frame is painted alone over what its parents painted under it, kept from the last paint
+// that drew them: the window shows what painting all of it anew shows, and a change under
+// the glass shows through.
+TEST(LivingHourglass, FramesOverWhatLiesBeneathLookAsPaintedWithIt) {
+    ReduceMotion::instance().setOn(false);
+    int index = 0;
+    for (const S& state : {S::running(0.5, false), S::running(0.2, true), S::waiting(true)}) {
+        SCOPED_TRACE(index++);
+        Ground window;
+        window.resize(140, 170);
+        auto* card = new TranslucentCard(&window);
+        card->setGeometry(10, 10, 120, 150);
+        auto* figure = new LivingHourglass(state, card);
+        figure->setGeometry(20, 22, 74, 98);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return figure->framesOverBackdrop() >= 10; }, 20000));
+        // The screen, and the window painted whole now, at the same frame.
+        int difference = 0;
+        const auto lookAsPaintedWhole = [&] {
+            const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+            difference = largestDifference(shown, window.grab().toImage());
+            return difference <= 1;
+        };
+        EXPECT_TRUE(lookAsPaintedWhole()) << difference;
+
+        // The patch lies under the glow, where frames paint.
+        ASSERT_TRUE(figure->frameArea().translated(figure->mapTo(&window, QPoint())).contains(window.patchArea()));
+        // It shows through the glass: the same frame with another patch differs there.
+        const QImage before = window.grab().toImage().copy(window.patchArea());
+        window.patch = QColor(250, 200, 60);
+        EXPECT_GT(largestDifference(before, window.grab().toImage().copy(window.patchArea())), 40);
+        window.update(window.patchArea());
+        const int frames = figure->framesOverBackdrop();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return figure->framesOverBackdrop() >= frames + 5; }, 20000));
+        EXPECT_TRUE(lookAsPaintedWhole()) << difference;
     }
 }
 
