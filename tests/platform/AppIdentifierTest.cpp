@@ -89,6 +89,7 @@ public:
         fs::create_directories(dir);
         std::ofstream(dir / "stat") << pid << " (" << comm << ") S " << parent
                                     << " 1 1 0 0 0 0 0 0 0 0 0 0 0 20 0 1 0 " << startTicks << " 0 0\n";
+        std::ofstream(dir / "comm") << comm << '\n';
         std::ofstream(dir / "status") << "Name:\t" << comm << "\nUid:\t" << ::geteuid() << '\t'
                                       << ::geteuid() << '\t' << ::geteuid() << '\t' << ::geteuid() << '\n';
     }
@@ -666,6 +667,30 @@ TEST_F(WorkspaceScan, ExecIntoAnApplicationIsNoticed) {
     EXPECT_NE(std::find(events.begin(), events.end(),
                         WorkspaceEvent{WorkspaceEventKind::launched, "org.example.mail", 12}),
               events.end());
+}
+
+// A script run by exec keeps its interpreter as the executable: only its name, and what it
+// was handed, tell it from the interpreter the process ran before.
+TEST_F(WorkspaceScan, ExecOfAScriptUnderTheSameInterpreterIsNoticed) {
+    const auto script = (bin / "tool").string();
+    std::ofstream(script) << "#!/usr/bin/env python3\nprint()\n";
+    std::ofstream(apps / "org.example.tool.desktop")
+        << "[Desktop Entry]\nType=Application\nName=tool\nExec=" << script << "\n";
+    std::error_code error;
+    const auto python = fs::canonical("/usr/bin/python3", error).string();
+    ASSERT_FALSE(error);
+    proc.lastPid(12);
+    proc.process(12, python, "0::/\n", {}, {"/usr/bin/python3"});
+    proc.running(12, "python3", 300);
+    auto desktop = workspace();
+    ASSERT_EQ(idOf(*desktop, 12), std::nullopt);
+    const auto dir = proc.root() / "12";
+    std::ofstream(dir / "environ", std::ios::binary)
+        << "GIO_LAUNCHED_DESKTOP_FILE=" << (apps / "org.example.tool.desktop").string() << '\0';
+    std::ofstream(dir / "cmdline", std::ios::binary)
+        << "/usr/bin/python3" << '\0' << script << '\0';
+    proc.exec(12, python, "tool", 300);
+    EXPECT_TRUE(withinRecheck([&] { return idOf(*desktop, 12) == "org.example.tool"; }));
 }
 
 // Pids are handed out in turn: one handed out since the last scan may be a known pid

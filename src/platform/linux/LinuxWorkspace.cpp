@@ -168,12 +168,13 @@ void LinuxWorkspace::scan() {
             if (!listing && known.identity && !proc_.exists(pid))
                 continue;
             // Kernel threads never exec. One of this user's processes changes program only
-            // by an exec, which changes its executable: while its pid cannot have been
-            // reused, that link is all the recheck reads of it (its comm tells only where
-            // the executable cannot be read, and `exec -a` names nothing but argv[0]).
+            // by an exec, which changes its executable, or for a script run by exec under the
+            // interpreter it ran before, its comm alone: while its pid cannot have been
+            // reused, those are all the recheck reads of it (`exec -a` names nothing but argv[0]).
             const bool unchanged = !recheck || known.kernelThread ||
                                    (turns && known.executable && !known.executable->empty() &&
-                                    proc_.executable(pid) == *known.executable);
+                                    proc_.executable(pid) == *known.executable &&
+                                    proc_.comm(pid) == known.comm);
             if (unchanged) {
                 next.insert(processes_.extract(it));
                 continue;

@@ -30,7 +30,7 @@ class SystemLog;
 // questions of one scan. A scan lists /proc only when a pid was handed out since the
 // last one, and reads only new processes. Every `recheckInterval` each known process of
 // the user's is looked at again for an exec (kernel threads never exec): its executable
-// link alone where it can be read, its stat where not. A known pid is read whole again
+// link and comm where the link can be read, its stat where not. A known pid is read whole again
 // when it may have been reused: when it lies among the pids handed out since the last
 // scan, at the recheck where those are unknown, after a longer gap between scans, and
 // when a quit request found it reused. A process read anew, after an exec too, has its

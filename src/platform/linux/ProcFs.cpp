@@ -217,6 +217,14 @@ std::optional<ProcessStat> ProcFs::stat(ProcessId pid) const {
     return ProcessStat::parse(readSmall(file(pid, "stat"), buffer, sizeof buffer));
 }
 
+std::string ProcFs::comm(ProcessId pid) const {
+    char buffer[64];  // at most 15 bytes and a newline
+    auto text = readSmall(file(pid, "comm"), buffer, sizeof buffer);
+    if (text.ends_with('\n'))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
 std::optional<std::pair<uid_t, uid_t>> ProcFs::uids(ProcessId pid) const {
     const auto text = readAll(file(pid, "status"), kStatusBytes);
     const auto at = text.find("\nUid:");

@@ -65,6 +65,8 @@ public:
     std::optional<std::string> environment(ProcessId pid, std::string_view name) const;
     // The executable's path ("" when it cannot be read; " (deleted)" dropped).
     std::string executable(ProcessId pid) const;
+    // Its comm, as its stat names it; "" when it cannot be read.
+    std::string comm(ProcessId pid) const;
     // Whether the executable is there but we may not look at it: a process that is not
     // dumpable (a setgid program, an unreadable file, or one that said so itself).
     bool executableHidden(ProcessId pid) const;

@@ -121,10 +121,12 @@ void TimeField::keyPressEvent(QKeyEvent* event) {
 
 bool TimeField::typedHourTwentyFour(const QString& text) {
     // The edit refuses the 4 of "24" and reads the digits after it as hour and minute, so
-    // "24:00", the end of the day as this system writes it, would store 20:00.
+    // "24:00", the end of the day as this system writes it, would store 20:00. A 2 shown
+    // selected (an hour without a leading zero) is replaced by the 4, not typed before it.
     if (text != QLatin1String("4") || (displayedSections() & QDateTimeEdit::AmPmSection) ||
         currentSection() != QDateTimeEdit::HourSection ||
-        sectionText(QDateTimeEdit::HourSection) != QLatin1String("2")) {
+        sectionText(QDateTimeEdit::HourSection) != QLatin1String("2") ||
+        lineEdit()->hasSelectedText()) {
         return false;
     }
     setTime(QTime(0, 0));

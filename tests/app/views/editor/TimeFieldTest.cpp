@@ -138,6 +138,18 @@ TEST(TimeFieldTest, TypingAtTheEdgesShowsWhatItStores) {
     }
 }
 
+// Where the hour shows without a leading zero, a shown hour 2 that the typing replaces is
+// no half-typed 24: a 4 typed over it is four o'clock.
+TEST(TimeFieldTest, AFourTypedOverAShownHourTwoIsFourOClock) {
+    const QLocale spanish(QStringLiteral("es_ES"));
+    ASSERT_TRUE(TimeField::formatFor(spanish).startsWith(QStringLiteral("H:")));
+    Field f(150, false, spanish);
+    f.select(QDateTimeEdit::HourSection);
+    QTest::keyClicks(&f.field, "4");
+    EXPECT_EQ(f.text(), QStringLiteral("4:30"));
+    EXPECT_EQ(f.field.minute(), 270);
+}
+
 TEST(TimeFieldTest, ArrowsStepTheSectionAndWrapRoundTheDay) {
     struct Case {
         const char* name;
