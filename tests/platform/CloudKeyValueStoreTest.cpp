@@ -290,6 +290,26 @@ TEST(FolderCloudKeyValueStore, AFolderThatNeverAnswersHoldsNoPollOrWrite) {
     }));
 }
 
+// A folder not read yet holds more than the store knows: until its first look lands, the
+// store says it is unavailable, so no read-modify-write of an empty store writes over it.
+TEST(FolderCloudKeyValueStore, AFolderNotReadYetIsNotTakenForAnEmptyOne) {
+    TemporaryFolder folder;
+    const auto root = folder.path() / "cloud";
+    std::filesystem::create_directories(root);
+    std::ofstream(root / FolderCloudKeyValueStore::fileName("kestrova.there")) << "integer\n7";
+    test::StalledMount stalled(root);
+    if (!stalled.mounted())
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+
+    FolderCloudKeyValueStore store(root, {}, std::chrono::milliseconds(50));
+    EXPECT_FALSE(store.isAvailable());
+    EXPECT_FALSE(store.set("kestrova.there", std::int64_t{1})) << "a write went out over a folder never read";
+
+    stalled.cut();
+    takeUntil(store, [&] { return store.isAvailable(); });
+    EXPECT_EQ(store.integer("kestrova.there"), 7);
+}
+
 }  // namespace cloudkeyvaluestoretest
 }  // namespace
 }  // namespace kestrova

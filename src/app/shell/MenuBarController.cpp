@@ -110,7 +110,7 @@ bool MenuBarController::install() {
     // rows whose text that changes are told again.
     if (qtExportsMenu(menu_)) {
         rowText_ = &dbusMenuText;
-        rebuildMenu();
+        retext();
     }
     connect(icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
@@ -187,6 +187,18 @@ void MenuBarController::rebuildMenu() {
     }
     layOut(shown.first, dark);
     laidOut_ = std::move(shown);
+}
+
+void MenuBarController::retext() {
+    if (!laidOut_) {
+        return;
+    }
+    const QList<QAction*> actions = menu_->actions();
+    for (std::size_t i = 0; i < laidOut_->first.size(); ++i) {
+        if (!laidOut_->first[i].separator) {
+            actions[qsizetype(i)]->setText(rowText_(qt(laidOut_->first[i].text)));
+        }
+    }
 }
 
 QIcon MenuBarController::iconOf(const Item& item, bool dark) {

@@ -46,6 +46,8 @@ public:
     // Reads the menu's items from the state; lays the menu out again only when they differ
     // from those on it.
     void rebuildMenu();
+    // The laid-out rows told again in the menu's way to the panel, once it is known.
+    void retext();
     // Times the menu's items were changed.
     int layouts() const { return layouts_; }
 

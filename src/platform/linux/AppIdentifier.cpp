@@ -498,14 +498,16 @@ std::optional<AppIdentity> AppIdentifier::identified(const ProcFs& proc, Process
         return std::nullopt;
     if (launched)
         return settled(AppIdentity{*launched, IdentitySource::launchedDesktopFile}, executable);
-    // Under our own root the file is our root's; under another, a mount it made may hold it.
+    // A sandbox has a mount namespace of its own: a process sharing ours has no file of one
+    // to read. Under another, a mount it made may hold the file, and it may move its root
+    // while it is read, so the file is opened only by the workers.
     if (unfinished && !proc.sharesOurRoot(pid))
         return leave();
-    if (auto id = proc.flatpakId(pid)) {
-        if (unfinished)
-            return leave();
-        if (auto sandboxed = checked(proc, pid, AppIdentity{*id, IdentitySource::flatpak}))
-            return sandboxed;
+    if (!unfinished) {
+        if (auto id = proc.flatpakId(pid)) {
+            if (auto sandboxed = checked(proc, pid, AppIdentity{*id, IdentitySource::flatpak}))
+                return sandboxed;
+        }
     }
     if (auto id = fromExecutable(executable))
         return AppIdentity{*id, IdentitySource::executable};

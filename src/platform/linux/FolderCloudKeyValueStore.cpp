@@ -418,7 +418,10 @@ bool FolderCloudKeyValueStore::awaitFirstLook() {
             return worker_->landed && worker_->landed->generation == generation_;
         });
         if (!came) {
+            // Until the folder has been read, an empty store is no answer: a read-modify-write
+            // on it would write over what the folder holds.
             firstLate_ = true;
+            available_ = false;
             return false;
         }
         look = std::move(worker_->landed);

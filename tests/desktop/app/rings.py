@@ -39,9 +39,10 @@ GROUND = (15, 13, 11)
 NEAR = 40
 APART = 64
 # The ring lies just inside the control's edge; the band read reaches a pixel outside it
-# (the bus rounds) and some way in (a capsule drawn inside its rectangle).
+# (the bus rounds) and some way in: a capsule is drawn up to 6 px inside its rectangle,
+# and the dark ring on an amber-like fill 2 px inside the capsule.
 OUTSIDE = 1
-INSIDE = 8
+INSIDE = 12
 # A control no Tab can leave, or a cycle that never closes, ends the walk of its window.
 MOST_STEPS = 120
 # How often the screen is read again while waiting on it.
