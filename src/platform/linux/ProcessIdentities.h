@@ -8,6 +8,7 @@
 
 #include "platform/linux/AppIdentifier.h"
 #include "platform/linux/ProcFs.h"
+#include "platform/linux/TicketedReads.h"
 
 namespace kestrova {
 
@@ -28,9 +29,6 @@ public:
     using Ticket = std::uint64_t;
 
     ProcessIdentities(ProcFs proc, std::shared_ptr<const AppIdentifier> identifier);
-    ~ProcessIdentities();
-    ProcessIdentities(const ProcessIdentities&) = delete;
-    ProcessIdentities& operator=(const ProcessIdentities&) = delete;
 
     // Queues the identification, newest first; the ticket takes what was found.
     Ticket ask(Request request);
@@ -41,12 +39,12 @@ public:
     // Waits until nothing is queued or under way; for tests.
     void settle();
 
-    struct State;
-
 private:
+    static Found identify(const ProcFs& proc, const AppIdentifier& identifier, const Request& request);
+
     // Workers free of held reads; more are taken on while reads are held.
     static constexpr int kWorkers = 2;
-    std::shared_ptr<State> state_;
+    TicketedReads<Request, Found> reads_;
 };
 
 }  // namespace kestrova

@@ -12,11 +12,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <system_error>
 
-#include "platform/linux/GrowingWorkerPool.h"
 #include "platform/linux/RegularFile.h"
 #include "platform/linux/SearchFolders.h"
 
@@ -271,67 +268,24 @@ ProcessPrograms::Found ProcessPrograms::read(const ProcFs& proc, uid_t uid, cons
     return found;
 }
 
-// Shared with the workers, so that one held in a read on a mount that never answers is
-// left behind at destruction.
-struct ProcessPrograms::State : std::enable_shared_from_this<State> {
-    ProcFs proc;
-    uid_t uid;
-    GrowingWorkerPool<Ticket, Request> pool{kWorkers};
-    // Guarded by the pool's mutex.
-    std::map<Ticket, Found> found;
-    Ticket last = 0;
-
-    State(ProcFs from, uid_t user) : proc(std::move(from)), uid(user) {}
-
-    void hire(const std::lock_guard<std::mutex>& held) {
-        pool.hire(held, [state = shared_from_this()] { state->work(); });
-    }
-
-    void work() {
-        pool.work(
-            [this](const Request& request) { return ProcessPrograms::read(proc, uid, request); },
-            [this](Ticket ticket, Request, Found result) {
-                found.insert_or_assign(ticket, std::move(result));
-            });
-    }
-};
-
 // Workers are taken on as reads are asked for.
 ProcessPrograms::ProcessPrograms(ProcFs proc, uid_t uid)
-    : state_(std::make_shared<State>(std::move(proc), uid)) {}
-
-ProcessPrograms::~ProcessPrograms() {
-    state_->pool.stop();
-}
+    : reads_(kWorkers, [proc = std::move(proc), uid](const Request& request) { return read(proc, uid, request); }) {}
 
 ProcessPrograms::Ticket ProcessPrograms::ask(Request request) {
-    std::lock_guard lock(state_->pool.mutex);
-    const Ticket ticket = ++state_->last;
-    state_->pool.push(ticket, std::move(request));
-    state_->hire(lock);
-    return ticket;
+    return reads_.ask(std::move(request));
 }
 
 std::optional<ProcessPrograms::Found> ProcessPrograms::take(Ticket ticket) {
-    std::lock_guard lock(state_->pool.mutex);
-    auto it = state_->found.find(ticket);
-    if (it == state_->found.end()) {
-        state_->hire(lock);
-        return std::nullopt;
-    }
-    auto found = std::move(it->second);
-    state_->found.erase(it);
-    return found;
+    return reads_.take(ticket);
 }
 
 void ProcessPrograms::keep(const std::set<Ticket>& wanted) {
-    std::lock_guard lock(state_->pool.mutex);
-    std::erase_if(state_->found, [&](const auto& item) { return !wanted.contains(item.first); });
-    state_->pool.keep(wanted);
+    reads_.keep(wanted);
 }
 
 void ProcessPrograms::settle() {
-    state_->pool.settle();
+    reads_.settle();
 }
 
 }  // namespace kestrova

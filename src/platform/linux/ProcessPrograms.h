@@ -11,6 +11,7 @@
 
 #include "platform/linux/ExecutableFingerprints.h"
 #include "platform/linux/ProcFs.h"
+#include "platform/linux/TicketedReads.h"
 
 namespace kestrova {
 
@@ -51,9 +52,6 @@ public:
     using Ticket = std::uint64_t;
 
     ProcessPrograms(ProcFs proc, uid_t uid);
-    ~ProcessPrograms();
-    ProcessPrograms(const ProcessPrograms&) = delete;
-    ProcessPrograms& operator=(const ProcessPrograms&) = delete;
 
     // Queues the read, newest first; the ticket takes what was found.
     Ticket ask(Request request);
@@ -71,12 +69,10 @@ public:
     // the file checked; the line for the activity log, none when nothing was changed.
     static std::optional<std::string> makeReadable(const std::string& path, const std::string& shown, uid_t uid);
 
-    struct State;
-
 private:
     // Workers free of held reads; more are taken on while reads are held.
     static constexpr int kWorkers = 2;
-    std::shared_ptr<State> state_;
+    TicketedReads<Request, Found> reads_;
 };
 
 }  // namespace kestrova
