@@ -3,9 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <map>
+#include <vector>
 
+#include "StalledMount.h"
 #include "TestSupport.h"
 #include "platform/linux/DesktopEntry.h"
 
@@ -102,12 +106,17 @@ TEST(DesktopEntry, FolderReading) {
     write(system / "notes.txt", "Name=Not an entry\n");
     std::ofstream(system / "broken.desktop") << "no group here\n";
 
-    auto entries = readDesktopEntries({user, root.path() / "missing", system});
-    std::map<std::string, std::string> names;
-    for (const auto& entry : entries)
-        names[entry.id] = entry.name + (entry.hidden ? " (hidden)" : "");
-    EXPECT_EQ(names, (std::map<std::string, std::string>{
-                         {"editor", "My Editor"}, {"gone", "Gone (hidden)"}, {"kde4-okular", "Okular"}}));
+    const std::vector<fs::path> folders{user, root.path() / "missing", system};
+    std::vector<fs::path> leftOut;
+    // Read in one go, and each folder on a worker.
+    for (const auto& entries : {readDesktopEntries(folders), readDesktopEntries(folders, "", leftOut)}) {
+        std::map<std::string, std::string> names;
+        for (const auto& entry : entries)
+            names[entry.id] = entry.name + (entry.hidden ? " (hidden)" : "");
+        EXPECT_EQ(names, (std::map<std::string, std::string>{
+                             {"editor", "My Editor"}, {"gone", "Gone (hidden)"}, {"kde4-okular", "Okular"}}));
+    }
+    EXPECT_TRUE(leftOut.empty());
 
     EXPECT_EQ(DesktopEntry::idFromRelativePath("kde4/okular.desktop"), "kde4-okular");
     EXPECT_EQ(DesktopEntry::idFromRelativePath("a.desktop.bak"), std::nullopt);
@@ -222,6 +231,35 @@ TEST(DesktopEntry, AFifoAmongTheEntriesIsPassedOver) {
     const auto entries = readDesktopEntries({folder});
     ASSERT_EQ(entries.size(), 1U);
     EXPECT_EQ(entries[0].id, "editor");
+}
+
+// A folder on a mount that never answers (a stopped FUSE daemon) is left out, and named;
+// the folders before and after it are read as ever.
+TEST(DesktopEntry, AFolderOnAMountThatNeverAnswersIsLeftOut) {
+    test::TemporaryFolder root;
+    const auto user = root.path() / "user/applications";
+    const auto system = root.path() / "system/applications";
+    fs::create_directories(user);
+    fs::create_directories(system);
+    std::ofstream(user / "editor.desktop") << "[Desktop Entry]\nType=Application\nName=My Editor\nExec=editor\n";
+    std::ofstream(system / "notes.desktop") << "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes\n";
+    test::StalledMount stalled(root.path() / "share/applications");
+    if (!stalled.mounted())
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+    std::vector<fs::path> leftOut;
+    auto read = std::async(std::launch::async, [&] {
+        return readDesktopEntries({user, stalled.path(), system}, "", leftOut);
+    });
+    const bool answered = read.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!answered)
+        stalled.cut();  // lets the held read end, and the test with it
+    const auto entries = read.get();
+    ASSERT_TRUE(answered) << "the read waited on a folder that never answers";
+    std::map<std::string, std::string> names;
+    for (const auto& entry : entries)
+        names[entry.id] = entry.name;
+    EXPECT_EQ(names, (std::map<std::string, std::string>{{"editor", "My Editor"}, {"notes", "Notes"}}));
+    EXPECT_EQ(leftOut, std::vector<fs::path>{stalled.path()});
 }
 
 }  // namespace desktopentrytest

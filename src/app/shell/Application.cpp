@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -122,8 +123,10 @@ Application::Application(QObject* parent) : QObject(parent) {
     systemLog_ = std::make_unique<SyslogSystemLog>();
     // The workspace reads every desktop entry and every running process, the longest step
     // of the set-up; it runs beside the backends that do not need it.
-    auto workspace = std::async(std::launch::async, [log = systemLog_.get()] {
-        return std::make_unique<LinuxWorkspace>(AppIdentifier::fromSystem(), log);
+    // A folder of entries on a mount that never answers is left out, and not watched.
+    std::vector<std::filesystem::path> unanswered;
+    auto workspace = std::async(std::launch::async, [log = systemLog_.get(), &unanswered] {
+        return std::make_unique<LinuxWorkspace>(AppIdentifier::fromSystem(&unanswered), log);
     });
     suite_ = std::make_unique<SharedSuite>(SharedSuite::open(SharedStore::applicationIdentifier()));
     clock_ = std::make_unique<LinuxSystemClock>();
@@ -138,11 +141,7 @@ Application::Application(QObject* parent) : QObject(parent) {
     notifications_ = std::make_unique<FreedesktopNotificationCenter>(*clock_);
     loginItems_ = std::make_unique<SystemdLoginItems>(SystemdLoginItems::defaultOptions());
     catalogue_ = std::make_shared<XdgAppCatalogue>(XdgAppCatalogue::fromSystem());
-    // Read on a thread beside the rest of the set-up; the watch comes first, so that a
-    // change during the read is read again.
     appInfo_ = std::make_unique<AppInfo>(catalogue_);
-    watchApplicationFolders();
-    appInfo_->refresh();
     browserLink_ = makeBrowserLink();
     filterManager_ = std::make_unique<SystemdFilterManager>();
     filterLink_ = std::make_unique<SocketFilterLink>(
@@ -150,6 +149,13 @@ Application::Application(QObject* parent) : QObject(parent) {
         [this](const std::string& line) { log(line); });
     widgetCenter_ = std::make_unique<StoreWidgetCenter>(suite_->defaults());
     workspace_ = workspace.get();
+    for (const auto& folder : unanswered) {
+        log("desktop entries not read: " + folder.string() + " does not answer");
+    }
+    // Read on a thread of its own; the watch comes first, so that a change during the read
+    // is read again. Both come after the workspace's read, which tells the folders to pass by.
+    watchApplicationFolders(unanswered);
+    appInfo_->refresh();
     catalog_ = std::make_unique<AppCatalog>(*catalogue_, *workspace_, *clock_);
 
     gate_ = std::make_unique<ShieldGate>();
@@ -231,8 +237,13 @@ Application::Application(QObject* parent) : QObject(parent) {
             &Application::takeNotificationResponses);
 }
 
-void Application::watchApplicationFolders() {
-    appFolders_ = std::make_unique<ApplicationFolderWatch>(XdgAppCatalogue::systemFolders());
+void Application::watchApplicationFolders(const std::vector<std::filesystem::path>& unanswered) {
+    // Watching a folder looks it up on this thread, which one that never answers would hold.
+    auto folders = XdgAppCatalogue::systemFolders();
+    std::erase_if(folders, [&](const std::filesystem::path& folder) {
+        return std::ranges::find(unanswered, folder) != unanswered.end();
+    });
+    appFolders_ = std::make_unique<ApplicationFolderWatch>(std::move(folders));
     if (appFolders_->descriptor() < 0) {
         return;
     }

@@ -3,11 +3,13 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
 #include "core/store/SetAsideNotice.h"
 #include <string>
+#include <vector>
 
 #include "app/shell/QuitGuard.h"
 #include "core/help/HelpTopic.h"
@@ -96,8 +98,9 @@ private:
     // The browsers start the add-on's host only from a manifest in their user folders.
     void installBrowserHostManifests();
     void takeNotificationResponses();
-    // Names and icons are read again whenever an application folder's entries change.
-    void watchApplicationFolders();
+    // Names and icons are read again whenever an application folder's entries change; a
+    // folder that did not answer when the entries were read is not watched.
+    void watchApplicationFolders(const std::vector<std::filesystem::path>& unanswered);
     // The help window on a topic, or on the hub of all topics.
     void showHelp(std::optional<HelpTopic> topic);
     HelpFacts helpFacts() const;

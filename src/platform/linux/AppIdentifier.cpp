@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <memory>
-#include <mutex>
 #include <set>
 #include <system_error>
 
 #include "foundation/AsciiText.h"
-#include "platform/linux/GrowingWorkerPool.h"
+#include "platform/linux/BoundedRuns.h"
 #include "platform/linux/RegularFile.h"
 #include "platform/linux/SearchFolders.h"
 
@@ -167,66 +163,22 @@ AppIdentifier::Lookup AppIdentifier::lookUp(const std::string& command) {
 }
 
 AppIdentifier::Lookups AppIdentifier::lookUpAll(const std::set<std::string>& commands) {
-    // Any entry may name a file on a mount that never answers (a stopped FUSE daemon, a
-    // network share gone): each look-up runs on a worker, one held alone holds up only
-    // itself, and once none has come back for a while the rest are left out.
-    constexpr auto kGiveUp = std::chrono::seconds(3);
-    constexpr auto kLookAgain = std::chrono::milliseconds(200);
-    struct Shared {
-        GrowingWorkerPool<std::string, std::string> pool{4};
-        Lookups found;  // guarded by the pool's mutex
-        std::condition_variable landed;
-    };
-    auto shared = std::make_shared<Shared>();
-    const auto body = [shared] {
-        shared->pool.work([](const std::string& command) { return lookUp(command); },
-                          [&shared = *shared](const std::string& command, const std::string&, Lookup found) {
-                              shared.found.emplace(command, std::move(found));
-                              shared.landed.notify_all();
-                          });
-    };
-    {
-        std::lock_guard held(shared->pool.mutex);
-        for (const auto& command : commands)
-            shared->pool.push(command, command);
-    }
-    std::size_t count = 0;
-    auto lastLanded = std::chrono::steady_clock::now();
-    for (;;) {
-        {
-            std::lock_guard held(shared->pool.mutex);
-            const auto now = std::chrono::steady_clock::now();
-            if (shared->found.size() == commands.size())
-                break;
-            if (shared->found.size() != count) {
-                count = shared->found.size();
-                lastLanded = now;
-            } else if (now - lastLanded >= kGiveUp) {
-                break;
-            }
-            // Looked at again and again, so that workers held long are replaced.
-            shared->pool.hire(held, body);
-        }
-        std::unique_lock lock(shared->pool.mutex);
-        shared->landed.wait_for(lock, kLookAgain, [&] { return shared->found.size() != count; });
-    }
-    Lookups found;
-    {
-        std::lock_guard held(shared->pool.mutex);
-        found = shared->found;
-    }
-    shared->pool.stop();
-    return found;
+    // Any entry may name a file on a mount that never answers.
+    return runBounded<std::string, Lookup>(commands,
+                                           [](const std::string& command) { return lookUp(command); });
 }
 
-AppIdentifier AppIdentifier::fromSystem() {
+AppIdentifier AppIdentifier::fromSystem(std::vector<fs::path>* leftOut) {
     const char* lang = std::getenv("LC_ALL");
     if (!lang || !*lang)
         lang = std::getenv("LC_MESSAGES");
     if (!lang || !*lang)
         lang = std::getenv("LANG");
     auto folders = applicationFolders();
-    auto entries = readDesktopEntries(folders, lang ? lang : "");
+    std::vector<fs::path> unread;
+    auto entries = readDesktopEntries(folders, lang ? lang : "", unread);
+    if (leftOut)
+        *leftOut = unread;
     return AppIdentifier(std::move(entries), std::move(folders));
 }
 

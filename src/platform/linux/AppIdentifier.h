@@ -38,8 +38,9 @@ class AppIdentifier {
 public:
     AppIdentifier(std::vector<DesktopEntry> entries, std::vector<std::filesystem::path> folders,
                   SandboxInstalls sandboxes = SandboxInstalls::fromSystem());
-    // The user's entries, from applicationFolders().
-    static AppIdentifier fromSystem();
+    // The user's entries, from applicationFolders(); `leftOut`, where given, names the
+    // folders whose read never came back.
+    static AppIdentifier fromSystem(std::vector<std::filesystem::path>* leftOut = nullptr);
 
     std::optional<AppIdentity> identify(const ProcFs& proc, ProcessId pid) const;
     // identify() from the process's own /proc entries alone, which no mount can hold: none,

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "foundation/AsciiText.h"
+#include "platform/linux/BoundedRuns.h"
 #include "platform/linux/RegularFile.h"
 #include "platform/linux/SearchFolders.h"
 
@@ -246,53 +247,87 @@ void addRuns(DesktopEntry& entry, const DesktopEntry& user) {
 
 }  // namespace
 
+namespace {
+
+// One folder's entries in the order met, the same id more than once where subfolders
+// give it twice.
+std::vector<DesktopEntry> readFolder(const fs::path& folder, std::string_view locale) {
+    std::vector<DesktopEntry> entries;
+    const auto users = userDataFolder();
+    std::error_code error;
+    const auto canonical = fs::weakly_canonical(folder, error);
+    const bool usersFolder = !users.empty() && within(error ? folder : canonical, users);
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (!it->is_regular_file(error))
+            continue;
+        auto id = DesktopEntry::idFromRelativePath(it->path().lexically_relative(folder));
+        if (!id)
+            continue;
+        // A user's folder may hold a FIFO by the name, or a file that never ends.
+        const auto text = readRegularFile(it->path(), kLongestEntry);
+        if (!text)
+            continue;
+        auto entry = DesktopEntry::parse(*text, *id, locale);
+        if (!entry)
+            continue;
+        entry->path = it->path();
+        entry->system = !usersFolder && rootOwned(it->path());
+        entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
+void merge(std::vector<DesktopEntry>& entries, std::map<std::string, std::size_t, std::less<>>& held,
+           std::vector<DesktopEntry> read) {
+    for (auto& entry : read) {
+        auto found = held.find(entry.id);
+        if (found == held.end()) {
+            held.emplace(entry.id, entries.size());
+            entries.push_back(std::move(entry));
+            continue;
+        }
+        DesktopEntry& first = entries[found->second];
+        if (first.system) {
+            if (!entry.system)
+                addRuns(first, entry);
+        } else if (entry.system) {
+            // The user's entry came first: the system's takes its place and keeps
+            // what the user's runs.
+            addRuns(entry, first);
+            first = std::move(entry);
+        } else {
+            // Neither root's: the first is the entry, as menus show it (a hiding one
+            // stays hidden there), and the id still covers what the later one runs.
+            addRuns(first, entry);
+        }
+    }
+}
+
+}  // namespace
+
 std::vector<DesktopEntry> readDesktopEntries(const std::vector<fs::path>& folders,
                                              std::string_view locale) {
     std::vector<DesktopEntry> entries;
     std::map<std::string, std::size_t, std::less<>> held;  // id → its place in entries
-    const auto users = userDataFolder();
+    for (const auto& folder : folders)
+        merge(entries, held, readFolder(folder, locale));
+    return entries;
+}
+
+std::vector<DesktopEntry> readDesktopEntries(const std::vector<fs::path>& folders, std::string_view locale,
+                                             std::vector<fs::path>& leftOut) {
+    auto read = runBounded<fs::path, std::vector<DesktopEntry>>(
+        std::set<fs::path>(folders.begin(), folders.end()),
+        [locale = std::string(locale)](const fs::path& folder) { return readFolder(folder, locale); });
+    std::vector<DesktopEntry> entries;
+    std::map<std::string, std::size_t, std::less<>> held;
     for (const auto& folder : folders) {
-        std::error_code error;
-        const auto canonical = fs::weakly_canonical(folder, error);
-        const bool usersFolder = !users.empty() && within(error ? folder : canonical, users);
-        fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
-                                            error);
-        for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            if (!it->is_regular_file(error))
-                continue;
-            auto id = DesktopEntry::idFromRelativePath(it->path().lexically_relative(folder));
-            if (!id)
-                continue;
-            auto found = held.find(*id);
-            // A user's folder may hold a FIFO by the name, or a file that never ends.
-            const auto text = readRegularFile(it->path(), kLongestEntry);
-            if (!text)
-                continue;
-            auto entry = DesktopEntry::parse(*text, *id, locale);
-            if (!entry)
-                continue;
-            entry->path = it->path();
-            entry->system = !usersFolder && rootOwned(it->path());
-            if (found == held.end()) {
-                held.emplace(*id, entries.size());
-                entries.push_back(std::move(*entry));
-                continue;
-            }
-            DesktopEntry& first = entries[found->second];
-            if (first.system) {
-                if (!entry->system)
-                    addRuns(first, *entry);
-            } else if (entry->system) {
-                // The user's entry came first: the system's takes its place and keeps
-                // what the user's runs.
-                addRuns(*entry, first);
-                first = std::move(*entry);
-            } else {
-                // Neither root's: the first is the entry, as menus show it (a hiding one
-                // stays hidden there), and the id still covers what the later one runs.
-                addRuns(first, *entry);
-            }
-        }
+        const auto found = read.find(folder);
+        if (found != read.end())
+            merge(entries, held, std::move(found->second));
+        else if (std::ranges::find(leftOut, folder) == leftOut.end())
+            leftOut.push_back(folder);
     }
     return entries;
 }

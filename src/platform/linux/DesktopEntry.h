@@ -52,5 +52,10 @@ std::vector<std::filesystem::path> applicationFolders();
 // addedExecs), and a later entry that is not root's adds what it runs to the first.
 std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::filesystem::path>& folders,
                                              std::string_view locale = "");
+// The same, each folder read on a worker: one held in a read that never ends (a mount that
+// never answers) is left out after a few seconds without news, and named in `leftOut`.
+std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::filesystem::path>& folders,
+                                             std::string_view locale,
+                                             std::vector<std::filesystem::path>& leftOut);
 
 }  // namespace kestrova

@@ -7,14 +7,18 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
+#include "../../platform/StalledMount.h"
 #include "../DesktopSupport.h"
 #include "core/BuildSettings.h"
+#include "core/store/DiagnosticLog.h"
 #include "core/store/SharedStore.h"
 #include "platform/linux/SqliteDefaultsStore.h"
 
@@ -199,6 +203,56 @@ TEST_F(Protection, KillingKestrovaEveryTwentySecondsBuysNoGrace) {
     const auto status = application.ended(1s);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFSIGNALED(*status));
+}
+
+// The lines of the store's activity log holding `part`.
+std::size_t loggedLines(const fs::path& home, const std::string& part) {
+    SqliteDefaultsStore defaults(home / (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
+    const auto lines = defaults.stringList(DiagnosticLog::key).value_or(std::vector<std::string>{});
+    return static_cast<std::size_t>(
+        std::ranges::count_if(lines, [&](const std::string& line) { return line.find(part) != std::string::npos; }));
+}
+
+// The user's folder of desktop entries on a mount that never answers (a FUSE file system
+// its user mounted and stopped) holds up neither the start nor the blocks: Kestrova starts,
+// names the folder once in its log, and closes the blocked application after its grace.
+TEST_F(Protection, AnEntriesFolderThatNeverAnswersHoldsUpNeitherTheStartNorTheBlock) {
+    // The blocked application's entry lies in a data folder of the session; the user's own
+    // folder is the mount.
+    const fs::path own = home / ".local/share/applications";
+    const fs::path data = home / "data";
+    fs::create_directories(data / "applications");
+    fs::rename(own / (blockedId + ".desktop"), data / "applications" / (blockedId + ".desktop"));
+    auto variables = environment();
+    variables.emplace_back("XDG_DATA_DIRS", data.string() + ":/usr/local/share:/usr/share");
+    // Declared first so that they end after the mount is cut: a kestrova held on it lets go.
+    std::unique_ptr<Child> application;
+    std::unique_ptr<Child> started;
+    test::StalledMount stalled(own);
+    if (!stalled.mounted())
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+
+    application = std::make_unique<Child>(std::vector<std::string>{blocked.string(), "--ignore-close"}, variables);
+    ASSERT_TRUE(application->ready()) << "the application never showed its window";
+    started = std::make_unique<Child>(std::vector<std::string>{kProgram, "--background"}, variables);
+    const auto status = application->ended(90s);
+    ASSERT_TRUE(status) << "the blocked application was never closed: the start waited on the mount";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+    EXPECT_TRUE(running());
+    EXPECT_EQ(loggedLines(home, "desktop entries not read: " + own.string() + " does not answer"), 1U);
+
+    std::string command;
+    for (const auto& [name, value] : variables)
+        command += name + "='" + value + "' ";
+    std::string output;
+    FILE* pipe = ::popen((command + "timeout 60 " + kProgram + " status 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    const int exit = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0) << output;
+    EXPECT_FALSE(output.empty());
 }
 
 }  // namespace protectiondesktoptest

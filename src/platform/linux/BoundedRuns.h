@@ -1,0 +1,73 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "platform/linux/GrowingWorkerPool.h"
+
+namespace kestrova {
+
+// The outcome of `run` for each of `items`, each run on a worker: any may be held in a read
+// the kernel never ends (a stopped FUSE daemon, a network share gone), one held alone holds
+// up only itself, and once none has come back for `giveUp` the rest are left out. `run` is
+// kept by the workers, so it owns what it reads.
+template <typename Item, typename Outcome, typename Run>
+std::map<Item, Outcome, std::less<>> runBounded(const std::set<Item>& items, Run run,
+                                   std::chrono::steady_clock::duration giveUp = std::chrono::seconds(3)) {
+    constexpr auto kLookAgain = std::chrono::milliseconds(200);
+    struct Shared {
+        explicit Shared(Run given) : run(std::move(given)) {}
+        Run run;
+        GrowingWorkerPool<Item, Item> pool{4};
+        std::map<Item, Outcome, std::less<>> found;  // guarded by the pool's mutex
+        std::condition_variable landed;
+    };
+    auto shared = std::make_shared<Shared>(std::move(run));
+    const auto body = [shared] {
+        shared->pool.work([&shared = *shared](const Item& item) { return shared.run(item); },
+                          [&shared = *shared](const Item& item, const Item&, Outcome outcome) {
+                              shared.found.emplace(item, std::move(outcome));
+                              shared.landed.notify_all();
+                          });
+    };
+    {
+        std::lock_guard held(shared->pool.mutex);
+        for (const auto& item : items)
+            shared->pool.push(item, item);
+    }
+    std::size_t count = 0;
+    auto lastLanded = std::chrono::steady_clock::now();
+    for (;;) {
+        {
+            std::lock_guard held(shared->pool.mutex);
+            const auto now = std::chrono::steady_clock::now();
+            if (shared->found.size() == items.size())
+                break;
+            if (shared->found.size() != count) {
+                count = shared->found.size();
+                lastLanded = now;
+            } else if (now - lastLanded >= giveUp) {
+                break;
+            }
+            // Looked at again and again, so that workers held long are replaced.
+            shared->pool.hire(held, body);
+        }
+        std::unique_lock lock(shared->pool.mutex);
+        shared->landed.wait_for(lock, kLookAgain, [&] { return shared->found.size() != count; });
+    }
+    std::map<Item, Outcome, std::less<>> found;
+    {
+        std::lock_guard held(shared->pool.mutex);
+        found = shared->found;
+    }
+    shared->pool.stop();
+    return found;
+}
+
+}  // namespace kestrova
