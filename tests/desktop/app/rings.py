@@ -131,37 +131,24 @@ def rows(screen, box):
         yield screen.bytes[at + left * screen.channels:at + right * screen.channels]
 
 
-class Focus:
+class Focus(accessible.FocusWatch):
     """The controls that take the keyboard focus, as the bus announces them, in order, and
     the one that holds it."""
 
-    EVENT = "object:state-changed:focused"
-
     def __init__(self):
-        self.focused = []
         self.current = None
-        self.listener = Atspi.EventListener.new(self._heard)
-        self.listener.register(self.EVENT)
+        super().__init__()
 
     def _heard(self, event):
         if event.detail1:
-            self.focused.append(event.source)
+            self.heard.append(event.source)
             self.current = event.source
-
-    def pump(self):
-        context = GLib.MainContext.default()
-        while context.pending():
-            context.iteration(False)
-
-    def forget(self):
-        self.pump()
-        self.focused.clear()
 
     def wait_named(self, name):
         """Until a control named `name` takes the focus (a popup's row: Qt leaves popups out
         of the tree but announces the focus inside them)."""
         wait_for(f"{name!r} to take the focus", lambda: self.pump() or any(
-            accessible._name(node) == name for node in self.focused))
+            accessible._name(node) == name for node in self.heard))
 
     def holds(self, node):
         """Whether `node` holds the focus, asked of the program: its answer comes after any
@@ -186,12 +173,12 @@ class Focus:
                 box = None
         while True:
             self.pump()
-            if self.focused:
-                return self.focused[-1], False
+            if self.heard:
+                return self.heard[-1], False
             if box is not None and changed(before, fit.Screen(), box):
                 if self.holds(current):
                     self.pump()
-                    if not self.focused:
+                    if not self.heard:
                         return current, True
             if time.monotonic() > deadline:
                 raise Failure("Tab changed nothing the accessibility bus or the screen showed")
