@@ -154,8 +154,10 @@ protected:
                           enforcer, catalog, appInfo, files},
             std::move(hooks));
     }
-    // Runs posted answers (the login items, the notification permission).
+    // Runs posted answers (the login items, the notification permission, the catalogue's
+    // read, which has a thread of its own).
     void settle() {
+        appInfo.settle();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
     }
