@@ -322,7 +322,9 @@ TEST(ExecutableFingerprints, AReadHeldPastItsBudgetIsGivenUp) {
     test::StalledMount stalled(folder.path() / "stalled");
     if (!stalled.mounted())
         GTEST_SKIP() << "needs the right to mount a FUSE file system";
-    ExecutableFingerprints fingerprints(std::chrono::nanoseconds(0));
+    // Far past what a small file's read takes on a busy machine, and soon passed by the
+    // held one.
+    ExecutableFingerprints fingerprints(std::chrono::seconds(2));
     const ExecutableFingerprints::File held{1, 1, 4096, 0};
     const auto path = (stalled.path() / "program").string();
     std::optional<std::optional<ExecutableFingerprints::Fingerprint>> found;
@@ -333,7 +335,7 @@ TEST(ExecutableFingerprints, AReadHeldPastItsBudgetIsGivenUp) {
     EXPECT_FALSE(*found);
     EXPECT_TRUE(test::eventually([&] { return stalled.lookedUp(); })) << "the read was never under way";
     EXPECT_EQ(fingerprints.takeRefusals(),
-              (std::vector<std::pair<std::string, std::string>>{{path, "it took longer than 0 s to read"}}));
+              (std::vector<std::pair<std::string, std::string>>{{path, "it took longer than 2 s to read"}}));
 
     const auto small = folder.path() / "small";
     std::ofstream(small) << "#!/bin/sh\nexit 0\n";
