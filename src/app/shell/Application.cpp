@@ -52,6 +52,7 @@
 #include "platform/linux/ServiceNotifier.h"
 #include "platform/linux/SessionIdleMonitor.h"
 #include "platform/linux/SharedSuite.h"
+#include "platform/linux/StartingWorkspace.h"
 #include "platform/linux/StoreWidgetCenter.h"
 #include "platform/linux/SyslogSystemLog.h"
 #include "platform/linux/UnixBrowserLink.h"
@@ -122,11 +123,15 @@ QWidget* underNotice(QWidget* view, const SetAsideNotice& notice) {
 Application::Application(QObject* parent) : QObject(parent) {
     systemLog_ = std::make_unique<SyslogSystemLog>();
     // The workspace reads every desktop entry and every running process, the longest step
-    // of the set-up; it runs beside the backends that do not need it.
+    // of the set-up: it is made on a worker, and the tray waits only for the entries.
     // A folder of entries on a mount that never answers is left out, and not watched.
-    std::vector<std::filesystem::path> unanswered;
-    auto workspace = std::async(std::launch::async, [log = systemLog_.get(), &unanswered] {
-        return std::make_unique<LinuxWorkspace>(AppIdentifier::fromSystem(&unanswered), log);
+    auto entriesRead = std::make_shared<std::promise<std::vector<std::filesystem::path>>>();
+    auto unansweredFolders = entriesRead->get_future();
+    workspace_ = std::make_unique<StartingWorkspace>([log = systemLog_.get(), entriesRead] {
+        std::vector<std::filesystem::path> unanswered;
+        auto identifier = AppIdentifier::fromSystem(&unanswered);
+        entriesRead->set_value(unanswered);
+        return std::make_unique<LinuxWorkspace>(std::move(identifier), log);
     });
     suite_ = std::make_unique<SharedSuite>(SharedSuite::open(SharedStore::applicationIdentifier()));
     clock_ = std::make_unique<LinuxSystemClock>();
@@ -148,7 +153,7 @@ Application::Application(QObject* parent) : QObject(parent) {
         FilterSocket::defaultPath(), SystemdFilterOptions{}.daemon,
         [this](const std::string& line) { log(line); });
     widgetCenter_ = std::make_unique<StoreWidgetCenter>(suite_->defaults());
-    workspace_ = workspace.get();
+    const auto unanswered = unansweredFolders.get();
     for (const auto& folder : unanswered) {
         log("desktop entries not read: " + folder.string() + " does not answer");
     }
@@ -283,7 +288,8 @@ Application::~Application() {
 
 void Application::launch(bool background) {
     notifications_->setCategories({NotificationKinds::momentCategory()});
-    model_->start();
+    // The tray shows the saved state the model read when it was made; the model's start,
+    // with the first pass, comes at the loop's first turn.
     tray_ = std::make_unique<MenuBarController>(
         [this] {
             return TrayLines::of(model_->state(), *clock_, trayCalendar(),
@@ -296,8 +302,8 @@ void Application::launch(bool background) {
     connect(model_.get(), &AppModel::stateChanged, tray_.get(), &MenuBarController::stateChanged);
     const bool trayShown = tray_->install();
     tellSetAside();
-    // What can wait runs once the tray icon is up.
     QTimer::singleShot(0, this, [this] {
+        start();
         installBrowserHostManifests();
         doNotDisturb_->start();
     });
@@ -315,6 +321,14 @@ void Application::launch(bool background) {
     if (!trayShown || setAside_ || !background) {
         showWindow();
     }
+}
+
+void Application::start() {
+    if (started_) {
+        return;
+    }
+    started_ = true;
+    model_->start();
 }
 
 void Application::restartTheWatchdog() {
@@ -382,6 +396,7 @@ const Calendar& Application::trayCalendar() {
 }
 
 void Application::showWindow() {
+    start();
     if (!window_) {
         window_ = std::make_unique<MainWindow>(*route_, [this] { return model_->dropRefusal(); });
         // Drop Anchor follows what a drop would meet, also while its menu is closed: its
@@ -429,6 +444,8 @@ bool Application::requestQuit() {
 }
 
 std::optional<QuitRefusal> Application::tryQuit() {
+    // A quit is judged by the first pass's decision.
+    start();
     if (ending_) {
         return std::nullopt;
     }
@@ -446,6 +463,7 @@ void Application::endSession() {
 }
 
 QString Application::handleForwarded(const QStringList& arguments) {
+    start();
     // The verb comes first, as it does at the start: a flag after it changes nothing.
     if (arguments.value(0) == QStringLiteral("quit")) {
         // No alert for a request from a terminal: the refusal is printed there.
@@ -468,6 +486,7 @@ QString Application::handleForwarded(const QStringList& arguments) {
 }
 
 void Application::takeNotificationResponses() {
+    start();
     for (const auto& response : notifications_->takeResponses()) {
         if (response.actionIdentifier != NotificationKinds::dropAnchorActionIdentifier()) {
             continue;  // a click on the notice itself opens nothing

@@ -30,7 +30,7 @@ struct HelpFacts;
 class IdleMonitor;
 class LinuxFileSource;
 class LinuxSystemClock;
-class LinuxWorkspace;
+class StartingWorkspace;
 class LinuxSystemEvents;
 class SharedStore;
 class SharedSuite;
@@ -67,7 +67,8 @@ public:
     explicit Application(QObject* parent = nullptr);
     ~Application() override;
 
-    // The launch sequence; `background` starts without the main window.
+    // The launch sequence; `background` starts without the main window. The tray comes
+    // first; the rest waits for the loop's first turn.
     void launch(bool background);
     // After this copy took over from one the watchdog's unit may have run: the unit, pointed
     // at this program, runs again where it is on, and the copy it starts takes over.
@@ -93,6 +94,9 @@ public:
     MenuBarController* tray() const { return tray_.get(); }
 
 private:
+    // Starts the model and the enforcer with its first pass, once; everything that acts
+    // on the model calls it first, so nothing is answered before that pass.
+    void start();
     // Tells the user when the saved rules could not be read.
     void tellSetAside();
     // The browsers start the add-on's host only from a manifest in their user folders.
@@ -113,7 +117,7 @@ private:
     std::unique_ptr<SharedStore> store_;
     std::unique_ptr<FolderCloudKeyValueStore> cloud_;
     std::unique_ptr<LinkContext> link_;
-    std::unique_ptr<LinuxWorkspace> workspace_;
+    std::unique_ptr<StartingWorkspace> workspace_;
     std::unique_ptr<IdleMonitor> idle_;
     std::unique_ptr<LinuxSystemEvents> events_;
     std::unique_ptr<FreedesktopNotificationCenter> notifications_;
@@ -148,6 +152,7 @@ private:
     QSocketNotifier* browserNotifier_ = nullptr;
     QPointer<QMessageBox> quitAlert_;
     bool ending_ = false;
+    bool started_ = false;
 };
 
 }  // namespace kestrova::app
