@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
+#include <utility>
 
 namespace kestrova {
 
