@@ -5,6 +5,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <set>
 
 #include "StalledMount.h"
 #include "TestSupport.h"
@@ -288,6 +289,104 @@ TEST(FolderCloudKeyValueStore, AFolderThatNeverAnswersHoldsNoPollOrWrite) {
     EXPECT_TRUE(test::eventually([&] {
         return std::filesystem::exists(root / FolderCloudKeyValueStore::fileName("kestrova.other"));
     }));
+}
+
+// The threads of this process that touch a sync folder.
+std::size_t folderWorkers() {
+    const std::string name = std::string(FolderCloudKeyValueStore::workerName) + "\n";
+    std::size_t count = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+        count += contentsOf(task.path() / "comm") == name ? 1 : 0;
+    return count;
+}
+
+// The names of a folder's files.
+std::set<std::string> filesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// `work` run as the store's owner runs it; the mount is cut should the owner be held, so
+// that the test ends either way.
+bool ownerReturns(test::StalledMount& stalled, const std::function<bool()>& work) {
+    auto owner = std::async(std::launch::async, work);
+    if (owner.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        stalled.cut();
+        ADD_FAILURE() << "the owner waited on a folder that never answers";
+        return false;
+    }
+    return owner.get();
+}
+
+// The store's worker held by a look at a folder that no longer answers, a write queued
+// behind it, then the move to `next` and a write there; true when each call returned true.
+bool moveAwayFromAHeldFolder(FolderCloudKeyValueStore& store, test::StalledMount& stalled,
+                             const std::filesystem::path& next) {
+    store.takeChanges();  // the folder changed: a look, which the mount holds
+    return test::eventually([&] { return stalled.lookedUp(); }, std::chrono::seconds(20)) &&
+           store.set("kestrova.held", std::int64_t{1}) && store.moveTo(next) &&
+           store.set("kestrova.while", std::int64_t{2});
+}
+
+// Moving away from a folder that never answers takes effect at once: what is written after
+// the move is in the new folder while the old one still holds. When the old one answers at
+// last, nothing changes: not the new folder, not what the store says, and the write it held
+// does not land there over whatever came later.
+TEST(FolderCloudKeyValueStore, AMoveAwayFromAFolderThatNeverAnswersTakesEffectAtOnce) {
+    TemporaryFolder folder;
+    const auto old = folder.path() / "cloud";
+    const auto next = folder.path() / "next";
+    const auto written = next / FolderCloudKeyValueStore::fileName("kestrova.while");
+    FolderCloudKeyValueStore store(old);
+    std::ofstream(old / FolderCloudKeyValueStore::fileName("kestrova.there")) << "integer\n7";
+    test::StalledMount stalled(old);
+    if (!stalled.mounted())
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+
+    ASSERT_TRUE(ownerReturns(stalled, [&] { return moveAwayFromAHeldFolder(store, stalled, next); }))
+        << "the folder was never asked, or the move or the writes were refused";
+    EXPECT_EQ(store.folder(), next);
+    EXPECT_TRUE(test::eventually([&] { return contentsOf(written) == "integer\n2"; }))
+        << "the write made after the move waited on the old folder";
+    const auto inNext = filesIn(next);
+
+    stalled.cut();
+    ASSERT_TRUE(test::eventually([] { return folderWorkers() == 1; })) << "the old folder's worker never ended";
+    EXPECT_TRUE(store.takeChanges().empty());
+    EXPECT_EQ(store.keys("kestrova."), std::vector<std::string>{"kestrova.while"});
+    EXPECT_EQ(store.integer("kestrova.while"), 2);
+    EXPECT_TRUE(store.isAvailable());
+    EXPECT_EQ(filesIn(next), inNext);
+    EXPECT_EQ(contentsOf(written), "integer\n2");
+    EXPECT_FALSE(std::filesystem::exists(old / FolderCloudKeyValueStore::fileName("kestrova.held")))
+        << "the old folder took a write it held, once it answered";
+}
+
+// Quitting after such a move waits on the new folder's writes, not on the old folder.
+TEST(FolderCloudKeyValueStore, QuittingAfterAMoveAwayFromAFolderThatNeverAnswersWaitsOnlyOnTheNewOne) {
+    TemporaryFolder folder;
+    const auto old = folder.path() / "cloud";
+    const auto next = folder.path() / "next";
+    auto store = std::make_unique<FolderCloudKeyValueStore>(old);
+    std::ofstream(old / FolderCloudKeyValueStore::fileName("kestrova.there")) << "integer\n7";
+    test::StalledMount stalled(old);
+    if (!stalled.mounted())
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+
+    ASSERT_TRUE(ownerReturns(stalled, [&] {
+        const bool moved = moveAwayFromAHeldFolder(*store, stalled, next);
+        store.reset();
+        return moved;
+    })) << "the quit waited on the old folder, or the move or the writes were refused";
+    EXPECT_EQ(contentsOf(next / FolderCloudKeyValueStore::fileName("kestrova.while")), "integer\n2")
+        << "the quit did not wait for the new folder's write";
+
+    stalled.cut();
+    ASSERT_TRUE(test::eventually([] { return folderWorkers() == 0; })) << "the old folder's worker never ended";
+    EXPECT_FALSE(std::filesystem::exists(old / FolderCloudKeyValueStore::fileName("kestrova.held")));
 }
 
 // A folder not read yet holds more than the store knows: until its first look lands, the

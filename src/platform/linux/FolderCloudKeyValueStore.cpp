@@ -1,6 +1,7 @@
 #include "platform/linux/FolderCloudKeyValueStore.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -103,14 +104,16 @@ void syncFolder(const fs::path& folder) {
 
 // Temporary file, fsync, rename, fsync of the folder: a reader or a sync tool
 // sees the old contents or the new, never a torn file. The temporary name starts
-// with a dot, which no key's file name does.
-bool writeAtomically(const fs::path& folder, const std::string& name, const std::string& contents) {
+// with a dot, which no key's file name does. A write no longer `wanted` when the
+// folder lets it through is taken back before the rename.
+bool writeAtomically(const fs::path& folder, const std::string& name, const std::string& contents,
+                     const std::function<bool()>& wanted) {
     std::string temporary = (folder / ("." + name + ".XXXXXX")).string();
     int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return false;
     bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
+    written = ::close(fd) == 0 && written && wanted();
     if (!written || ::rename(temporary.c_str(), (folder / name).c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
@@ -174,7 +177,8 @@ struct FolderCloudKeyValueStore::Look {
 };
 
 // The one thread that touches the folder, and what it shares with the owner. The owner may
-// be gone while a held call keeps it: it owns its descriptors and is left to end alone.
+// be gone, or moved on to another worker, while a held call keeps it: it owns its
+// descriptors and is left to end alone.
 struct FolderCloudKeyValueStore::Worker {
     struct Job {
         enum class Kind { look, write, remove } kind = Kind::look;
@@ -191,6 +195,9 @@ struct FolderCloudKeyValueStore::Worker {
     std::deque<Job> jobs;
     bool writing = false;  // a write is under way
     bool closing = false;
+    // Left behind by a move: a folder that answers later would take its writes over
+    // newer ones, so it writes nothing more.
+    bool abandoned = false;
     std::optional<Look> landed;
     std::vector<std::string> said;
     // Writes the folder did not take, tried again before each look.
@@ -199,23 +206,14 @@ struct FolderCloudKeyValueStore::Worker {
     int inotify = -1;
     int watch = -1;
     int woken = -1;
-    int descriptor = -1;
     std::set<std::string> oversized;  // said once, while they stay so
 
     Worker() {
         inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         woken = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        descriptor = ::epoll_create1(EPOLL_CLOEXEC);
-        for (const int fd : {inotify, woken}) {
-            epoll_event event{};
-            event.events = EPOLLIN;
-            event.data.fd = fd;
-            if (fd >= 0 && descriptor >= 0)
-                ::epoll_ctl(descriptor, EPOLL_CTL_ADD, fd, &event);
-        }
     }
     ~Worker() {
-        for (const int fd : {inotify, woken, descriptor})
+        for (const int fd : {inotify, woken})
             if (fd >= 0)
                 ::close(fd);
     }
@@ -223,7 +221,39 @@ struct FolderCloudKeyValueStore::Worker {
     Worker& operator=(const Worker&) = delete;
 
     static void start(const std::shared_ptr<Worker>& worker) {
-        std::thread([worker] { worker->run(); }).detach();
+        std::thread([worker] {
+            ::pthread_setname_np(::pthread_self(), workerName);
+            worker->run();
+        }).detach();
+    }
+
+    // Adds the descriptors that wake the owner to its `epoll`, or takes them out.
+    void watchedBy(int epoll, int operation) const {
+        for (const int fd : {inotify, woken}) {
+            epoll_event event{};
+            event.events = EPOLLIN;
+            event.data.fd = fd;
+            if (fd >= 0 && epoll >= 0)
+                ::epoll_ctl(epoll, operation, fd, &event);
+        }
+    }
+
+    // Returns at once: a held call ends when the folder lets it, and nothing follows it.
+    void abandon() {
+        {
+            std::lock_guard lock(mutex);
+            abandoned = true;
+            closing = true;
+            jobs.clear();
+            failed.clear();
+            landed.reset();
+        }
+        changed.notify_all();
+    }
+
+    bool wanted() {
+        std::lock_guard lock(mutex);
+        return !abandoned;
     }
 
     void hand(Job job) {
@@ -273,9 +303,11 @@ struct FolderCloudKeyValueStore::Worker {
             failed.push_back(job);
     }
 
-    static bool put(const Job& job) {
+    bool put(const Job& job) {
         if (job.kind == Job::Kind::write)
-            return writeAtomically(job.folder, job.name, job.contents);
+            return writeAtomically(job.folder, job.name, job.contents, [this] { return wanted(); });
+        if (!wanted())
+            return false;
         std::error_code error;
         fs::remove(job.folder / job.name, error);
         if (error)
@@ -302,13 +334,15 @@ struct FolderCloudKeyValueStore::Worker {
         found.marker = readFile(job.folder / markerName);
         if (job.first && !found.marker && isUsable(job.folder)) {
             std::string identity = Uuid::random().text();
-            if (writeAtomically(job.folder, markerName, identity))
+            if (writeAtomically(job.folder, markerName, identity, [this] { return wanted(); }))
                 found.marker = identity;
         }
         found.values = snapshot(job.folder);
         found.available = isUsable(job.folder);
         {
             std::lock_guard lock(mutex);
+            if (abandoned)
+                return;
             found.unsettled = !found.values || !failed.empty();
             landed = std::move(found);
         }
@@ -379,9 +413,9 @@ FolderCloudKeyValueStore::FolderCloudKeyValueStore(fs::path folder, std::functio
     : folder_(std::move(folder)),
       say_(std::move(say)),
       patience_(patience),
-      worker_(std::make_shared<Worker>()),
+      descriptor_(::epoll_create1(EPOLL_CLOEXEC)),
       available_(true) {
-    Worker::start(worker_);
+    startWorker();
     lookAfresh(true);
     awaitFirstLook();
 }
@@ -393,10 +427,27 @@ FolderCloudKeyValueStore::~FolderCloudKeyValueStore() {
     worker_->changed.notify_all();
     // Writes still handed over go out before the process may end, unless the folder holds them.
     worker_->changed.wait_for(lock, patience_, [&] { return worker_->jobs.empty() && !worker_->writing; });
+    lock.unlock();
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
 }
 
 int FolderCloudKeyValueStore::notifyDescriptor() const {
-    return worker_->descriptor;
+    return descriptor_;
+}
+
+void FolderCloudKeyValueStore::startWorker() {
+    worker_ = std::make_shared<Worker>();
+    worker_->watchedBy(descriptor_, EPOLL_CTL_ADD);
+    Worker::start(worker_);
+}
+
+// The worker may be held by the folder being left: the next folder gets a worker of its
+// own rather than a place in the held one's queue.
+void FolderCloudKeyValueStore::replaceWorker() {
+    worker_->watchedBy(descriptor_, EPOLL_CTL_DEL);
+    worker_->abandon();
+    startWorker();
 }
 
 void FolderCloudKeyValueStore::lookAfresh(bool first) {
@@ -444,6 +495,7 @@ bool FolderCloudKeyValueStore::moveTo(fs::path folder) {
     });
     if (!takes)
         return false;
+    replaceWorker();
     folder_ = std::move(folder);
     ++generation_;
     known_.clear();

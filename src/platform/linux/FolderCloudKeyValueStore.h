@@ -41,6 +41,9 @@ public:
     // `~/.local/share/kestrova/cloud`.
     static std::filesystem::path defaultFolder();
     static constexpr const char* markerName = ".kestrova-account";
+    // The name of the threads that touch the folder, so one a folder holds can be told
+    // apart among a process's threads.
+    static constexpr const char* workerName = "kestrova-cloud";
     // The most a value file holds: a value of the cloud store's at most 1 MiB, after its
     // type line. A larger file is read as no value.
     static constexpr std::uintmax_t maxFileBytes = (std::uintmax_t(1) << 20) + 64;
@@ -66,7 +69,8 @@ public:
     // Moves the store to another folder, creating it and its marker when missing; what
     // is there becomes what the store holds, reported as no change. Returns false, and
     // stays where it was, when the folder cannot be written or does not answer within the
-    // patience.
+    // patience. Waits on the new folder only: writes the old one has not taken yet are
+    // dropped, and writes from here on go to the new one even while the old one holds.
     bool moveTo(std::filesystem::path folder);
     const std::filesystem::path& folder() const { return folder_; }
 
@@ -74,6 +78,8 @@ public:
     struct Worker;
 
 private:
+    void startWorker();
+    void replaceWorker();
     void lookAfresh(bool first);
     bool awaitFirstLook();
     std::optional<std::map<std::string, std::string>> seen(Look& look);
@@ -83,6 +89,7 @@ private:
     std::filesystem::path folder_;
     std::function<void(const std::string&)> say_;
     std::chrono::milliseconds patience_;
+    int descriptor_ = -1;  // epoll over the worker's descriptors; kept across moves
     std::shared_ptr<Worker> worker_;
     std::uint64_t generation_ = 0;  // of the folder, so a look at an old one is dropped
     bool looking_ = false;
