@@ -9,8 +9,8 @@ a FIFO under the name two entries give as Icon=, one of them the entry of a bloc
 - + Add > Application opens its sheet listing the other one, and meanwhile the same holds;
 - an entry whose Name= is markup (an <img> naming the FIFO, an '&') is listed by + Add >
   Application as written, and drawing it opens nothing;
-- the add sheet and Pending, each showing an installed application's own icon, are grabbed
-  to --out.
+- the add sheet and Pending, each showing an installed application's own icon, are grabbed to
+  --out; Pending's card must show that icon, not another face.
 
     tests/desktop/session.sh /usr/bin/python3 tests/desktop/app/icons.py \
         --program build/test/src/app/kestrova --test-window build/test/tests/kestrova_test_window \
@@ -135,6 +135,17 @@ class Run(desktop_walk.Run):
         sheet = ui.find("dialog", "Pending")
         ui.find(contains=CHESS_NAME, within=sheet)
         self.drawn(sheet, "pending-installed")
+        # Its card wears the application's own icon, as the sidebar does: the icon's green.
+        box = accessible.extents(sheet)
+
+        def icon_shown():
+            return sum(1 for r, g, b in desktop_walk.fit.Screen().box(*box)
+                       if abs(r - 0x2e) < 24 and abs(g - 0x8b) < 24 and abs(b - 0x57) < 24) > 200
+        try:
+            wait_for("Chess's icon on its Pending card", icon_shown, timeout=30)
+        except Failure:
+            raise Failure("Pending shows Chess without its icon: another face than the "
+                          "sidebar's") from None
         accessible.press(ui.find("push button", "Done", within=sheet))
         wait_for("the pending sheet to close", lambda: not ui.exists("dialog", "Pending"))
 

@@ -171,7 +171,11 @@ class Run(desktop_walk.Run):
         add = self.ui.find("push button", "Add")
         x, y, width, height = extents(add)
         box = (x + width // 2 - 150, y + height, 300, 200)
-        before = Screen().box(*box)
+        # Just past the window's right side, clear of its frame: the popover keeps inside.
+        wx, _, wwidth, _ = extents(self.ui.windows()[0])
+        beside = (wx + wwidth + 8, y + height, 60, 120)
+        shown = Screen()
+        before, before_beside = shown.box(*box), shown.box(*beside)
         self.focus.forget()
         accessible.press(add)
         self.focus.wait("Application")
@@ -183,6 +187,8 @@ class Run(desktop_walk.Run):
         self.keep(screen, "add-popover")
         if luma(screen.box(*box)) > DARK_LUMA:
             raise Failure("the + Add popover is light, not the kit's dark look")
+        if before_beside and changed(before_beside, screen.box(*beside)) > 20:
+            raise Failure("the + Add popover hangs past the right side of its window")
         self.focus.forget()
         accessible.key("Down")
         self.focus.wait("Website")
@@ -266,11 +272,38 @@ class Run(desktop_walk.Run):
         picker = self.ui.find("dialog", "Download my setup")
         self.ui.find("text", "File name:", within=picker)
         self.expect_whole("file picker", picker)
-        self.drawn(picker, "file-picker")
+        screen = self.drawn(picker, "file-picker")
+        faults = self.stock_in_picker(picker, screen)
+        if faults:
+            raise Failure("the file picker is not in the kit's look: " + "; ".join(faults))
         accessible.press(self.ui.find("push button", "Cancel", within=picker))
         wait_for("the picker to close", lambda: not self.ui.exists("text", "File name:"))
         accessible.press(self.ui.find("push button", "Done", within=settings))
         wait_for("the settings sheet to close", lambda: not self.dialogs())
+
+    def stock_in_picker(self, picker, screen):
+        """What of Qt's stock look shows in the picker: its coloured folder and arrow
+        pictures, a scroll bar thicker than the kit's, a place whose name runs past its list."""
+        faults = []
+        pixels = screen.box(*extents(picker))
+        # The stock folder is light blue and its arrows green; the kit's icons are muted.
+        loud = [p for p in pixels
+                if (p[2] > 150 and p[2] > p[0] + 60 and p[2] > p[1] + 20)
+                or (p[1] > 140 and p[1] > p[0] + 50 and p[1] > p[2] + 50)]
+        if len(loud) > 30:
+            faults.append(f"{len(loud)} pixels of stock pictures")
+        for bar in self.bars(picker):
+            _, _, width, height = extents(bar)
+            if min(width, height) > THIN_BAR:
+                faults.append(f"a stock scroll bar {width} × {height}")
+        for places in self.ui.all("list", within=picker):
+            x, _, width, _ = extents(places)
+            for place in self.ui.all("list item", within=places):
+                px, _, pwidth, _ = extents(place)
+                if px + pwidth > x + width + 1:
+                    faults.append(f"the place {accessible._name(place)!r} ({pwidth} wide) runs "
+                                  f"past the right of its {width} wide list")
+        return faults
 
     def activity_log(self):
         """Settings > the diagnostics row > Activity log: the log, as its page shows it."""
