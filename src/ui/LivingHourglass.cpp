@@ -73,7 +73,8 @@ LivingHourglass::LivingHourglass(HourglassState state, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 
-    ticker_.setInterval(1000 / framesPerSecond);
+    // Rounded up: 33 ms came round 31 times a second, past the figure's most.
+    ticker_.setInterval((1000 + framesPerSecond - 1) / framesPerSecond);
     ticker_.setTimerType(Qt::PreciseTimer);
     connect(&ticker_, &QTimer::timeout, this, [this] { tick(); });
     settle_.setSingleShot(true);
