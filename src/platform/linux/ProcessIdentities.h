@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/linux/AppIdentifier.h"
+#include "platform/linux/MountReads.h"
 #include "platform/linux/ProcFs.h"
 #include "platform/linux/TicketedReads.h"
 
@@ -25,6 +26,9 @@ public:
     };
     struct Found {
         std::optional<AppIdentity> identity;
+        // False when a mount the files lie on had its reads held: `identity` is then what
+        // /proc alone tells, and the caller asks again later.
+        bool answered = true;
     };
     using Ticket = std::uint64_t;
 
@@ -40,7 +44,8 @@ public:
     void settle();
 
 private:
-    static Found identify(const ProcFs& proc, const AppIdentifier& identifier, const Request& request);
+    static Found identify(const ProcFs& proc, const AppIdentifier& identifier, MountReads& mounts,
+                          const Request& request);
 
     // Workers free of held reads; more are taken on while reads are held.
     static constexpr int kWorkers = 2;
