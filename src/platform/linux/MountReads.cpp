@@ -12,7 +12,7 @@ bool MountReads::read(const std::vector<std::string>& paths, const std::function
             mounts.insert(points_.of(path));
         if (std::ranges::any_of(mounts, [&](const auto& mount) {
                 const auto busy = busy_.find(mount);
-                return busy != busy_.end() && busy->second >= perMount_;
+                return busy != busy_.end() && busy->second >= kPerMount;
             }))
             return false;
         for (const auto& mount : mounts)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -17,18 +16,16 @@ namespace kestrova {
 // take every worker and leave reads elsewhere waiting for ever. So at most a few run on
 // one mount at once (a healthy mount ends each in a moment, so only held ones pile up),
 // and a read on a mount that has its few under way is not let in: it is asked again later.
-// The workers' bound is many times this, kept for reads on other mounts.
+// The workers' bound is many times this, kept for reads on other mounts. A read whose
+// paths lie on several mounts counts on each, not knowing which one holds it.
 class MountReads {
 public:
     static constexpr int kPerMount = 4;
-
-    explicit MountReads(int perMount = kPerMount) : perMount_(perMount) {}
 
     // Runs `work` unless a mount one of `paths` lies on has its reads under way; false then.
     bool read(const std::vector<std::string>& paths, const std::function<void()>& work);
 
 private:
-    const int perMount_;
     std::mutex mutex_;
     MountPoints points_;               // guarded by mutex_
     std::map<std::string, int> busy_;  // reads under way, by mount point

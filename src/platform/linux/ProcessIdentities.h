@@ -17,6 +17,8 @@ namespace kestrova {
 // sandbox's installed files, a script among their arguments, the .flatpak-info under a
 // root of their own), told on workers of their own: any of those may lie on a mount that
 // never answers. The caller asks once per process and exec, and looks again at later scans.
+// Only a few reads run on one mount at once (MountReads): past them, what /proc alone tells
+// is answered, and the caller asks again.
 class ProcessIdentities {
 public:
     struct Request {
