@@ -223,6 +223,14 @@ def focusable(ui, window):
     return found
 
 
+def active(window):
+    try:
+        window.clear_cache()
+        return window.get_state_set().contains(Atspi.StateType.ACTIVE)
+    except Exception:
+        return False
+
+
 def describe(node):
     return f"{accessible.role(node)} {accessible._name(node)!r}"
 
@@ -306,6 +314,10 @@ class Run(desktop_walk.Run):
         before. A popup, which the bus leaves out of the tree, is walked with no window; a
         long list's arrows only for its `most` first rows. Returns the controls reached."""
         alone = window is not None and len(focusable(self.ui, window)) == 1
+        if window is not None:
+            # A key pressed before the window is active again (a picker just closed over
+            # it) goes nowhere.
+            wait_for(f"the {where} active", lambda: active(window))
         self.focus.pump()  # the control that holds the focus, as last announced
         steps = []
         previous = None
