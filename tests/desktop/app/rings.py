@@ -524,7 +524,10 @@ class Run(desktop_walk.Run):
         with open(path, "w") as edited:
             json.dump(backup, edited)
         self.pick(settings, "Restore from a file", path, "Open")
-        self.ui.find("label", "Restore from a file", within=settings)
+        title = self.ui.find("label", "Restore from a file", within=settings)
+        # The window manager does not always hand the sheet the keyboard back as the
+        # picker closes; a click on its title does, as it would for its user.
+        accessible.click(title)
         self.drawn(settings, "import-review")
         self.tab_round("import-review", settings)
         accessible.key("Escape")
