@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFontInfo>
@@ -478,8 +479,8 @@ int ringPixels(QWidget& window, QWidget& control) {
 
 // Tab over every screen kestrova-screens lists (the main window and each sheet): every
 // control it lands on draws the kit's ring, visibly on its own fill; no scroll area takes
-// the focus for itself; and in the rule editor Tab reaches the windows' times before the
-// button that removes the rule.
+// the focus for itself, save a list that holds it on its current row; and in the rule
+// editor Tab reaches the windows' times before the button that removes the rule.
 TEST_F(Look, TabFindsAVisibleRingOnEveryControlOfEveryScreen) {
     FocusRing::watch();
     for (const ScreenPreview& preview : screenPreviews()) {
@@ -506,8 +507,10 @@ TEST_F(Look, TabFindsAVisibleRingOnEveryControlOfEveryScreen) {
                 break;
             }
             order.push_back(focused);
-            if (qobject_cast<QAbstractScrollArea*>(focused) != nullptr ||
-                test::isListViewport(*focused)) {
+            const auto* list = qobject_cast<QAbstractItemView*>(focused);
+            if (list != nullptr ? !list->currentIndex().isValid()
+                                : qobject_cast<QAbstractScrollArea*>(focused) != nullptr ||
+                                      test::isListViewport(*focused)) {
                 ADD_FAILURE() << test::describe(*focused) << " takes the focus for itself";
                 continue;
             }

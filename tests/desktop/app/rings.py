@@ -6,10 +6,14 @@ a line of its colour (amber, or the ground's on an amber fill) just inside the c
 edge, there while it holds the focus and gone once the focus moves on. Every control
 without one is listed, and the two grabs it was read from stay in --out.
 
-The windows: the main window, the rule editor, Settings and its activity log, Pending
-changes, + Add > Application and > Website, the week sheet, Apply windows, the Anchor half
-and the help window. The offscreen Look test asks the same of each screen the program's
-views make; this asks it of the program as it runs.
+The windows: the main window, the rule editor, Settings and its activity log, devices page
+and review of a backup, Pending changes, the + Add popover, + Add > Application (its list
+one stop of Tab, whose arrows move the ring from row to row) and > Website, the web
+filter's offer, the week sheet and its day editor, Apply windows, the Anchor half, the help
+window and each of its topics; then, started again with a phone on the link, the Anchor's
+schedule, scope and devices screens and Settings > Devices; last, started on an empty
+store, the onboarding's welcome and choice. The offscreen Look test asks the same of each
+screen the program's views make; this asks it of the program as it runs.
 
     tests/desktop/session.sh /usr/bin/python3 tests/desktop/app/rings.py \
         --program build/test/src/app/kestrova --out build/test/ui-renders/desktop/rings
@@ -17,7 +21,9 @@ Exits 77 (a skip for ctest) when the accessibility bus or its Python binding is 
 """
 
 import argparse
+import json
 import os
+import sqlite3
 import sys
 import time
 
@@ -55,6 +61,8 @@ HELP = "Kestrova Help"
 # An application the + Add sheet lists.
 NAME = "Ring Player"
 NAME_ID = "org.kestrova.RingPlayer"
+OTHER = "Ring Reader"
+OTHER_ID = "org.kestrova.RingReader"
 
 
 def state():
@@ -174,6 +182,9 @@ class Focus(accessible.FocusWatch):
         while True:
             self.pump()
             if self.heard:
+                # A list names its row just after itself: asked, the program has said it.
+                self.holds(self.heard[-1])
+                self.pump()
                 return self.heard[-1], False
             if box is not None and changed(before, fit.Screen(), box):
                 if self.holds(current):
@@ -196,7 +207,8 @@ def changed(before, after, box):
 
 
 def focusable(ui, window):
-    """The controls of `window` the keyboard can reach."""
+    """The controls of `window` Tab can reach: not the menu bar's, which Alt and the pointer
+    open, nor a nameless filler that takes the focus from a click alone."""
     wanted = (Atspi.StateType.FOCUSABLE, Atspi.StateType.SENSITIVE)
     found = []
     for node in ui.all(within=window):
@@ -204,9 +216,19 @@ def focusable(ui, window):
             states = node.get_state_set()
         except Exception:
             continue
-        if all(states.contains(state) for state in wanted):
+        role = accessible.role(node)
+        if all(states.contains(state) for state in wanted) and role not in (
+                "menu", "menu item", "menu bar") and (role != "filler" or accessible._name(node)):
             found.append(node)
     return found
+
+
+def active(window):
+    try:
+        window.clear_cache()
+        return window.get_state_set().contains(Atspi.StateType.ACTIVE)
+    except Exception:
+        return False
 
 
 def describe(node):
@@ -227,8 +249,10 @@ class Run(desktop_walk.Run):
         self.focus = Focus()
         self.faults = []
         self.walked = 0
-        with open(os.path.join(self.data, "applications", NAME_ID + ".desktop"), "w") as entry:
-            entry.write(f"[Desktop Entry]\nType=Application\nName={NAME}\nExec=/bin/true\n")
+        self.windows = []
+        for name, app_id in ((NAME, NAME_ID), (OTHER, OTHER_ID)):
+            with open(os.path.join(self.data, "applications", app_id + ".desktop"), "w") as entry:
+                entry.write(f"[Desktop Entry]\nType=Application\nName={name}\nExec=/bin/true\n")
         # The desktop's animations off: the ember glow behind the toolbar drifts otherwise,
         # and a grab of it passes for a ring, or hides one.
         settings = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
@@ -283,24 +307,31 @@ class Run(desktop_walk.Run):
                                f"{index}) shows no ring ({found} of {enough(step.box)} pixels)")
         return found
 
-    def tab_round(self, where, window):
-        """Tab from where the focus is until it comes back to a control it reached before;
-        each control's ring read as the next Tab takes the focus on. In a window with one
-        control, Tab has nowhere to take it: its ring is read against the screen before."""
-        alone = len(focusable(self.ui, window)) == 1
+    def tab_round(self, where, window, key="Tab", most=None):
+        """Tab (or `key`) from where the focus is until it comes back to a control it reached
+        before; each control's ring read as the next press takes the focus on. In a window
+        with one control, Tab has nowhere to take it: its ring is read against the screen
+        before. A popup, which the bus leaves out of the tree, is walked with no window; a
+        long list's arrows only for its `most` first rows. Returns the controls reached."""
+        alone = window is not None and len(focusable(self.ui, window)) == 1
+        if window is not None:
+            # A key pressed before the window is active again (a picker just closed over
+            # it) goes nowhere.
+            wait_for(f"the {where} active", lambda: active(window))
+        self.focus.pump()  # the control that holds the focus, as last announced
         steps = []
         previous = None
         before = fit.Screen()
         for index in range(MOST_STEPS):
             self.focus.forget()
-            accessible.key("Tab")
+            accessible.key(key)
             node, inside = self.focus.after_tab(before)
             if inside and previous is not None and node == previous.node:
                 before = fit.Screen()
                 continue
             if previous is not None:
                 self.judged(previous, where, len(steps) - 1)
-            if any(node == step.node for step in steps):
+            if any(node == step.node for step in steps) or len(steps) == most:
                 break
             box = extents(node)
             if box[2] <= 0 or box[3] <= 0:
@@ -316,8 +347,11 @@ class Run(desktop_walk.Run):
             raise Failure(f"{where}: the focus never came round in {MOST_STEPS} Tabs")
         print(f"    {where}: {len(steps)} controls, the focus back on {describe(node)}", flush=True)
         self.walked += len(steps)
+        self.windows.append(where)
+        return [step.node for step in steps]
 
     def verdict(self):
+        print(f"    {len(self.windows)} windows walked: {', '.join(self.windows)}", flush=True)
         if self.faults:
             raise Failure(f"{len(self.faults)} focused controls show no ring:\n  "
                           + "\n  ".join(self.faults))
@@ -363,7 +397,30 @@ class Run(desktop_walk.Run):
         return opened
 
     def add_application(self):
-        self.sheet("add-application", self.add_choice("Return"), name="Add an app")
+        """The sheet's list is one stop of Tab, on its first application; Down moves the
+        focus, and the ring, to the next."""
+        self.add_choice("Return")()
+        sheet = self.ui.find("dialog", "Add an app")
+        self.ui.find("list item", contains=f"{NAME}, {NAME_ID}", within=sheet)
+        self.drawn(sheet, "add-application")
+        reached = self.tab_round("add-application", sheet)
+        rows = [node for node in reached if accessible.role(node) == "list item"]
+        if len(rows) != 1:
+            raise Failure(f"Tab reached {len(rows)} rows of the list of applications, not one")
+        while not self.focus.holds(rows[0]):
+            self.focus.forget()
+            accessible.key("Tab")
+            self.focus.after_tab(fit.Screen())
+        self.tab_round("add-application-list", sheet, key="Down", most=2)
+        accessible.key("Escape")
+        wait_for("the add-application to close", lambda: not self.dialogs())
+
+    def add_popover(self):
+        """The toolbar's + Add: Tab goes round its two choices."""
+        self.add_choice()()
+        reached = self.tab_round("add-popover", None)
+        accessible.key("Escape")
+        wait_for("the + Add popover to close", lambda: not self.focus.holds(reached[-1]))
 
     def add_website(self):
         self.sheet("add-website", self.add_choice("Down", "Return"), name="Add a website")
@@ -376,6 +433,18 @@ class Run(desktop_walk.Run):
     def week(self):
         self.editor()
         self.sheet("week", lambda: accessible.press(self.ui.find(name="Visualize windows")))
+
+    def day_editor(self):
+        """The week sheet's Monday, in its day editor."""
+        self.editor()
+        accessible.press(self.ui.find(name="Visualize windows"))
+        sheet = self.ui.find("dialog", contains="Week")
+        accessible.press(self.ui.find("push button", "Monday", within=sheet))
+        self.ui.find("push button", "Week", within=sheet)
+        self.drawn(sheet, "day-editor")
+        self.tab_round("day-editor", sheet)
+        accessible.key("Escape")
+        wait_for("the week sheet to close", lambda: not self.dialogs())
 
     def rule_editor(self):
         self.editor()
@@ -409,18 +478,173 @@ class Run(desktop_walk.Run):
         self.ui.find("filler", "Chess")
 
     def help(self):
-        """The help window, last: it stays up beside the main window."""
+        """The help window's hub, then each topic page it opens, left by its back control.
+        The window stays up beside the main window."""
         accessible.press(self.ui.find("push button", "Help"))
         window = wait_for("the help window", lambda: next(
             (node for node in self.ui.windows() if accessible._name(node) == HELP), None))
         self.drawn(window, "help")
-        self.tab_round("help", window)
+        topics = [accessible._name(node) for node in self.tab_round("help", window)
+                  if accessible.role(node) == "push button"]
+        for number, topic in enumerate(topics):
+            accessible.press(self.ui.find("push button", topic, within=window))
+            back = self.ui.find("push button", "Help", within=window)
+            self.tab_round(f"help-topic-{number}", window)
+            accessible.press(back)
+            wait_for("the help hub", lambda: not self.ui.exists("push button", "Help", within=window))
+
+    def settings_page(self, where, *buttons):
+        """Settings, and the page the buttons named lead to."""
+        accessible.press(self.ui.find("push button", "Settings"))
+        settings = self.ui.find("dialog", contains="Settings")
+        for button in buttons:
+            accessible.press(self.ui.find("push button", contains=button, within=settings))
+        return settings
+
+    def devices(self):
+        """Settings > Devices."""
+        settings = self.settings_page("devices", "Devices")
+        self.ui.find("label", "Devices", within=settings)
+        self.drawn(settings, "devices")
+        self.tab_round("devices", settings)
+        accessible.key("Escape")
+        wait_for("the settings to close", lambda: not self.dialogs())
+
+    def import_review(self):
+        """Settings > Restore from a file, a backup picked in Qt's picker: its review, of a
+        backup holding one more application than the store."""
+        path = os.path.join(self.home, "backup.json")
+        settings = self.settings_page("import-review")
+        self.pick(settings, "Download my setup", path, "Save")
+        wait_for("the backup written", lambda: os.path.exists(path) and "targets" in open(path).read())
+        with open(path) as written:
+            backup = json.load(written)
+        targets = find_targets(backup)
+        targets.append(dict(targets[0], identifier="org.example.Backed", nickname="Backed up"))
+        with open(path, "w") as edited:
+            json.dump(backup, edited)
+        self.pick(settings, "Restore from a file", path, "Open")
+        title = self.ui.find("label", "Restore from a file", within=settings)
+        # The window manager does not always hand the sheet the keyboard back as the
+        # picker closes; a click on its title does, as it would for its user.
+        accessible.click(title)
+        self.drawn(settings, "import-review")
+        self.tab_round("import-review", settings)
+        accessible.key("Escape")
+        wait_for("the settings to close", lambda: not self.dialogs())
+
+    def pick(self, settings, button, path, action):
+        """The picker `button` opens (Qt's own: no desktop portal runs), a path typed into
+        it, then `action`."""
+        accessible.press(self.ui.find("push button", button, within=settings))
+        picker = self.ui.find("dialog", button)
+        accessible.fill(self.ui.find("text", "File name:", within=picker), path)
+        accessible.press(self.ui.find("push button", action, within=picker))
+        wait_for(f"the picker ({button}) to close", lambda: not self.ui.exists("text", "File name:"))
+
+    def web_filter(self):
+        """The web filter's offer, as a website added for the first time brings it."""
+        self.add_choice("Down", "Return")()
+        sheet = self.ui.find("dialog", "Add a website")
+        accessible.fill(self.ui.find("text", "Add a website", within=sheet), "ring.example.org")
+        accessible.press(self.ui.find("push button", "Add", within=sheet))
+        offer = self.ui.find("dialog", "The web filter")
+        self.drawn(offer, "web-filter")
+        self.tab_round("web-filter", offer)
+        accessible.key("Escape")
+        wait_for("the offer to close", lambda: not self.dialogs())
+
+    def restarted(self, prepare):
+        """Kestrova ended, its home changed by `prepare`, and started again."""
+        self.kestrova.terminate()
+        self.kestrova.wait(60)
+        prepare()
+        self.start_kestrova()
+
+    def linked_anchor(self):
+        """With this computer and a phone that can lift it on the link, the Anchor's
+        schedule, scope and devices screens, each left by its back control; then Settings >
+        Devices with both on it."""
+        self.restarted(lambda: link_phone(self.home))
+        accessible.click(self.ui.find("check box", "Anchor"))
+        for row in ("Schedule", "Scope", "Devices"):
+            accessible.press(self.ui.find("push button", contains=row, within=self.main()))
+            self.ui.find("push button", "Anchor", within=self.main())
+            self.tab_round(f"anchor-{row.lower()}", self.main())
+            accessible.press(self.ui.find("push button", "Anchor", within=self.main()))
+            wait_for("the Anchor half", lambda: not self.ui.exists("push button", "Anchor",
+                                                                   within=self.main()))
+        accessible.click(self.ui.find("check box", "Rules"))
+        self.ui.find("filler", "Chess")
+        self.devices()
+
+    def onboarding(self):
+        """A first start, the store empty: the welcome, then the choice of a half."""
+        def emptied():
+            for name in os.listdir(self.home):
+                if name.startswith("group.org.kestrova.sqlite"):
+                    os.remove(os.path.join(self.home, name))
+        self.restarted(emptied)
+        self.focus.wait_named("Start")
+        desktop_walk.drawn_dark("the welcome drawn", extents(self.main()))
+        self.tab_round("onboarding-welcome", self.main())
+        accessible.press(self.ui.find("push button", "Start"))
+        self.ui.find("radio button", contains="Rules. ")
+        self.tab_round("onboarding-choice", self.main())
 
 
 # The diagnostics row's summaries: Settings shows one of them.
 DIAGNOSES = {"The web filter is switched off", "The shared store is missing",
              "The web filter is waiting for your password", "Notifications are off",
              "The web filter is not installed", "All good"}
+
+
+def find_targets(backup):
+    """The list of targets in a backup, wherever it nests them."""
+    if isinstance(backup, dict):
+        if isinstance(backup.get("targets"), list):
+            return backup["targets"]
+        for value in backup.values():
+            found = find_targets(value)
+            if found is not None:
+                return found
+    return None
+
+
+# This computer's identifier on the link, and the phone beside it.
+DESK = "00000000-0000-4000-8000-0000000000d1"
+PHONE = "00000000-0000-4000-8000-0000000000f1"
+
+
+def link_phone(home):
+    """This computer and a phone that can lift the Anchor on the link, as linking them
+    leaves the store and the sync folder; the Anchor holding a website with one drop time,
+    its guide done."""
+    path = os.path.join(home, "group.org.kestrova.sqlite")
+    with sqlite3.connect(path) as db:
+        for key, kind, value in (("kestrova.device.v1", "string", DESK),
+                                 ("kestrova.link.name", "string", "Desk"),
+                                 ("kestrova.link.enrolled", "bool", 1),
+                                 ("kestrova.link.decided", "bool", 1),
+                                 ("kestrova.mac.finishedGuides", "stringList", '["anchor"]')):
+            db.execute("INSERT OR REPLACE INTO defaults VALUES (?, ?, ?)", (key, kind, value))
+        held = state()
+        held["config"]["anchor"] = {
+            "scope": "chosen", "kinds": [{"host": {"_0": "news.example.com"}}],
+            "isAnchored": False, "sequence": 0, "tags": [],
+            "schedules": [{"id": "5b000000-0000-4000-8000-000000000001", "minuteOfDay": 1320,
+                           "days": 62, "liftMinuteOfDay": 420}]}
+        db.execute("INSERT OR REPLACE INTO defaults VALUES ('kestrova.state.v1', 'data', ?)",
+                   (json.dumps(held).encode(),))
+    cloud = os.path.join(home, "cloud")
+    os.makedirs(cloud, exist_ok=True)
+    for device, name, platform, release in ((DESK, "Desk", "mac", False),
+                                            (PHONE, "Phone", "phone", True)):
+        record = {"id": device, "name": name, "platform": platform,
+                  "enrolledAt": "2026-01-01T00:00:00Z", "lastSeen": "2026-01-01T00:00:00Z",
+                  "canRelease": release}
+        with open(os.path.join(cloud, f"kestrova.device.{device}.value"), "w") as value:
+            value.write("data\n" + json.dumps(record))
 
 
 def main():
@@ -432,8 +656,10 @@ def main():
 
     def cases(run):
         chosen = [case for case in (
-            run.rule_editor, run.settings, run.pending, run.add_application, run.add_website,
-            run.week, run.apply_windows, run.activity_log, run.anchor, run.help)
+            run.rule_editor, run.settings, run.pending, run.add_popover,
+            run.add_application, run.add_website, run.week, run.day_editor, run.apply_windows,
+            run.activity_log, run.import_review, run.web_filter, run.anchor, run.help,
+            run.linked_anchor, run.onboarding)
                   if not args.only or case.__name__ in args.only.split(",")]
         return [run.main_window] + chosen + [run.verdict]
     return desktop_walk.walk(lambda: Run(args), cases)

@@ -3,12 +3,14 @@
 #include <QAbstractItemView>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 
 #include "ui/AppIcons.h"
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
+#include "ui/FocusRing.h"
 #include "ui/Eyebrow.h"
 #include "ui/KindTile.h"
 #include "ui/QtText.h"
@@ -95,7 +97,8 @@ Qt::ItemFlags AddAppListModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) {
         return Qt::NoItemFlags;
     }
-    return isApp(index.row()) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled;
+    // A label is not enabled, so the arrows pass over it.
+    return isApp(index.row()) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
 AddAppDelegate::AddAppDelegate(const AddAppListModel& model, QAbstractItemView* view)
@@ -175,6 +178,13 @@ void AddAppDelegate::paintApp(QPainter& painter, const QStyleOptionViewItem& opt
                          Ember::cardBorder());
     }
     painter.restore();
+    if ((option.state & QStyle::State_HasFocus) && option.widget != nullptr &&
+        FocusRing::showsOn(*option.widget)) {
+        // The row's slice of the card: its own corners where the card's are.
+        QPainterPath slice;
+        slice.addRect(QRectF(rowRect.left(), rowRect.top(), rowRect.width(), rowHeight));
+        FocusRing::paint(painter, EmberCard::shape(card).intersected(slice));
+    }
 
     // Icon, name over id, flexible space, plus mark; padded 12 and 7.
     const QRectF content = rowRect.adjusted(12, 7, -12, -7);

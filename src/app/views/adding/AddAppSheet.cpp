@@ -1,5 +1,7 @@
 #include "app/views/adding/AddAppSheet.h"
 
+#include <QAccessible>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -7,6 +9,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -69,9 +72,8 @@ AddAppSheet::AddAppSheet(Pick onPick, QWidget* parent)
     list_->viewport()->setAutoFillBackground(false);
     new OverlayScrollBar(*list_);
     list_->setAccessibleName(QStringLiteral("Apps"));
-    // Down from the search field leads into the list, as a click does; Tab passes over it
-    // from the field to the sheet's buttons, as over any scroll area.
-    list_->setFocusPolicy(Qt::ClickFocus);
+    // One stop of Tab, as a list is: the arrows walk its applications, Return picks.
+    list_->setFocusPolicy(Qt::StrongFocus);
     list_->installEventFilter(this);
     stack->addWidget(list_, 1);
 
@@ -205,6 +207,31 @@ void AddAppSheet::pick(const std::vector<InstalledApp>& apps) {
     done(QDialog::Accepted);
 }
 
+QModelIndex AddAppSheet::firstApp() const {
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        if (model_->isApp(row)) {
+            return model_->index(row);
+        }
+    }
+    return {};
+}
+
+void AddAppSheet::enterList() {
+    const QModelIndex current = list_->currentIndex();
+    if (!current.isValid() || !model_->isApp(current.row())) {
+        list_->setCurrentIndex(firstApp());
+    }
+}
+
+void AddAppSheet::announceCurrentRow() {
+    if (!list_->hasFocus() || !list_->currentIndex().isValid() || !QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleEvent focus(list_, QAccessible::Focus);
+    focus.setChild(list_->currentIndex().row());  // a list's rows are its children, in order
+    QAccessible::updateAccessibility(&focus);
+}
+
 void AddAppSheet::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (auto* button = qobject_cast<QAbstractButton*>(focusWidget())) {
@@ -218,19 +245,23 @@ void AddAppSheet::keyPressEvent(QKeyEvent* event) {
 }
 
 bool AddAppSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+            enterList();
+        }
+        // The list says it has the focus once this event is handled, over the row the
+        // current index named: a screen reader then reads the row, not the list.
+        QTimer::singleShot(0, list_, [this] { announceCurrentRow(); });
+    }
     if (event->type() != QEvent::KeyPress) {
         return SheetFrame::eventFilter(watched, event);
     }
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == search_ && key->key() == Qt::Key_Down && list_->isVisible()) {
-        // Into the list, on its first application.
-        for (int row = 0; row < model_->rowCount(); ++row) {
-            if (model_->isApp(row)) {
-                list_->setFocus(Qt::TabFocusReason);
-                list_->setCurrentIndex(model_->index(row));
-                return true;
-            }
-        }
+    if (watched == search_ && key->key() == Qt::Key_Down && list_->isVisible() &&
+        firstApp().isValid()) {
+        list_->setFocus(Qt::TabFocusReason);
+        return true;
     }
     if (watched == list_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
         pick(selectedApps());

@@ -10,6 +10,7 @@
 class QLabel;
 class QLineEdit;
 class QListView;
+class QModelIndex;
 
 namespace kestrova {
 class EmberGlassButton;
@@ -25,8 +26,9 @@ class AddAppListModel;
 // decides what an add does; it changes nothing itself.
 //
 // A click on a row picks that one application. Ctrl- or Shift-click gathers several,
-// which "Add N apps" (or Return) then picks together. Down moves from the search field
-// into the list; Return in the list picks the selected applications.
+// which "Add N apps" (or Return) then picks together. Tab, or Down from the search field,
+// comes into the list on an application; the arrows move over its applications and
+// Return picks the selected ones.
 class AddAppSheet : public SheetFrame {
 public:
     static constexpr int width = 520;
@@ -60,6 +62,10 @@ private:
     QWidget* buildSearchBar();
     void refresh();
     void selectionMoved();
+    QModelIndex firstApp() const;
+    // The keyboard coming into the list lands on an application, never a section's label.
+    void enterList();
+    void announceCurrentRow();
 
     Pick onPick_;
     AddAppRows rows_;

@@ -141,6 +141,33 @@ TEST_F(AddAppSheetTest, KeyboardGoesFromTheSearchIntoTheListAndReturnPicks) {
     EXPECT_EQ(picks, (std::vector<std::vector<std::string>>{{"game"}}));
 }
 
+// Tab stops once at the list, on its first application; the arrows pass over a section's
+// label; Tab goes on to the sheet's button, Backtab comes back to the row it left.
+TEST_F(AddAppSheetTest, TabStopsAtTheListWhoseArrowsWalkItsApplications) {
+    showSheet();
+    QApplication::setActiveWindow(sheet.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    const auto current = [&] {
+        return sheet->list()->currentIndex().data(AddAppListModel::bundleIDRole).toString();
+    };
+    QTest::keyClick(sheet->searchField(), Qt::Key_Tab);
+    ASSERT_TRUE(sheet->list()->hasFocus());
+    EXPECT_EQ(current(), "chat");
+    QTest::keyClick(sheet->list(), Qt::Key_Down);  // over "All apps"
+    EXPECT_EQ(current(), "game");
+    QTest::keyClick(sheet->list(), Qt::Key_Up);
+    QTest::keyClick(sheet->list(), Qt::Key_Up);
+    EXPECT_EQ(current(), "chat");
+    QTest::keyClick(sheet->list(), Qt::Key_Down);
+    QTest::keyClick(sheet->list(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), sheet->doneButton());
+    QTest::keyClick(sheet->doneButton(), Qt::Key_Backtab);
+    ASSERT_TRUE(sheet->list()->hasFocus());
+    EXPECT_EQ(current(), "game");
+    QTest::keyClick(sheet->list(), Qt::Key_Return);
+    EXPECT_EQ(picks, (std::vector<std::vector<std::string>>{{"game"}}));
+}
+
 TEST_F(AddAppSheetTest, EscapeAndDoneCloseWithoutAPick) {
     showSheet();
     QTest::keyClick(sheet->searchField(), Qt::Key_Escape);
