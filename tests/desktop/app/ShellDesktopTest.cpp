@@ -909,7 +909,9 @@ TEST_F(ShellDesktop, AKestrovaOfAnotherStoreTakesNothingAndItsLockIsTakenBack) {
     const auto lock = home / ("instance-" + instance + ".lock");
     const auto copied = home / "decoy.lock";
     std::filesystem::copy_file(decoyHome / ("instance-" + decoyName + ".lock"), copied);
-    Child holder({"/usr/bin/flock", copied.string(), "/bin/sleep", "600"});
+    // No fork: the holder is the sleep itself, ended with the test, not an orphan keeping
+    // the test's output open.
+    Child holder({"/usr/bin/flock", "--no-fork", copied.string(), "/bin/sleep", "600"});
     ASSERT_TRUE(test::eventually([&] { return lockHeld(copied); }, 20s));
     std::filesystem::rename(copied, lock);
 
