@@ -21,7 +21,6 @@
 #include "TestSupport.h"
 #include "platform/linux/AppIdentifier.h"
 #include "platform/linux/LinuxWorkspace.h"
-#include "platform/linux/MountReads.h"
 
 namespace kestrova {
 namespace {
@@ -1019,64 +1018,6 @@ TEST_F(WorkspaceScan, AnIdentityOnAMountThatNeverAnswersHoldsNoPass) {
             return idOf(desktop, pid) == c.once && (!c.once || launched());
         })) << "not judged, or its launch not told, once the mount let go";
     }
-}
-
-// Many processes whose identity a file on a mount that stopped answering tells hold only a
-// few reads there, not every worker: the others are judged meanwhile by what /proc tells, a
-// script elsewhere is identified as ever, and once the mount lets go each is judged again by
-// what it runs.
-TEST_F(WorkspaceScan, ManyIdentitiesOnAMountThatNeverAnswersLeaveOthersJudged) {
-    std::ofstream(bin / "editor") << "the editor's own bytes";
-    std::ofstream(bin / "mail") << "the mail's own bytes";
-    const auto script = bin / "tool";
-    std::ofstream(script) << "#!" << (bin / "mail").string() << "\n";
-    const auto tool = apps / "org.example.tool.desktop";
-    std::ofstream(tool) << "[Desktop Entry]\nType=Application\nName=tool\nExec=" << script.string() << "\n";
-    const auto elsewhere = proc.base() / "links";
-    fs::create_directories(elsewhere);
-    fs::create_symlink(script, elsewhere / "tool");
-    // More than there are workers; under the mount, links the script shows through once it lets go.
-    constexpr int kHeld = 70;
-    const auto share = proc.base() / "share";
-    fs::create_directories(share);
-    for (int i = 0; i < kHeld; ++i)
-        fs::create_symlink(script, share / ("tool" + std::to_string(i)));
-    auto desktop = workspace();
-    desktop->setRuledApplications({"org.example.tool", "org.example.editor"});
-    desktop->settleFingerprints();
-    test::StalledMount stalled(share);
-    if (!stalled.mounted())
-        GTEST_SKIP() << "needs the right to mount a FUSE file system";
-    const auto launch = [&](ProcessId pid, const fs::path& argument) {
-        proc.process(pid, (bin / "mail").string(), "0::/\n",
-                     {"GIO_LAUNCHED_DESKTOP_FILE=" + tool.string(),
-                      "GIO_LAUNCHED_DESKTOP_FILE_PID=" + std::to_string(pid)},
-                     {"tool", argument.string()});
-        proc.running(pid, "mail", 100 + std::uint64_t(pid));
-    };
-    for (int i = 0; i < kHeld; ++i)
-        launch(100 + i, share / ("tool" + std::to_string(i)));
-    const auto held = [&](const std::string& id) {
-        return std::ranges::count_if(desktop->runningApplications(), [&](const RunningApplication& app) {
-            return app.processIdentifier >= 100 && app.processIdentifier < 100 + kHeld && app.bundleIdentifier == id;
-        });
-    };
-    EXPECT_TRUE(withinAMinute([&] { return held("org.example.mail") == kHeld - MountReads::kPerMount; }))
-        << "more than a few reads held on the mount, or the rest not judged by their program";
-
-    launch(200, elsewhere / "tool");
-    start(201, "editor", 301);
-    proc.rootAt(201, share);
-    EXPECT_TRUE(withinAMinute([&] { return idOf(*desktop, 200) == "org.example.tool"; }))
-        << "a script elsewhere waited on the held mount";
-    EXPECT_TRUE(withinAMinute([&] { return idOf(*desktop, 201) == "org.example.editor"; }))
-        << "a ruled program under the held mount was not judged by its program";
-
-    // The few held fail as the connection is cut, and are judged by what that left.
-    stalled.cut();
-    EXPECT_TRUE(withinAMinute([&] { return held("org.example.tool") == kHeld - MountReads::kPerMount; }))
-        << "not judged again once the mount let go: " << held("org.example.tool");
-    EXPECT_EQ(idOf(*desktop, 201), "org.example.editor");
 }
 
 // An entry naming a program on a mount that stopped answering holds up neither the start

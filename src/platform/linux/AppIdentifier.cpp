@@ -430,70 +430,31 @@ std::optional<AppIdentity> AppIdentifier::identifyFromProc(const ProcFs& proc, P
     return unfinished ? std::nullopt : identity;
 }
 
-std::optional<AppIdentity> AppIdentifier::identifyPassingOverFiles(const ProcFs& proc, ProcessId pid) const {
-    bool unfinished = false;
-    return identified(proc, pid, &unfinished, true);
-}
-
-std::vector<std::string> AppIdentifier::filesRead(const ProcFs& proc, ProcessId pid) const {
-    // Its first argument is its own name, which no step opens.
-    std::vector<std::string> paths;
-    const auto arguments = proc.commandLine(pid);
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i].starts_with('/'))
-            paths.push_back(arguments[i]);
-    }
-    const auto found = fromCgroup(proc.cgroup(pid));
-    const bool sandbox =
-        found && (found->source == IdentitySource::flatpak || found->source == IdentitySource::snap);
-    const bool ourRoot = proc.sharesOurRoot(pid);
-    if (!sandbox && ourRoot)
-        return paths;
-    for (const auto& folder : sandboxes_.folders())
-        paths.push_back(folder.string());
-    std::error_code error;
-    const auto theirs = fs::read_symlink(proc.mountNamespace(pid), error);
-    const auto ours = fs::read_symlink("/proc/self/ns/mnt", error);
-    // Another mount namespace's paths name nothing of ours: its files are reached through /proc.
-    if (error || theirs != ours) {
-        paths.push_back(proc.executableLink(pid));
-        paths.push_back(proc.rootLink(pid));
-        return paths;
-    }
-    paths.push_back(proc.executable(pid));
-    paths.push_back(fs::read_symlink(proc.rootLink(pid), error).string());
-    return paths;
-}
-
-std::optional<AppIdentity> AppIdentifier::identified(const ProcFs& proc, ProcessId pid, bool* unfinished,
-                                                     bool passOver) const {
-    // True where the step is left undone and nothing more told.
+std::optional<AppIdentity> AppIdentifier::identified(const ProcFs& proc, ProcessId pid, bool* unfinished) const {
     const auto leave = [&] {
         *unfinished = true;
-        return !passOver;
+        return std::nullopt;
     };
     const auto executable = proc.executable(pid);
     if (auto found = fromCgroup(proc.cgroup(pid))) {
         const bool sandbox = found->source == IdentitySource::flatpak || found->source == IdentitySource::snap;
         if (!sandbox)
             return settled(std::move(*found), executable);
-        if (unfinished) {
-            if (leave())
-                return std::nullopt;
-        } else if (auto sandboxed = checked(proc, pid, std::move(*found))) {
+        if (unfinished)
+            return leave();
+        if (auto sandboxed = checked(proc, pid, std::move(*found)))
             return sandboxed;
-        }
     }
     const auto launched = fromLaunchEnvironment(proc, pid, executable, unfinished);
-    if (unfinished && *unfinished && !passOver)
+    if (unfinished && *unfinished)
         return std::nullopt;
     if (launched)
         return settled(AppIdentity{*launched, IdentitySource::launchedDesktopFile}, executable);
     // A sandbox has a mount namespace of its own: a process sharing ours has no file of one
     // to read. Under another, a mount it made may hold the file, and it may move its root
     // while it is read, so the file is opened only by the workers.
-    if (unfinished && !proc.sharesOurRoot(pid) && leave())
-        return std::nullopt;
+    if (unfinished && !proc.sharesOurRoot(pid))
+        return leave();
     if (!unfinished) {
         if (auto id = proc.flatpakId(pid)) {
             if (auto sandboxed = checked(proc, pid, AppIdentity{*id, IdentitySource::flatpak}))

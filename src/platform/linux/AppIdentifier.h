@@ -48,13 +48,6 @@ public:
     // files, a script among its arguments, the .flatpak-info under a root not ours), which
     // only identify() may then tell.
     std::optional<AppIdentity> identifyFromProc(const ProcFs& proc, ProcessId pid, bool& unfinished) const;
-    // identify() with every step that would open another file passed over: what /proc alone
-    // tells (its scope, launch environment, executable) while those files cannot be read.
-    std::optional<AppIdentity> identifyPassingOverFiles(const ProcFs& proc, ProcessId pid) const;
-    // Where identify() may open files beside the process's /proc entries (its absolute
-    // arguments, a sandbox's installations and executable, its root), as paths in our
-    // mounts; one in a mount namespace of its own by its /proc link.
-    std::vector<std::string> filesRead(const ProcFs& proc, ProcessId pid) const;
     const DesktopEntry* entry(std::string_view id) const;
     // The files an entry's TryExec and Exec run (links resolved too); wrappers
     // such as shells and interpreters are left out.
@@ -80,9 +73,7 @@ public:
 private:
     // Where `unfinished` is given, no file but the process's /proc entries is opened: it is
     // set instead where one would be.
-    // With `passOver`, the steps after such a one are taken instead.
-    std::optional<AppIdentity> identified(const ProcFs& proc, ProcessId pid, bool* unfinished,
-                                          bool passOver = false) const;
+    std::optional<AppIdentity> identified(const ProcFs& proc, ProcessId pid, bool* unfinished) const;
     std::optional<std::string> fromLaunchEnvironment(const ProcFs& proc, ProcessId pid,
                                                      const std::string& executable, bool* unfinished) const;
     std::optional<std::string> fromExecutable(const std::string& executable) const;

@@ -310,18 +310,9 @@ void LinuxWorkspace::takeIdentities() {
             continue;
         process.identifying = 0;
         listing_.reset();
-        // What a window told meanwhile stays; what /proc alone told yields to what is told now.
-        const bool told = process.identity &&
-                          (!process.provisional || process.identity->source == IdentitySource::content);
-        if (!told) {
-            if (process.provisional && process.identity != found->identity)
-                pending_.insert(pid);  // judged again
+        // What a window told meanwhile stays.
+        if (!process.identity)
             process.identity = std::move(found->identity);
-        }
-        process.provisional = !told && !found->answered;
-        if (process.provisional)
-            process.identifying =
-                identities_.ask({pid, process.startTicks, process.executable.value_or(std::string())});
         if (process.atStart && process.identity)
             runningIds_.insert(process.identity->id);
     }
@@ -394,7 +385,7 @@ bool LinuxWorkspace::recognise(ProcessId pid, Process& process) {
         }
     }
     // Judged once its identity is told, like one whose programs are read.
-    if (process.identifying != 0 && !process.provisional)
+    if (process.identifying != 0)
         return true;
     // A name never beats content: whatever entry the name or place gave it, a program
     // with a ruled application's code is that application.

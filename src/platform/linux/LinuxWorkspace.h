@@ -111,9 +111,6 @@ private:
         bool foreign = false;
         // Its identity being told off this thread: until then it is known as nothing.
         ProcessIdentities::Ticket identifying = 0;
-        // Its identity is what /proc alone told, the files that tell more lying on a mount
-        // whose reads are held: judged by it meanwhile, and asked again at every scan.
-        bool provisional = false;
         // Running when we started: not launched while we watched.
         bool atStart = false;
     };

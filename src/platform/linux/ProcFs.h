@@ -88,8 +88,6 @@ public:
     std::string mappedFile(ProcessId pid, const Mapping& mapping) const;
     // "<root>/<pid>/ns/mnt": its mount namespace, as a link whose text names it.
     std::string mountNamespace(ProcessId pid) const { return file(pid, "ns/mnt"); }
-    // "<root>/<pid>/root": its root folder, as a link.
-    std::string rootLink(ProcessId pid) const { return file(pid, "root"); }
     // "<root>/<pid>/mem": the process's memory, read at its addresses.
     std::string memory(ProcessId pid) const { return file(pid, "mem"); }
     // "<root>/<pid>/fd/<n>": what one of its descriptors names.

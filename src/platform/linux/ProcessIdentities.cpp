@@ -5,17 +5,13 @@
 namespace kestrova {
 
 ProcessIdentities::ProcessIdentities(ProcFs proc, std::shared_ptr<const AppIdentifier> identifier)
-    : reads_(kWorkers, [proc = std::move(proc), identifier = std::move(identifier),
-                        mounts = std::make_shared<MountReads>()](const Request& request) {
-          return identify(proc, *identifier, *mounts, request);
+    : reads_(kWorkers, [proc = std::move(proc), identifier = std::move(identifier)](const Request& request) {
+          return identify(proc, *identifier, request);
       }) {}
 
 ProcessIdentities::Found ProcessIdentities::identify(const ProcFs& proc, const AppIdentifier& identifier,
-                                                     MountReads& mounts, const Request& request) {
-    Found result;
-    if (!mounts.read(identifier.filesRead(proc, request.pid),
-                     [&] { result.identity = identifier.identify(proc, request.pid); }))
-        result = {identifier.identifyPassingOverFiles(proc, request.pid), false};
+                                                     const Request& request) {
+    Found result{identifier.identify(proc, request.pid)};
     // Told of a pid another process took meanwhile, or of the program it exec'd since,
     // it says nothing of the process asked about.
     const auto after = proc.stat(request.pid);

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/linux/AppIdentifier.h"
-#include "platform/linux/MountReads.h"
 #include "platform/linux/ProcFs.h"
 #include "platform/linux/TicketedReads.h"
 
@@ -17,8 +16,6 @@ namespace kestrova {
 // sandbox's installed files, a script among their arguments, the .flatpak-info under a
 // root of their own), told on workers of their own: any of those may lie on a mount that
 // never answers. The caller asks once per process and exec, and looks again at later scans.
-// Only a few reads run on one mount at once (MountReads): past them, what /proc alone tells
-// is answered, and the caller asks again.
 class ProcessIdentities {
 public:
     struct Request {
@@ -28,9 +25,6 @@ public:
     };
     struct Found {
         std::optional<AppIdentity> identity;
-        // False when a mount the files lie on had its reads held: `identity` is then what
-        // /proc alone tells, and the caller asks again later.
-        bool answered = true;
     };
     using Ticket = std::uint64_t;
 
@@ -46,8 +40,7 @@ public:
     void settle();
 
 private:
-    static Found identify(const ProcFs& proc, const AppIdentifier& identifier, MountReads& mounts,
-                          const Request& request);
+    static Found identify(const ProcFs& proc, const AppIdentifier& identifier, const Request& request);
 
     // Workers free of held reads; more are taken on while reads are held.
     static constexpr int kWorkers = 2;

@@ -154,10 +154,4 @@ SandboxInstalls::Verdict SandboxInstalls::snap(const ProcFs& proc, ProcessId pid
     return verdict(holds(snap_ / name, fs::path("/") / inside, *info), *info);
 }
 
-std::vector<fs::path> SandboxInstalls::folders() const {
-    auto all = flatpak_;
-    all.push_back(snap_);
-    return all;
-}
-
 }  // namespace kestrova

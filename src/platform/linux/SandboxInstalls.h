@@ -28,8 +28,6 @@ public:
     Verdict flatpak(const ProcFs& proc, ProcessId pid, const std::string& id) const;
     // `id` as a snap's scope names it: "<snap>_<app>".
     Verdict snap(const ProcFs& proc, ProcessId pid, const std::string& id) const;
-    // The installation folders and where snaps are mounted.
-    std::vector<std::filesystem::path> folders() const;
 
 private:
     std::vector<std::filesystem::path> flatpakFiles(const std::string& id) const;
