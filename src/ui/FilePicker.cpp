@@ -18,8 +18,12 @@
 #include <QSplitter>
 #include <QTreeView>
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "platform/qt/PortalFileChooser.h"
@@ -71,9 +75,35 @@ QString& lastFolder() {
     return folder;
 }
 
+// Whether `folder` is a folder, told within a moment. It may lie on a mount that stopped
+// answering since it was picked, where a look waits until the mount is cut: the look runs
+// on a thread of its own, left to wait there, and no other look at it is sent meanwhile.
+bool answersAsFolder(const QString& folder) {
+    struct Look {
+        QString folder;
+        std::shared_future<bool> isDir;
+    };
+    static std::optional<Look> held;
+    if (held && held->folder == folder &&
+        held->isDir.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return false;
+    }
+    std::promise<bool> promise;
+    Look look{folder, promise.get_future().share()};
+    std::thread([folder, promise = std::move(promise)]() mutable {
+        promise.set_value(QFileInfo(folder).isDir());
+    }).detach();
+    if (look.isDir.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready) {
+        held.reset();
+        return look.isDir.get();
+    }
+    held = std::move(look);
+    return false;
+}
+
 QString startFolder() {
     const QString last = lastFolder();
-    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+    return !last.isEmpty() && answersAsFolder(last) ? last : QDir::homePath();
 }
 
 // The list's columns fit their contents and the name takes the rest, so nothing is
@@ -303,6 +333,9 @@ void openDialog(QWidget* parent, QObject* pick, const Ask& ask) {
         if (result == QDialog::Accepted) {
             lastFolder() = dialog->directory().absolutePath();
         }
+        // Qt's next dialog would first open where this one was, looking at it on this
+        // thread before startFolder() has its say.
+        dialog->setDirectory(QDir::homePath());
         dialog->deleteLater();
         done(pick);
         if (result == QDialog::Accepted && !files.isEmpty() && !files.constFirst().isEmpty()) {

@@ -18,8 +18,14 @@
 #include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
+
+#include "../platform/StalledMount.h"
 
 #include "platform/qt/PortalFileChooser.h"
 #include "ui/FilePicker.h"
@@ -269,6 +275,50 @@ TEST_F(FilePickerTest, OpensAtHomeThenWhereTheLastPickWasDarkAndWhole) {
     EXPECT_EQ(picker->directory().absolutePath(), QDir(folder.path()).absolutePath());
     picker->reject();
     QDir::setCurrent(working);
+}
+
+// The last pick's folder may lie on a mount that stopped answering since (a FUSE daemon
+// stopped, a share gone): the next picker opens at home without the window waiting on it.
+TEST_F(FilePickerTest, ALastFolderThatNeverAnswersHoldsNoPicker) {
+    const QString inner = folder.filePath(QStringLiteral("share"));
+    ASSERT_TRUE(QDir().mkpath(inner));
+    {
+        QFile file(inner + QStringLiteral("/setup.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    FilePicker::openFile(sheet, QStringLiteral("Restore from a file"), json,
+                         [this](const QString& picked) { chosen = picked; });
+    QPointer<QFileDialog> picker = shownPicker(*sheet);
+    ASSERT_NE(picker, nullptr);
+    selectIn(*picker, inner + QStringLiteral("/setup.json"));
+    static_cast<QDialog*>(picker.data())->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.has_value(); }));
+
+    test::StalledMount stalled(inner.toStdString());
+    if (!stalled.mounted())
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+    // Were the window held, only cutting the mount would end the test.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool shown = false;
+    std::thread guard([&] {
+        std::unique_lock lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(60), [&] { return shown; }))
+            stalled.cut();
+    });
+    FilePicker::openFile(sheet, QStringLiteral("Restore from a file"), json, [](const QString&) {});
+    picker = shownPicker(*sheet);
+    {
+        std::lock_guard lock(mutex);
+        shown = picker != nullptr;
+    }
+    changed.notify_all();
+    guard.join();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(stalled.mounted()) << "the picker waited on a folder that never answers";
+    EXPECT_EQ(picker->directory().absolutePath(), QDir(QDir::homePath()).absolutePath());
+    picker->reject();
+    stalled.cut();
 }
 
 // Count of a picture's drawn pixels, and of those stock-blue or stock-green.
