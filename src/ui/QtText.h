@@ -26,25 +26,23 @@ inline QString plainTip(const QString& text) {
 // A menu item's text as written: an '&' in a name is no mnemonic.
 inline QString menuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
-// A menu item's text that Qt's own dbusmenu export hands a panel as written. dbusmenu
-// reads "__" as one '_' and a lone '_' as a shortcut mark, and has no mark of its own for
-// '&'; Qt turns the first '&' of the text into '_' and passes the rest as they are. So
-// each '_' is doubled and Qt's one '&' put where it makes a '_' the name has anyway;
-// without one before the first '&' of the name, it marks that '&' as the shortcut, the
-// only mark left on the text.
-inline QString dbusMenuText(QString text) {
-    text.replace(QLatin1Char('_'), QStringLiteral("__"));
-    const qsizetype ampersand = text.indexOf(QLatin1Char('&'));
-    if (ampersand < 0 || ampersand == text.size() - 1) {
-        return text;  // Qt leaves a last '&' as it is
+// A menu item's text (menuText's '&' marks) as a dbusmenu label shows it: dbusmenu reads a
+// lone '_' as an access key's mark and "__" as one '_', and has no mark of its own for '&'.
+// The tray carries no access keys, so a mark of Qt's is dropped, never turned into one.
+inline QString dbusMenuLabel(const QString& text) {
+    QString label;
+    label.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('&') && i + 1 < text.size()) {
+            ++i;  // "&&" is one '&'; '&' before anything else marks it
+        }
+        if (text[i] == QLatin1Char('_')) {
+            label += QLatin1Char('_');
+        }
+        label += text[i];
     }
-    const qsizetype underscore = text.indexOf(QLatin1Char('_'));
-    if (underscore >= 0 && underscore < ampersand) {
-        text[underscore] = QLatin1Char('&');
-    } else {
-        text.insert(ampersand, QLatin1Char('&'));
-    }
-    return text;
+    return label;
 }
 
 }  // namespace kestrova

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/shell/TrayMenuExport.h"
 #include "ui/Ember.h"
 #include "ui/HourglassView.h"
 #include "ui/QtText.h"
@@ -47,16 +48,6 @@ bool watcherHasHost() {
         value = qvariant_cast<QDBusVariant>(value).variant();
     }
     return value.metaType() == QMetaType::fromType<bool>() && value.toBool();
-}
-
-// Whether the menu reaches the panel through Qt's own dbusmenu export, which wants its
-// labels in dbusmenu's marks. A desktop's own theme (Plasma's) exports Qt's marks itself,
-// and an XEmbed tray shows the QMenu as it is.
-bool qtExportsMenu(QMenu* menu) {
-    // QPlatformMenu's header is private to Qt; QObject is its one base.
-    auto* exported = reinterpret_cast<QObject*>(menu->platformMenu());
-    return exported != nullptr &&
-           qstrcmp(exported->metaObject()->className(), "QDBusPlatformMenu") == 0;
 }
 
 }  // namespace
@@ -106,12 +97,9 @@ bool MenuBarController::install() {
     // whole menu again each time.
     rebuildMenu();
     icon_->setContextMenu(menu_);
-    // Which way the menu goes to the panel is known only once the tray holds it; only
-    // rows whose text that changes are told again.
-    if (qtExportsMenu(menu_)) {
-        rowText_ = &dbusMenuText;
-        retext();
-    }
+    // Qt exports the menu over D-Bus once the tray holds it; that export reads an '&' in a
+    // name as an access key, so it gives way to one that writes each name as it is.
+    TrayMenuExport::replaceQtExport(menu_);
     connect(icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
                 if (why == QSystemTrayIcon::Trigger) {
@@ -189,18 +177,6 @@ void MenuBarController::rebuildMenu() {
     laidOut_ = std::move(shown);
 }
 
-void MenuBarController::retext() {
-    if (!laidOut_) {
-        return;
-    }
-    const QList<QAction*> actions = menu_->actions();
-    for (std::size_t i = 0; i < laidOut_->first.size(); ++i) {
-        if (!laidOut_->first[i].separator) {
-            actions[qsizetype(i)]->setText(rowText_(qt(laidOut_->first[i].text)));
-        }
-    }
-}
-
 QIcon MenuBarController::iconOf(const Item& item, bool dark) {
     if (item.figure) {
         return QIcon(still(*item.figure, dark, rowIconSize));
@@ -237,7 +213,7 @@ void MenuBarController::layOut(const std::vector<Item>& wanted, bool dark) {
                 continue;
             }
             QAction* action = actions[qsizetype(i)];
-            action->setText(rowText_(qt(wanted[i].text)));
+            action->setText(menuText(qt(wanted[i].text)));
             action->setIcon(icon(wanted[i]));
         }
         return;
@@ -247,7 +223,7 @@ void MenuBarController::layOut(const std::vector<Item>& wanted, bool dark) {
         if (item.separator) {
             menu_->addSeparator();
         } else {
-            menu_->addAction(icon(item), rowText_(qt(item.text)))
+            menu_->addAction(icon(item), menuText(qt(item.text)))
                 ->setEnabled(false);
         }
     }

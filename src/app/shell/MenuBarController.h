@@ -46,8 +46,6 @@ public:
     // Reads the menu's items from the state; lays the menu out again only when they differ
     // from those on it.
     void rebuildMenu();
-    // The laid-out rows told again in the menu's way to the panel, once it is known.
-    void retext();
     // Times the menu's items were changed.
     int layouts() const { return layouts_; }
 
@@ -91,7 +89,6 @@ private:
     std::function<void()> openWindow_;
     QSystemTrayIcon* icon_ = nullptr;
     QMenu* menu_ = nullptr;
-    QString (*rowText_)(QString) = &menuText;  // a row's text as the menu's way to the panel reads it
     QTimer* timer_ = nullptr;
     std::optional<HourglassState> lastGlass_;
     std::optional<std::string> lastLabel_;

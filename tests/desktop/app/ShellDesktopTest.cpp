@@ -21,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <QDateTime>
 #include <QDir>
@@ -334,40 +335,37 @@ TEST_F(ShellDesktop, TheTrayMenuShowsEachTargetAndOpensTheWindow) {
     EXPECT_TRUE(test::eventually([&] { return hasWindow(); }, 10s));
 }
 
-// A dbusmenu label as a panel shows it: "__" is one '_', any other '_' no character
-// (the first marks the next one as the shortcut).
-std::string dbusMenuShown(const std::string& wire) {
-    std::string shown;
-    for (std::size_t i = 0; i < wire.size(); ++i) {
-        if (wire[i] != '_') {
-            shown += wire[i];
-        } else if (i + 1 < wire.size() && wire[i + 1] == '_') {
-            shown += '_';
-            ++i;
-        }
+// A name as a dbusmenu label writes it: "__" is one '_', and nothing else is a mark.
+std::string dbusMenuLabel(const std::string& name) {
+    std::string label;
+    for (const char c : name) {
+        label += c == '_' ? "__" : std::string(1, c);
     }
-    return shown;
+    return label;
 }
 
-// A nickname with markup, an '_' and '&'s is a row of the tray menu as written, as a
-// panel reads a dbusmenu label; a name with an '_' before its first '&' carries no
-// shortcut mark at all.
+// Each nickname is a row of the tray menu whose label, as a panel reads it over D-Bus,
+// is the name as written: no '&' in it marks an access key, nor is any '_' read as one.
 TEST_F(ShellDesktop, TheTrayMenuShowsANameAsWritten) {
-    std::string document = chessAllDay;
-    document.replace(document.find("\"Chess\""), 7, "\"<b>Bold</b> & Co & Sons\"");
-    const std::string second = R"({"id": "00000000-0000-4000-8000-000000000002",
-        "kind": {"macApp": {"bundleID": "draughts"}}, "nickname": "my_app && co",
-        "rule": {"windows": [], "dailyBudgetMinutes": 120}, "addedAt": "2026-01-01T00:00:00Z"}, )";
-    document.insert(document.find("[{") + 1, second);
-    store(document);
+    const std::vector<std::string> names{"Tom & Jerry", "A && B", "snake_case", "&", "__x",
+                                         "<b>Bold</b> & Co & Sons", "my_app && co"};
+    std::string targets;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        targets += (i == 0 ? "" : ", ") + std::string(R"({"id": "00000000-0000-4000-8000-00000000000)") +
+                   std::to_string(i + 1) + R"(", "kind": {"macApp": {"bundleID": "app)" +
+                   std::to_string(i + 1) + R"("}}, "nickname": ")" + names[i] +
+                   R"(", "rule": {"windows": [], "dailyBudgetMinutes": 120},
+                   "addedAt": "2026-01-01T00:00:00Z"})";
+    }
+    store(R"({"config": {"targets": [)" + targets +
+          R"(], "loosenDelayHours": 24}, "pending": [], "runtime": {}})");
     auto running = start({"--background"});
     ASSERT_TRUE(test::eventually(
         [&] { return tray("labels").find("Open Kestrova") != std::string::npos; }, 20s));
     const std::string wire = "\n" + tray("labels");
-    const std::string shown = dbusMenuShown(wire);
-    EXPECT_NE(shown.find("\n<b>Bold</b> & Co & Sons: "), npos) << wire;
-    EXPECT_NE(shown.find("\nmy_app && co: "), npos) << wire;
-    EXPECT_NE(wire.find("\nmy__app && co: "), npos) << wire;
+    for (const std::string& name : names) {
+        EXPECT_NE(wire.find("\n" + dbusMenuLabel(name) + ": "), npos) << name << " in\n" << wire;
+    }
 }
 
 TEST_F(ShellDesktop, AnEmptyStoreSaysSoInTheTray) {
