@@ -1,6 +1,7 @@
 #include "ui/EmberCard.h"
 
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include "ui/Ember.h"
 
@@ -8,6 +9,15 @@ namespace kestrova {
 
 EmberCard::EmberCard(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
+}
+
+EmberCard* EmberCard::around(QWidget* content, const QMargins& padding) {
+    auto* card = new EmberCard;
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(padding);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    return card;
 }
 
 QPainterPath EmberCard::shape(const QRectF& frame) {

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QWidget>
 
+class QMargins;
 class QPainter;
 
 namespace kestrova {
@@ -16,6 +17,8 @@ public:
     static constexpr double borderWidth = 1;
 
     explicit EmberCard(QWidget* parent = nullptr);
+    // A card holding `content` alone, padded by `padding`.
+    static EmberCard* around(QWidget* content, const QMargins& padding);
 
     // The card's outline. Continuous corners are drawn as circular ones: Qt has
     // no smoothly curved corner, and at this radius the two differ by a pixel.

@@ -40,15 +40,6 @@ QLabel* label(const QString& text, const char* face, double size, const QColor& 
     return result;
 }
 
-QWidget* card(QWidget* content, const QMargins& padding) {
-    auto* frame = new EmberCard;
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(padding);
-    layout->setSpacing(0);
-    layout->addWidget(content);
-    return frame;
-}
-
 // "‹ Week": back to the grid, a plain button in ember.
 class BackButton : public QAbstractButton {
 public:
@@ -124,7 +115,7 @@ DayEditor::DayEditor(WeekBinding week, int weekday, Calendar calendar, std::func
     column->setSpacing(0);
 
     bar_ = new DayBar({}, calendar_);
-    column->addWidget(card(bar_, QMargins(12, 12, 12, 10)));
+    column->addWidget(EmberCard::around(bar_, QMargins(12, 12, 12, 10)));
     section_ = new SectionLabel(qt(model_.sectionTitle()));
     column->addWidget(section_);
 
@@ -147,7 +138,7 @@ DayEditor::DayEditor(WeekBinding week, int weekday, Calendar calendar, std::func
     add_ = new CardAction(QStringLiteral("Add window"), QStringLiteral("plus"), std::nullopt,
                           Ember::ember(), [this] { animate([&] { model_.addWindow(); }); });
     windowsColumn->addWidget(add_);
-    windowsCard_ = card(windows, QMargins());
+    windowsCard_ = EmberCard::around(windows, QMargins());
     windowsMotion_ = new HeightMotion(*windowsCard_, Motion::standard);
     column->addWidget(windowsCard_);
 
@@ -159,7 +150,7 @@ DayEditor::DayEditor(WeekBinding week, int weekday, Calendar calendar, std::func
     strip_ =
         new DayStrip(Weekdays(), Weekdays::weekday(weekday), std::string("Choose days"), calendar_);
     strip_->setOnChange([this](Weekdays days) { edit([&] { model_.applyTo = days; }); });
-    column->addWidget(card(strip_, QMargins(12, 11, 12, 11)));
+    column->addWidget(EmberCard::around(strip_, QMargins(12, 11, 12, 11)));
     column->addSpacing(10);
     apply_ = new ProminentButton(QString(), [this] {
         if (model_.canApply()) {

@@ -20,15 +20,6 @@ namespace kestrova::app {
 
 namespace {
 
-QWidget* card(QWidget* content, const QMargins& padding) {
-    auto* frame = new EmberCard;
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(padding);
-    layout->setSpacing(0);
-    layout->addWidget(content);
-    return frame;
-}
-
 QStackedWidget* expandingStack() {
     auto* stack = new QStackedWidget;
     stack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -62,7 +53,7 @@ WeekSheet::WeekSheet(WeekBinding week, int today, Calendar calendar, QWidget* pa
         week_.write(changed);
         refreshWeek();
     });
-    column->addWidget(card(grid_, QMargins(8, 12, 8, 14)));
+    column->addWidget(EmberCard::around(grid_, QMargins(8, 12, 8, 14)));
     column->addSpacing(8);
     footnote_ = new Footnote(QString(), Footnote::Alignment::center);
     column->addWidget(footnote_);
@@ -74,7 +65,7 @@ WeekSheet::WeekSheet(WeekBinding week, int today, Calendar calendar, QWidget* pa
     QPalette palette = words_->palette();
     palette.setColor(QPalette::WindowText, Ember::muted());
     words_->setPalette(palette);
-    column->addWidget(card(words_, QMargins(12, 11, 12, 11)));
+    column->addWidget(EmberCard::around(words_, QMargins(12, 11, 12, 11)));
     column->addStretch(1);
     scroll->setWidget(body);
     // setWidget turns the body's ground on; the glow shows through here.
