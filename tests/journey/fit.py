@@ -1,10 +1,11 @@
 """Whether what a window shows is whole and dark, read from the screen: a label lies inside
 its window, and no stroke of its words touches its right or bottom edge, as the words of a
-line cut mid-word, or of wrapped lines it has no height for, do; and a disabled push button
-is as dark as the rest. A label in a list that scrolls is cut by the list on purpose and is
-not read; nor is one standing on light ground. Lists scroll only up and down: no label or
-control runs past any part of its window across (a row wider than its list), and no control
-outside a list lies below its window's foot."""
+line cut mid-word, or of wrapped lines it has no height for, do (at the right edge a stroke
+is told from the ground by the words' own colour too, so a faint line's cut counts); and a
+disabled push button is as dark as the rest. A label in a list that scrolls is cut by the list
+on purpose and is not read; nor is one standing on light ground. Lists scroll only up and
+down: no label or control runs past any part of its window across (a row wider than its
+list), and no control outside a list lies below its window's foot."""
 
 import gi
 
@@ -18,6 +19,12 @@ from gi.repository import Gdk  # noqa: E402
 DARK_LUMA = 90
 # How much lighter than its label's ground a pixel of a word's stroke is.
 INK = 70
+# At a label's right edge, a stroke is also a pixel that much of the way from the ground
+# beside the edge to the words' own colour: a faint line's words never come INK above the
+# ground, and the edge column of a stroke a cut splits holds only part of their colour.
+# GRAIN keeps the ground's own grain and glow out.
+STROKE_SHARE = 0.45
+GRAIN = 24
 
 
 def _luma(pixel):
@@ -52,6 +59,23 @@ class Screen:
         return [self.pixel(px, py) for py in range(top, bottom) for px in range(left, right)]
 
 
+def _median(values):
+    return sorted(values)[len(values) // 2] if values else 0
+
+
+def _touches(screen, x, y, width, height, ground):
+    """Whether strokes of a label's words, on its `ground` (mean luma), reach its right or
+    bottom edge. Beside the right edge the ground is read there, as the glow behind a card
+    is uneven."""
+    words = max((_luma(p) for p in screen.box(x, y, width, height)), default=0)
+    side = min(width, height)
+    beside = _median([_luma(p) for p in screen.box(x + width - side, y, side, height)])
+    right = min(ground + INK, beside + max(GRAIN, STROKE_SHARE * (words - beside)))
+    edge = [p for p in screen.box(x + width - 1, y, 1, height) if _luma(p) > right]
+    edge += [p for p in screen.box(x, y + height - 1, width, 1) if _luma(p) > ground + INK]
+    return len(edge) > 1
+
+
 def _light_disabled_buttons(ui, within, screen):
     """How many disabled push buttons were read, and each one drawn light described."""
     light = []
@@ -84,8 +108,7 @@ def cut_labels(ui, within=None):
         if ground > DARK_LUMA:
             continue
         read += 1
-        edge = screen.box(x + width - 1, y, 1, height) + screen.box(x, y + height - 1, width, 1)
-        if len([p for p in edge if _luma(p) > ground + INK]) > 1:
+        if _touches(screen, x, y, width, height, ground):
             cut.append(f"{name!r} touches its edge at {x},{y} {width}x{height}")
     buttons, light = _light_disabled_buttons(ui, within, screen)
     return read + buttons, cut + light + out_of_sight(ui, within), screen

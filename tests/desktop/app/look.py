@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The real program's look as its user sees it, grabbed from the screen of the desktop test
-session: a right-click menu on a sidebar row, a tooltip, a confirmation, the settings sheet
+session: the home's hero turned to a long host, its faint address fitting (fit.py), a
+right-click menu on a sidebar row, a tooltip, a confirmation, the settings sheet
 scrolled to its end, the week sheet and the toolbar's + Add popover, each in the kit's dark
 look, with text buttons and the kit's thin scroll bar; the rule editor of a long name and its Apply windows sheet
 holding a long host and Qt's own file picker, each fitting (fit.py). The
@@ -83,6 +84,41 @@ class Run(desktop_walk.Run):
         self.start_kestrova()
         self.ui.find("push button", "Settings")
         self.expect_whole("home")
+
+    def featured(self):
+        """The name of the hero's card, which names the target it shows."""
+        return next((name for name in map(accessible._name, self.ui.all("push button"))
+                     if name.startswith("Open ") and name.endswith(" rule")), None)
+
+    def turn_hero_to(self, shown, where):
+        """Turns the home's hero with Next until `shown()` finds a node, and waits for that
+        node drawn anew; returns it."""
+        last = None
+        for _ in state()["config"]["targets"]:
+            node = shown()
+            if node is not None:
+                break
+            last, before = Screen(), self.featured()
+            accessible.press(self.ui.find("push button", "Next"))
+            wait_for("the hero to turn", lambda: self.featured() != before)
+        else:
+            node = shown()
+        if node is None:
+            raise Failure(f"the home's hero never turned to {where}")
+        if last is not None:
+            box = extents(node)
+            wait_for(f"the hero on {where} drawn",
+                     lambda: changed(last.box(*box), Screen().box(*box)) > 0)
+        return node
+
+    def hero_of_a_long_host(self):
+        """The home's hero on the long host: its faint address line, wider than the card,
+        shortened with "…"; then turned back to where it stood."""
+        first = self.featured()
+        address = f"{LONG_HOST} and its subdomains"
+        self.turn_hero_to(lambda: next(iter(self.ui.all("label", address)), None), "the long host")
+        self.expect_whole("hero of a long host")
+        self.turn_hero_to(lambda: next(iter(self.ui.all("push button", first)), None), repr(first))
 
     def popup_at(self, x, y, name, opened_by):
         """Waits until something dark opens at (x, y) after `opened_by`, and grabs it."""
@@ -351,7 +387,8 @@ def main():
 
     def cases(run):
         chosen = [case for case in (
-            run.context_menu, run.tooltip, run.add_popover, run.confirmation_right_after_an_add,
+            run.hero_of_a_long_host, run.context_menu, run.tooltip, run.add_popover,
+            run.confirmation_right_after_an_add,
             run.confirmation, run.settings_scrolled,
             run.week_sheet, run.failure_alert, run.editor_of_a_long_name,
             run.apply_windows_with_a_long_host, run.fallback_picker, run.activity_log)
