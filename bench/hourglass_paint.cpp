@@ -1,9 +1,9 @@
 // What a frame of a running hero's glass costs to draw, without the window around it:
 // the moving layers of a figure of the hero's size (its pulsing glow and falling grains,
 // or one of them alone), painted as a frame paints them, between its still pictures and
-// over a kept backdrop, into the frame's area. The clock advances a thirtieth of a second
-// each frame. Hot caches make these figures a floor: in a window a frame waits a
-// thirtieth of a second between paints.
+// over a kept backdrop, into the frame's area. The clock advances a frame's interval each
+// frame. Hot caches make these figures a floor: in a window a frame waits that interval
+// between paints.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -13,6 +13,7 @@
 #include "core/hourglass/HourglassState.h"
 #include "ui/Ember.h"
 #include "ui/HourglassView.h"
+#include "ui/LivingHourglass.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void paintFrames(benchmark::State& run, bool glow, bool grains) {
             view.paint(painter, rect, {L::grains});
         }
         painter.drawImage(QPointF(0, 0), over);
-        phase += 1.0 / 30;
+        phase += 1.0 / LivingHourglass::framesPerSecond;
     }
 }
 

@@ -106,7 +106,10 @@ void drawGlow(QPainter& painter, const HourglassView& view, const Frame& f) {
     painter.save();
     painter.translate(f.point(60, 118));
     painter.scale(k, k * glowAspect);
-    painter.setOpacity(painter.opacity() * (0.72 + 0.28 * p));
+    // The pulse's opacity in steps of a 64th, within two levels of the glow: the painter
+    // builds a gradient's colour table again for each new opacity, and a pulse through
+    // every 256th passes more than its cache of tables keeps.
+    painter.setOpacity(painter.opacity() * std::round((0.72 + 0.28 * p) * 64) / 64);
     // Clear at its rim, so once its radii are 12 pixels or more it looks the same
     // unsmoothed (its outermost pixels within a few levels of 255) and is filled a line at a
     // time, too few spans for the painter to wake its helper threads.
@@ -198,7 +201,9 @@ void drawGrains(QPainter& painter, const Frame& f) {
         fillGrains(painter, f, members, withAlpha(Ember::sandLight(), bandAlpha[band]));
     }
     const double t = f.streamTime;
-    const double strength = 0.42 * (0.8 + 0.2 * std::sin(13.1 * t) * std::sin(7.3 * t));
+    // In steps of a 128th, within a level, for the same cache as the glow's pulse.
+    const double strength =
+        std::round(0.42 * (0.8 + 0.2 * std::sin(13.1 * t) * std::sin(7.3 * t)) * 128) / 128;
     const QPointF centre = f.point(60, peak);
     QPainterPath splash;
     splash.addEllipse(centre, 9 * f.s, 4 * f.s);

@@ -73,7 +73,7 @@ LivingHourglass::LivingHourglass(HourglassState state, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 
-    // Rounded up: 33 ms came round 31 times a second, past the figure's most.
+    // Rounded up, so the timer never comes round more often than the figure's rate.
     ticker_.setInterval((1000 + framesPerSecond - 1) / framesPerSecond);
     ticker_.setTimerType(Qt::PreciseTimer);
     connect(&ticker_, &QTimer::timeout, this, [this] { tick(); });

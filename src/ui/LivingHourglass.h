@@ -19,13 +19,15 @@ namespace kestrova {
 
 class SandAnimation;
 
-// The animated figure: advances the drawing's clock at up to 30 frames a
+// The animated figure: advances the drawing's clock at up to 16 frames a
 // second while anything moves, and stops ticking once a still figure has had
 // its time to finish (or at once under reduce motion), so an idle hourglass
-// costs no frames.
+// costs no frames. The motion is a function of the clock alone, so the rate
+// sets how smooth it looks, not how fast it goes; each frame costs its window a
+// repaint and a round trip to the display besides the drawing.
 class LivingHourglass : public QWidget {
 public:
-    static constexpr int framesPerSecond = 30;
+    static constexpr int framesPerSecond = 16;
     static constexpr int settleMilliseconds = 2000;
 
     explicit LivingHourglass(HourglassState state = {}, QWidget* parent = nullptr);
