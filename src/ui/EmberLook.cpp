@@ -9,6 +9,7 @@
 #include "ui/EmberMenus.h"
 #include "ui/EmberStyle.h"
 #include "ui/FocusRing.h"
+#include "ui/MenuKeys.h"
 
 namespace kestrova::EmberLook {
 
@@ -39,6 +40,7 @@ void apply() {
     QToolTip::setFont(EmberFont::font(EmberFont::emberBody(12, EmberFont::BodyWeight::regular)));
     qApp->setStyleSheet(styleSheet());
     FocusRing::watch();
+    MenuKeys::watch();
 }
 
 }  // namespace kestrova::EmberLook

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 class QMenuBar;
@@ -15,6 +16,11 @@ void dress(QMenuBar& bar);
 
 // The kit's menus, every one: the menu bar's, the context menus and the widget's.
 QString menuStyleSheet();
+
+// An item's rounded corners, and the fill of the item the keys made current: quiet, so
+// that the kit's amber ring shows on it (the pointer's item keeps the ember fill).
+inline constexpr double itemRadius = 6;
+const QColor& keyedFill();
 
 // Closes the pop-ups (menus, the add choice) opened from `window`: a minimised or
 // hidden window leaves none drawn on screen with nothing under them.

@@ -122,6 +122,10 @@ bool FocusRing::showsOn(const QWidget& control) {
 }
 
 void FocusRing::follow(const QFocusEvent& event) {
+    // A menu opened on the control lends it the keys and hands them back as they were.
+    if (event.reason() == Qt::PopupFocusReason) {
+        return;
+    }
     keyboard_ = event.gotFocus() && byKeyboard(event.reason());
 }
 

@@ -9,8 +9,10 @@ without one is listed, and the two grabs it was read from stay in --out.
 The windows: the main window, the rule editor, Settings and its activity log, devices page
 and review of a backup, Pending changes, the + Add popover, + Add > Application (its list
 one stop of Tab, whose arrows move the ring from row to row) and > Website, the web
-filter's offer, the week sheet and its day editor, Apply windows, the Anchor half, the help
-window and each of its topics; then, started again with a phone on the link, the Anchor's
+filter's offer, the week sheet and its day editor, Apply windows, the Anchor half, the
+right-click menus Tab reaches (a Rules row's, opened with the Menu key and with Shift+F10, a
+held row's and a week block's: each starts on its first item and Down walks the rest, the
+bus naming each item as it becomes current), the help window and each of its topics; then, started again with a phone on the link, the Anchor's
 schedule, scope and devices screens and Settings > Devices; last, started on an empty
 store, the onboarding's welcome and choice. The offscreen Look test asks the same of each
 screen the program's views make; this asks it of the program as it runs.
@@ -57,6 +59,11 @@ POLL = 0.02
 # an upper limit on a state, reached only by a control at fault.
 PAINTED_WITHIN = 10
 
+# The keys that open a control's menu: the Menu key, and F10 with Shift held.
+MENU_KEY = 0xFF67
+F10 = 0xFFC7
+SHIFT = 1  # X's mask for Shift, locked while F10 is pressed
+
 HELP = "Kestrova Help"
 # An application the + Add sheet lists.
 NAME = "Ring Player"
@@ -80,22 +87,23 @@ def state():
         "loosenDelayHours": 24}, "pending": [], "runtime": {}}
 
 
-def band(box):
-    """The points of `box` (x, y, width, height) where the ring lies: from a pixel outside
-    its edge to INSIDE pixels in, as offsets from its corner."""
+def band(box, outside=OUTSIDE):
+    """The points of `box` (x, y, width, height) where the ring lies: from `outside` pixels
+    outside its edge to INSIDE pixels in, as offsets from its corner."""
     _, _, width, height = box
-    for y in range(-OUTSIDE, height + OUTSIDE):
-        for x in range(-OUTSIDE, width + OUTSIDE):
+    for y in range(-outside, height + outside):
+        for x in range(-outside, width + outside):
             if min(x, y, width - 1 - x, height - 1 - y) < INSIDE:
                 yield x, y
 
 
-def ring_pixels(focused, at, plain, plain_at):
+def ring_pixels(focused, at, plain, plain_at, item=False):
     """How many pixels of the band round the control read the ring's colour in the
     `focused` screen with the control at `at`, and clearly otherwise in the `plain` one
-    with it at `plain_at`."""
+    with it at `plain_at`. A menu `item` touches the next one, and the bus's box of it is
+    exact: its band stops at its edge, and on the menu's quiet fill its ring is amber."""
     count = 0
-    for dx, dy in band(at):
+    for dx, dy in band(at, 0 if item else OUTSIDE):
         x, y = at[0] + dx, at[1] + dy
         px, py = plain_at[0] + dx, plain_at[1] + dy
         if not (0 <= x < focused.width and 0 <= y < focused.height
@@ -105,7 +113,7 @@ def ring_pixels(focused, at, plain, plain_at):
         if distance(one, other) < APART:
             continue
         # The dark ring counts where it covers what read clearly lighter before.
-        if distance(one, AMBER) <= NEAR or distance(one, GROUND) <= NEAR:
+        if distance(one, AMBER) <= NEAR or (not item and distance(one, GROUND) <= NEAR):
             count += 1
     return count
 
@@ -238,8 +246,9 @@ def describe(node):
 class Step:
     """A control Tab landed on: where it stood and the screen that showed it focused."""
 
-    def __init__(self, node, box, screen):
-        self.node, self.box, self.screen = node, box, screen
+    def __init__(self, node, box, screen, item=False):
+        self.node, self.box, self.screen, self.item = node, box, screen, item
+        self.described = describe(node)  # a menu's item goes with the menu
 
 
 class Run(desktop_walk.Run):
@@ -263,7 +272,7 @@ class Run(desktop_walk.Run):
 
     # The walk of one window.
 
-    def drawn_focused(self, node, box, before, previous):
+    def drawn_focused(self, node, box, before, previous, item=False):
         """The screen once the ring round `node` is drawn, read against `before` (the screen
         ahead of the Tab); where the page scrolled under it, or brought it where the control
         before it stood, once the screen there has settled."""
@@ -272,7 +281,7 @@ class Run(desktop_walk.Run):
         while True:
             self.focus.holds(node)  # the program has drawn what it had to before answering
             screen = fit.Screen()
-            if ring_pixels(screen, box, before, box) >= enough(box):
+            if ring_pixels(screen, box, before, box, item) >= enough(box):
                 return screen
             if last is not None and not changed(last, screen, box) and (
                     moved(before, screen, box) or (previous is not None and previous.box == box)):
@@ -293,17 +302,17 @@ class Run(desktop_walk.Run):
             except Exception:  # the control went with the focus
                 now = step.box
             plain = fixed if fixed is not None else fit.Screen()
-            found = ring_pixels(step.screen, step.box, plain, now)
+            found = ring_pixels(step.screen, step.box, plain, now, step.item)
             if found >= enough(step.box) or fixed is not None or time.monotonic() > deadline:
                 break
             time.sleep(POLL)
-        print(f"      {describe(step.node)} at {step.box}: {found} pixels of ring", flush=True)
+        print(f"      {step.described} at {step.box}: {found} pixels of ring", flush=True)
         if found < enough(step.box):
             name = f"{where}-{index:02d}"
             self.keep(step.screen, name + "-focused")
             self.keep(plain, name + "-left")
             x, y, width, height = step.box
-            self.faults.append(f"{where}: {describe(step.node)} at {x},{y} {width}x{height} (Tab "
+            self.faults.append(f"{where}: {step.described} at {x},{y} {width}x{height} (Tab "
                                f"{index}) shows no ring ({found} of {enough(step.box)} pixels)")
         return found
 
@@ -350,10 +359,113 @@ class Run(desktop_walk.Run):
         self.windows.append(where)
         return [step.node for step in steps]
 
+    def tab_to(self, node, where, window=None):
+        """Tab from where the focus is until `node` holds it, in `window` once it is active."""
+        wait_for(f"the {where} active", lambda: active(window or self.main()))
+        for _ in range(MOST_STEPS):
+            if self.focus.holds(node):
+                return
+            self.focus.forget()
+            before = fit.Screen()
+            accessible.key("Tab")
+            self.focus.after_tab(before)
+        raise Failure(f"{where}: Tab never reached {describe(node)}")
+
+    def menu_round(self, where, opened, names, close="Escape"):
+        """The menu `opened` by a key on the control that holds the focus: its first item
+        current at once, and Down taking the current item on through `names`. The bus must
+        name each item as it becomes current, and each must show the ring, read against the
+        screen once the next item is current (the last's, once `close` has closed the menu)."""
+        self.focus.forget()
+        before = fit.Screen()
+        opened()
+        steps = []
+        previous = None
+        for index, name in enumerate(names):
+            if index > 0:
+                self.focus.forget()
+                accessible.key("Down")
+            node = self.wait_item(where, name)
+            if node is None and index == 0:
+                self.faults.append(f"{where}: the menu opened from the keyboard has no current item")
+                accessible.key("Down")
+                node = self.wait_item(where, name)
+            if node is None and index == 0:
+                self.faults.append(f"{where}: no menu opened, or the bus names no item of it")
+                return
+            if node is None:
+                raise Failure(f"{where}: the menu's current item {name!r} is not on the "
+                              f"accessibility bus (heard {[describe(n) for n in self.focus.heard]})")
+            if accessible._name(node) != name or not self.focus.holds(node):
+                raise Failure(f"{where}: the bus names {describe(node)} the current item, "
+                              f"not the menu item {name!r}")
+            if previous is not None:
+                self.judged(previous, where, index - 1)
+            box = extents(node)
+            previous = Step(node, box, self.drawn_focused(node, box, before, previous, True), True)
+            steps.append(previous)
+            before = previous.screen
+        accessible.key(close)
+        wait_for(f"the {where} menu to close", lambda: not self.focus.holds(previous.node))
+        self.judged(previous, where, len(names) - 1, plain=wait_for(
+            f"the {where} menu gone from the screen",
+            lambda: (lambda screen: screen if changed(previous.screen, screen, previous.box)
+                     else None)(fit.Screen())))
+        print(f"    {where}: {len(steps)} menu items", flush=True)
+        self.walked += len(steps)
+        self.windows.append(where)
+
+    def wait_item(self, where, name):
+        """The menu item the bus names current, or None once it has said none for a while."""
+        try:
+            return wait_for(f"{where}: the bus to name the current item {name!r}",
+                            self.current_item, timeout=PAINTED_WITHIN)
+        except Failure:
+            return None
+
+    def current_item(self):
+        """The menu item the bus last said took the focus, once it has said one."""
+        self.focus.pump()
+        items = [node for node in self.focus.heard if accessible.role(node) == "menu item"]
+        return items[-1] if items else None
+
+    def menus(self):
+        """The right-click menus Tab reaches, opened from the keyboard: a Rules row's with
+        the Menu key (its item, chosen with Return, puts Chess in the Anchor), the Anchor's
+        held row's from its remove button, a week block's, and the next Rules row's with
+        Shift+F10."""
+        accessible.click(self.ui.find("check box", "Rules"))
+        chess = self.ui.find("filler", "Chess")
+        self.tab_to(chess, "rules-row-menu")
+        self.menu_round("rules-row-menu", lambda: key_sym(MENU_KEY),
+                        ["Also hold it in the Anchor"], close="Return")
+        accessible.click(self.ui.find("check box", "Anchor"))
+        remove = self.ui.find("push button", "Take it off the list", within=self.main())
+        self.tab_to(remove, "held-row-menu")
+        self.menu_round("held-row-menu", lambda: key_sym(MENU_KEY), ["Open its rule"])
+        accessible.click(self.ui.find("check box", "Rules"))
+        self.editor()
+        accessible.press(self.ui.find(name="Visualize windows"))
+        sheet = self.ui.find("dialog", contains="Week")
+        self.drawn(sheet, "week-block-menu")
+        # X hands the keys back, as a menu closes, to the window under the pointer: the
+        # pointer rests on the sheet, as it would once the user opened it.
+        x, y, width, height = extents(self.ui.find("label", "Week", within=sheet))
+        Atspi.generate_mouse_event(x + width // 2, y + height // 2, "abs")
+        self.tab_to(self.ui.find("slider", "Window on Sunday", within=sheet), "week-block-menu",
+                    sheet)
+        self.menu_round("week-block-menu", lambda: key_sym(MENU_KEY),
+                        ["Open Sunday", "Remove window"])
+        accessible.key("Escape")
+        wait_for("the week sheet to close", lambda: not self.dialogs())
+        self.tab_to(self.ui.find("filler", "News"), "rules-row-menu-shift-f10")
+        self.menu_round("rules-row-menu-shift-f10", lambda: key_sym(F10, shift=True),
+                        ["Also hold it in the Anchor"])
+
     def verdict(self):
         print(f"    {len(self.windows)} windows walked: {', '.join(self.windows)}", flush=True)
         if self.faults:
-            raise Failure(f"{len(self.faults)} focused controls show no ring:\n  "
+            raise Failure(f"{len(self.faults)} faults of the focus and its ring:\n  "
                           + "\n  ".join(self.faults))
         print(f"    every one of {self.walked} focused controls shows its ring", flush=True)
 
@@ -593,6 +705,17 @@ class Run(desktop_walk.Run):
         self.tab_round("onboarding-choice", self.main())
 
 
+def key_sym(symbol, shift=False):
+    """One key, named by its X keysym, pressed and released; with Shift held if asked."""
+    if shift:
+        Atspi.generate_keyboard_event(SHIFT, None, Atspi.KeySynthType.LOCKMODIFIERS)
+    try:
+        Atspi.generate_keyboard_event(symbol, None, Atspi.KeySynthType.SYM)
+    finally:
+        if shift:
+            Atspi.generate_keyboard_event(SHIFT, None, Atspi.KeySynthType.UNLOCKMODIFIERS)
+
+
 # The diagnostics row's summaries: Settings shows one of them.
 DIAGNOSES = {"The web filter is switched off", "The shared store is missing",
              "The web filter is waiting for your password", "Notifications are off",
@@ -658,7 +781,7 @@ def main():
         chosen = [case for case in (
             run.rule_editor, run.settings, run.pending, run.add_popover,
             run.add_application, run.add_website, run.week, run.day_editor, run.apply_windows,
-            run.activity_log, run.import_review, run.web_filter, run.anchor, run.help,
+            run.activity_log, run.import_review, run.web_filter, run.anchor, run.menus, run.help,
             run.linked_anchor, run.onboarding)
                   if not args.only or case.__name__ in args.only.split(",")]
         return [run.main_window] + chosen + [run.verdict]
