@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QKeySequence>
 #include <QMenu>
+#include <QSet>
 #include <QTimer>
 
 #include "ui/QtText.h"
@@ -86,6 +87,20 @@ QString signatureOf(const QString& interface, const QString& member) {
                                                     {QStringLiteral("Set"), QStringLiteral("ssv")}};
     return (interface == QLatin1String("org.freedesktop.DBus.Properties") ? properties : menu)
         .value(member);
+}
+
+// `ids` without repeats, in their order: a peer naming one item a million times in a
+// group has it read or told once, not the window's thread held for each.
+QList<int> distinct(const QList<int>& ids) {
+    QList<int> once;
+    QSet<int> seen;
+    for (const int id : ids) {
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            once << id;
+        }
+    }
+    return once;
 }
 
 // A key sequence as dbusmenu writes it: each key's modifiers by name, then the key.
@@ -244,7 +259,7 @@ bool TrayMenuExport::handleMessage(const QDBusMessage& message, const QDBusConne
         reply << revision_ << layout(args[0].toInt(), args[1].toInt());
     } else if (member == QLatin1String("GetGroupProperties")) {
         QList<ItemProperties> items;
-        for (const int id : qdbus_cast<QList<int>>(args[0])) {
+        for (const int id : distinct(qdbus_cast<QList<int>>(args[0]))) {
             if (QAction* action = actionOf(id)) {
                 items << ItemProperties{id, properties(action)};
             }
@@ -263,6 +278,7 @@ bool TrayMenuExport::handleMessage(const QDBusMessage& message, const QDBusConne
         answer(args[0].toInt(), args[1].toString());
     } else if (member == QLatin1String("EventGroup")) {
         QList<int> unknown;
+        QSet<std::pair<int, QString>> told;
         const auto events = qvariant_cast<QDBusArgument>(args[0]);
         events.beginArray();
         while (!events.atEnd()) {
@@ -273,6 +289,10 @@ bool TrayMenuExport::handleMessage(const QDBusMessage& message, const QDBusConne
             events.beginStructure();
             events >> id >> what >> data >> timestamp;
             events.endStructure();
+            if (told.contains({id, what})) {
+                continue;  // once is enough
+            }
+            told.insert({id, what});
             if (!answer(id, what)) {
                 unknown << id;
             }
@@ -285,7 +305,7 @@ bool TrayMenuExport::handleMessage(const QDBusMessage& message, const QDBusConne
         reply << (revision_ != before);
     } else if (member == QLatin1String("AboutToShowGroup")) {
         const uint before = revision_;
-        for (const int id : qdbus_cast<QList<int>>(args[0])) {
+        for (const int id : distinct(qdbus_cast<QList<int>>(args[0]))) {
             aboutToShow(id);
         }
         reply << QVariant::fromValue(revision_ != before ? QList<int>{0} : QList<int>{})

@@ -368,12 +368,19 @@ TEST_F(ShellDesktop, TheTrayMenuShowsANameAsWritten) {
     }
 }
 
-// Any program on the session bus may call the tray menu with arguments of any shape:
-// each call of the wrong shape is refused with an error, and the menu reads as before.
+// Any program on the session bus may call the tray menu with arguments of any shape and
+// size: each call of the wrong shape is refused with an error, an item named many times in
+// one call is handled once, and the menu reads as before.
 TEST_F(ShellDesktop, TheTrayMenuRefusesACallOfTheWrongShape) {
     const std::string menu = "com.canonical.dbusmenu ";
     const std::string properties = "org.freedesktop.DBus.Properties ";
     const std::string invalid = "org.freedesktop.DBus.Error.InvalidArgs";
+    // The menu's three items among the first ids, each named three times.
+    std::string thrice;
+    for (int round = 0; round < 3; ++round)
+        for (int id = 1; id <= 50; ++id)
+            thrice += (thrice.empty() ? "[" : ", ") + std::to_string(id);
+    thrice += "]";
     // A call, as the tray tool takes it, and its answer.
     const std::vector<std::pair<std::string, std::string>> calls{
         {menu + R"(EventGroup ai [[1]])", invalid},
@@ -392,7 +399,10 @@ TEST_F(ShellDesktop, TheTrayMenuRefusesACallOfTheWrongShape) {
         {properties + R"(Set ssv ["com.canonical.dbusmenu", "Version", 9])",
          "org.freedesktop.DBus.Error.PropertyReadOnly"},
         {properties + R"(GetAll s ["com.canonical.dbusmenu"])", "reply"},
-        {menu + R"(EventGroup a(isvu) [[[99999, "clicked", "x", 0]]])", "reply"},
+        // An item named again and again in one call is read, or told, once.
+        {menu + "GetGroupProperties aias [" + thrice + ", []]", "reply 3"},
+        {menu + R"(EventGroup a(isvu) [[[99999, "hovered", "x", 0], [99999, "hovered", "x", 0]]])",
+         "reply 1"},
         {menu + R"(GetLayout iias [2147483647, -1, []])", "reply"},
     };
     std::string input;

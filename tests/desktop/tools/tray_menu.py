@@ -7,7 +7,8 @@
 #   tray_menu.py tooltip         the item's tooltip title
 #   tray_menu.py call            for each line "INTERFACE MEMBER SIGNATURE JSON-ARGUMENTS"
 #                                on stdin, calls it on the menu's object and prints
-#                                "reply" or the error's name
+#                                "reply" (with its length when it is an array) or
+#                                the error's name
 import hashlib
 import json
 import sys
@@ -67,8 +68,9 @@ elif command == "call":
         interface, member, signature, arguments = line.split(" ", 3)
         signature = "" if signature == "-" else signature
         try:
-            bus.call_blocking(name, menu_path, interface, member, signature,
-                              json.loads(arguments), timeout=60)
-            print("reply", flush=True)
+            answer = bus.call_blocking(name, menu_path, interface, member, signature,
+                                       json.loads(arguments), timeout=60)
+            print("reply %d" % len(answer) if isinstance(answer, dbus.Array) else "reply",
+                  flush=True)
         except dbus.DBusException as error:
             print(error.get_dbus_name(), flush=True)
