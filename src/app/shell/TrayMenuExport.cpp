@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QKeySequence>
 #include <QMenu>
+#include <QSet>
 #include <QTimer>
 
 #include "ui/QtText.h"
@@ -70,6 +71,37 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, LayoutItem& item) {
 
 const QString menuPath = QStringLiteral("/MenuBar");
 const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
+
+// The arguments `member` of `interface` takes, as D-Bus writes them; null for no such member.
+QString signatureOf(const QString& interface, const QString& member) {
+    static const QHash<QString, QString> menu{
+        {QStringLiteral("GetLayout"), QStringLiteral("iias")},
+        {QStringLiteral("GetGroupProperties"), QStringLiteral("aias")},
+        {QStringLiteral("GetProperty"), QStringLiteral("is")},
+        {QStringLiteral("Event"), QStringLiteral("isvu")},
+        {QStringLiteral("EventGroup"), QStringLiteral("a(isvu)")},
+        {QStringLiteral("AboutToShow"), QStringLiteral("i")},
+        {QStringLiteral("AboutToShowGroup"), QStringLiteral("ai")}};
+    static const QHash<QString, QString> properties{{QStringLiteral("Get"), QStringLiteral("ss")},
+                                                    {QStringLiteral("GetAll"), QStringLiteral("s")},
+                                                    {QStringLiteral("Set"), QStringLiteral("ssv")}};
+    return (interface == QLatin1String("org.freedesktop.DBus.Properties") ? properties : menu)
+        .value(member);
+}
+
+// `ids` without repeats, in their order: a peer naming one item a million times in a
+// group has it read or told once, not the window's thread held for each.
+QList<int> distinct(const QList<int>& ids) {
+    QList<int> once;
+    QSet<int> seen;
+    for (const int id : ids) {
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            once << id;
+        }
+    }
+    return once;
+}
 
 // A key sequence as dbusmenu writes it: each key's modifiers by name, then the key.
 QStringList shortcutKeys(const QKeyCombination& key) {
@@ -214,19 +246,26 @@ bool TrayMenuExport::handleMessage(const QDBusMessage& message, const QDBusConne
     const QList<QVariant> args = message.arguments();
     const QString member = message.member();
     QDBusMessage reply = message.createReply();
-    if (interface == QLatin1String("org.freedesktop.DBus.Properties")) {
+    if (const QString wanted = signatureOf(interface, member); wanted.isNull()) {
+        reply = message.createErrorReply(QDBusError::UnknownMethod, member);
+    } else if (message.signature() != wanted) {
+        // Arguments read as another type than they are sent abort the whole program in
+        // libdbus, so a call of the wrong shape is refused before any is read.
+        reply = message.createErrorReply(QDBusError::InvalidArgs,
+                                         QStringLiteral("%1 takes (%2)").arg(member, wanted));
+    } else if (interface == QLatin1String("org.freedesktop.DBus.Properties")) {
         reply = propertyReply(message);
-    } else if (member == QLatin1String("GetLayout") && args.size() == 3) {
+    } else if (member == QLatin1String("GetLayout")) {
         reply << revision_ << layout(args[0].toInt(), args[1].toInt());
-    } else if (member == QLatin1String("GetGroupProperties") && args.size() == 2) {
+    } else if (member == QLatin1String("GetGroupProperties")) {
         QList<ItemProperties> items;
-        for (const int id : qdbus_cast<QList<int>>(args[0])) {
+        for (const int id : distinct(qdbus_cast<QList<int>>(args[0]))) {
             if (QAction* action = actionOf(id)) {
                 items << ItemProperties{id, properties(action)};
             }
         }
         reply << QVariant::fromValue(items);
-    } else if (member == QLatin1String("GetProperty") && args.size() == 2) {
+    } else if (member == QLatin1String("GetProperty")) {
         QAction* action = actionOf(args[0].toInt());
         const QVariant value =
             action != nullptr ? properties(action).value(args[1].toString()) : QVariant();
@@ -235,10 +274,11 @@ bool TrayMenuExport::handleMessage(const QDBusMessage& message, const QDBusConne
         } else {
             reply << QVariant::fromValue(QDBusVariant(value));
         }
-    } else if (member == QLatin1String("Event") && args.size() == 4) {
+    } else if (member == QLatin1String("Event")) {
         answer(args[0].toInt(), args[1].toString());
-    } else if (member == QLatin1String("EventGroup") && args.size() == 1) {
+    } else if (member == QLatin1String("EventGroup")) {
         QList<int> unknown;
+        QSet<std::pair<int, QString>> told;
         const auto events = qvariant_cast<QDBusArgument>(args[0]);
         events.beginArray();
         while (!events.atEnd()) {
@@ -249,25 +289,27 @@ bool TrayMenuExport::handleMessage(const QDBusMessage& message, const QDBusConne
             events.beginStructure();
             events >> id >> what >> data >> timestamp;
             events.endStructure();
+            if (told.contains({id, what})) {
+                continue;  // once is enough
+            }
+            told.insert({id, what});
             if (!answer(id, what)) {
                 unknown << id;
             }
         }
         events.endArray();
         reply << QVariant::fromValue(unknown);
-    } else if (member == QLatin1String("AboutToShow") && args.size() == 1) {
+    } else if (member == QLatin1String("AboutToShow")) {
         const uint before = revision_;
         aboutToShow(args[0].toInt());
         reply << (revision_ != before);
-    } else if (member == QLatin1String("AboutToShowGroup") && args.size() == 1) {
+    } else if (member == QLatin1String("AboutToShowGroup")) {
         const uint before = revision_;
-        for (const int id : qdbus_cast<QList<int>>(args[0])) {
+        for (const int id : distinct(qdbus_cast<QList<int>>(args[0]))) {
             aboutToShow(id);
         }
         reply << QVariant::fromValue(revision_ != before ? QList<int>{0} : QList<int>{})
               << QVariant::fromValue(QList<int>{});
-    } else {
-        reply = message.createErrorReply(QDBusError::UnknownMethod, member);
     }
     return connection.send(reply);
 }
@@ -278,14 +320,20 @@ QDBusMessage TrayMenuExport::propertyReply(const QDBusMessage& message) const {
                           {QStringLiteral("Status"), QStringLiteral("normal")},
                           {QStringLiteral("IconThemePath"), QStringList{}}};
     const QList<QVariant> args = message.arguments();
+    if (const QString interface = args[0].toString();
+        !interface.isEmpty() && interface != menuInterface) {
+        return message.createErrorReply(QDBusError::UnknownInterface, interface);
+    }
     if (message.member() == QLatin1String("GetAll")) {
         return message.createReply(QVariant::fromValue(all));
     }
-    if (message.member() == QLatin1String("Get") && args.size() == 2 &&
-        all.contains(args[1].toString())) {
+    if (!all.contains(args[1].toString())) {
+        return message.createErrorReply(QDBusError::UnknownProperty, args[1].toString());
+    }
+    if (message.member() == QLatin1String("Get")) {
         return message.createReply(QVariant::fromValue(QDBusVariant(all.value(args[1].toString()))));
     }
-    return message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("read-only"));
+    return message.createErrorReply(QDBusError::PropertyReadOnly, args[1].toString());
 }
 
 bool TrayMenuExport::answer(int id, const QString& what) {

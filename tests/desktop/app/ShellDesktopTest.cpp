@@ -368,6 +368,58 @@ TEST_F(ShellDesktop, TheTrayMenuShowsANameAsWritten) {
     }
 }
 
+// Any program on the session bus may call the tray menu with arguments of any shape and
+// size: each call of the wrong shape is refused with an error, an item named many times in
+// one call is handled once, and the menu reads as before.
+TEST_F(ShellDesktop, TheTrayMenuRefusesACallOfTheWrongShape) {
+    const std::string menu = "com.canonical.dbusmenu ";
+    const std::string properties = "org.freedesktop.DBus.Properties ";
+    const std::string invalid = "org.freedesktop.DBus.Error.InvalidArgs";
+    // The menu's three items among the first ids, each named three times.
+    std::string thrice;
+    for (int round = 0; round < 3; ++round)
+        for (int id = 1; id <= 50; ++id)
+            thrice += (thrice.empty() ? "[" : ", ") + std::to_string(id);
+    thrice += "]";
+    // A call, as the tray tool takes it, and its answer.
+    const std::vector<std::pair<std::string, std::string>> calls{
+        {menu + R"(EventGroup ai [[1]])", invalid},
+        {menu + R"(EventGroup a(i) [[[1]]])", invalid},
+        {menu + R"(EventGroup a(ssvu) [[["1", "clicked", "x", 0]]])", invalid},
+        {menu + R"(EventGroup a(isv) [[[1, "hovered", "x"]]])", invalid},
+        {menu + R"(GetGroupProperties a(ii)as [[[1, 2]], []])", invalid},
+        {menu + R"(AboutToShowGroup as [["1"]])", invalid},
+        {menu + R"(GetLayout sis ["x", 1, "y"])", invalid},
+        {menu + R"(GetLayout - [])", invalid},
+        {menu + R"(Event ssvu ["1", "clicked", "x", 0])", invalid},
+        {menu + R"(GetProperty ss ["1", "label"])", invalid},
+        {properties + R"(GetAll i [3])", invalid},
+        {properties + R"(Get ss ["com.canonical.dbusmenu", "Nope"])",
+         "org.freedesktop.DBus.Error.UnknownProperty"},
+        {properties + R"(Set ssv ["com.canonical.dbusmenu", "Version", 9])",
+         "org.freedesktop.DBus.Error.PropertyReadOnly"},
+        {properties + R"(GetAll s ["com.canonical.dbusmenu"])", "reply"},
+        // An item named again and again in one call is read, or told, once.
+        {menu + "GetGroupProperties aias [" + thrice + ", []]", "reply 3"},
+        {menu + R"(EventGroup a(isvu) [[[99999, "hovered", "x", 0], [99999, "hovered", "x", 0]]])",
+         "reply 1"},
+        {menu + R"(GetLayout iias [2147483647, -1, []])", "reply"},
+    };
+    std::string input;
+    std::string expected;
+    for (const auto& [call, answer] : calls) {
+        input += call + "\n";
+        expected += answer + "\n";
+    }
+    std::ofstream(home / "calls") << input;
+    auto running = start({"--background"});
+    ASSERT_TRUE(test::eventually(
+        [&] { return tray("labels").find("Open Kestrova") != npos; }, 20s));
+    EXPECT_EQ(tray("call < " + (home / "calls").string()), expected);
+    EXPECT_TRUE(running->running());
+    EXPECT_EQ(tray("labels"), "Nothing in Kestrova yet\n-\nOpen Kestrova\n");
+}
+
 TEST_F(ShellDesktop, AnEmptyStoreSaysSoInTheTray) {
     auto running = start({"--background"});
     ASSERT_TRUE(test::eventually(

@@ -5,7 +5,12 @@
 #   tray_menu.py click LABEL     sends "clicked" to the item with that label
 #   tray_menu.py icon            a digest of the item's icon pixmaps
 #   tray_menu.py tooltip         the item's tooltip title
+#   tray_menu.py call            for each line "INTERFACE MEMBER SIGNATURE JSON-ARGUMENTS"
+#                                on stdin, calls it on the menu's object and prints
+#                                "reply" (with its length when it is an array) or
+#                                the error's name
 import hashlib
+import json
 import sys
 
 import dbus
@@ -57,3 +62,15 @@ elif command == "icon":
     for width, height, data in pixmaps:
         digest.update(bytes(data))
     print(digest.hexdigest())
+elif command == "call":
+    menu_path = props.Get("org.kde.StatusNotifierItem", "Menu")
+    for line in sys.stdin:
+        interface, member, signature, arguments = line.split(" ", 3)
+        signature = "" if signature == "-" else signature
+        try:
+            answer = bus.call_blocking(name, menu_path, interface, member, signature,
+                                       json.loads(arguments), timeout=60)
+            print("reply %d" % len(answer) if isinstance(answer, dbus.Array) else "reply",
+                  flush=True)
+        except dbus.DBusException as error:
+            print(error.get_dbus_name(), flush=True)
