@@ -766,7 +766,7 @@ TEST(LivingHourglass, FramesOverWhatLiesBeneathLookAsPaintedWithIt) {
 }
 
 // A frame leaves whatever lies over the glass as it is: a part of the card over the
-// glow's edge, a sibling over half the glass, a sheet's panel over all of it.
+// glow's edge, a sibling over half the glass, a panel of the window across it.
 TEST(LivingHourglass, FramesLeaveWhatLiesOverTheGlass) {
     ReduceMotion::instance().setOn(false);
     struct Over {
@@ -774,8 +774,8 @@ TEST(LivingHourglass, FramesLeaveWhatLiesOverTheGlass) {
         QRect geometry;
     };
     for (const Over& over : {Over{true, {20, 60, 40, 20}}, Over{true, {50, 30, 60, 120}},
-                             Over{false, {0, 0, 140, 170}}}) {
-        SCOPED_TRACE(over.geometry.width());
+                             Over{false, {0, 70, 140, 30}}}) {
+        SCOPED_TRACE(over.geometry.y());
         Ground window;
         window.resize(140, 170);
         auto* card = new TranslucentCard(&window);
