@@ -782,11 +782,8 @@ TEST(LivingHourglass, FramesLeaveWhatLiesOverTheGlass) {
         card->setGeometry(10, 10, 120, 150);
         auto* figure = new LivingHourglass(S::running(0.5, false), card);
         figure->setGeometry(20, 22, 74, 98);
-        auto* cover = new QWidget(over.sibling ? card : static_cast<QWidget*>(&window));
-        cover->setAutoFillBackground(true);
-        QPalette palette = cover->palette();
-        palette.setColor(QPalette::Window, QColor(30, 90, 160));
-        cover->setPalette(palette);
+        // Translucent, so Qt paints the glass whole under it.
+        auto* cover = new TranslucentCard(over.sibling ? card : static_cast<QWidget*>(&window));
         cover->setGeometry(over.geometry);
         window.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return figure->framesPainted() >= 10; }, 20000));
