@@ -19,7 +19,7 @@ void BM_Grains(benchmark::State& state) {
     double phase = 7.9e8;
     for (auto _ : state) {
         benchmark::DoNotOptimize(HourglassStream::grains(phase, 80, peak - 0.5, surface));
-        phase += 1.0 / 16;  // a frame of the living hourglass
+        phase += 1.0 / 20;  // a frame of the living hourglass, at its rate
     }
 }
 BENCHMARK(BM_Grains);

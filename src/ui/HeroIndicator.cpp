@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 
 #include "core/kit/IndicatorStrip.h"
@@ -37,6 +38,9 @@ HeroIndicator::HeroIndicator(std::function<void(const Uuid&)> onFeature, QWidget
 }
 
 void HeroIndicator::setPages(std::vector<Uuid> pages) {
+    if (pages == pages_) {
+        return;
+    }
     const bool resized = pages.size() != pages_.size();
     pages_ = std::move(pages);
     if (resized) {
@@ -46,6 +50,9 @@ void HeroIndicator::setPages(std::vector<Uuid> pages) {
 }
 
 void HeroIndicator::setGlasses(std::unordered_map<Uuid, HourglassState> glasses) {
+    if (drawsAlike(glasses)) {
+        return;
+    }
     glasses_ = std::move(glasses);
     update();
 }
@@ -64,6 +71,20 @@ void HeroIndicator::setFeatured(std::optional<Uuid> featured) {
         progress_ = 0;
         animation_->start();
     }
+}
+
+bool HeroIndicator::drawsAlike(const std::unordered_map<Uuid, HourglassState>& glasses) const {
+    if (glasses.size() != glasses_.size()) {
+        return false;
+    }
+    // The largest a slot's glass grows, as it is featured.
+    const double glassPixels =
+        HourglassView::frame(QRectF(0, 0, width(), height())).height() * devicePixelRatioF();
+    return std::all_of(glasses.begin(), glasses.end(), [&](const auto& glass) {
+        const auto drawn = glasses_.find(glass.first);
+        return drawn != glasses_.end() &&
+               HourglassView::drawsAlike(drawn->second, glass.second, glassPixels);
+    });
 }
 
 HourglassState HeroIndicator::glassOf(const Uuid& page) const {

@@ -51,6 +51,8 @@ protected:
 
 private:
     double featuredness(const Uuid& page) const;
+    // Whether `glasses` paint as the glasses drawn now.
+    bool drawsAlike(const std::unordered_map<Uuid, HourglassState>& glasses) const;
 
     std::function<void(const Uuid&)> onFeature_;
     std::vector<Uuid> pages_;

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "core/hourglass/HourglassStream.h"
+#include "core/hourglass/SandLevels.h"
 #include "ui/AnchorMark.h"
 #include "ui/Ember.h"
 #include "ui/HourglassColors.h"
@@ -309,6 +310,17 @@ QPainterPath figurePolygon(const std::vector<FigurePoint>& points) {
     }
     path.closeSubpath();
     return path;
+}
+
+bool HourglassView::drawsAlike(const HourglassState& drawn, const HourglassState& state,
+                               double deviceHeight) {
+    const SandLevels levels = SandLevels::of(drawn);
+    if (levels.applied(state) != drawn) {
+        return false;
+    }
+    constexpr double leastMove = 1.0 / 64;  // device pixels, as a pour's least step
+    return SandLevels::moved(levels, SandLevels::of(state)) * deviceHeight /
+               G::designHeight < leastMove;
 }
 
 QRectF HourglassView::frame(const QRectF& rect) {

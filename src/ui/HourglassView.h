@@ -78,6 +78,11 @@ struct HourglassView {
     QRectF movingArea(const QRectF& rect) const;
     // The figure alone on a transparent image of `size` logical points.
     QImage image(QSizeF size, double devicePixelRatio = 1) const;
+    // Whether a still figure in `state` draws as one in `drawn`, in a frame `deviceHeight`
+    // pixels tall: the same but for sand that moved no edge by a visible part of a pixel
+    // (a running target's second moves a small figure's sand by a thousandth of one).
+    static bool drawsAlike(const HourglassState& drawn, const HourglassState& state,
+                           double deviceHeight);
 
     double pulseFactor() const;
     double outlineOpacity() const;

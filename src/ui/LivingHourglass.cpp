@@ -2,7 +2,9 @@
 
 #include <QBackingStore>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QPaintEngine>
@@ -131,9 +133,19 @@ QVariantAnimation& LivingHourglass::levelAnimation() {
 
 std::vector<LivingHourglass::Step>& LivingHourglass::steps(const HourglassView& view) {
     const QRectF area(rect());
-    std::vector<Step> made;
+    std::vector<std::pair<HourglassLayer, bool>> plan;
     for (HourglassLayer layer : view.layers(HourglassView::frame(area).height())) {
-        const bool still = !view.moves(layer);
+        plan.emplace_back(layer, !view.moves(layer));
+    }
+    // Most frames differ from the last by the clock alone: the same steps, pictures and all.
+    if (stillKey_ && plan == plan_ && stillKey_->state == view.state &&
+        stillKey_->motion == view.motion && stillKey_->size == size() &&
+        stillKey_->ratio == devicePixelRatioF()) {
+        return steps_;
+    }
+    plan_ = plan;
+    std::vector<Step> made;
+    for (const auto& [layer, still] : plan) {
         if (still && !made.empty() && made.back().still) {
             made.back().layers.push_back(layer);
         } else {
@@ -190,6 +202,10 @@ void LivingHourglass::paintEvent(QPaintEvent* event) {
     } else {
         keepBackdrop(painter, event->region());
     }
+    drawFigure(painter, shown);
+}
+
+void LivingHourglass::drawFigure(QPainter& painter, const HourglassView& shown) {
     for (const Step& step : steps(shown)) {
         if (step.still) {
             painter.drawPixmap(QPointF(0, 0), step.picture);
@@ -198,6 +214,60 @@ void LivingHourglass::paintEvent(QPaintEvent* event) {
         }
     }
     ++framesPainted_;
+}
+
+bool LivingHourglass::paintedOver(QRect area) const {
+    // What Qt would paint over the figure, clip it to or draw it through: a frame of its
+    // own would cover the one, pass the other or skip the last.
+    for (const QWidget* widget = this; !widget->isWindow(); widget = widget->parentWidget()) {
+        if (widget->graphicsEffect() != nullptr) {
+            return true;
+        }
+        area.translate(widget->pos());
+        if (!widget->parentWidget()->rect().contains(area)) {
+            return true;
+        }
+        const QObjectList& siblings = widget->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(widget) + 1; i < siblings.size(); ++i) {
+            const QObject* sibling = siblings.at(i);
+            if (sibling->isWidgetType()) {
+                const auto* above = static_cast<const QWidget*>(sibling);
+                if (above->isVisible() && !above->isWindow() && above->geometry().intersects(area)) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+bool LivingHourglass::paintOnStore(const QRegion& area) {
+    // X11's backing store makes each paint of a region it sent wait for the server to have
+    // read it, a round trip per frame; a frame is sent some 40 ms after the last, which the
+    // server has long read by then. Elsewhere a store's buffer may be the compositor's.
+    static const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    QBackingStore* store = x11 ? window()->backingStore() : nullptr;
+    QWindow* handle = window()->windowHandle();
+    QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+    if (device == nullptr || handle == nullptr || device != backdropDevice_ ||
+        device->devType() != QInternal::Image ||
+        static_cast<const QImage*>(device)->format() != backdrop_.format() ||
+        paintedOver(area.boundingRect())) {
+        return false;
+    }
+    const int scale = backdrop_.width() / std::max(1, width());
+    QPainter painter(device);
+    painter.setTransform(QTransform::fromScale(scale, scale) *
+                         QTransform::fromTranslate(backdropOrigin_.x(), backdropOrigin_.y()));
+    painter.setClipRegion(area);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QRectF(rect()), backdrop_);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    drawFigure(painter, view());
+    painter.end();
+    ++framesOverBackdrop_;
+    store->flush(area.translated(backdropAt_), handle);
+    return true;
 }
 
 void LivingHourglass::keepBackdrop(const QPainter& painter, const QRegion& region) {
@@ -221,6 +291,7 @@ void LivingHourglass::keepBackdrop(const QPainter& painter, const QRegion& regio
         return;
     }
     const auto& drawn = *static_cast<const QImage*>(device);
+    backdropDevice_ = device;
     const int scale = int(ratio);
     const QPoint at = mapTo(window(), QPoint(0, 0));
     if (at != backdropAt_ || backdrop_.size() != size() * scale ||
@@ -230,6 +301,7 @@ void LivingHourglass::keepBackdrop(const QPainter& painter, const QRegion& regio
         backdropAt_ = at;
     }
     const QPoint origin(int(placed.dx()), int(placed.dy()));
+    backdropOrigin_ = origin;
     const QRect within = drawn.rect().translated(-origin) & backdrop_.rect();
     const int bytesPerPixel = drawn.depth() / 8;
     QRegion kept;
@@ -267,6 +339,9 @@ void LivingHourglass::paintFrame(const QRegion& area) {
     QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
     if (!backdropCovers(area)) {
         repaint(area);
+        return;
+    }
+    if (paintOnStore(area)) {
         return;
     }
     setAttribute(Qt::WA_OpaquePaintEvent);

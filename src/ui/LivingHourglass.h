@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/hourglass/HourglassState.h"
@@ -19,15 +20,15 @@ namespace kestrova {
 
 class SandAnimation;
 
-// The animated figure: advances the drawing's clock at up to 16 frames a
+// The animated figure: advances the drawing's clock at up to 20 frames a
 // second while anything moves, and stops ticking once a still figure has had
 // its time to finish (or at once under reduce motion), so an idle hourglass
 // costs no frames. The motion is a function of the clock alone, so the rate
-// sets how smooth it looks, not how fast it goes; each frame costs its window a
-// repaint and a round trip to the display besides the drawing.
+// sets how smooth it looks, not how fast it goes. A frame is painted alone over
+// what lies beneath it, on X11 straight on its window's store.
 class LivingHourglass : public QWidget {
 public:
-    static constexpr int framesPerSecond = 16;
+    static constexpr int framesPerSecond = 20;
     static constexpr int settleMilliseconds = 2000;
 
     explicit LivingHourglass(HourglassState state = {}, QWidget* parent = nullptr);
@@ -111,8 +112,14 @@ private:
     void keepBackdrop(const QPainter& painter, const QRegion& region);
     void dropBackdrop();
     bool backdropCovers(const QRegion& area) const;
+    void drawFigure(QPainter& painter, const HourglassView& shown);
+    // Paints `area` for a frame straight on the window's backing store and sends it to the
+    // screen, if the store is one that allows it.
+    bool paintOnStore(const QRegion& area);
+    bool paintedOver(QRect area) const;
 
     std::vector<Step> steps_;
+    std::vector<std::pair<HourglassLayer, bool>> plan_;  // each layer of steps_, and whether it is still
     std::optional<StillKey> stillKey_;
     int stillDraws_ = 0;
     int framesPainted_ = 0;
@@ -134,6 +141,9 @@ private:
     QImage backdrop_;
     QRegion backdropKept_;
     QPoint backdropAt_;
+    // The store's picture the backdrop was kept from, and the figure's origin on it.
+    const QPaintDevice* backdropDevice_ = nullptr;
+    QPoint backdropOrigin_;
     std::optional<QRegion> frameOverBackdrop_;  // while one is painted
     QRegion paintedBeyondFrame_;
     int framesOverBackdrop_ = 0;

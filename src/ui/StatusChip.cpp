@@ -21,6 +21,12 @@ StatusChip::StatusChip(const TargetStatus& status, const HourglassState& glass, 
 void StatusChip::setStatus(const TargetStatus& status, const HourglassState& glass, bool allDay,
                            Date now, const Calendar& calendar) {
     StatusChipFace face = StatusChipFace::of(status, allDay, now, calendar);
+    // The model's tick gives a running target new levels each second; the chip repaints
+    // when its face or its glass would show it.
+    const double glassPixels = HourglassView::frame(glassRect()).height() * devicePixelRatioF();
+    if (face == face_ && HourglassView::drawsAlike(glass_, glass, glassPixels)) {
+        return;
+    }
     const bool resized = face.text != face_.text;
     face_ = std::move(face);
     glass_ = glass;

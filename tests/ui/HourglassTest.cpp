@@ -765,6 +765,40 @@ TEST(LivingHourglass, FramesOverWhatLiesBeneathLookAsPaintedWithIt) {
     }
 }
 
+// A frame leaves whatever lies over the glass as it is: a part of the card over the
+// glow's edge, a sibling over half the glass, a panel of the window across it.
+TEST(LivingHourglass, FramesLeaveWhatLiesOverTheGlass) {
+    ReduceMotion::instance().setOn(false);
+    struct Over {
+        bool sibling;  // a sibling of the glass, or a child of the window over the card
+        QRect geometry;
+    };
+    for (const Over& over : {Over{true, {20, 60, 40, 20}}, Over{true, {50, 30, 60, 120}},
+                             Over{false, {0, 70, 140, 30}}}) {
+        SCOPED_TRACE(over.geometry.y());
+        Ground window;
+        window.resize(140, 170);
+        auto* card = new TranslucentCard(&window);
+        card->setGeometry(10, 10, 120, 150);
+        auto* figure = new LivingHourglass(S::running(0.5, false), card);
+        figure->setGeometry(20, 22, 74, 98);
+        // Translucent, so Qt paints the glass whole under it.
+        auto* cover = new TranslucentCard(over.sibling ? card : static_cast<QWidget*>(&window));
+        cover->setGeometry(over.geometry);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return figure->framesPainted() >= 10; }, 20000));
+        int difference = 0;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+                difference = largestDifference(shown, window.grab().toImage());
+                return difference <= 1;
+            },
+            10000))
+            << difference;
+    }
+}
+
 TEST(LivingHourglass, NoFramesWhileItsWindowIsMinimised) {
     ReduceMotion::instance().setOn(false);
     QWidget window;

@@ -222,8 +222,10 @@ void HomeView::refresh() {
     const std::string zone = model_.clock().timeZoneIdentifier();
     const Calendar calendar(zone, model_.clock().localeIdentifier());
 
-    header_->show(HomeRows::header(
-        {half_, &state, now, model_.cloudAvailable(), model_.hasKey(), zone}, calendar));
+    const HomeRows::Header header = HomeRows::header(
+        {half_, &state, now, model_.cloudAvailable(), model_.hasKey(), zone}, calendar);
+    const bool headerChanged = !laidOut_ || laidOut_->first != half_ || laidOut_->second != header;
+    header_->show(header);
     toolbar_->show(
         HomeRows::pendingItem(HomeRows::toolbarSummary(state, now, zone, calendar)),
         HomeRows::addItem(half_, model_.anchorHalfAdds()));
@@ -252,6 +254,11 @@ void HomeView::refresh() {
     }
     // Lines come and go and the headline rewraps: lay the sidebar out now, since Qt
     // keeps the header's earlier wrapped height when the sidebar's own size is unchanged.
+    // The model's tick each second mostly leaves the header as it was.
+    if (!headerChanged) {
+        return;
+    }
+    laidOut_.emplace(half_, header);
     for (QWidget* level : {static_cast<QWidget*>(header_), header_->parentWidget(), sidebar_}) {
         level->layout()->invalidate();
         level->layout()->activate();

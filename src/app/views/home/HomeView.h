@@ -6,11 +6,13 @@
 #include <QWidget>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/shell/MenuRoute.h"
 #include "app/views/adding/HomeAdds.h"
 #include "app/views/list/ListHost.h"
+#include "app/views/sheetkit/HomeRows.h"
 #include "core/help/HelpTopic.h"
 #include "core/kit/AddChoice.h"
 #include "core/model/Half.h"
@@ -153,6 +155,8 @@ private:
     HomeToolbar* toolbar_;
     QWidget* sidebar_ = nullptr;
     SidebarHeader* header_ = nullptr;
+    // The half and header the sidebar was last laid out for.
+    std::optional<std::pair<Half, HomeRows::Header>> laidOut_;
     HalfSegment* segment_ = nullptr;
     FilterField* filterField_ = nullptr;
     QWidget* listHost_ = nullptr;
