@@ -249,7 +249,10 @@ bool LivingHourglass::paintOnStore(const QRegion& area) {
     QBackingStore* store = x11 ? window()->backingStore() : nullptr;
     QWindow* handle = window()->windowHandle();
     QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+    // At twice the scale a frame after a move, a resize or a cover closing stayed painted
+    // where the glass no longer showed it; there frames go the old way.
     if (device == nullptr || handle == nullptr || device != backdropDevice_ ||
+        devicePixelRatioF() != 1 ||
         device->devType() != QInternal::Image ||
         static_cast<const QImage*>(device)->format() != backdrop_.format() ||
         paintedOver(area.boundingRect())) {

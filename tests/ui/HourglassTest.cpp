@@ -799,6 +799,55 @@ TEST(LivingHourglass, FramesLeaveWhatLiesOverTheGlass) {
     }
 }
 
+// Whatever changes around a glass whose frames are under way, the window shows what
+// painting all of it anew shows once the change is painted.
+TEST(LivingHourglass, FramesFollowWhatChangesAroundTheGlass) {
+    ReduceMotion::instance().setOn(false);
+    struct Change {
+        const char* name;
+        std::function<void(QWidget& window, LivingHourglass& figure, QWidget& cover)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"the window grows", [](QWidget& window, auto&, auto&) { window.resize(220, 260); }},
+        {"the glass moves", [](auto&, LivingHourglass& figure, auto&) { figure.move(34, 40); }},
+        {"a panel opens over it", [](auto&, auto&, QWidget& cover) { cover.show(); }},
+        {"the panel closes",
+         [](auto&, auto&, QWidget& cover) {
+             cover.show();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+             cover.hide();
+         }},
+        {"its sand runs low",
+         [](auto&, LivingHourglass& figure, auto&) { figure.setState(S::running(0.1, false)); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        Ground window;
+        window.resize(140, 170);
+        auto* card = new TranslucentCard(&window);
+        card->setGeometry(10, 10, 120, 150);
+        auto* figure = new LivingHourglass(S::running(0.5, false), card);
+        figure->setGeometry(20, 22, 74, 98);
+        auto* cover = new TranslucentCard(&window);
+        cover->setGeometry(0, 70, 140, 30);
+        cover->hide();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return figure->framesOverBackdrop() >= 10; }, 20000));
+        change.apply(window, *figure, *cover);
+        const int frames = figure->framesPainted();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return figure->framesPainted() >= frames + 10; }, 20000));
+        int difference = 0;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+                difference = largestDifference(shown, window.grab().toImage());
+                return difference <= 1;
+            },
+            10000))
+            << difference;
+    }
+}
+
 TEST(LivingHourglass, NoFramesWhileItsWindowIsMinimised) {
     ReduceMotion::instance().setOn(false);
     QWidget window;
