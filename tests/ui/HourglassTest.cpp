@@ -765,6 +765,20 @@ TEST(LivingHourglass, FramesOverWhatLiesBeneathLookAsPaintedWithIt) {
     }
 }
 
+// What X shows of `window` against the window painted whole: the largest difference once
+// they agree within a level, or the last one seen when they never do.
+int differenceFromPaintedWhole(QWidget& window) {
+    int difference = 0;
+    (void)QTest::qWaitFor(
+        [&] {
+            const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+            difference = largestDifference(shown, window.grab().toImage());
+            return difference <= 1;
+        },
+        10000);
+    return difference;
+}
+
 // A frame leaves whatever lies over the glass as it is: a part of the card over the
 // glow's edge, a sibling over half the glass, a panel of the window across it.
 TEST(LivingHourglass, FramesLeaveWhatLiesOverTheGlass) {
@@ -787,15 +801,7 @@ TEST(LivingHourglass, FramesLeaveWhatLiesOverTheGlass) {
         cover->setGeometry(over.geometry);
         window.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return figure->framesPainted() >= 10; }, 20000));
-        int difference = 0;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
-                difference = largestDifference(shown, window.grab().toImage());
-                return difference <= 1;
-            },
-            10000))
-            << difference;
+        EXPECT_LE(differenceFromPaintedWhole(window), 1);
     }
 }
 
@@ -836,15 +842,7 @@ TEST(LivingHourglass, FramesFollowWhatChangesAroundTheGlass) {
         change.apply(window, *figure, *cover);
         const int frames = figure->framesPainted();
         ASSERT_TRUE(QTest::qWaitFor([&] { return figure->framesPainted() >= frames + 10; }, 20000));
-        int difference = 0;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
-                difference = largestDifference(shown, window.grab().toImage());
-                return difference <= 1;
-            },
-            10000))
-            << difference;
+        EXPECT_LE(differenceFromPaintedWhole(window), 1);
     }
 }
 
