@@ -4,9 +4,9 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QScreen>
 #include <algorithm>
-#include <QMessageBox>
 
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
@@ -35,12 +35,29 @@ namespace {
 // as markup (an <img> would be opened as a file on the window's thread). Qt's
 // setTextFormat reaches only the labels made so far, and no box of the kit needs markup.
 void plainLabels(QMessageBox& box) {
-    box.setTextFormat(Qt::PlainText);
     for (QLabel* label : box.findChildren<QLabel*>()) {
         if (label->objectName().startsWith(QLatin1String("qt_msgbox_"))) {
             label->setTextFormat(Qt::PlainText);
         }
     }
+}
+
+void plainText(QMessageBox& box) {
+    // Before it is shown: on a visible box this sizes it again, for text that does not wrap.
+    box.setTextFormat(Qt::PlainText);
+    plainLabels(box);
+}
+
+// A visible box sizes itself again whenever its text or its show event asks, for text that
+// does not wrap, and the fit then gives it its own size: two sizes sent to the window
+// manager, and one that answers each (jwm) can report the first after the second, leaving
+// the box shrunk or its frame the wrong size. The box sizes itself only while visible.
+template <typename Change>
+void unsized(QMessageBox& box, Change change) {
+    const bool visible = box.testAttribute(Qt::WA_WState_Visible);
+    box.setAttribute(Qt::WA_WState_Visible, false);
+    change();
+    box.setAttribute(Qt::WA_WState_Visible, visible);
 }
 
 // Qt sizes a message box for its text once, with no wrapping where the text measured short
@@ -70,11 +87,10 @@ public:
         }
         if (event->type() == QEvent::Show) {
             plainLabels(box_);
-            // The box sizes itself as it takes the show event, and the window is mapped
-            // right after. Fitting then, before the map, gives the window manager one size;
-            // a fit after the map leaves some (jwm) with a taller frame round the old client.
-            static_cast<QObject&>(box_).event(event);
+            // Sized once, before the map, and centred over its parent at that size.
             fit();
+            unsized(box_, [&] { static_cast<QObject&>(box_).event(event); });
+            fit();  // for a button the show event added
             return true;
         }
         if (event->type() == QEvent::LayoutRequest && box_.isVisible() &&
@@ -92,12 +108,11 @@ public:
         return false;
     }
 
-private:
     void fit() {
         if (!box_.isVisible() || box_.layout() == nullptr) {
             return;
         }
-        int wider = 0;  // for a word longer than the line
+        int longestRun = 0;  // beyond its label's least width: a word longer than the line
         for (QLabel* label : box_.findChildren<QLabel*>()) {
             if (!label->objectName().startsWith(QLatin1String("qt_msgbox_"))) {
                 continue;
@@ -111,26 +126,29 @@ private:
                 label->setAccessibleName(label->text());
                 label->setText(wraps);
             }
-            if (label->isVisible()) {
-                wider = std::max(wider, label->minimumSizeHint().width() - label->width());
+            if (!label->isHidden()) {
+                longestRun =
+                    std::max(longestRun, label->minimumSizeHint().width() - label->minimumWidth());
             }
         }
         QLayout* layout = box_.layout();
         layout->activate();
-        // A box sized before its text was laid out (opened right after another window) can
-        // come out as a narrow column; none is narrower than the kit's alerts are.
+        // From the text alone, never from the box's last size: every fit of one text comes
+        // to one size. None is narrower than the kit's alerts are.
         constexpr int narrowest = 420;
-        int width = std::max(box_.width() + wider, narrowest);
+        int width = std::max({layout->totalSizeHint().width(),
+                              layout->totalMinimumSize().width() + longestRun, narrowest});
         if (const QScreen* screen = box_.screen()) {
-            width = std::min(width, std::max(box_.width(), screen->availableGeometry().width()));
+            width = std::min(width, screen->availableGeometry().width());
         }
         const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
                                                        : layout->totalMinimumSize().height();
-        if (width != box_.width() || height > box_.height()) {
-            box_.setFixedSize(width, std::max(height, box_.height()));
+        if (box_.size() != QSize(width, height)) {
+            box_.setFixedSize(width, height);
         }
     }
 
+private:
     QMessageBox& box_;
 };
 
@@ -154,6 +172,17 @@ QString breakable(const QString& text, int every) {
     return result;
 }
 
+void setText(QMessageBox& box, const QString& text) {
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        label->setAccessibleName({});  // the fit names it again if it breaks the new words
+    }
+    unsized(box, [&] { box.setText(text); });
+    if (auto* wraps =
+            box.findChild<QObject*>(QLatin1String(WrapsText::name), Qt::FindDirectChildrenOnly)) {
+        static_cast<WrapsText*>(wraps)->fit();
+    }
+}
+
 void dress(QMessageBox& box) {
     if (box.windowTitle().isEmpty()) {
         box.setWindowTitle(box.text());
@@ -161,7 +190,7 @@ void dress(QMessageBox& box) {
     box.setPalette(Ember::darkPalette());
     box.setFont(EmberFont::font(EmberFont::emberBody(13, EmberFont::BodyWeight::regular)));
     box.setStyleSheet(styleSheet());
-    plainLabels(box);
+    plainText(box);
     // Text buttons only: no stock picture beside the message nor on a button.
     box.setIcon(QMessageBox::NoIcon);
     for (QAbstractButton* button : box.buttons()) {

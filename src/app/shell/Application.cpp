@@ -64,6 +64,7 @@
 #include "platform/qt/SocketFilterLink.h"
 #include "platform/qt/SystemdFilterManager.h"
 #include "platform/qt/SystemdLoginItems.h"
+#include "ui/EmberAlert.h"
 #include "ui/EmberFont.h"
 #include "ui/SheetQueue.h"
 
@@ -428,7 +429,7 @@ bool Application::requestQuit() {
     // Opened without waiting: the enforcer and every other request keep being answered
     // while the alert is up. A second refused quit brings the same alert forward.
     if (quitAlert_) {
-        quitAlert_->setText(QString::fromStdString(refusal->message));
+        EmberAlert::setText(*quitAlert_, QString::fromStdString(refusal->message));
         quitAlert_->raise();
         quitAlert_->activateWindow();
         return false;

@@ -362,6 +362,47 @@ TEST_F(Look, AlertsAskedRightAfterAnAddThroughTheSheetShowWhole) {
     box->reject();
 }
 
+// An error shown while the last one is still up: the alert takes its new words at the one
+// size that fits them, with no other size on the way, and is read as written.
+TEST_F(Look, AlertsGivenNewWordsTakeOneSizeForThem) {
+    SharedState state;
+    defaults.set(AppModel::onboardedKey, true);
+    make(state);
+    RootView root(*model, notifications);
+    root.resize(1000, 700);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    model->setLastError("The store could not be saved.");
+    QMessageBox* box = root.alert();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    QCoreApplication::processEvents();
+
+    const QString longName =
+        QStringLiteral("kestrova-setup-with-a-name-that-goes-on-and-on-without-any-space-at-all-"
+                       "because-someone-typed-it-that-way-on-purpose.json");
+    const QString errors[] = {
+        QStringLiteral("Could not change the watchdog. Your session's startup services "
+                       "(systemd --user) have the final say."),
+        QStringLiteral("\u201C%1\u201D could not be read.").arg(longName),
+        QStringLiteral("Again."),
+    };
+    for (const QString& error : errors) {
+        SCOPED_TRACE(error.toStdString());
+        ResizesAfter resizes(*box);
+        model->setLastError(error.toStdString());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(root.alert(), box);
+        EXPECT_LE(resizes.sizes().size(), 1);
+        expectAlertWhole(*box);
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->accessibleName().isEmpty() || label->accessibleName() == error)
+            << label->accessibleName().toStdString();
+    }
+    box->reject();
+}
+
 // The window as its content shows in it: the window itself, or its viewport when the
 // whole window scrolls.
 QRect windowRoom(const QWidget& top) {

@@ -30,6 +30,7 @@
 #include "foundation/Calendar.h"
 #include "ui/AddChoicePopover.h"
 #include "ui/Ember.h"
+#include "ui/EmberAlert.h"
 #include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
 #include "ui/EmberWall.h"
@@ -367,7 +368,7 @@ void HomeView::showAnchorMessage(const std::optional<std::string>& message) {
     }
     const QString text = QString::fromStdString(*message);
     if (anchorAlert_) {
-        anchorAlert_->setText(text);
+        EmberAlert::setText(*anchorAlert_, text);
         return;
     }
     anchorAlert_ = new QMessageBox(QMessageBox::Information, QStringLiteral("Anchor"), text,

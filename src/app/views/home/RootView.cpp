@@ -8,6 +8,7 @@
 #include "app/views/home/HomeView.h"
 #include "app/views/onboarding/OnboardingView.h"
 #include "ui/Ember.h"
+#include "ui/EmberAlert.h"
 #include "ui/SheetQueue.h"
 
 namespace kestrova::app {
@@ -92,7 +93,7 @@ void RootView::showError() {
     }
     const QString text = QString::fromStdString(*error);
     if (alert_) {
-        alert_->setText(text);
+        EmberAlert::setText(*alert_, text);
         return;
     }
     alert_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Something went wrong"), text,
