@@ -34,6 +34,18 @@ QPainterPath EmberCard::borderPath(const QRectF& frame) {
     return path;
 }
 
+QPainterPath EmberCard::clipWithin(const QWidget& inside) {
+    QPainterPath clip;
+    clip.addRect(QRectF(inside.rect()));
+    for (const QWidget* up = inside.parentWidget(); up != nullptr; up = up->parentWidget()) {
+        if (dynamic_cast<const EmberCard*>(up) != nullptr) {
+            const QPoint offset = inside.mapTo(up, QPoint(0, 0));
+            return shape(QRectF(up->rect()).translated(-offset)).intersected(clip);
+        }
+    }
+    return clip;
+}
+
 void EmberCard::paint(QPainter& painter, const QRectF& frame) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -27,6 +27,9 @@ public:
     // the stroke's outer edge lies exactly on the frame.
     static QPainterPath borderPath(const QRectF& frame);
     static void paint(QPainter& painter, const QRectF& frame);
+    // `inside`'s own rectangle, kept within the rounded corners of the card that holds it,
+    // in its own coordinates: a row's shade or ring at a card's first or last place.
+    static QPainterPath clipWithin(const QWidget& inside);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

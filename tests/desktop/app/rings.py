@@ -12,10 +12,12 @@ one stop of Tab, whose arrows move the ring from row to row) and > Website, the 
 filter's offer, the week sheet and its day editor, Apply windows, the Anchor half, the
 right-click menus Tab reaches (a Rules row's, opened with the Menu key and with Shift+F10, a
 held row's and a week block's: each starts on its first item and Down walks the rest, the
-bus naming each item as it becomes current), the help window and each of its topics; then, started again with a phone on the link, the Anchor's
-schedule, scope and devices screens and Settings > Devices; last, started on an empty
-store, the onboarding's welcome and choice. The offscreen Look test asks the same of each
-screen the program's views make; this asks it of the program as it runs.
+bus naming each item as it becomes current), the help window and each of its topics; then,
+started again with a phone on the link, the Anchor's schedule, scope and devices screens
+and Settings > Devices; started again with the Anchor holding, its held rows and a held
+row's menu; last, started on an empty store, the onboarding's welcome and choice. The
+offscreen Look test asks the same of each screen the program's views make; this asks it of
+the program as it runs.
 
     tests/desktop/session.sh /usr/bin/python3 tests/desktop/app/rings.py \
         --program build/test/src/app/kestrova --out build/test/ui-renders/desktop/rings
@@ -690,6 +692,16 @@ class Run(desktop_walk.Run):
         self.ui.find("filler", "Chess")
         self.devices()
 
+    def held_anchor(self):
+        """The Anchor holding: nothing in a held row takes Tab but the row itself, which
+        wears the ring and opens its menu from the keyboard."""
+        self.restarted(lambda: hold_anchor(self.home))
+        accessible.click(self.ui.find("check box", "Anchor"))
+        row = self.ui.find(name="news.example.com", within=self.main())
+        self.tab_round("anchor-holding", self.main())
+        self.tab_to(row, "held-row-menu-holding")
+        self.menu_round("held-row-menu-holding", lambda: key_sym(MENU_KEY), ["Open its rule"])
+
     def onboarding(self):
         """A first start, the store empty: the welcome, then the choice of a half."""
         def emptied():
@@ -770,6 +782,21 @@ def link_phone(home):
             value.write("data\n" + json.dumps(record))
 
 
+def hold_anchor(home):
+    """The Anchor holding a website and an application with no rule, its guide done."""
+    path = os.path.join(home, "group.org.kestrova.sqlite")
+    with sqlite3.connect(path) as db:
+        db.execute("INSERT OR REPLACE INTO defaults VALUES (?, ?, ?)",
+                   ("kestrova.mac.finishedGuides", "stringList", '["anchor"]'))
+        held = state()
+        held["config"]["anchor"] = {
+            "scope": "chosen", "isAnchored": True, "sequence": 1, "tags": [], "schedules": [],
+            "kinds": [{"host": {"_0": "news.example.com"}},
+                      {"macApp": {"bundleID": "org.example.Notes"}}]}
+        db.execute("INSERT OR REPLACE INTO defaults VALUES ('kestrova.state.v1', 'data', ?)",
+                   (json.dumps(held).encode(),))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -782,7 +809,7 @@ def main():
             run.rule_editor, run.settings, run.pending, run.add_popover,
             run.add_application, run.add_website, run.week, run.day_editor, run.apply_windows,
             run.activity_log, run.import_review, run.web_filter, run.anchor, run.menus, run.help,
-            run.linked_anchor, run.onboarding)
+            run.linked_anchor, run.held_anchor, run.onboarding)
                   if not args.only or case.__name__ in args.only.split(",")]
         return [run.main_window] + chosen + [run.verdict]
     return desktop_walk.walk(lambda: Run(args), cases)

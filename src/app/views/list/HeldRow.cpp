@@ -3,12 +3,14 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QPainter>
 #include <QPixmap>
 #include <QToolButton>
 
 #include "app/views/anchor/RuledBadge.h"
 #include "app/views/list/OneLine.h"
 #include "ui/Ember.h"
+#include "ui/EmberCard.h"
 #include "ui/EmberFont.h"
 #include "ui/Symbols.h"
 
@@ -58,6 +60,7 @@ void HeldRow::setRow(const HeldListRows::Row& row) {
     name_->setText(QString::fromStdString(row.name));
     badge_->setVisible(row.ruled);
     remove_->setVisible(row.removable);
+    setFocusPolicy(row.removable ? Qt::NoFocus : Qt::TabFocus);
     setAccessibleName(QString::fromStdString(row.name));
 }
 
@@ -65,6 +68,27 @@ void HeldRow::contextMenuEvent(QContextMenuEvent* event) {
     if (actions_.menu) {
         actions_.menu(row_.menu, row_.kind, event->globalPos());
     }
+}
+
+void HeldRow::paintEvent(QPaintEvent*) {
+    if (!ring_.shows(*this)) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    FocusRing::paint(painter, EmberCard::clipWithin(*this));
+}
+
+void HeldRow::focusInEvent(QFocusEvent* event) {
+    ring_.follow(*event);
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void HeldRow::focusOutEvent(QFocusEvent* event) {
+    ring_.follow(*event);
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 }  // namespace kestrova::app

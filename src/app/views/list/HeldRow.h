@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/views/list/HeldListRows.h"
+#include "ui/FocusRing.h"
 #include "ui/KindTile.h"
 
 class QToolButton;
@@ -13,7 +14,8 @@ namespace kestrova::app {
 class OneLine;
 
 // One kind on the Anchor's list: its tile, its name, the badge of a kind some rule
-// covers, and, while the Anchor does not hold, the button that takes it off.
+// covers, and, while the Anchor does not hold, the button that takes it off. While it
+// holds, the row itself takes Tab, so its menu opens from the keyboard too.
 class HeldRow : public QWidget {
 public:
     struct Actions {
@@ -30,9 +32,13 @@ public:
     OneLine* name() const { return name_; }
     QWidget* badge() const { return badge_; }
     QToolButton* removeButton() const { return remove_; }
+    bool showsFocusRing() const { return ring_.shows(*this); }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     HeldListRows::Row row_;
@@ -41,6 +47,7 @@ private:
     OneLine* name_;
     QWidget* badge_;
     QToolButton* remove_;
+    FocusRing ring_;
 };
 
 }  // namespace kestrova::app

@@ -86,27 +86,14 @@ void RulesRow::setRow(const RulesListRows::Row& row, Date now, const Calendar& c
     }
 }
 
-// The shade keeps inside the card's rounded corners: the first and last rows meet them.
-QPainterPath RulesRow::cardClip() const {
-    QPainterPath clip;
-    clip.addRect(QRectF(rect()));
-    for (const QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
-        if (dynamic_cast<const EmberCard*>(up) != nullptr) {
-            const QPoint offset = mapTo(up, QPoint(0, 0));
-            clip = EmberCard::shape(QRectF(up->rect()).translated(-offset)).intersected(clip);
-            break;
-        }
-    }
-    return clip;
-}
-
 void RulesRow::paintEvent(QPaintEvent*) {
     if (!row_.selected && !ring_.shows(*this)) {
         return;
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath clip = cardClip();
+    // The shade keeps inside the card's rounded corners: the first and last rows meet them.
+    const QPainterPath clip = EmberCard::clipWithin(*this);
     if (row_.selected) {
         painter.fillPath(clip, QColor(255, 255, 255, int(std::lround(0.06 * 255))));
     }

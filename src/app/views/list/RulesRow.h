@@ -49,7 +49,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    QPainterPath cardClip() const;
 
     RulesListRows::Row row_;
     Actions actions_;

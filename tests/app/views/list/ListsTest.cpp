@@ -25,6 +25,7 @@
 #include "app/views/list/RulesRow.h"
 #include "ui/AddChoicePopover.h"
 #include "ui/CardAction.h"
+#include "ui/MenuKeys.h"
 #include "ui/SectionLabel.h"
 #include "ui/StatusChip.h"
 
@@ -284,6 +285,47 @@ TEST_F(ListsTest, HoldingListIsReadOnlyButItsMenusWork) {
     EXPECT_EQ(model->state().config.targets[1].kind, TargetKind::host("chat.example"));
     EXPECT_EQ(home().selection(), model->state().config.targets[1].id);
     EXPECT_EQ(home().half(), Half::rules);
+}
+
+// While the Anchor holds, nothing in a held row takes Tab but the row itself: Tab reaches
+// each row, its ring shows, and Shift+F10 opens the menu a right click opens.
+TEST_F(ListsTest, WhileTheAnchorHoldsTabReachesEachHeldRowAndItsMenu) {
+    MenuKeys::watch();
+    SharedState state = sample(1);
+    state.config.anchor.kinds = {TargetKind::macApp("app1"), TargetKind::host("chat.example")};
+    state.config.anchor.isAnchored = true;
+    makeHome(state, "anchor");
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    const std::vector<HeldRow*> rows = held().rows();
+    ASSERT_EQ(rows.size(), 2u);
+    const char* items[] = {"Open its rule", "Give it hours too"};
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+        SCOPED_TRACE(items[n]);
+        for (int presses = 0; presses < 60 && QApplication::focusWidget() != rows[n];
+             ++presses) {
+            QWidget* from = QApplication::focusWidget();
+            QTest::keyClick(from != nullptr ? from : root.get(), Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), rows[n]);
+        EXPECT_TRUE(rows[n]->showsFocusRing());
+        EXPECT_TRUE(rows[n]->removeButton()->isHidden());
+
+        QTest::keyClick(rows[n], Qt::Key_F10, Qt::ShiftModifier);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions().front()->text(), items[n]);
+        menu->close();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+        // The offscreen platform hands the activation to no window as a popup closes.
+        QCoreApplication::processEvents();
+        root->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+        // The row whose menu closed keeps the focus.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == rows[n]; }));
+    }
 }
 
 // The "has a rule" badge sits right after the name, wherever the row ends.
