@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 #include "ui/Ember.h"
@@ -89,7 +90,11 @@ public:
             plainLabels(box_);
             // Sized once, before the map, and centred over its parent at that size.
             fit();
+            const bool centred = !event->spontaneous() && !box_.testAttribute(Qt::WA_Moved);
             unsized(box_, [&] { static_cast<QObject&>(box_).event(event); });
+            if (centred) {
+                placeWindow();
+            }
             fit();  // for a button the show event added
             return true;
         }
@@ -149,6 +154,15 @@ public:
     }
 
 private:
+    // The show event centres the box over its parent, but a box that is not visible keeps
+    // a move to itself and its window is mapped where the window manager puts new windows
+    // (jwm: the screen's top-left corner). The window is given the place the box took.
+    void placeWindow() {
+        if (QWindow* window = box_.windowHandle()) {
+            window->setPosition(box_.geometry().topLeft());
+        }
+    }
+
     QMessageBox& box_;
 };
 

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -303,6 +304,44 @@ TEST_F(Look, AlertsWrapAndShowTheirWholeText) {
         box->grab().save(QDir(test::renderDirectory()).filePath(QStringLiteral("look-alert-fit.png")));
         box->close();
     }
+}
+
+// An alert stands centred over the window it speaks for, not where the window manager puts
+// a window of its own accord (jwm: the screen's top-left corner), and again when it is shown
+// once more after the window moved.
+TEST_F(Look, AlertsStandCentredOverTheirWindow) {
+    // Room about the window on every side for the alert, at any scale.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.setGeometry(screen.x() + screen.width() / 3, screen.y() + screen.height() / 4,
+                       screen.width() / 2, screen.height() / 2);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Something went wrong"),
+                        QStringLiteral("The store could not be saved."), QMessageBox::Ok, &window);
+    SheetQueue::alert(box);
+    // A window's frame may stand above its centre by a title bar.
+    constexpr int slack = 40;
+    const auto offCentre = [&] {
+        return box->frameGeometry().center() - window.frameGeometry().center();
+    };
+    const auto centred = [&] {
+        const QPoint off = offCentre();
+        return box->isVisible() && std::abs(off.x()) <= slack && std::abs(off.y()) <= slack;
+    };
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_TRUE(QTest::qWaitFor(centred)) << "off by " << offCentre().x() << "," << offCentre().y();
+
+    box->hide();
+    const QPoint place = screen.topLeft() + QPoint(screen.width() / 8, screen.height() / 8);
+    window.move(place);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (window.pos() - place).manhattanLength() <= slack; }));
+    box->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_TRUE(QTest::qWaitFor(centred))
+        << "shown again, off by " << offCentre().x() << "," << offCentre().y();
+    box->reject();
 }
 
 // The confirmation a user asks for right after adding an application through the toolbar's
