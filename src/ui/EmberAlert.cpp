@@ -114,9 +114,19 @@ public:
     }
 
     void fit() {
-        if (!box_.isVisible() || box_.layout() == nullptr) {
+        if (box_.isVisible()) {
+            size();
+        }
+    }
+
+    // Also before the box is shown: a window made at its size never takes another before
+    // it is mapped. A window made at Qt's first guess and sized after, even before the map,
+    // can be framed by a window manager (jwm) at the guess and resized once shown.
+    void size() {
+        if (box_.layout() == nullptr) {
             return;
         }
+        box_.ensurePolished();  // the style sheet sets the labels' margins and least widths
         int longestRun = 0;  // beyond its label's least width: a word longer than the line
         for (QLabel* label : box_.findChildren<QLabel*>()) {
             if (!label->objectName().startsWith(QLatin1String("qt_msgbox_"))) {
@@ -184,6 +194,13 @@ QString breakable(const QString& text, int every) {
         result += c;
     }
     return result;
+}
+
+void sizeToShow(QMessageBox& box) {
+    if (auto* wraps = box.findChild<QObject*>(QLatin1String(WrapsText::name),
+                                              Qt::FindDirectChildrenOnly)) {
+        static_cast<WrapsText*>(wraps)->size();
+    }
 }
 
 void setText(QMessageBox& box, const QString& text) {

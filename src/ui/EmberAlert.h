@@ -15,6 +15,9 @@ namespace EmberAlert {
 // the window manager never shows the program's file name instead.
 void dress(QMessageBox& box);
 
+// Gives a dressed box, about to be shown, the size it will show at.
+void sizeToShow(QMessageBox& box);
+
 // Gives a dressed box new words; a shown one goes straight to its fitted size for them.
 void setText(QMessageBox& box, const QString& text);
 

@@ -87,6 +87,7 @@ void SheetQueue::alert(QMessageBox* box) {
         }
         box->setWindowModality(Qt::WindowModal);
     }
+    EmberAlert::sizeToShow(*box);
     box->open();
 }
 

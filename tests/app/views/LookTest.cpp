@@ -118,12 +118,35 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Resize) {
             sizes_.append(static_cast<QWidget*>(watched)->size());
+            if (!event->spontaneous()) {
+                given_.append(sizes_.back());
+            }
+        }
+        return false;
+    }
+    // The sizes the program gave it, not the window manager's answers.
+    const QList<QSize>& given() const { return given_; }
+
+private:
+    QList<QSize> sizes_;
+    QList<QSize> given_;
+};
+
+// The size a window had as its native window was made.
+class SizeMadeAt final : public QObject {
+public:
+    explicit SizeMadeAt(QWidget& window) { window.installEventFilter(this); }
+    QSize size() const { return size_; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WinIdChange && !size_.isValid()) {
+            size_ = static_cast<QWidget*>(watched)->size();
         }
         return false;
     }
 
 private:
-    QList<QSize> sizes_;
+    QSize size_;
 };
 
 class Look : public testing::ModelTest {
@@ -286,6 +309,7 @@ TEST_F(Look, AlertsWrapAndShowTheirWholeText) {
         auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(c.title),
                                     QString::fromUtf8(c.text), QMessageBox::Ok, &window);
         box->setInformativeText(QString::fromUtf8(c.more));
+        SizeMadeAt made(*box);
         SheetQueue::alert(box);
         // Sized once, before it is mapped: a window resized after that (even shrunk and
         // grown back) leaves some window managers with a frame of the other size.
@@ -294,6 +318,8 @@ TEST_F(Look, AlertsWrapAndShowTheirWholeText) {
         QCoreApplication::processEvents();
         expectAlertWhole(*box);
         EXPECT_EQ(resizes.sizes(), QList<QSize>{});
+        // Nor resized between: its window is made at the size it shows at.
+        EXPECT_EQ(made.size(), box->size());
         // No run of its text wider than its line.
         for (const QLabel* label : box->findChildren<QLabel*>()) {
             if (label->isVisible() && !label->text().isEmpty()) {
@@ -321,8 +347,9 @@ TEST_F(Look, AlertsStandCentredOverTheirWindow) {
         new QMessageBox(QMessageBox::Warning, QStringLiteral("Something went wrong"),
                         QStringLiteral("The store could not be saved."), QMessageBox::Ok, &window);
     SheetQueue::alert(box);
-    // A window's frame may stand above its centre by a title bar.
-    constexpr int slack = 40;
+    // Near the centre, not at it: a window's frame, and so its centre, moves by a title bar
+    // when the window manager frames it, which may be after the alert was placed.
+    const int slack = std::min(window.width(), window.height()) / 4;
     const auto offCentre = [&] {
         return box->frameGeometry().center() - window.frameGeometry().center();
     };
@@ -432,7 +459,14 @@ TEST_F(Look, AlertsGivenNewWordsTakeOneSizeForThem) {
         model->setLastError(error.toStdString());
         QCoreApplication::processEvents();
         ASSERT_EQ(root.alert(), box);
-        EXPECT_LE(resizes.sizes().size(), 1);
+        // One size given, the one that fits; the window manager's answer to the last
+        // words' size may still come in, and the box goes back to it.
+        ASSERT_FALSE(resizes.given().isEmpty());
+        const QSize fitted = resizes.given().back();
+        for (const QSize& given : resizes.given()) {
+            EXPECT_EQ(given, fitted);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->size() == fitted; }));
         expectAlertWhole(*box);
         const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         ASSERT_NE(label, nullptr);
