@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QTimer>
+#include <utility>
 
 #include "ui/Ember.h"
 #include "ui/EmberMenus.h"
@@ -91,13 +92,17 @@ public:
                 }
                 break;
             case QEvent::Show:
-                if (auto* menu = qobject_cast<QMenu*>(object); menu != nullptr && byKeys_) {
-                    opened(*menu);
+                if (auto* menu = qobject_cast<QMenu*>(object)) {
+                    remember();
+                    if (byKeys_) {
+                        opened(*menu);
+                    }
                 }
                 break;
             case QEvent::Hide:
                 if (auto* menu = qobject_cast<QMenu*>(object)) {
                     setKeyed(*menu, false);
+                    QTimer::singleShot(0, this, [this] { giveBackTheKeys(); });
                 }
                 break;
             default:
@@ -149,8 +154,52 @@ private:
         });
     }
 
+    // The window the first of the menus opened over, and the windows up then.
+    void remember() {
+        if (!returnTo_.isNull() || QApplication::activePopupWidget() != nullptr) {
+            return;
+        }
+        returnTo_ = QApplication::activeWindow();
+        upBefore_ = windowsUp();
+    }
+
+    // On X11 a popup holds the input focus while it is open, and when it goes the focus
+    // falls to the root window: the keys go to whatever window is under the pointer, not
+    // the sheet the menu was over, and Escape no longer closes it. The window gets the keys
+    // back, unless the menu's choice closed it or brought up another window.
+    void giveBackTheKeys() {
+        if (QApplication::activePopupWidget() != nullptr) {
+            return;
+        }
+        const QPointer<QWidget> window = std::exchange(returnTo_, nullptr);
+        const QList<QWidget*> before = std::exchange(upBefore_, {});
+        if (window.isNull() || !window->isVisible() ||
+            QGuiApplication::platformName() != QLatin1String("xcb")) {
+            return;
+        }
+        for (QWidget* up : windowsUp()) {
+            if (!before.contains(up)) {
+                return;
+            }
+        }
+        window->activateWindow();
+    }
+
+    static QList<QWidget*> windowsUp() {
+        QList<QWidget*> up;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->windowType() != Qt::Popup &&
+                widget->windowType() != Qt::ToolTip) {
+                up.append(widget);
+            }
+        }
+        return up;
+    }
+
     bool byKeys_ = false;
     QPoint keyedAt_;
+    QPointer<QWidget> returnTo_;
+    QList<QWidget*> upBefore_;
 };
 
 }  // namespace

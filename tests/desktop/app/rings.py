@@ -450,10 +450,10 @@ class Run(desktop_walk.Run):
         accessible.press(self.ui.find(name="Visualize windows"))
         sheet = self.ui.find("dialog", contains="Week")
         self.drawn(sheet, "week-block-menu")
-        # X hands the keys back, as a menu closes, to the window under the pointer: the
-        # pointer rests on the sheet, as it would once the user opened it.
-        x, y, width, height = extents(self.ui.find("label", "Week", within=sheet))
-        Atspi.generate_mouse_event(x + width // 2, y + height // 2, "abs")
+        # The pointer rests on the main window beside the sheet: as the menu closes, the keys
+        # go back to the sheet, not to the window under the pointer, and Escape closes it.
+        x, y, width, height = extents(self.main())
+        Atspi.generate_mouse_event(x + 20, y + height // 2, "abs")
         self.tab_to(self.ui.find("slider", "Window on Sunday", within=sheet), "week-block-menu",
                     sheet)
         self.menu_round("week-block-menu", lambda: key_sym(MENU_KEY),
