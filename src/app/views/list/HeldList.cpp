@@ -113,6 +113,18 @@ void HeldList::refresh() {
     }
     arrange(content.rows.size(), content.addButton.has_value());
     offer_->setVisible(content.offer);
+    // Rows are made after the window's other controls, so Tab would reach them last:
+    // they follow what comes before their card.
+    QWidget* before = card_->previousInFocusChain();
+    while (before != card_ && (before->focusPolicy() & Qt::TabFocus) == 0) {
+        before = before->previousInFocusChain();
+    }
+    for (HeldRow* row : rows_) {
+        if ((row->focusPolicy() & Qt::TabFocus) != 0 && before != card_) {
+            QWidget::setTabOrder(before, row);
+            before = row;
+        }
+    }
 }
 
 void HeldList::arrange(std::size_t count, bool withAdd) {

@@ -328,6 +328,40 @@ TEST_F(ListsTest, WhileTheAnchorHoldsTabReachesEachHeldRowAndItsMenu) {
     }
 }
 
+// Tab from the Anchor switch reaches the held rows under it before anything beside the list.
+TEST_F(ListsTest, WhileTheAnchorHoldsTabReachesTheHeldRowsBeforeThePaneBeside) {
+    SharedState state = sample(1);
+    state.config.anchor.kinds = {TargetKind::macApp("app1"), TargetKind::host("chat.example")};
+    state.config.anchor.isAnchored = true;
+    makeHome(state, "anchor");
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    const std::vector<HeldRow*> rows = held().rows();
+    ASSERT_EQ(rows.size(), 2u);
+    QAbstractButton* half = nullptr;
+    for (auto* button : root->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == QStringLiteral("Anchor") && button->isVisible()) {
+            half = button;
+        }
+    }
+    ASSERT_NE(half, nullptr);
+    half->setFocus(Qt::TabFocusReason);
+    const int listRight = held().mapTo(root.get(), QPoint(held().width(), 0)).x();
+    QStringList passed;
+    for (int presses = 0; presses < 60 && QApplication::focusWidget() != rows[0]; ++presses) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        if (now != rows[0] && now->mapTo(root.get(), QPoint(0, 0)).x() >= listRight) {
+            passed << now->accessibleName() + QStringLiteral(" (") + now->metaObject()->className() + ")";
+        }
+    }
+    ASSERT_EQ(QApplication::focusWidget(), rows[0]);
+    EXPECT_TRUE(passed.isEmpty()) << passed.join(QStringLiteral(", ")).toStdString();
+    QTest::keyClick(rows[0], Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), rows[1]);
+}
+
 // The "has a rule" badge sits right after the name, wherever the row ends.
 TEST_F(ListsTest, TheRuledBadgeFollowsTheHeldName) {
     SharedState state = sample(1);
