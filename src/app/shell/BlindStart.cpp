@@ -76,6 +76,7 @@ int refuseBlindStart(const std::string& why) {
     window.setStandardButtons(QMessageBox::Close);
     EmberAlert::dress(window);
     QObject::connect(&window, &QMessageBox::finished, [] { QCoreApplication::exit(3); });
+    EmberAlert::sizeToShow(window);
     window.show();
 
     // The session's own copy, started by the watchdog where there is one.
