@@ -57,6 +57,17 @@ protected:
         QApplication::processEvents();
         ASSERT_NE(root->home(), nullptr);
     }
+    // The Anchor holding an application with a rule and a website without one, the home
+    // active on its Anchor half.
+    void showHolding() {
+        SharedState state = sample(1);
+        state.config.anchor.kinds = {TargetKind::macApp("app1"),
+                                     TargetKind::host("chat.example")};
+        state.config.anchor.isAnchored = true;
+        makeHome(state, "anchor");
+        root->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    }
     HomeView& home() const { return *root->home(); }
     RulesList& rules() const { return *home().rulesList(); }
     HeldList& held() const { return *home().heldList(); }
@@ -291,12 +302,7 @@ TEST_F(ListsTest, HoldingListIsReadOnlyButItsMenusWork) {
 // each row, its ring shows, and Shift+F10 opens the menu a right click opens.
 TEST_F(ListsTest, WhileTheAnchorHoldsTabReachesEachHeldRowAndItsMenu) {
     MenuKeys::watch();
-    SharedState state = sample(1);
-    state.config.anchor.kinds = {TargetKind::macApp("app1"), TargetKind::host("chat.example")};
-    state.config.anchor.isAnchored = true;
-    makeHome(state, "anchor");
-    root->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    showHolding();
     const std::vector<HeldRow*> rows = held().rows();
     ASSERT_EQ(rows.size(), 2u);
     const char* items[] = {"Open its rule", "Give it hours too"};
@@ -330,12 +336,7 @@ TEST_F(ListsTest, WhileTheAnchorHoldsTabReachesEachHeldRowAndItsMenu) {
 
 // Tab from the Anchor switch reaches the held rows under it before anything beside the list.
 TEST_F(ListsTest, WhileTheAnchorHoldsTabReachesTheHeldRowsBeforeThePaneBeside) {
-    SharedState state = sample(1);
-    state.config.anchor.kinds = {TargetKind::macApp("app1"), TargetKind::host("chat.example")};
-    state.config.anchor.isAnchored = true;
-    makeHome(state, "anchor");
-    root->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    showHolding();
     const std::vector<HeldRow*> rows = held().rows();
     ASSERT_EQ(rows.size(), 2u);
     QAbstractButton* half = nullptr;
