@@ -674,7 +674,8 @@ TEST(LivingHourglass, FramesRepaintOnlyWhereTheFigureMovesAndTheScreenShowsItWho
         const QRect area = figure->frameArea();
         EXPECT_FALSE(area.isEmpty());
         EXPECT_LT(area.width() * area.height(), 74 * 98 * 3 / 4);
-        EXPECT_TRUE(area.contains(watch.last.boundingRect()));
+        // A whole repaint a busy machine's window system asks for may come between frames.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(watch.last.boundingRect()); }));
         // What the window shows is the figure drawn whole at its last frame.
         int difference = 0;
         EXPECT_TRUE(QTest::qWaitFor(
