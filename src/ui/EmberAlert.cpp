@@ -176,6 +176,12 @@ private:
     QMessageBox& box_;
 };
 
+// The box's fitter, once it is dressed.
+WrapsText* wrapsOf(const QMessageBox& box) {
+    return static_cast<WrapsText*>(
+        box.findChild<QObject*>(QLatin1String(WrapsText::name), Qt::FindDirectChildrenOnly));
+}
+
 }  // namespace
 
 QString breakable(const QString& text, int every) {
@@ -197,9 +203,8 @@ QString breakable(const QString& text, int every) {
 }
 
 void sizeToShow(QMessageBox& box) {
-    if (auto* wraps = box.findChild<QObject*>(QLatin1String(WrapsText::name),
-                                              Qt::FindDirectChildrenOnly)) {
-        static_cast<WrapsText*>(wraps)->size();
+    if (WrapsText* wraps = wrapsOf(box)) {
+        wraps->size();
     }
 }
 
@@ -208,9 +213,8 @@ void setText(QMessageBox& box, const QString& text) {
         label->setAccessibleName({});  // the fit names it again if it breaks the new words
     }
     unsized(box, [&] { box.setText(text); });
-    if (auto* wraps =
-            box.findChild<QObject*>(QLatin1String(WrapsText::name), Qt::FindDirectChildrenOnly)) {
-        static_cast<WrapsText*>(wraps)->fit();
+    if (WrapsText* wraps = wrapsOf(box)) {
+        wraps->fit();
     }
 }
 
@@ -227,8 +231,7 @@ void dress(QMessageBox& box) {
     for (QAbstractButton* button : box.buttons()) {
         button->setIcon({});
     }
-    if (box.findChild<QObject*>(QLatin1String(WrapsText::name), Qt::FindDirectChildrenOnly) ==
-        nullptr) {
+    if (wrapsOf(box) == nullptr) {
         new WrapsText(box);
     }
 }

@@ -728,6 +728,20 @@ protected:
     }
 };
 
+// A glass on a translucent card, as in a hero, in a window of the ground.
+struct GlassOnCard {
+    explicit GlassOnCard(const S& state)
+        : card(new TranslucentCard(&window)), figure(new LivingHourglass(state, card)) {
+        window.resize(140, 170);
+        card->setGeometry(10, 10, 120, 150);
+        figure->setGeometry(20, 22, 74, 98);
+    }
+
+    Ground window;
+    TranslucentCard* card;
+    LivingHourglass* figure;
+};
+
 // A frame is painted alone over what its parents painted under it, kept from the last paint
 // that drew them: the window shows what painting all of it anew shows, and a change under
 // the glass shows through.
@@ -736,12 +750,9 @@ TEST(LivingHourglass, FramesOverWhatLiesBeneathLookAsPaintedWithIt) {
     int index = 0;
     for (const S& state : {S::running(0.5, false), S::running(0.2, true), S::waiting(true)}) {
         SCOPED_TRACE(index++);
-        Ground window;
-        window.resize(140, 170);
-        auto* card = new TranslucentCard(&window);
-        card->setGeometry(10, 10, 120, 150);
-        auto* figure = new LivingHourglass(state, card);
-        figure->setGeometry(20, 22, 74, 98);
+        GlassOnCard glass(state);
+        Ground& window = glass.window;
+        LivingHourglass* figure = glass.figure;
         window.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return figure->framesOverBackdrop() >= 10; }, 20000));
         // The screen, and the window painted whole now, at the same frame.
@@ -791,12 +802,10 @@ TEST(LivingHourglass, FramesLeaveWhatLiesOverTheGlass) {
     for (const Over& over : {Over{true, {20, 60, 40, 20}}, Over{true, {50, 30, 60, 120}},
                              Over{false, {0, 70, 140, 30}}}) {
         SCOPED_TRACE(over.geometry.y());
-        Ground window;
-        window.resize(140, 170);
-        auto* card = new TranslucentCard(&window);
-        card->setGeometry(10, 10, 120, 150);
-        auto* figure = new LivingHourglass(S::running(0.5, false), card);
-        figure->setGeometry(20, 22, 74, 98);
+        GlassOnCard glass(S::running(0.5, false));
+        Ground& window = glass.window;
+        TranslucentCard* card = glass.card;
+        LivingHourglass* figure = glass.figure;
         // Translucent, so Qt paints the glass whole under it.
         auto* cover = new TranslucentCard(over.sibling ? card : static_cast<QWidget*>(&window));
         cover->setGeometry(over.geometry);
@@ -829,12 +838,9 @@ TEST(LivingHourglass, FramesFollowWhatChangesAroundTheGlass) {
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
-        Ground window;
-        window.resize(140, 170);
-        auto* card = new TranslucentCard(&window);
-        card->setGeometry(10, 10, 120, 150);
-        auto* figure = new LivingHourglass(S::running(0.5, false), card);
-        figure->setGeometry(20, 22, 74, 98);
+        GlassOnCard glass(S::running(0.5, false));
+        Ground& window = glass.window;
+        LivingHourglass* figure = glass.figure;
         auto* cover = new TranslucentCard(&window);
         cover->setGeometry(0, 70, 140, 30);
         cover->hide();

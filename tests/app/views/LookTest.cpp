@@ -153,6 +153,16 @@ class Look : public testing::ModelTest {
 protected:
     Look() { EmberLook::apply(); }
 
+    // The home of an onboarded user holding `state`, shown at `size`.
+    std::unique_ptr<RootView> showHome(const SharedState& state, QSize size = {1000, 700}) {
+        defaults.set(AppModel::onboardedKey, true);
+        make(state);
+        auto root = std::make_unique<RootView>(*model, notifications);
+        root->resize(size);
+        root->show();
+        return root;
+    }
+
     StockLookAfter stock;
 };
 
@@ -161,15 +171,11 @@ protected:
 TEST_F(Look, ARowsContextMenuIsDark) {
     SharedState state;
     state.config.targets = {app(1, rule(60)), app(2)};
-    defaults.set(AppModel::onboardedKey, true);
-    make(state);
-    RootView root(*model, notifications);
-    root.resize(1000, 700);
-    root.show();
+    const auto root = showHome(state);
     QApplication::processEvents();
-    std::unique_ptr<QMenu> menu(root.home()->rulesList()->makeMenu(uuid(1)));
+    std::unique_ptr<QMenu> menu(root->home()->rulesList()->makeMenu(uuid(1)));
     ASSERT_NE(menu, nullptr);
-    menu->popup(root.mapToGlobal(QPoint(200, 200)));
+    menu->popup(root->mapToGlobal(QPoint(200, 200)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
     EXPECT_EQ(menu->palette().color(QPalette::Window), Ember::ground());
     EXPECT_EQ(menu->palette().color(QPalette::WindowText), Ember::cream());
@@ -184,14 +190,10 @@ TEST_F(Look, TheRecordsNumbersAreInTheNumeralsFaceFromTheFirstPaint) {
     SharedState state;
     state.config.targets = {app(1, rule(60)), app(2)};
     state.runtime.days["2026-12-14"].targets[uuid(1).text()].shieldedMinutes = 45;
-    defaults.set(AppModel::onboardedKey, true);
-    make(state);
-    RootView root(*model, notifications);
-    root.resize(1000, 700);
-    root.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    const auto root = showHome(state);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
     RecordSection* record = nullptr;
-    for (QWidget* widget : root.findChildren<QWidget*>()) {
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
         record = record != nullptr ? record : dynamic_cast<RecordSection*>(widget);
     }
     ASSERT_NE(record, nullptr);
@@ -378,13 +380,9 @@ TEST_F(Look, AlertsAskedRightAfterAnAddThroughTheSheetShowWhole) {
         {{"org.example.Editor", "Editor", "/apps/editor.desktop", "", {"editor"}}});
     SharedState state;
     state.config.targets = {app(1, rule(60))};
-    defaults.set(AppModel::onboardedKey, true);
-    make(state);
-    RootView root(*model, notifications);
-    root.resize(1100, 720);
-    root.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
-    HomeView& home = *root.home();
+    const auto root = showHome(state, {1100, 720});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    HomeView& home = *root->home();
     QTest::mouseClick(home.toolbar()->addButton(), Qt::LeftButton);
     ASSERT_NE(home.addChoice(), nullptr);
     QTest::mouseClick(home.addChoice()->row(AddChoice::application), Qt::LeftButton);
@@ -398,7 +396,7 @@ TEST_F(Look, AlertsAskedRightAfterAnAddThroughTheSheetShowWhole) {
     RuleEditor* editor = nullptr;
     GhostButton* remove = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (RuleEditor* shown : root.findChildren<RuleEditor*>()) {
+        for (RuleEditor* shown : root->findChildren<RuleEditor*>()) {
             for (GhostButton* button : shown->findChildren<GhostButton*>()) {
                 if (button->isVisible() &&
                     button->text() == QStringLiteral("Remove from Kestrova")) {
@@ -432,14 +430,10 @@ TEST_F(Look, AlertsAskedRightAfterAnAddThroughTheSheetShowWhole) {
 // size that fits them, with no other size on the way, and is read as written.
 TEST_F(Look, AlertsGivenNewWordsTakeOneSizeForThem) {
     SharedState state;
-    defaults.set(AppModel::onboardedKey, true);
-    make(state);
-    RootView root(*model, notifications);
-    root.resize(1000, 700);
-    root.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    const auto root = showHome(state);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
     model->setLastError("The store could not be saved.");
-    QMessageBox* box = root.alert();
+    QMessageBox* box = root->alert();
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
     QCoreApplication::processEvents();
@@ -458,7 +452,7 @@ TEST_F(Look, AlertsGivenNewWordsTakeOneSizeForThem) {
         ResizesAfter resizes(*box);
         model->setLastError(error.toStdString());
         QCoreApplication::processEvents();
-        ASSERT_EQ(root.alert(), box);
+        ASSERT_EQ(root->alert(), box);
         // One size given, the one that fits; the window manager's answer to the last
         // words' size may still come in, and the box goes back to it.
         ASSERT_FALSE(resizes.given().isEmpty());

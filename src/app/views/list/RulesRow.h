@@ -49,7 +49,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-
     RulesListRows::Row row_;
     Actions actions_;
     KindTile* tile_;
