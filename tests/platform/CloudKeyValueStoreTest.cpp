@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "StalledMount.h"
@@ -214,6 +221,119 @@ TEST(FolderCloudKeyValueStore, AccountChangeAndAvailability) {
     EXPECT_FALSE(store.isAvailable());
     EXPECT_FALSE(store.set("kestrova.k", true));
     EXPECT_FALSE(store.synchronize());
+}
+
+// A folder on a small file system of its own, which can be filled and given room again.
+// Mounting it takes the right to mount.
+class FullableFolder {
+public:
+    explicit FullableFolder(std::filesystem::path at) : at_(std::move(at)) {
+        std::filesystem::create_directories(at_);
+        mounted_ = ::mount("kestrova-test", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0700") == 0;
+    }
+    ~FullableFolder() {
+        if (mounted_)
+            ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    FullableFolder(const FullableFolder&) = delete;
+    FullableFolder& operator=(const FullableFolder&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::filesystem::path& path() const { return at_; }
+
+    // Writes a filler beside the values until the file system takes no more.
+    void fill() {
+        const int fd = ::open((at_ / ".filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    void makeRoom() { std::filesystem::remove(at_ / ".filler"); }
+
+private:
+    std::filesystem::path at_;
+    bool mounted_ = false;
+};
+
+// The tries at writing one value file: each makes a temporary file beside it.
+class TriesOf {
+public:
+    TriesOf(const std::filesystem::path& folder, std::string name)
+        : prefix_("." + std::move(name) + "."), fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(), IN_CREATE), 0);
+    }
+    ~TriesOf() { ::close(fd_); }
+    TriesOf(const TriesOf&) = delete;
+    TriesOf& operator=(const TriesOf&) = delete;
+
+    std::size_t count() {
+        alignas(inotify_event) std::array<char, 4096> buffer{};
+        ssize_t length = 0;
+        while ((length = ::read(fd_, buffer.data(), buffer.size())) > 0)
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+                if (event->len > 0 && std::string_view(event->name).starts_with(prefix_))
+                    ++count_;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return count_;
+    }
+
+private:
+    std::string prefix_;
+    int fd_ = -1;
+    std::size_t count_ = 0;
+};
+
+// A write the sync folder refuses (its file system full) is kept, not taken back: the folder's
+// older value is never reported as another device's change, the store says the folder refuses
+// writes, and the value lands once there is room.
+TEST(FolderCloudKeyValueStore, AWriteTheFolderRefusesWaitsForRoomAndIsNeverUndone) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> before;  // what the folder holds under the key
+    };
+    const Case cases[] = {
+        {"a key the folder holds", "string\nold"},
+        {"a new key", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        FullableFolder synced(folder.path() / "cloud");
+        if (!synced.mounted())
+            GTEST_SKIP() << "needs the right to mount a file system";
+        const auto file = synced.path() / FolderCloudKeyValueStore::fileName("kestrova.anchor");
+        if (c.before)
+            std::ofstream(file) << *c.before;
+        FolderCloudKeyValueStore store(synced.path());
+        synced.fill();
+
+        TriesOf tries(synced.path(), FolderCloudKeyValueStore::fileName("kestrova.anchor"));
+        store.set("kestrova.anchor", std::string("new"));
+        // The store learns of the refusal from a look; a write after that says so.
+        std::vector<CloudChange> taken = takeUntil(store, [&] { return !store.set("kestrova.later", true); });
+        // A third try comes only after the looks that followed the first two were taken.
+        for (auto& change : takeUntil(store, [&] { return tries.count() >= 3; }))
+            taken.push_back(std::move(change));
+        EXPECT_EQ(store.string("kestrova.anchor"), "new");
+        for (const auto& change : taken)
+            EXPECT_EQ(std::ranges::count(change.keys, "kestrova.anchor"), 0)
+                << "the folder's older value was taken for another device's change";
+        EXPECT_EQ(contentsOf(file), c.before.value_or(""));
+
+        synced.makeRoom();
+        taken = takeUntil(store, [&] { return contentsOf(file) == "string\nnew"; });
+        for (const auto& change : taken)
+            EXPECT_EQ(std::ranges::count(change.keys, "kestrova.anchor"), 0);
+        EXPECT_EQ(store.string("kestrova.anchor"), "new");
+        takeUntil(store, [&] { return store.set("kestrova.later", true); });
+        const FolderCloudKeyValueStore another(synced.path());
+        EXPECT_EQ(another.string("kestrova.anchor"), "new");
+        EXPECT_EQ(another.boolean("kestrova.later"), true);
+    }
 }
 
 // The user picks the folder the link rides on: the store moves, reads what the new

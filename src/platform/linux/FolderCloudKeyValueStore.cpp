@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -163,6 +164,23 @@ bool answersWithin(std::chrono::milliseconds patience, std::function<bool()> wor
 
 constexpr std::size_t kMaxOversizedNames = 256;
 
+// Whether inotify's events name a value or the marker, or the folder itself. Temporary
+// files (a leading dot, which no value's name has) are not news: each write's own, tried
+// again while the folder is full, would otherwise call for a look at once, over and over.
+bool touchesValues(const char* events, std::size_t length) {
+    for (std::size_t at = 0; at + sizeof(inotify_event) <= length;) {
+        inotify_event event{};
+        std::memcpy(&event, events + at, sizeof event);
+        const std::string_view name(events + at + sizeof event, event.len);
+        const std::string_view named = name.substr(0, name.find('\0'));
+        if (named.empty() || !named.starts_with('.') ||
+            named == FolderCloudKeyValueStore::markerName)
+            return true;
+        at += sizeof event + event.len;
+    }
+    return false;
+}
+
 }  // namespace
 
 
@@ -173,7 +191,10 @@ struct FolderCloudKeyValueStore::Look {
     std::optional<std::string> marker;
     std::optional<std::map<std::string, std::string>> values;  // none when it could not list
     bool available = false;
-    bool unsettled = false;  // a write still waits for the folder
+    bool unsettled = false;  // the folder could not be listed, or a write still waits for it
+    // Keys whose last write the folder refused (full, read-only): it is tried again before
+    // each look, and until it lands the folder's older value is not news.
+    std::set<std::string> refused;
 };
 
 // The one thread that touches the folder, and what it shares with the owner. The owner may
@@ -183,6 +204,7 @@ struct FolderCloudKeyValueStore::Worker {
     struct Job {
         enum class Kind { look, write, remove } kind = Kind::look;
         fs::path folder;
+        std::string key;
         std::string name;
         std::string contents;
         std::uint64_t generation = 0;
@@ -202,6 +224,8 @@ struct FolderCloudKeyValueStore::Worker {
     std::vector<std::string> said;
     // Writes the folder did not take, tried again before each look.
     std::vector<Job> failed;
+    // A write's first try failed since the owner last took changes: it looks, to learn which.
+    bool refusedSince = false;
 
     int inotify = -1;
     int watch = -1;
@@ -291,16 +315,28 @@ struct FolderCloudKeyValueStore::Worker {
         }
     }
 
-    void perform(const Job& job) {
+    void perform(const Job& job, bool again = false) {
         if (job.kind == Job::Kind::look) {
             look(job);
             return;
         }
         const bool done = put(job);
-        std::lock_guard lock(mutex);
-        std::erase_if(failed, [&](const Job& older) { return older.name == job.name; });
-        if (!done)
-            failed.push_back(job);
+        {
+            std::lock_guard lock(mutex);
+            std::erase_if(failed, [&](const Job& older) { return older.name == job.name; });
+            if (!done)
+                failed.push_back(job);
+            // Tries again come with a look, which tells the owner itself.
+            refusedSince = refusedSince || (!done && !again);
+        }
+        if (!done && !again)
+            wake();
+    }
+
+    void wake() const {
+        const std::uint64_t one = 1;
+        if (woken >= 0)
+            [[maybe_unused]] auto ignored = ::write(woken, &one, sizeof one);
     }
 
     bool put(const Job& job) {
@@ -324,7 +360,7 @@ struct FolderCloudKeyValueStore::Worker {
             again.swap(failed);
         }
         for (const auto& write : again)
-            perform(write);
+            perform(write, true);
 
         Look found;
         found.generation = job.generation;
@@ -344,12 +380,12 @@ struct FolderCloudKeyValueStore::Worker {
             if (abandoned)
                 return;
             found.unsettled = !found.values || !failed.empty();
+            for (const auto& write : failed)
+                found.refused.insert(write.key);
             landed = std::move(found);
         }
         changed.notify_all();
-        const std::uint64_t one = 1;
-        if (woken >= 0)
-            [[maybe_unused]] auto ignored = ::write(woken, &one, sizeof one);
+        wake();
     }
 
     void prepare(const fs::path& folder) {
@@ -501,6 +537,8 @@ bool FolderCloudKeyValueStore::moveTo(fs::path folder) {
     known_.clear();
     marker_.reset();
     written_.clear();
+    refused_.clear();
+    retryAt_.reset();
     stale_ = false;
     firstLate_ = false;
     lookAfresh(true);
@@ -592,13 +630,15 @@ bool FolderCloudKeyValueStore::set(std::string_view key, const CloudValue& value
     Worker::Job job;
     job.kind = Worker::Job::Kind::write;
     job.folder = folder_;
+    job.key = key;
     job.name = fileName(key);
     job.contents = contents;
     job.generation = generation_;
     worker_->hand(std::move(job));
     written_.emplace_back(++writes_, std::string(key));
     known_[std::string(key)] = std::move(contents);
-    return true;
+    // Kept and tried again either way; the caller hears that the folder refuses writes now.
+    return refused_.empty();
 }
 
 bool FolderCloudKeyValueStore::remove(std::string_view key) {
@@ -607,12 +647,13 @@ bool FolderCloudKeyValueStore::remove(std::string_view key) {
     Worker::Job job;
     job.kind = Worker::Job::Kind::remove;
     job.folder = folder_;
+    job.key = key;
     job.name = fileName(key);
     job.generation = generation_;
     worker_->hand(std::move(job));
     written_.emplace_back(++writes_, std::string(key));
     known_.erase(std::string(key));
-    return true;
+    return refused_.empty();
 }
 
 std::vector<std::string> FolderCloudKeyValueStore::allKeys() const {
@@ -637,9 +678,10 @@ bool FolderCloudKeyValueStore::isAvailable() const {
 std::vector<CloudChange> FolderCloudKeyValueStore::takeChanges() {
     bool touched = worker_->inotify < 0;
     alignas(inotify_event) std::array<char, 4096> buffer{};
+    ssize_t length = 0;
     if (worker_->inotify >= 0)
-        while (::read(worker_->inotify, buffer.data(), buffer.size()) > 0)
-            touched = true;
+        while ((length = ::read(worker_->inotify, buffer.data(), buffer.size())) > 0)
+            touched = touched || touchesValues(buffer.data(), static_cast<std::size_t>(length));
     if (worker_->woken >= 0)
         while (::read(worker_->woken, buffer.data(), sizeof(std::uint64_t)) > 0) {
         }
@@ -650,6 +692,7 @@ std::vector<CloudChange> FolderCloudKeyValueStore::takeChanges() {
         if (worker_->landed && worker_->landed->generation == generation_)
             look = std::move(worker_->landed);
         worker_->landed.reset();
+        touched = touched || std::exchange(worker_->refusedSince, false);
     }
     if (look)
         looking_ = false;
@@ -657,8 +700,10 @@ std::vector<CloudChange> FolderCloudKeyValueStore::takeChanges() {
     std::vector<CloudChange> changes;
     if (look)
         changes = adopt(std::move(*look));
-    if (stale_ && !looking_) {
+    const bool retryDue = retryAt_ && std::chrono::steady_clock::now() >= *retryAt_;
+    if ((stale_ || retryDue) && !looking_) {
         stale_ = false;
+        retryAt_.reset();
         lookAfresh(false);
     }
     return changes;
@@ -666,13 +711,17 @@ std::vector<CloudChange> FolderCloudKeyValueStore::takeChanges() {
 
 std::optional<std::map<std::string, std::string>> FolderCloudKeyValueStore::seen(Look& look) {
     available_ = look.available;
-    stale_ = stale_ || look.unsettled;
+    if (look.unsettled)
+        retryAt_ = std::chrono::steady_clock::now() + kRetryPause;
     if (!look.values)
         return std::nullopt;
+    refused_ = look.refused;
     auto now = std::move(*look.values);
-    // Writes handed over after the look was asked stand over what it saw.
-    while (!written_.empty() && written_.front().first <= look.through)
-        written_.pop_front();
+    // Writes handed over after the look was asked, and writes the folder refused, stand over
+    // what it saw: the folder's older value is not another device's change.
+    std::erase_if(written_, [&](const auto& write) {
+        return write.first <= look.through && !look.refused.contains(write.second);
+    });
     for (const auto& entry : written_) {
         const auto& key = entry.second;
         if (const auto mine = known_.find(key); mine != known_.end())

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -54,6 +55,9 @@ public:
     static std::optional<std::string> keyFromFileName(std::string_view name);
 
     std::optional<CloudValue> value(std::string_view key) const override;
+    // A write goes out on the worker. It is kept, and tried again until the folder takes it,
+    // whatever these return: false says the folder refused the last write (full, say), so
+    // this one waits too.
     bool set(std::string_view key, const CloudValue& value) override;
     bool remove(std::string_view key) override;
     std::vector<std::string> allKeys() const override;
@@ -103,6 +107,12 @@ private:
     // Writes handed to the worker and not yet seen by a look, by number.
     std::deque<std::pair<std::uint64_t, std::string>> written_;
     std::uint64_t writes_ = 0;
+    // Keys whose writes the folder refused at the last look.
+    std::set<std::string> refused_;
+    // A folder that could not be listed, or refused a write, is looked at again after a pause
+    // rather than at once, which would spin while it stays full.
+    static constexpr std::chrono::seconds kRetryPause{1};
+    std::optional<std::chrono::steady_clock::time_point> retryAt_;
 };
 
 }  // namespace kestrova
