@@ -153,7 +153,8 @@ done
 # Common proxies, each its own way of reading a target: tinyproxy on 3130, squid on 3131.
 proxies=()
 if command -v tinyproxy >/dev/null; then
-    printf 'Port 3130\nTimeout 10\nMaxClients 64\nLogLevel Critical\n' >"$work/tinyproxy.conf"
+    # Each refused connection keeps a worker waiting out its Timeout: room for all the rows'.
+    printf 'Port 3130\nTimeout 10\nMaxClients 512\nLogLevel Critical\n' >"$work/tinyproxy.conf"
     ip netns exec "$far" tinyproxy -d -c "$work/tinyproxy.conf" >"$work/tinyproxy.log" 2>&1 &
     pids+=($!)
     proxies+=(tinyproxy)
