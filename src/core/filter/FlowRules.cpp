@@ -1024,10 +1024,20 @@ Parse head(std::span<const std::uint8_t> bytes) {
 }
 
 bool changes(std::span<const std::uint8_t> bytes, std::size_t from) {
-    if (looksLikeTLS(bytes) || SOCKS::looksLikeSOCKS(bytes)) {
+    if (from > bytes.size()) {
         return true;
     }
-    return HTTP::changes(bytes, from);
+    const auto before = bytes.first(from);
+    const Parse parse = head(before);
+    const auto* more = std::get_if<NeedMore>(&parse);
+    if (more == nullptr) {
+        return true;
+    }
+    // Only the flight whose end is awaited can change the answer.
+    const std::size_t flight = std::min(more->flight, from);
+    HTTP::Scan scan;
+    FlowRules::changes(before.subspan(flight), scan);
+    return FlowRules::changes(bytes.subspan(flight), scan);
 }
 
 bool changes(std::span<const std::uint8_t> flight, HTTP::Scan& scan) {

@@ -141,7 +141,7 @@ constexpr int maxTunnels = 3;
 // another byte or drop its empty labels each their own way, so such a name is refused
 // whatever it seems to say.
 bool wellFormed(std::string_view name);
-// Whether `bytes` can answer otherwise than bytes.first(from), which gave NeedMore.
+// Whether head(bytes) can answer otherwise than head(bytes.first(from)), which gave NeedMore.
 bool changes(std::span<const std::uint8_t> bytes, std::size_t from);
 // The same for a flight (bytes from a NeedMore's `flight` on), looking past scan.checked
 // alone: TLS records and SOCKS requests are short and always read again.

@@ -668,7 +668,7 @@ TEST(FlowRules, ProxyTargetsAreReadAsProxiesReadThem) {
         {"two backslashes", get("\\\\blocked.test/a"), "found blocked.test allowed.test"},
         {"three slashes, no Host", "GET ///blocked.test/ HTTP/1.0\r\n\r\n", "found blocked.test"},
         {"a scheme-relative target with a port and user",
-         get("//u@blocked.test..:80/"), "found blocked.test.. allowed.test"},
+         get("//u@blocked.test..:80/"), "found blocked.test.. blocked.test..:80 allowed.test"},
         {"a path with one slash", get("/blocked.test/"), "found allowed.test"},
         {"a path with one backslash", get("\\blocked.test/"), "found allowed.test"},
         {"an empty scheme-relative authority", "GET // HTTP/1.1\r\n\r\n", "notFound"},
