@@ -30,10 +30,36 @@ bool refusedUnfinished(std::span<const std::uint8_t> cut, const kestrova::FlowRu
     return line.find("http/") == std::string_view::npos && !ended;
 }
 
+// A waiting head, a proxy's tunnel included, is read again only when its awaited flight's
+// new bytes can change it: when they cannot, the whole must still be waiting.
+void checkFlight(const std::uint8_t* data, std::size_t size) {
+    namespace FlowRules = kestrova::FlowRules;
+    if (size == 0 || size >= FlowRules::maxHeadBytes) {
+        return;
+    }
+    const std::span<const std::uint8_t> input(data, size);
+    const std::size_t cut = static_cast<std::size_t>(data[0]) * size / 256;
+    const FlowRules::Parse start = FlowRules::head(input.first(cut));
+    const auto* more = std::get_if<FlowRules::NeedMore>(&start);
+    if (!more || size < more->atLeast) {
+        return;
+    }
+    const std::size_t flight = std::min(more->flight, cut);
+    FlowRules::HTTP::Scan scan;
+    FlowRules::changes(input.first(cut).subspan(flight), scan);
+    if (!FlowRules::changes(input.subspan(flight), scan) &&
+        !std::holds_alternative<FlowRules::NeedMore>(FlowRules::head(input))) {
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using Changes = bool (*)(std::span<const std::uint8_t>, std::size_t);
     kestrova::fuzz::checkParser(data, size, kestrova::FlowRules::HTTP::host,
-                                kestrova::FlowRules::HTTP::changes, refusedUnfinished);
+                                static_cast<Changes>(kestrova::FlowRules::HTTP::changes),
+                                refusedUnfinished);
+    checkFlight(data, size);
     return 0;
 }

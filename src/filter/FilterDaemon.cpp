@@ -17,9 +17,8 @@ struct Reading {
     std::vector<std::string> hosts;
 };
 
-// The hosts a flow's first bytes name. The one place that reads the parser's answers.
-Reading readHosts(std::span<const std::uint8_t> bytes) {
-    const FlowRules::Parse parse = FlowRules::head(bytes);
+// The hosts a parser's answer names. The one place that reads the parser's answers.
+Reading hostsOf(const FlowRules::Parse& parse) {
     if (const auto* found = std::get_if<FlowRules::Found>(&parse)) {
         std::vector<std::string> hosts{found->host};
         hosts.insert(hosts.end(), found->others.begin(), found->others.end());
@@ -29,6 +28,10 @@ Reading readHosts(std::span<const std::uint8_t> bytes) {
         return {Reading::State::needMore, {}};
     }
     return {};
+}
+
+Reading readHosts(std::span<const std::uint8_t> bytes) {
+    return hostsOf(FlowRules::head(bytes));
 }
 
 // Whether a segment at `offset` (from the stream's first byte seen) says the same as the
@@ -305,11 +308,11 @@ FilterDaemon::Gathered FilterDaemon::gather(Flow& flow, const Packet& packet) {
 // is read, to judge it again should rules come.
 void FilterDaemon::read(const FlowKey& key, Flow& flow) {
     if (!blocking(ports_.now())) {
-        engine_.forget(flow.identifier);
         flow.fed = 0;
-        Reading reading = readHosts(flow.bytes);
-        if (reading.state != Reading::State::needMore || flow.bytes.size() >= maxFlowBytes) {
-            decide(key, flow, FilterVerdict::allow(), std::move(reading.hosts));
+        const auto parse = engine_.readHead(flow.identifier, flow.bytes);
+        if (parse || flow.bytes.size() >= maxFlowBytes) {
+            decide(key, flow, FilterVerdict::allow(),
+                   parse ? hostsOf(*parse).hosts : std::vector<std::string>{});
         }
         return;
     }

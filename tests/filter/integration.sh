@@ -153,7 +153,8 @@ done
 # Common proxies, each its own way of reading a target: tinyproxy on 3130, squid on 3131.
 proxies=()
 if command -v tinyproxy >/dev/null; then
-    printf 'Port 3130\nTimeout 10\nMaxClients 64\nLogLevel Critical\n' >"$work/tinyproxy.conf"
+    # Each refused connection keeps a worker waiting out its Timeout: room for all the rows'.
+    printf 'Port 3130\nTimeout 10\nMaxClients 512\nLogLevel Critical\n' >"$work/tinyproxy.conf"
     ip netns exec "$far" tinyproxy -d -c "$work/tinyproxy.conf" >"$work/tinyproxy.log" 2>&1 &
     pids+=($!)
     proxies+=(tinyproxy)
@@ -169,8 +170,18 @@ if command -v squid >/dev/null; then
     pids+=($!)
     proxies+=(squid)
 fi
+# npm's proxy on 3133 resolves its target against a base URL, as WHATWG URL readers do:
+# "//host/" is a scheme-relative URL to it (installed by scripts/install-test-deps).
+node_modules=/usr/local/lib/kestrova-test/node_modules
+url_proxy=""
+if command -v node >/dev/null && [[ -f "$node_modules/proxy/dist/bin/proxy.js" ]]; then
+    ip netns exec "$far" node "$node_modules/proxy/dist/bin/proxy.js" --port 3133 \
+        >"$work/url-proxy.log" 2>&1 &
+    pids+=($!)
+    url_proxy=3133
+fi
 listening() { ip netns exec "$far" ss -Hltn "sport = :$1" | grep -q .; }
-for port in 3130 3131; do
+for port in 3130 3131 $url_proxy; do
     for _ in $(seq 200); do listening "$port" && break; sleep 0.05; done
 done
 touch "$work/daemon.log"
@@ -413,8 +424,34 @@ for proxy in "${proxies[@]}"; do
         "CONNECT [blocked.test]:443 HTTP/1.1\r\nHost: allowed.test\r\n\r\n"
     send_row "$proxy: CONNECT allowed.test:443" 0 "$port" \
         "CONNECT allowed.test:443 HTTP/1.1\r\nHost: allowed.test\r\n\r\n"
+    # Squid takes off every trailing dot; what a name with an empty label reaches is each
+    # reader's own guess.
+    via "$proxy" "$port" 10 "http://blocked.test../"
+    via "$proxy" "$port" 10 "http://blocked.test.../"
+    via "$proxy" "$port" 10 "http://blocked.test..:80/"
+    send_row "$proxy: CONNECT goblocked.test..:443" 10 "$port" \
+        "CONNECT goblocked.test..:443 HTTP/1.1\r\n\r\n"
+    via "$proxy" "$port" 0 "http://allowed.test./"
+    via "$proxy" "$port" 0 "http://allowed.test:8080/"
 done
 ((${#proxies[@]} == 2)) || echo "note: tinyproxy or squid is missing; their rows are left out"
+if [[ -n "$url_proxy" ]]; then
+    for target in "//blocked.test/" '/\\blocked.test/' "///blocked.test/"; do
+        send_row "a URL-resolving proxy: GET $target with no Host" 10 "$url_proxy" \
+            "GET $target HTTP/1.0\r\n\r\n"
+    done
+    via "a URL-resolving proxy" "$url_proxy" 10 "http://blocked.test../"
+    send_row "a URL-resolving proxy: CONNECT goblocked.test..:443" 10 "$url_proxy" \
+        "CONNECT goblocked.test..:443 HTTP/1.1\r\n\r\n"
+    send_row "a URL-resolving proxy: GET //allowed.test/ with no Host" 0 "$url_proxy" \
+        "GET //allowed.test/ HTTP/1.0\r\n\r\n"
+    via "a URL-resolving proxy" "$url_proxy" 0 "http://allowed.test./"
+    via "a URL-resolving proxy" "$url_proxy" 0 "http://allowed.test:8080/"
+else
+    echo "note: node or npm's proxy is missing; the URL-resolving proxy's rows are left out"
+fi
+send_row "Host: blocked.test.. to a server" 10 80 "GET / HTTP/1.1\r\nHost: blocked.test..\r\n\r\n"
+send_row "Host: allowed.test. to a server" 0 80 "GET / HTTP/1.1\r\nHost: allowed.test.\r\n\r\n"
 fullwidth=%EF%BD%82%EF%BD%8C%EF%BD%8F%EF%BD%83%EF%BD%8B%EF%BD%85%EF%BD%84
 via "url parser" 3132 0 "http://allowed.test/"
 via "url parser" 3132 10 "http://blocked%2etest/"

@@ -103,17 +103,51 @@ FilterVerdict FilterEngine::handleHead(const FilterFlow& flow, std::span<const s
     reading.seen = head.size();
     FilterVerdict verdict = judge(flow, reading, head, grew, now);
     if (found == readings_.end() && verdict.kind == FilterVerdict::Kind::peek) {
-        readings_.emplace(flow.identifier, first);
+        readings_.emplace(flow.identifier, std::move(first));
     }
     return verdict;
 }
 
+// Only new bytes that can change the answer are worth reading the head again for, and only
+// those are looked at: a head fed a byte at a time costs what it would in one piece.
+bool FilterEngine::unchanged(Reading& reading, std::span<const std::uint8_t> head, bool grew) {
+    return reading.read && head.size() < bufferCap &&
+           (!grew || head.size() < reading.atLeast ||
+            !FlowRules::changes(head.subspan(reading.flight), reading.scan));
+}
+
+void FilterEngine::wait(Reading& reading, std::span<const std::uint8_t> head,
+                        const FlowRules::NeedMore& more) {
+    if (!reading.read || more.flight != reading.flight) {
+        reading.flight = std::min(more.flight, head.size());
+        reading.scan = {};
+        FlowRules::changes(head.subspan(reading.flight), reading.scan);
+    }
+    reading.read = true;
+    reading.atLeast = more.atLeast;
+}
+
+std::optional<FlowRules::Parse> FilterEngine::readHead(std::uint64_t identifier,
+                                                       std::span<const std::uint8_t> head) {
+    Reading& reading = readings_[identifier];
+    const bool grew = head.size() > reading.seen;
+    reading.seen = head.size();
+    if (unchanged(reading, head, grew)) {
+        return std::nullopt;
+    }
+    FlowRules::Parse parse = FlowRules::head(head.first(std::min(head.size(), bufferCap)));
+    if (const auto* more = std::get_if<FlowRules::NeedMore>(&parse);
+        more && head.size() < bufferCap) {
+        wait(reading, head, *more);
+        return std::nullopt;
+    }
+    readings_.erase(identifier);
+    return parse;
+}
+
 FilterVerdict FilterEngine::judge(const FilterFlow& flow, Reading& reading,
                                   std::span<const std::uint8_t> head, bool grew, Date now) {
-    const bool tls = FlowRules::looksLikeTLS(head);
-    // Only new bytes that can change the answer are worth reading the head again for.
-    if (reading.read && (!grew || head.size() < reading.atLeast ||
-                         (!tls && !FlowRules::changes(head, reading.parsed)))) {
+    if (reading.ruled && unchanged(reading, head, grew)) {
         return waiting(reading, head.size());
     }
     FlowRules::Parse parse = FlowRules::head(head.first(std::min(head.size(), bufferCap)));
@@ -129,9 +163,8 @@ FilterVerdict FilterEngine::judge(const FilterFlow& flow, Reading& reading,
                 return dropped(name, flow, now);
             }
         }
-        reading.read = true;
-        reading.parsed = head.size();
-        reading.atLeast = more->atLeast;
+        wait(reading, head, *more);
+        reading.ruled = true;
         return waiting(reading, head.size());
     }
     forget(flow.identifier);

@@ -99,6 +99,11 @@ public:
     // without a gap: `head` is the outbound stream so far from its first byte, read where it
     // lies, never copied.
     FilterVerdict handleHead(const FilterFlow& flow, std::span<const std::uint8_t> head, Date now);
+    // What the head so far names, whatever the rules, read as handleHead reads it (only the
+    // bytes that came since the last call are looked at while it waits); none while more
+    // bytes may change it. forget() ends the reading.
+    std::optional<FlowRules::Parse> readHead(std::uint64_t identifier,
+                                             std::span<const std::uint8_t> head);
     FilterVerdict handleOutboundDataComplete(std::uint64_t identifier);
     FilterVerdict handleInboundDataComplete() const { return {}; }
 
@@ -128,8 +133,10 @@ private:
     // How far a flow's head has been read.
     struct Reading {
         bool read = false;        // parsed at least once
-        std::size_t parsed = 0;   // the head's size at the last parse
+        bool ruled = false;       // the names a waiting head gave were judged by the rules
         std::size_t atLeast = 0;  // no answer can come before the head holds this many
+        std::size_t flight = 0;   // where the flight whose end is awaited starts
+        FlowRules::HTTP::Scan scan;  // how far that flight's new bytes have been looked at
         std::size_t seen = 0;     // the head's size at the last call
     };
     // A flow's first outbound bytes, gathered by stream offset.
@@ -149,6 +156,10 @@ private:
     FilterVerdict judge(const FilterFlow& flow, Reading& reading,
                         std::span<const std::uint8_t> head, bool grew, Date now);
     static FilterVerdict waiting(const Reading& reading, std::size_t size);
+    // Whether the head can answer only as it did at its last reading.
+    static bool unchanged(Reading& reading, std::span<const std::uint8_t> head, bool grew);
+    static void wait(Reading& reading, std::span<const std::uint8_t> head,
+                     const FlowRules::NeedMore& more);
     void prune(Date now);
 
     FilterRules rules_;

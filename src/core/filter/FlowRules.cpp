@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_set>
 
 #include "foundation/AsciiText.h"
 #include "foundation/Unicode.h"
@@ -56,11 +57,12 @@ std::size_t number16(std::span<const std::uint8_t> bytes, std::size_t at) {
     return (std::size_t{bytes[at]} << 8) | bytes[at + 1];
 }
 
-// The host as it is compared: lower case, one trailing dot and one leading "www." removed.
-// The trailing dot is an absolute name's mark; "blocked.com." is the same host.
+// The host as it is compared: lower case, every trailing dot and one leading "www." removed.
+// The trailing dot is an absolute name's mark, and resolvers and proxies such as squid take
+// off any number of them: "blocked.com.." reaches the same host.
 std::string comparable(std::string_view host) {
     std::string h = lowered(host);
-    if (!h.empty() && h.back() == '.') {
+    while (!h.empty() && h.back() == '.') {
         h.pop_back();
     }
     if (h.starts_with("www.")) {
@@ -156,7 +158,7 @@ std::optional<std::string> mappedName(std::string_view host) {
 class Names {
 public:
     void add(std::string name) {
-        if (!name.empty() && std::find(names_.begin(), names_.end(), name) == names_.end()) {
+        if (!name.empty() && seen_.insert(name).second) {
             names_.push_back(std::move(name));
         }
     }
@@ -172,6 +174,7 @@ public:
 
 private:
     std::vector<std::string> names_;
+    std::unordered_set<std::string> seen_;  // a head may name thousands: one lookup each
 };
 
 }  // namespace
@@ -618,10 +621,16 @@ void addAuthority(std::string_view authority, Names& names) {
 // as every common proxy reads it: the authority ending at the first of "/?#\\" (RFC 3986,
 // WHATWG), and the one ending at the first "/" alone, past the last "@" before it.
 void addTargetHost(std::string_view target, Names& names) {
-    if (target.empty() || target.front() == '/' || target.front() == '*') {
+    const auto isSlash = [](char c) { return c == '/' || c == '\\'; };
+    if (target.size() >= 2 && isSlash(target[0]) && isSlash(target[1])) {
+        // A URL reader resolving "//host/" (or "/\host/", "///host/") against the proxy's
+        // own base takes it for a scheme-relative URL: what follows the slashes is its host.
+        while (!target.empty() && isSlash(target.front())) {
+            target.remove_prefix(1);
+        }
+    } else if (target.empty() || target.front() == '/' || target.front() == '*') {
         return;
-    }
-    if (const auto start = authorityStart(target)) {
+    } else if (const auto start = authorityStart(target)) {
         target.remove_prefix(*start);
     }
     addAuthority(target.substr(0, target.find_first_of("/?#\\")), names);
@@ -752,26 +761,65 @@ Parse host(std::span<const std::uint8_t> bytes) {
 }
 
 bool changes(std::span<const std::uint8_t> bytes, std::size_t from) {
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (text.size() >= maxHeadBytes || from > text.size()) {
+    if (from > bytes.size()) {
         return true;
     }
-    std::string_view before = text.substr(0, from);
-    std::size_t requestLineEnd = before.find('\n', requestStart(before));
-    if (requestLineEnd == std::string_view::npos) {
+    Scan scan;
+    changes(bytes.first(from), scan);
+    return changes(bytes, scan);
+}
+
+bool changes(std::span<const std::uint8_t> bytes, Scan& scan) {
+    if (bytes.size() >= maxHeadBytes || scan.checked > bytes.size()) {
         return true;
     }
-    if (isConnect(before.substr(requestStart(before), requestLineEnd))) {
-        return true;  // a tunnel's first flight may follow the head: short, read each time
-    }
-    // Only an empty line can end the head: an LF after an LF, with at most a CR between.
-    for (std::size_t lf = text.find('\n', std::max(from, requestLineEnd + 1));
-         lf != std::string_view::npos; lf = text.find('\n', lf + 1)) {
-        if (text[lf - 1] == '\n' || (text[lf - 1] == '\r' && text[lf - 2] == '\n')) {
-            return true;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    bool changed = false;
+    // Every byte is looked at once, whatever it decides, so that the scan stays true to all
+    // the bytes it has seen.
+    for (std::size_t i = scan.checked; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!scan.started) {
+            // Empty lines (LF, or CR LF) before the request are passed over.
+            if (c == '\n' && !scan.pendingCR) {
+                continue;
+            }
+            if (scan.pendingCR && c == '\n') {
+                scan.pendingCR = false;
+                continue;
+            }
+            if (!scan.pendingCR && c == '\r') {
+                scan.pendingCR = true;
+                continue;
+            }
+            scan.started = true;  // a CR before it is the line's own: white space
+        }
+        if (!scan.lineEnded) {
+            // Until its LF the answer hangs on the line's first word alone: still a token,
+            // or a token ended by white space, may yet be a request.
+            if (c == '\n') {
+                scan.lineEnded = true;
+                changed = true;
+            } else if (scan.word == Scan::Word::before) {
+                if (isTokenChar(c)) {
+                    scan.word = Scan::Word::in;
+                } else if (!isSpace(c)) {
+                    scan.word = Scan::Word::past;
+                    changed = true;
+                }
+            } else if (scan.word == Scan::Word::in && !isTokenChar(c)) {
+                scan.word = Scan::Word::past;
+                changed = changed || !isSpace(c);
+            }
+            continue;
+        }
+        // Only an empty line can end the head: an LF after an LF, with at most a CR between.
+        if (c == '\n' && (text[i - 1] == '\n' || (text[i - 1] == '\r' && text[i - 2] == '\n'))) {
+            changed = true;
         }
     }
-    return false;
+    scan.checked = text.size();
+    return changed;
 }
 
 }  // namespace HTTP
@@ -903,11 +951,14 @@ Parse tunnelled(std::span<const std::uint8_t> bytes, std::size_t start, Parse re
         return Unreadable{};  // what it carries is never read: refused, not let through
     }
     if (bytes.size() <= start) {
-        return NeedMore{start + 1, std::move(named)};
+        NeedMore more{start + 1, std::move(named)};
+        more.flight = start;
+        return more;
     }
     Parse inner = headWithin(bytes.subspan(start), depth + 1);
     if (auto* more = std::get_if<NeedMore>(&inner)) {
         more->atLeast += start;
+        more->flight += start;
         more->named.insert(more->named.begin(), named.begin(), named.end());
         return inner;
     }
@@ -973,10 +1024,27 @@ Parse head(std::span<const std::uint8_t> bytes) {
 }
 
 bool changes(std::span<const std::uint8_t> bytes, std::size_t from) {
-    if (looksLikeTLS(bytes) || SOCKS::looksLikeSOCKS(bytes)) {
+    if (from > bytes.size()) {
         return true;
     }
-    return HTTP::changes(bytes, from);
+    const auto before = bytes.first(from);
+    const Parse parse = head(before);
+    const auto* more = std::get_if<NeedMore>(&parse);
+    if (more == nullptr) {
+        return true;
+    }
+    // Only the flight whose end is awaited can change the answer.
+    const std::size_t flight = std::min(more->flight, from);
+    HTTP::Scan scan;
+    FlowRules::changes(before.subspan(flight), scan);
+    return FlowRules::changes(bytes.subspan(flight), scan);
+}
+
+bool changes(std::span<const std::uint8_t> flight, HTTP::Scan& scan) {
+    if (looksLikeTLS(flight) || SOCKS::looksLikeSOCKS(flight)) {
+        return true;
+    }
+    return HTTP::changes(flight, scan);
 }
 
 bool wellFormed(std::string_view name) {
@@ -985,6 +1053,11 @@ bool wellFormed(std::string_view name) {
     }
     if (name.find(':') != std::string_view::npos) {
         return isIPv6(name);
+    }
+    // An empty label (a leading dot, two dots in a row, or two at the end) is read by each
+    // resolver and proxy its own way: squid, for one, takes off every trailing dot.
+    if (name.starts_with('.') || name.find("..") != std::string_view::npos) {
+        return false;
     }
     return std::all_of(name.begin(), name.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);

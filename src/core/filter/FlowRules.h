@@ -47,6 +47,9 @@ struct NeedMore {
 
     // The answer stays NeedMore until the input holds at least this many bytes.
     std::size_t atLeast = 0;
+    // Where the flight whose end is awaited starts: 0, or past a proxy request the tunnel it
+    // asks for. Only that flight's new bytes can change the answer.
+    std::size_t flight = 0;
     // Names already read that count whatever follows (a proxy request's, while the flight
     // it tunnels is awaited): one that is refused refuses the flow at once.
     std::vector<std::string> named;
@@ -78,9 +81,9 @@ Parse serverName(std::span<const std::uint8_t> bytes);
 
 namespace HTTP {
 // Every host an HTTP request head names, read as lenient servers and proxies read it: the
-// request target's host (absolute or authority form) and each Host header's value, without
-// its port (a bracketed IPv6 literal is kept whole; other brackets are taken off; otherwise
-// the host ends at the first colon) and trimmed of any white space. A target's authority is
+// request target's host (absolute, scheme-relative or authority form) and each Host
+// header's value, without its port (a bracketed IPv6 literal is kept whole; other brackets
+// are taken off; otherwise the host ends at the first colon) and trimmed of any white space. A target's authority is
 // read both as URL parsers end it and as proxies that end it at the first "/" do, past the
 // last "@"; each name is judged as written and percent-decoded and mapped by UTS #46, and a
 // target whose authority is not a plain name or address with an optional port is judged as
@@ -93,10 +96,24 @@ namespace HTTP {
 // by its line alone. A head that names no host is NotFound.
 Parse host(std::span<const std::uint8_t> bytes);
 
+// How far a head has been looked at by changes(), so that each call looks at the bytes
+// that came since the last one alone.
+struct Scan {
+    std::size_t checked = 0;  // bytes looked at
+    bool started = false;     // a byte other than the empty lines before a request came
+    bool pendingCR = false;   // the last of those empty lines' bytes was a CR
+    bool lineEnded = false;   // the request line's LF came
+    enum class Word { before, in, past } word = Word::before;  // the request line's first
+};
+
 // Whether `bytes` can answer otherwise than bytes.first(from), which gave NeedMore. False
-// while the request line is whole and the new bytes end no empty line, so that a head fed
-// in small pieces is not read again from its start for each of them.
+// while the new bytes neither end the request line nor break its first word, and once it
+// is whole, while they end no empty line, so that a head fed in small pieces is not read
+// again from its start for each of them.
 bool changes(std::span<const std::uint8_t> bytes, std::size_t from);
+// The same answer for bytes.first(scan.checked), looking at the bytes past it alone; `scan`
+// then covers `bytes`. A head fed in pieces costs in all what its bytes do.
+bool changes(std::span<const std::uint8_t> bytes, Scan& scan);
 }  // namespace HTTP
 
 namespace SOCKS {
@@ -118,15 +135,20 @@ Parse head(std::span<const std::uint8_t> bytes);
 constexpr int maxTunnels = 3;
 
 // Whether a name holds only what host names and address literals hold: ASCII letters and
-// digits, "-", ".", "_" and bytes past ASCII (an international name as written), or an IPv6
-// literal, bracketed or not, with or without its zone. Servers cut a name at a NUL or read one with another
-// byte each their own way, so such a name is refused whatever it seems to say.
+// digits, "-", ".", "_" and bytes past ASCII (an international name as written), with no
+// empty label (one trailing dot, an absolute name's mark, is no label), or an IPv6 literal,
+// bracketed or not, with or without its zone. Servers cut a name at a NUL, read one with
+// another byte or drop its empty labels each their own way, so such a name is refused
+// whatever it seems to say.
 bool wellFormed(std::string_view name);
-// Whether `bytes` can answer otherwise than bytes.first(from), which gave NeedMore.
+// Whether head(bytes) can answer otherwise than head(bytes.first(from)), which gave NeedMore.
 bool changes(std::span<const std::uint8_t> bytes, std::size_t from);
+// The same for a flight (bytes from a NeedMore's `flight` on), looking past scan.checked
+// alone: TLS records and SOCKS requests are short and always read again.
+bool changes(std::span<const std::uint8_t> flight, HTTP::Scan& scan);
 
 // The first entry of `hosts` that `host` falls under: equal to it or a subdomain of it,
-// after lower-casing and removing one leading "www." and one trailing dot.
+// after lower-casing and removing one leading "www." and every trailing dot.
 std::optional<std::string> match(std::string_view host, const std::vector<std::string>& hosts);
 
 // The same answer as match() over a fixed list, from a hash lookup per label of the host

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Fixtures.h"
 #include "core/filter/FilterEngine.h"
 
@@ -151,6 +153,63 @@ TEST(FilterEngine, JudgesAProxyRequestAndWhatItTunnels) {
                 << c.what;
         }
         EXPECT_EQ(engine.bufferedFlows(), 0u) << c.what;
+    }
+}
+
+// A name with all its trailing dots taken off is the host proxies reach; one with an empty
+// label is read by each proxy its own way and refused, wherever in the flow it comes.
+TEST(FilterEngine, NamesAreJudgedWithoutTheirTrailingDotsAndEmptyLabelsRefused) {
+    struct Case {
+        std::string name;
+        FilterVerdict expected;
+    };
+    const Case cases[] = {
+        {"example.org.", report("example.org.")},
+        {"example.org..", report("example.org..")},
+        {"example.org...", report("example.org...")},
+        {"www.example.org..", report("www.example.org..")},
+        {"goexample.org..", report("goexample.org..")},
+        {"a..example.com", report("a..example.com")},
+        {".example.com", report(".example.com")},
+        {"example.com.", FilterVerdict::allow()},
+        {"example.com", FilterVerdict::allow()},
+    };
+    const auto socks5 = [](const std::string& name) {
+        return std::string("\x05\x01\x00\x05\x01\x00\x03", 7) +
+               static_cast<char>(name.size()) + name + "\x01\xBB";
+    };
+    const auto tls = [](const std::string& name) {
+        const Bytes hello = record(clientHello(serverName(bytes(name))));
+        return std::string(hello.begin(), hello.end());
+    };
+    const std::function<std::string(const std::string&)> carriers[] = {
+        [](const std::string& name) { return "GET / HTTP/1.1\r\nHost: " + name + "\r\n\r\n"; },
+        [](const std::string& name) {
+            return "GET / HTTP/1.1\r\nHost: " + name + ":80\r\n\r\n";
+        },
+        [](const std::string& name) {
+            return "CONNECT " + name + ":443 HTTP/1.1\r\nHost: example.com\r\n\r\n";
+        },
+        [](const std::string& name) {
+            return "GET http://" + name + "/ HTTP/1.1\r\nHost: example.com\r\n\r\n";
+        },
+        [](const std::string& name) { return "GET //" + name + "/ HTTP/1.1\r\n\r\n"; },
+        socks5,
+        tls,
+    };
+    for (const Case& c : cases) {
+        for (std::size_t carrier = 0; carrier < std::size(carriers); ++carrier) {
+            FilterEngine engine = engineWith(rules);
+            const std::string head = carriers[carrier](c.name);
+            FilterVerdict verdict = engine.handleOutboundData(flow(std::nullopt, 3128), 0,
+                                                              bytes(head), now);
+            // A SOCKS or CONNECT request to an allowed name waits for what it tunnels.
+            if (c.expected.kind == Kind::allow && verdict.kind == Kind::peek) {
+                verdict = engine.handleOutboundData(flow(std::nullopt, 3128), head.size(),
+                                                    bytes("GET / HTTP/1.1\r\n\r\n"), now);
+            }
+            EXPECT_EQ(verdict, c.expected) << c.name << " in carrier " << carrier;
+        }
     }
 }
 

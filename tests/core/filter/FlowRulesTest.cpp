@@ -517,7 +517,7 @@ TEST(FlowRules, RequestLinesOfAnyVersion) {
 TEST(FlowRules, WellFormedNamesHoldOnlyWhatHostNamesHold) {
     for (const std::string_view name : {"blocked.test", "xn--bcher-kva.example", "b\u00FCcher.example",
                                    "_dmarc.a-b.test", "[::1]", "10.0.0.1", "[fe80::1%2]",
-                                   "fd77::2", "fe80::1%eth0"}) {
+                                   "fd77::2", "fe80::1%eth0", "blocked.test."}) {
         EXPECT_TRUE(FlowRules::wellFormed(name)) << name;
     }
     for (const std::string& name : {std::string("blocked.test\0", 13), std::string("a\0b", 3),
@@ -526,7 +526,10 @@ TEST(FlowRules, WellFormedNamesHoldOnlyWhatHostNamesHold) {
                                    std::string("a\tb"), std::string("a,b"),
                                    std::string("[blocked.test]"), std::string("blocked%2etest"),
                                    std::string("[::1]:8080"), std::string("a.test:80"),
-                                   std::string("[::1"), std::string("[]")}) {
+                                   std::string("[::1"), std::string("[]"),
+                                   std::string("blocked.test.."), std::string("blocked.test..."),
+                                   std::string("a..blocked.test"), std::string(".blocked.test"),
+                                   std::string(".")}) {
         EXPECT_FALSE(FlowRules::wellFormed(name)) << name;
     }
 }
@@ -538,8 +541,16 @@ TEST(FlowRules, HttpHeadChangesOnlyWithAnEmptyLine) {
         bool changes;
     };
     const Case cases[] = {
-        {"GE", "T / HTTP/1.1", true},
-        {"\r\n", "GET", true},
+        // Until its LF, a request line is still one while its first word is a token.
+        {"GE", "T / HTTP/1.1", false},
+        {"\r\n", "GET", false},
+        {"GET", "@", true},
+        {"GET ", "@ x", false},
+        {"\r", "\r", false},
+        {"\r", "\n", false},
+        {"\r\r", "\n", true},
+        {"CONNECT a.test:443 HTTP/1.1\r\n", "Host: b.test\r\n", false},
+        {"CONNECT a.test:443 HTTP/1.1\r\nHost: b.test\r\n", "\r\n", true},
         {"GET / HTTP/1.1", "\r\n", true},
         {"GET / HTTP/1.1\r\n", "Host: a.test\r\n", false},
         {"GET / HTTP/1.1\r\nHost: a.test\r\n", "X: 1\r\nY", false},
@@ -556,6 +567,47 @@ TEST(FlowRules, HttpHeadChangesOnlyWithAnEmptyLine) {
         if (!c.changes) {
             EXPECT_EQ(describe(FlowRules::HTTP::host(whole)), "needMore") << c.before;
         }
+    }
+}
+
+// Fed a byte at a time, a scan says "no change" only where reading the whole head again
+// would give the same NeedMore, and says it for all but a few bytes of a head, a proxy's
+// CONNECT and an unfinished request line included.
+TEST(FlowRules, HeadFedAByteAtATimeIsReadAgainOnlyWhereItCanChange) {
+    struct Case {
+        std::string head;
+        std::size_t mostReadings;
+    };
+    std::string hosts;
+    for (int i = 0; i < 50; ++i) {
+        hosts += "Host: allowed.test\r\n";
+    }
+    const Case cases[] = {
+        {"GET / HTTP/1.1\r\n" + hosts + "\r\n", 2},
+        {"CONNECT allowed.test:443 HTTP/1.1\r\n" + hosts + "\r\n", 2},
+        {"\r\n\n\r\n\r\nGET / HTTP/1.1\nHost: a.test\n\n", 2},
+        {"GET /" + std::string(2000, 'a') + " HTTP/1.1\r\nHost: a.test\r\n\r\n", 2},
+        {"\r\r\nGET / HTTP/1.1\r\n\r\n", 1},
+        {"GET" + std::string(2000, 'T') + "@ / HTTP/1.1\r\n\r\n", 1},
+        {"  GET\t/ HTTP/1.1\r\n\r\n", 2},
+    };
+    for (const Case& c : cases) {
+        const Bytes head = bytes(c.head);
+        FlowRules::HTTP::Scan scan;
+        std::size_t readings = 0;
+        for (std::size_t size = 1; size <= head.size(); ++size) {
+            const auto before = FlowRules::HTTP::host(cut(head, size - 1));
+            if (!std::holds_alternative<NeedMore>(before)) {
+                break;
+            }
+            if (FlowRules::HTTP::changes(cut(head, size), scan)) {
+                ++readings;
+            } else {
+                ASSERT_EQ(describe(FlowRules::HTTP::host(cut(head, size))), "needMore")
+                    << c.head.substr(0, 40) << " at " << size;
+            }
+        }
+        EXPECT_LE(readings, c.mostReadings) << c.head.substr(0, 40);
     }
 }
 
@@ -609,6 +661,17 @@ TEST(FlowRules, ProxyTargetsAreReadAsProxiesReadThem) {
         {"backslashes for slashes", get("http:\\\\blocked.test\\"),
          "found blocked.test allowed.test"},
         {"three slashes", get("http:///blocked.test/"), "found blocked.test allowed.test"},
+        // Resolved against a base URL, a target that starts with two slashes (either way) is
+        // scheme-relative: its host is what follows them.
+        {"a scheme-relative target", get("//blocked.test/"), "found blocked.test allowed.test"},
+        {"a slash and a backslash", get("/\\blocked.test/"), "found blocked.test allowed.test"},
+        {"two backslashes", get("\\\\blocked.test/a"), "found blocked.test allowed.test"},
+        {"three slashes, no Host", "GET ///blocked.test/ HTTP/1.0\r\n\r\n", "found blocked.test"},
+        {"a scheme-relative target with a port and user",
+         get("//u@blocked.test..:80/"), "found blocked.test.. blocked.test..:80 allowed.test"},
+        {"a path with one slash", get("/blocked.test/"), "found allowed.test"},
+        {"a path with one backslash", get("\\blocked.test/"), "found allowed.test"},
+        {"an empty scheme-relative authority", "GET // HTTP/1.1\r\n\r\n", "notFound"},
         {"a port that is no number", get("http://allowed.test:8o/"),
          "found allowed.test allowed.test:8o"},
         {"CONNECT to a name in brackets", "CONNECT [blocked.test]:443 HTTP/1.1\r\n\r\n",
@@ -713,7 +776,10 @@ TEST(FlowRules, MatchIsTheSameFromTheListAndTheIndex) {
         // An absolute name, written with its trailing dot, is the same host.
         {"blocked.com.", blocked, "blocked.com"},
         {"WWW.BLOCKED.COM.", blocked, "blocked.com"},
-        {"blocked.com..", blocked, std::nullopt},
+        // Proxies and resolvers take off any number of them.
+        {"blocked.com..", blocked, "blocked.com"},
+        {"www.a.blocked.com...", blocked, "blocked.com"},
+        {"blocked.com.a..", blocked, std::nullopt},
         {"x.a.blocked.com", {"blocked.com", "a.blocked.com"}, "blocked.com"},
         {"x.a.blocked.com", {"a.blocked.com", "blocked.com"}, "a.blocked.com"},
         {"blocked.com", {"Blocked.COM"}, "Blocked.COM"},
