@@ -614,14 +614,15 @@ TEST(HourglassView, FramesDrawOnlyWhereTheyDiffer) {
         QImage lastImage = last.image(rect.size()).convertToFormat(QImage::Format_ARGB32);
         for (int frame = 1; frame <= 90; ++frame) {
             const HourglassView next{c.state, frame / 20.0, true, frame / 20.0};
-            const QRect area = next.changedArea(last, rect).toAlignedRect().adjusted(-2, -2, 2, 2);
+            const QRectF changed = next.changedArea(last, rect);
+            const QRect area = changed.isEmpty() ? QRect() : changed.toAlignedRect().adjusted(-2, -2, 2, 2);
             const QImage image = next.image(rect.size()).convertToFormat(QImage::Format_ARGB32);
             for (int y = 0; y < image.height(); ++y) {
                 for (int x = 0; x < image.width(); ++x) {
                     outside += image.pixel(x, y) != lastImage.pixel(x, y) && !area.contains(x, y);
                 }
             }
-            still += area.isEmpty();
+            still += changed.isEmpty();
             last = next;
             lastImage = image;
         }
