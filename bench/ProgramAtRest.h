@@ -32,20 +32,25 @@ inline int secondsFrom(const char* name, int fallback) {
     return asked ? std::max(1, atoi(asked)) : fallback;
 }
 
-// Home, data and configuration folders in a new temporary folder, for this process and
-// the programs it starts.
-inline std::filesystem::path freshHome() {
-    namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "kestrova-bench-XXXXXX").string();
-    const fs::path home = mkdtemp(pattern.data());
+// Home, data and configuration folders in `home`, for this process and the programs it
+// starts from now on.
+inline void useHome(const std::filesystem::path& home) {
     for (const auto& [name, folder] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", ".config"},
                                        {"XDG_DATA_HOME", ".local/share"},
                                        {"XDG_CACHE_HOME", ".cache"},
                                        {"XDG_STATE_HOME", ".local/state"},
                                        {"KESTROVA_HOME", ".local/share/kestrova"}}) {
-        fs::create_directories(home / folder);
+        std::filesystem::create_directories(home / folder);
         setenv(name, (home / folder).c_str(), 1);
     }
+}
+
+// The same in a new temporary folder.
+inline std::filesystem::path freshHome() {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "kestrova-bench-XXXXXX").string();
+    const fs::path home = mkdtemp(pattern.data());
+    useHome(home);
     return home;
 }
 

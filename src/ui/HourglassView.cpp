@@ -99,18 +99,11 @@ QRadialGradient fading(QPointF centre, double radius, const QColor& color) {
     return gradient;
 }
 
-void drawGlow(QPainter& painter, const HourglassView& view, const Frame& f) {
-    const double p = view.pulseFactor();
-    const QColor color = HourglassColors::glow(*view.state.glow);
-    const double radius = 46 * f.s;
-    const double k = 0.94 + 0.12 * p;
+// The glow's ellipse of `radius` grown by `k`, centred on the painter's origin.
+void fillGlow(QPainter& painter, const QColor& color, double radius, double k, double opacity) {
     painter.save();
-    painter.translate(f.point(60, 118));
     painter.scale(k, k * glowAspect);
-    // The pulse's opacity in steps of a 64th, within two levels of the glow: the painter
-    // builds a gradient's colour table again for each new opacity, and a pulse through
-    // every 256th passes more than its cache of tables keeps.
-    painter.setOpacity(painter.opacity() * std::round((0.72 + 0.28 * p) * 64) / 64);
+    painter.setOpacity(painter.opacity() * opacity);
     // Clear at its rim, so once its radii are 12 pixels or more it looks the same
     // unsmoothed (its outermost pixels within a few levels of 255) and is filled a line at a
     // time, too few spans for the painter to wake its helper threads.
@@ -119,8 +112,124 @@ void drawGlow(QPainter& painter, const HourglassView& view, const Frame& f) {
         painter.setRenderHint(QPainter::Antialiasing, false);
     }
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fading({0, 0}, radius, withAlpha(color, 0.95 * view.state.glowStrength)));
+    painter.setBrush(fading({0, 0}, radius, color));
     painter.drawEllipse(QPointF(0, 0), radius, radius);
+    painter.restore();
+}
+
+// Sets the painter to draw in the device's own pixels, whatever its transform was.
+void inDevicePixels(QPainter& painter) {
+    painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
+}
+
+// A pulsing glow's steps, each drawn once as an image at the device's scale and position
+// within a pixel, and then only copied: a gradient filled anew each frame cost more than
+// the rest of the frame's drawing. Kept for the last few figures, until their size or
+// scale changes.
+class GlowSteps {
+public:
+    // `k` to a 128th: within a level of the glow drawn at its own scale.
+    static constexpr int kSteps = 128;
+
+    static const QImage& step(const QColor& color, double radius, QPointF centre,
+                              const QTransform& device, double k, double opacity, QPoint& at) {
+        thread_local std::vector<GlowSteps> kept;
+        const QPointF whole(std::floor(centre.x()), std::floor(centre.y()));
+        const Key key{color.rgba(), radius * device.m11(), radius * device.m22(), centre - whole};
+        auto found = std::find_if(kept.begin(), kept.end(), [&](const GlowSteps& s) { return s.key_ == key; });
+        if (found == kept.end()) {
+            constexpr std::size_t figures = 4;
+            if (kept.size() == figures) {
+                kept.erase(kept.begin());
+            }
+            kept.push_back(GlowSteps(key, color, radius, device));
+            found = kept.end() - 1;
+        }
+        at = whole.toPoint() - found->half_;
+        return found->image(int(std::lround(k * kSteps)), int(std::lround(opacity * 64)));
+    }
+
+private:
+    struct Key {
+        QRgb color;
+        double width;
+        double height;
+        QPointF fraction;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+
+    GlowSteps(const Key& key, const QColor& color, double radius, const QTransform& device)
+        : key_(key), color_(color), radius_(radius), scaleX_(device.m11()), scaleY_(device.m22()) {
+        // Room for the widest pulse and the smoothed edge.
+        half_ = QPoint(int(std::ceil(key.width * 1.07)) + 2, int(std::ceil(key.height * glowAspect * 1.07)) + 2);
+    }
+
+    const QImage& image(int kStep, int opacityStep) {
+        const int index = kStep * 65 + opacityStep;
+        const auto found = std::find_if(images_.begin(), images_.end(), [index](const auto& i) { return i.first == index; });
+        if (found != images_.end()) {
+            return found->second;
+        }
+        QImage image(2 * half_.x() + 1, 2 * half_.y() + 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(QPointF(half_) + key_.fraction);
+        painter.scale(scaleX_, scaleY_);
+        fillGlow(painter, color_, radius_, double(kStep) / kSteps, double(opacityStep) / 64);
+        painter.end();
+        images_.emplace_back(index, std::move(image));
+        return images_.back().second;
+    }
+
+    Key key_;
+    QColor color_;
+    double radius_;
+    double scaleX_;
+    double scaleY_;
+    QPoint half_;
+    std::vector<std::pair<int, QImage>> images_;
+};
+
+// The glow's growth and opacity at a moment of its pulse. The opacity goes in steps of a
+// 64th, within two levels of the glow: the painter builds a gradient's colour table again
+// for each new opacity, and a pulse through every 256th passes more than its cache of
+// tables keeps.
+struct GlowPulse {
+    double k;
+    double opacity;
+};
+
+GlowPulse glowPulse(const HourglassView& view) {
+    const double p = view.pulseFactor();
+    return {0.94 + 0.12 * p, std::round((0.72 + 0.28 * p) * 64) / 64};
+}
+
+// The step a pulsing glow is copied from: two moments of one step draw the same pixels.
+std::pair<long, long> glowStep(const HourglassView& view) {
+    const GlowPulse pulse = glowPulse(view);
+    return {std::lround(pulse.k * GlowSteps::kSteps), std::lround(pulse.opacity * 64)};
+}
+
+void drawGlow(QPainter& painter, const HourglassView& view, const Frame& f) {
+    const QColor color = withAlpha(HourglassColors::glow(*view.state.glow), 0.95 * view.state.glowStrength);
+    const double radius = 46 * f.s;
+    const auto [k, opacity] = glowPulse(view);
+    const QTransform device = painter.deviceTransform();
+    if (view.moves(HourglassLayer::glow) && device.type() <= QTransform::TxScale && device.m11() > 0 &&
+        device.m22() > 0) {
+        QPoint at;
+        const QImage& step =
+            GlowSteps::step(color, radius, device.map(f.point(60, 118)), device, k, opacity, at);
+        painter.save();
+        inDevicePixels(painter);
+        painter.drawImage(at, step);
+        painter.restore();
+        return;
+    }
+    painter.save();
+    painter.translate(f.point(60, 118));
+    fillGlow(painter, color, radius, k, opacity);
     painter.restore();
 }
 
@@ -411,34 +520,79 @@ bool HourglassView::moves(HourglassLayer layer) const {
     return false;
 }
 
-QRectF HourglassView::movingArea(const QRectF& rect) const {
-    const Frame f = frameFor(*this, rect);
+namespace {
+
+// Where a moving layer can draw in any frame of its state.
+QRectF layerArea(HourglassLayer layer, const Frame& f, const QRectF& rect) {
     const auto designArea = [&f](double left, double top, double right, double bottom) {
         return QRectF(f.point(left, top), f.point(right, bottom));
     };
+    switch (layer) {
+        case HourglassLayer::glow: {
+            // The ellipse at its widest pulse.
+            const double x = 46 * 1.06;
+            const double y = x * glowAspect;
+            return designArea(60 - x, 118 - y, 60 + x, 118 + y);
+        }
+        case HourglassLayer::grains:
+        case HourglassLayer::loneGrain:
+            // From the neck to the bottom cap, splashes and the landing's light included.
+            return designArea(44, 76, 76, 150);
+        default:
+            return rect;
+    }
+}
+
+// Whether `layer` draws the same pixels in two frames of one state.
+bool drawsLayerAlike(HourglassLayer layer, const HourglassView& a, const HourglassView& b,
+                     const Frame& f) {
+    switch (layer) {
+        case HourglassLayer::glow:
+            return glowStep(a) == glowStep(b);
+        case HourglassLayer::grains:
+            // A frozen stream holds its grains where they are.
+            return a.phase == b.phase || a.state.isFrozen;
+        case HourglassLayer::loneGrain:
+            return a.loneGrain(f.landing) == b.loneGrain(f.landing);
+        case HourglassLayer::outline:
+            return a.outlineOpacity() == b.outlineOpacity();
+        default:
+            return !a.moves(layer) && !b.moves(layer);
+    }
+}
+
+}  // namespace
+
+QRectF HourglassView::movingArea(const QRectF& rect) const {
+    const Frame f = frameFor(*this, rect);
     QRectF area;
     for (HourglassLayer layer : layers(f.rect.height())) {
-        if (!moves(layer)) {
-            continue;
-        }
-        switch (layer) {
-            case HourglassLayer::glow: {
-                // The ellipse at its widest pulse.
-                const double x = 46 * 1.06;
-                const double y = x * glowAspect;
-                area |= designArea(60 - x, 118 - y, 60 + x, 118 + y);
-                break;
-            }
-            case HourglassLayer::grains:
-            case HourglassLayer::loneGrain:
-                // From the neck to the bottom cap, splashes and the landing's light included.
-                area |= designArea(44, 76, 76, 150);
-                break;
-            default:
+        if (moves(layer)) {
+            const QRectF reach = layerArea(layer, f, rect);
+            if (reach == rect) {
                 return rect;
+            }
+            area |= reach;
         }
     }
     return area;
+}
+
+QRectF HourglassView::changedArea(const HourglassView& before, const QRectF& rect) const {
+    const Frame f = frameFor(*this, rect);
+    std::vector<HourglassLayer> drawn = layers(f.rect.height());
+    for (HourglassLayer layer : before.layers(f.rect.height())) {
+        if (std::find(drawn.begin(), drawn.end(), layer) == drawn.end()) {
+            drawn.push_back(layer);
+        }
+    }
+    QRectF area;
+    for (HourglassLayer layer : drawn) {
+        if ((moves(layer) || before.moves(layer)) && !drawsLayerAlike(layer, *this, before, f)) {
+            area |= layerArea(layer, f, rect);
+        }
+    }
+    return area & rect;
 }
 
 void HourglassView::paint(QPainter& painter, const QRectF& rect) const {

@@ -76,6 +76,9 @@ struct HourglassView {
     // Where the layers that move can draw inside `rect` in any frame of this state, short
     // of their antialiased edge; empty when nothing moves.
     QRectF movingArea(const QRectF& rect) const;
+    // Where this frame draws otherwise than `before`, a frame of the same state at another
+    // moment, as a painter at the device's scale draws them; empty when they look the same.
+    QRectF changedArea(const HourglassView& before, const QRectF& rect) const;
     // The figure alone on a transparent image of `size` logical points.
     QImage image(QSizeF size, double devicePixelRatio = 1) const;
     // Whether a still figure in `state` draws as one in `drawn`, in a frame `deviceHeight`

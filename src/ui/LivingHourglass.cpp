@@ -467,22 +467,35 @@ void LivingHourglass::updateTicker() {
     }
 }
 
-QRect LivingHourglass::frameArea() const {
-    const QRectF area = view().movingArea(QRectF(rect()));
+QRect LivingHourglass::padded(const QRectF& area) const {
     if (area.isEmpty()) {
         return {};
     }
+    // With the antialiased edge.
     return area.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(rect());
 }
 
+QRect LivingHourglass::frameArea() const {
+    return padded(view().movingArea(QRectF(rect())));
+}
+
 void LivingHourglass::tick() {
-    // What moved in the last frame is drawn again too, for a layer that comes to rest now.
-    const QRect before = lastFrameArea_ ? *lastFrameArea_ : frameArea();
+    const HourglassView last = view();
     frameDate_ = QDateTime::currentDateTimeUtc();
+    // Only what looks otherwise than in the last frame: a glow between two of its steps, or
+    // a waiting glass between its grain's falls, draws nothing. After a change beyond the
+    // clock, everything that moves is drawn once.
+    QRect area = padded(view().changedArea(last, QRectF(rect())));
+    if (!lastFrameArea_) {
+        area |= frameArea();
+    }
     lastFrameArea_ = frameArea();
+    if (area.isEmpty()) {
+        return;
+    }
     // Painted now rather than posted: a frame is what this tick is for, and a posted
     // request costs the event loop another wake each frame.
-    paintFrame(QRegion(before.united(*lastFrameArea_)));
+    paintFrame(QRegion(area));
 }
 
 }  // namespace kestrova

@@ -98,6 +98,7 @@ private:
         friend bool operator==(const ShadowKey&, const ShadowKey&) = default;
     };
 
+    QRect padded(const QRectF& area) const;
     void restartSettling();
     void updateTicker();
     void tick();

@@ -589,6 +589,51 @@ TEST(HourglassView, FramesDifferOnlyInTheirMovingArea) {
     EXPECT_LT(running.width() * running.height(), rect.width() * rect.height() / 2);
 }
 
+// Between two frames a frame draws only where they differ: every pixel that differs lies in
+// the changed area, and a glow between two of its steps, with no grain falling, changes
+// nothing at all.
+TEST(HourglassView, FramesDrawOnlyWhereTheyDiffer) {
+    S pending = S::waiting(true);
+    pending.glass = S::Glass::pending;
+    const QRectF rect(0, 0, 120, 160);
+    const struct {
+        const char* name;
+        S state;
+        bool someFramesStill;
+    } cases[] = {
+        {"running", S::running(0.5, false), false},
+        {"waiting", S::waiting(true), true},
+        {"waiting-no-grain", S::waiting(false), true},
+        {"pending", pending, true},
+        {"anchored", S::anchored(), true},
+    };
+    for (const auto& c : cases) {
+        int still = 0;
+        int outside = 0;
+        HourglassView last{c.state, 0, true, 0.0};
+        QImage lastImage = last.image(rect.size()).convertToFormat(QImage::Format_ARGB32);
+        for (int frame = 1; frame <= 90; ++frame) {
+            const HourglassView next{c.state, frame / 20.0, true, frame / 20.0};
+            const QRectF changed = next.changedArea(last, rect);
+            const QRect area = changed.isEmpty() ? QRect() : changed.toAlignedRect().adjusted(-2, -2, 2, 2);
+            const QImage image = next.image(rect.size()).convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    outside += image.pixel(x, y) != lastImage.pixel(x, y) && !area.contains(x, y);
+                }
+            }
+            still += changed.isEmpty();
+            last = next;
+            lastImage = image;
+        }
+        EXPECT_EQ(outside, 0) << c.name;
+        EXPECT_EQ(still > 0, c.someFramesStill) << c.name << " " << still;
+    }
+    // The same moment draws the same frame.
+    const HourglassView running{S::running(0.5, false), 3.1, true, std::nullopt};
+    EXPECT_TRUE(running.changedArea(running, rect).isEmpty());
+}
+
 // The grains are filled in strips of rows where the device's pixels allow it; the strips
 // show exactly what one fill shows, which a scale a hair off whole pixels still draws.
 TEST(HourglassView, GrainsInStripsLookAsOneFill) {
