@@ -690,12 +690,12 @@ class Run(desktop_walk.Run):
         self.drawn(sheet, "apply-windows-scrolled")
         toggle = self.ui.find("push button", "Select all", within=sheet)
         self.tab_to(toggle, "apply-windows-at-its-end", sheet)
-        self.scroll(sheet, to_end=True)
+        self.scroll(sheet, self.ui.find(name=MANY[-1], within=sheet), to_end=True)
         self.tab_round("apply-windows-at-its-end", sheet, in_view=True)
         accessible.press(toggle)  # everything ticked: Apply takes the focus
         apply = self.ui.find("push button", f"Apply to {len(MANY) + 1} sites", within=sheet)
         self.tab_to(apply, "apply-windows-at-its-top", sheet)
-        self.scroll(sheet, to_end=False)
+        self.scroll(sheet, self.ui.find(name="News", within=sheet), to_end=False)
         self.tab_round("apply-windows-at-its-top", sheet,
                        key=lambda: key_sym(TAB, shift=True), in_view=True)
         accessible.key("Escape")
@@ -705,29 +705,22 @@ class Run(desktop_walk.Run):
         self.drawn(settings, "settings-scrolled")
         self.tab_to(self.ui.find("push button", "Done", within=settings), "settings-at-its-end",
                     settings)
-        self.scroll(settings, to_end=True)
+        self.scroll(settings, focusable(self.ui, settings)[-1], to_end=True)
         self.tab_round("settings-at-its-end", settings, in_view=True)
         accessible.key("Escape")
         wait_for("the settings to close", lambda: not self.dialogs())
 
-    def scroll(self, window, to_end):
-        """The pointer's wheel over the scrolled part of `window` until its scroll bar says it
-        stands at its end (or top); then the pointer rests on the window's corner."""
-        bar = self.ui.find("scroll bar", within=window)
-        value = bar.get_value_iface()
-        x, y, _, height = extents(bar)
-
-        def there():
-            bar.clear_cache()
-            now = value.get_current_value()
-            return now >= value.get_maximum_value() if to_end else now <= value.get_minimum_value()
-
-        wait_for("the wheel to scroll " + ("to the end" if to_end else "to the top"),
-                 lambda: there() or Atspi.generate_mouse_event(
-                     x - 40, y + height // 2, "b5c" if to_end else "b4c") and False,
+    def scroll(self, window, node, to_end):
+        """The pointer's wheel over the middle of `window` until `node` (its last control, or
+        its first) shows whole; then the pointer rests on the window's corner."""
+        x, y, width, height = extents(window)
+        if out_of_view(node, extents(node)) is None:
+            raise Failure(f"{describe(node)} shows whole before any scrolling: nothing scrolls")
+        wait_for(f"the wheel to bring {describe(node)} into view",
+                 lambda: out_of_view(node, extents(node)) is None or Atspi.generate_mouse_event(
+                     x + width // 2, y + height // 2, "b5c" if to_end else "b4c") and False,
                  interval=0.1)
-        corner = extents(window)
-        Atspi.generate_mouse_event(corner[0] + 4, corner[1] + 4, "abs")
+        Atspi.generate_mouse_event(x + 4, y + 4, "abs")
 
     def restarted(self, prepare):
         """Kestrova ended, its home changed by `prepare`, and started again."""
