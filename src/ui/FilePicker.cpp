@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QSplitter>
 #include <QTreeView>
 #include <algorithm>
@@ -41,6 +42,10 @@ using Mode = PortalFileChooser::Mode;
 
 // The object that stands for an open picker among its parent's children.
 const QString pickName = QStringLiteral("kestrova-file-pick");
+// Runs while the desktop's chooser has had too little time to come up; a press after it
+// gives up on a chooser that never came and shows the kit's own.
+const QString patienceName = QStringLiteral("kestrova-portal-patience");
+constexpr int portalPatienceMs = 5000;
 
 struct Ask {
     Mode mode = Mode::openFile;
@@ -389,6 +394,7 @@ void askPortal(QWidget* parent, QObject* pick, const Ask& ask) {
         QDBusConnection::sessionBus(),
         {ask.mode, portalParent(parent), ask.title, filterName, patterns, ask.proposedName},
         [parent, pick, ask](PortalFileChooser::Outcome outcome, const QString& path) {
+            delete pick->findChild<QTimer*>(patienceName, Qt::FindDirectChildrenOnly);  // answered
             switch (outcome) {
                 case PortalFileChooser::Outcome::chosen:
                     done(pick);
@@ -407,11 +413,30 @@ void askPortal(QWidget* parent, QObject* pick, const Ask& ask) {
             }
         },
         pick);
+    auto* patience = new QTimer(pick);
+    patience->setObjectName(patienceName);
+    patience->setSingleShot(true);
+    patience->start(portalPatienceMs);
     portal->start();
 }
 
+// Asked again while the desktop's chooser has long left its question unanswered: it may
+// never have come up (a portal whose chooser hangs), so its question is closed and the
+// kit's own picker asks this one.
+void askPastAPortal(QWidget* parent, QObject* open, const Ask& ask) {
+    auto* portal = open->findChild<PortalFileChooser*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* patience = open->findChild<QTimer*>(patienceName, Qt::FindDirectChildrenOnly);
+    if (portal == nullptr || patience == nullptr || patience->isActive()) {
+        return;
+    }
+    delete patience;
+    delete portal;  // closes its question
+    openDialog(parent, open, ask);
+}
+
 void pick(QWidget* parent, Ask ask) {
-    if (isOpen(parent)) {
+    if (auto* open = parent->findChild<QObject*>(pickName, Qt::FindDirectChildrenOnly)) {
+        askPastAPortal(parent, open, ask);
         return;
     }
     auto* pick = new QObject(parent);

@@ -14,7 +14,8 @@ namespace kestrova {
 // instead. `chosen` hears the picked path after the picker has closed, only while
 // `parent` lives and its window is up, so what it shows stands over the parent; a cancel
 // calls nothing. One picker at a time over a parent: asking again while one is up does
-// nothing. A picker goes with its parent.
+// nothing, except that the desktop's chooser, unanswered for some seconds, gives way to the
+// kit's own picker. A picker goes with its parent.
 namespace FilePicker {
 
 using Chosen = std::function<void(const QString& path)>;

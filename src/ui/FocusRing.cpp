@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -17,6 +18,19 @@
 namespace kestrova {
 
 namespace {
+
+// A control the keyboard reaches inside a scrolled area comes into view, in every area
+// it lies in, from whichever side the focus came: the area itself does so only for a move
+// between its own controls.
+void reveal(QWidget& control) {
+    for (QWidget* holder = control.parentWidget(); holder != nullptr;
+         holder = holder->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(holder);
+            area != nullptr && area->widget() != nullptr && area->widget()->isAncestorOf(&control)) {
+            area->ensureWidgetVisible(&control, 0, 12);
+        }
+    }
+}
 
 // Sees every event before its receiver: a pointer press or release marks the focus it
 // moves (a control hidden by the click hands its focus on "as if by Tab") as the
@@ -82,6 +96,7 @@ private:
         }
         if (byKeyboard(reason)) {
             keyboard_ = widget;
+            reveal(*widget);
         } else if (widget != keyboard_.data() ||
                    (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)) {
             // Coming back to the window leaves the ring where the keyboard put it.

@@ -6,7 +6,9 @@ Owns org.freedesktop.portal.Desktop and serves org.freedesktop.portal.FileChoose
 nothing until the test says so through org.kestrova.test.ChooserControl:
 Questions() lists the requests still open as JSON (method, title, parent window, handle,
 proposed name, whether a folder is asked), Answer(handle, path) picks a file, Cancel(handle)
-cancels, and Closed() lists the requests their caller closed (Request.Close).
+cancels, and Closed() lists the requests their caller closed (Request.Close). Hold(True)
+makes it a portal that never answers: OpenFile and SaveFile calls get no reply at all, and
+Held() counts the calls left so.
 End it with SIGTERM.
 """
 
@@ -49,6 +51,8 @@ class Chooser(dbus.service.Object):
         self.bus = bus
         self.open = {}
         self.closed = []
+        self.holding = False
+        self.held = []
 
     @dbus.service.method(PROPERTIES, in_signature="ss", out_signature="v")
     def Get(self, interface, name):
@@ -68,13 +72,29 @@ class Chooser(dbus.service.Object):
         self.open[path] = (Request(self.bus, path, self), question)
         return dbus.ObjectPath(path)
 
-    @dbus.service.method(CHOOSER, in_signature="ssa{sv}", out_signature="o", sender_keyword="sender")
-    def OpenFile(self, parent, title, options, sender=None):
-        return self.ask("OpenFile", parent, title, options, sender)
+    def asked(self, method, parent, title, options, sender, reply):
+        if self.holding:
+            self.held.append(reply)  # kept, never called
+            return
+        reply(self.ask(method, parent, title, options, sender))
 
-    @dbus.service.method(CHOOSER, in_signature="ssa{sv}", out_signature="o", sender_keyword="sender")
-    def SaveFile(self, parent, title, options, sender=None):
-        return self.ask("SaveFile", parent, title, options, sender)
+    @dbus.service.method(CHOOSER, in_signature="ssa{sv}", out_signature="o", sender_keyword="sender",
+                         async_callbacks=("reply", "error"))
+    def OpenFile(self, parent, title, options, sender=None, reply=None, error=None):
+        self.asked("OpenFile", parent, title, options, sender, reply)
+
+    @dbus.service.method(CHOOSER, in_signature="ssa{sv}", out_signature="o", sender_keyword="sender",
+                         async_callbacks=("reply", "error"))
+    def SaveFile(self, parent, title, options, sender=None, reply=None, error=None):
+        self.asked("SaveFile", parent, title, options, sender, reply)
+
+    @dbus.service.method(CONTROL, in_signature="b")
+    def Hold(self, holding):
+        self.holding = bool(holding)
+
+    @dbus.service.method(CONTROL, out_signature="u")
+    def Held(self):
+        return dbus.UInt32(len(self.held))
 
     def close(self, path):
         if path in self.open:

@@ -6,6 +6,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QTimer>
 #include <QUrl>
 #include <utility>
 
@@ -20,8 +21,11 @@ const QString chooserPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString chooserInterface = QStringLiteral("org.freedesktop.portal.FileChooser");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 
-// Only the probe is bounded: the chooser itself stays up as long as its user likes.
+// The chooser itself stays up as long as its user likes, but the portal hands back its
+// request at once: a portal that has not done so in a few seconds is taken for one that
+// will not, and the caller shows a chooser of its own.
 constexpr int chooserProbeTimeoutMs = 3000;
+constexpr int chooserRequestTimeoutMs = 5000;
 // Choosing folders came with the chooser's third version.
 constexpr uint chooserFolderVersion = 3;
 
@@ -120,9 +124,7 @@ PortalFileChooser::~PortalFileChooser() {
     if (!finished_ && !handle_.isEmpty()) {
         bus_.disconnect(chooserService, handle_, requestInterface, QStringLiteral("Response"), this,
                         SLOT(onResponse(uint, QVariantMap)));
-        // Gone before its answer: the chooser goes too.
-        bus_.asyncCall(QDBusMessage::createMethodCall(chooserService, handle_, requestInterface,
-                                                      QStringLiteral("Close")));
+        close(handle_);  // gone before its answer: the chooser goes too
     }
 }
 
@@ -180,20 +182,41 @@ void PortalFileChooser::ask() {
     listen(expectedHandle(bus_, token));
     QDBusMessage call = QDBusMessage::createMethodCall(chooserService, chooserPath, chooserInterface, method);
     call.setArguments({question_.parentWindow, question_.title, options});
-    // The call returns once the chooser is up, which may wait on the desktop: no time limit.
-    whenAnswered(bus_.asyncCall(call, -1), this, [this](const QDBusMessage& reply) {
+    // Bounded here rather than by the call, so a request handed back too late is closed.
+    auto* overdue = new QTimer(this);
+    overdue->setSingleShot(true);
+    connect(overdue, &QTimer::timeout, this, [this] {
+        close(handle_);
+        finish(Outcome::unavailable);
+    });
+    overdue->start(chooserRequestTimeoutMs);
+    whenAnswered(bus_.asyncCall(call, -1), this, [this, overdue](const QDBusMessage& reply) {
+        const bool late = !overdue->isActive();
+        overdue->stop();
+        const bool made = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+        const QString handle =
+            made ? qvariant_cast<QDBusObjectPath>(reply.arguments().constFirst()).path() : QString();
         if (finished_) {
+            if (late) {
+                close(handle);  // given up on: its chooser must not come up beside ours
+            }
             return;
         }
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        if (!made) {
             finish(Outcome::unavailable);
             return;
         }
-        const QString handle = qvariant_cast<QDBusObjectPath>(reply.arguments().constFirst()).path();
         if (!handle.isEmpty() && handle != handle_) {
             listen(handle);  // an older portal names the request its own way
         }
     });
+}
+
+void PortalFileChooser::close(const QString& handle) {
+    if (!handle.isEmpty()) {
+        bus_.asyncCall(QDBusMessage::createMethodCall(chooserService, handle, requestInterface,
+                                                      QStringLiteral("Close")));
+    }
 }
 
 void PortalFileChooser::listen(const QString& handle) {

@@ -11,8 +11,8 @@ namespace kestrova {
 
 // One question to the desktop's own file chooser through the XDG desktop portal. Every
 // call is asynchronous: the program goes on while the chooser is up. Where no portal
-// answers, or it offers no chooser of the kind asked, the answer is `unavailable` and the
-// caller shows a chooser of its own. Destroyed while the chooser is up, it closes it.
+// answers, it offers no chooser of the kind asked, or it does not take the question within a
+// few seconds, the answer is `unavailable` and the caller shows a chooser of its own. Destroyed while the chooser is up, it closes it.
 class PortalFileChooser final : public QObject {
     Q_OBJECT
 
@@ -45,6 +45,7 @@ private slots:
 private:
     void ask();
     void listen(const QString& handle);
+    void close(const QString& handle);
     void finish(Outcome outcome, const QString& path = {});
 
     QDBusConnection bus_;

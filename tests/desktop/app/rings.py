@@ -13,10 +13,12 @@ filter's offer, the week sheet and its day editor, Apply windows, the Anchor hal
 right-click menus Tab reaches (a Rules row's, opened with the Menu key and with Shift+F10, a
 held row's and a week block's: each starts on its first item and Down walks the rest, the
 bus naming each item as it becomes current), the help window and each of its topics; then,
-started again with a phone on the link, the Anchor's schedule, scope and devices screens
-and Settings > Devices; started again with the Anchor holding, its held rows and a held
-row's menu; last, started on an empty store, the onboarding's welcome and choice. The
-offscreen Look test asks the same of each screen the program's views make; this asks it of
+started again with a dozen more websites, Apply windows and Settings scrolled to their ends
+and walked from outside their scrolled parts, every control the keys reach in view as it
+takes the ring; started again with a phone on the link, the Anchor's schedule, scope and
+devices screens and Settings > Devices; started again with the Anchor holding, its held
+rows and a held row's menu; last, started on an empty store, the onboarding's welcome and
+choice. The offscreen Look test asks the same of each screen the program's views make; this asks it of
 the program as it runs.
 
     tests/desktop/session.sh /usr/bin/python3 tests/desktop/app/rings.py \
@@ -318,12 +320,16 @@ class Run(desktop_walk.Run):
                                f"{index}) shows no ring ({found} of {enough(step.box)} pixels)")
         return found
 
-    def tab_round(self, where, window, key="Tab", most=None):
-        """Tab (or `key`) from where the focus is until it comes back to a control it reached
-        before; each control's ring read as the next press takes the focus on. In a window
-        with one control, Tab has nowhere to take it: its ring is read against the screen
-        before. A popup, which the bus leaves out of the tree, is walked with no window; a
-        long list's arrows only for its `most` first rows. Returns the controls reached."""
+    def tab_round(self, where, window, key="Tab", most=None, in_view=False):
+        """Tab (or `key`, a key's name or what presses it) from where the focus is until it
+        comes back to a control it reached before; each control's ring read as the next
+        press takes the focus on. In a window with one control, Tab has nowhere to take it:
+        its ring is read against the screen before. A popup, which the bus leaves out of the
+        tree, is walked with no window; a long list's arrows only for its `most` first rows.
+        With `in_view`, each control must stand wholly inside what shows of every control
+        that holds it (a scrolled list's rows inside the list) as it takes the focus.
+        Returns the controls reached."""
+        press = key if callable(key) else lambda: accessible.key(key)
         alone = window is not None and len(focusable(self.ui, window)) == 1
         if window is not None:
             # A key pressed before the window is active again (a picker just closed over
@@ -335,7 +341,7 @@ class Run(desktop_walk.Run):
         before = fit.Screen()
         for index in range(MOST_STEPS):
             self.focus.forget()
-            accessible.key(key)
+            press()
             node, inside = self.focus.after_tab(before)
             if inside and previous is not None and node == previous.node:
                 before = fit.Screen()
@@ -347,6 +353,10 @@ class Run(desktop_walk.Run):
             box = extents(node)
             if box[2] <= 0 or box[3] <= 0:
                 raise Failure(f"{where}: the focused {describe(node)} has no place on the screen")
+            hidden = out_of_view(node, box) if in_view else None
+            if hidden is not None:
+                self.faults.append(f"{where}: {describe(node)} at {box} (Tab {len(steps)}) took "
+                                   f"the focus out of view, outside {hidden}")
             screen = self.drawn_focused(node, box, before, previous)
             previous = Step(node, box, screen)
             steps.append(previous)
@@ -668,6 +678,50 @@ class Run(desktop_walk.Run):
         accessible.key("Escape")
         wait_for("the offer to close", lambda: not self.dialogs())
 
+    def scrolled_ends(self):
+        """Apply windows, its list longer than the sheet, and Settings, each scrolled to an
+        end and walked from outside the scrolled part: Tab from "Select all" with the list
+        at its end, Shift+Tab from Apply with it at its top, Tab from Settings' Done with the
+        sheet at its end. Every control the keys reach is in view as it takes the ring."""
+        self.restarted(lambda: many_targets(self.home))
+        self.editor()
+        accessible.press(self.ui.find("push button", "Apply these windows to other apps"))
+        sheet = self.ui.find("dialog", "Apply windows to")
+        self.drawn(sheet, "apply-windows-scrolled")
+        toggle = self.ui.find("push button", "Select all", within=sheet)
+        self.tab_to(toggle, "apply-windows-at-its-end", sheet)
+        self.scroll(sheet, self.ui.find(name=MANY[-1], within=sheet), to_end=True)
+        self.tab_round("apply-windows-at-its-end", sheet, in_view=True)
+        accessible.press(toggle)  # everything ticked: Apply takes the focus
+        apply = self.ui.find("push button", f"Apply to {len(MANY) + 1} sites", within=sheet)
+        self.tab_to(apply, "apply-windows-at-its-top", sheet)
+        self.scroll(sheet, self.ui.find(name="News", within=sheet), to_end=False)
+        self.tab_round("apply-windows-at-its-top", sheet,
+                       key=lambda: key_sym(TAB, shift=True), in_view=True)
+        accessible.key("Escape")
+        wait_for("the apply-windows to close", lambda: not self.dialogs())
+        accessible.press(self.ui.find("push button", "Settings"))
+        settings = self.ui.find("dialog", contains="Settings")
+        self.drawn(settings, "settings-scrolled")
+        self.tab_to(self.ui.find("push button", "Done", within=settings), "settings-at-its-end",
+                    settings)
+        self.scroll(settings, focusable(self.ui, settings)[-1], to_end=True)
+        self.tab_round("settings-at-its-end", settings, in_view=True)
+        accessible.key("Escape")
+        wait_for("the settings to close", lambda: not self.dialogs())
+
+    def scroll(self, window, node, to_end):
+        """The pointer's wheel over the middle of `window` until `node` (its last control, or
+        its first) shows whole; then the pointer rests on the window's corner."""
+        x, y, width, height = extents(window)
+        if out_of_view(node, extents(node)) is None:
+            raise Failure(f"{describe(node)} shows whole before any scrolling: nothing scrolls")
+        wait_for(f"the wheel to bring {describe(node)} into view",
+                 lambda: out_of_view(node, extents(node)) is None or Atspi.generate_mouse_event(
+                     x + width // 2, y + height // 2, "b5c" if to_end else "b4c") and False,
+                 interval=0.1)
+        Atspi.generate_mouse_event(x + 4, y + 4, "abs")
+
     def restarted(self, prepare):
         """Kestrova ended, its home changed by `prepare`, and started again."""
         self.kestrova.terminate()
@@ -715,6 +769,46 @@ class Run(desktop_walk.Run):
         accessible.press(self.ui.find("push button", "Start"))
         self.ui.find("radio button", contains="Rules. ")
         self.tab_round("onboarding-choice", self.main())
+
+
+def out_of_view(node, box):
+    """What cuts `node` at `box` off from sight: the first control holding it (up to its
+    window) that does not hold the whole box, described with its box; None when it shows
+    whole. A pixel of slack for the bus's rounding."""
+    x, y, width, height = box
+    holder = node.get_parent()
+    while holder is not None and accessible.role(holder) != "application":
+        try:
+            hx, hy, hwidth, hheight = extents(holder)
+        except Exception:
+            return None
+        if hwidth > 0 and hheight > 0 and not (
+                hx - 1 <= x and hy - 1 <= y and x + width <= hx + hwidth + 1
+                and y + height <= hy + hheight + 1):
+            return f"{describe(holder)} at {(hx, hy, hwidth, hheight)}"
+        if accessible.role(holder) in ("dialog", "frame", "window"):
+            return None
+        holder = holder.get_parent()
+    return None
+
+
+TAB = 0xFF09
+# Websites enough that the Apply windows list outgrows its sheet.
+MANY = [f"site{number:02d}.example.com" for number in range(12)]
+
+
+def many_targets(home):
+    """The two targets and the websites of MANY, without rules."""
+    path = os.path.join(home, "group.org.kestrova.sqlite")
+    with sqlite3.connect(path) as db:
+        many = state()
+        for number, host in enumerate(MANY):
+            many["config"]["targets"].append({
+                "id": f"00000000-0000-4000-8000-0000000001{number:02d}",
+                "kind": {"host": {"_0": host}}, "nickname": "",
+                "addedAt": "2026-01-01T00:00:00Z"})
+        db.execute("INSERT OR REPLACE INTO defaults VALUES ('kestrova.state.v1', 'data', ?)",
+                   (json.dumps(many).encode(),))
 
 
 def key_sym(symbol, shift=False):
@@ -809,7 +903,7 @@ def main():
             run.rule_editor, run.settings, run.pending, run.add_popover,
             run.add_application, run.add_website, run.week, run.day_editor, run.apply_windows,
             run.activity_log, run.import_review, run.web_filter, run.anchor, run.menus, run.help,
-            run.linked_anchor, run.held_anchor, run.onboarding)
+            run.scrolled_ends, run.linked_anchor, run.held_anchor, run.onboarding)
                   if not args.only or case.__name__ in args.only.split(",")]
         return [run.main_window] + chosen + [run.verdict]
     return desktop_walk.walk(lambda: Run(args), cases)

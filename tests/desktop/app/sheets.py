@@ -16,7 +16,9 @@ desktop test session, with the desktop's animations on:
 - with a desktop portal on the bus, the pickers are the portal's: a pick saves and restores
   through it, /proc chosen there as the sync folder is refused as in Qt's picker, an
   answer that names no file here ends in an alert saying so, and a sheet
-  closed under its picker closes the portal's request;
+  closed under its picker closes the portal's request; a portal that never takes the
+  question, or whose chooser never comes up, leaves the button alive: Kestrova's own picker
+  asks instead;
 - the session ending with a sheet waiting its turn ends the program cleanly (exit 0: the
   sanitized build aborts on any report, so a clean exit says there was none);
 - throughout, one of the user's entries names a FIFO as its Exec and another as its TryExec:
@@ -319,6 +321,55 @@ class Run(desktop_walk.Run):
             portal.terminate()
             portal.wait(10)
 
+    def portal_that_never_answers(self):
+        """A portal that takes no question, and one whose chooser never comes up: the
+        picker's button is never left dead, Kestrova's own picker asks instead."""
+        ui = self.ui
+        portal = self.start(["/usr/bin/python3", PORTAL])
+        try:
+            bus = dbus.SessionBus()
+            wait_for("the portal on the bus",
+                     lambda: bus.name_has_owner("org.freedesktop.portal.Desktop"))
+            self.chooser = dbus.Interface(
+                bus.get_object("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop"),
+                "org.kestrova.test.ChooserControl")
+            path = os.path.join(self.home, "portal-silent.json")
+            with open(path, "w") as malformed:
+                malformed.write("[1, 2]")
+            settings = self.open_settings()
+            restore = ui.find("push button", "Restore from a file", within=settings)
+            # The call itself is never answered: Kestrova's picker comes up in its place.
+            self.chooser.Hold(True)
+            accessible.press(restore)
+            picker = ui.find("dialog", "Restore from a file")
+            if int(self.chooser.Held()) != 1:
+                raise Failure("Kestrova's picker came up without asking the portal")
+            accessible.fill(ui.find("text", "File name:", within=picker), path)
+            accessible.press(ui.find("push button", "Open", within=picker))
+            self.alert_says("Restore from a file", UNREADABLE)
+            self.chooser.Hold(False)
+            # The question taken but its chooser never up: a press again, once the portal
+            # has had its few seconds, closes its question and Kestrova's picker asks.
+            accessible.press(restore)
+            asked = self.portal_question("OpenFile", "Restore from a file")
+            wait_for("Kestrova's picker after pressing again",
+                     lambda: accessible.press(restore) or ui.exists("text", "File name:"),
+                     interval=0.5)
+            wait_for("the portal's unanswered question closed",
+                     lambda: asked["handle"] in json.loads(str(self.chooser.Closed())))
+            picker = ui.find("dialog", "Restore from a file")
+            accessible.fill(ui.find("text", "File name:", within=picker), path)
+            accessible.press(ui.find("push button", "Open", within=picker))
+            self.alert_says("Restore from a file", UNREADABLE)
+            if json.loads(str(self.chooser.Questions())):
+                raise Failure("the portal was asked again beside Kestrova's picker")
+            accessible.press(ui.find("push button", "Done", within=settings))
+            wait_for("the sheet to close", lambda: not self.dialogs())
+            self.alive()
+        finally:
+            portal.terminate()
+            portal.wait(10)
+
     def session_ends_with_a_sheet_waiting(self):
         ui = self.ui
         week = ui.find(name="Visualize windows")
@@ -347,7 +398,8 @@ def main():
         run.three_sheets_and_a_blocked_launch, run.picker_closed_under_its_sheet,
         run.download_over_a_file, run.picks_that_end_in_an_alert,
         run.sync_folder_that_takes_no_files,
-        run.pickers_of_the_desktop_portal, run.session_ends_with_a_sheet_waiting))
+        run.pickers_of_the_desktop_portal, run.portal_that_never_answers,
+        run.session_ends_with_a_sheet_waiting))
 
 
 if __name__ == "__main__":

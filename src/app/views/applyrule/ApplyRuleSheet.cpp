@@ -129,6 +129,8 @@ ApplyRuleSheet::ApplyRuleSheet(std::vector<Target> candidates, Rule rule, Config
 
     QVBoxLayout* list = nullptr;
     QScrollArea* scroll = sheetScroll(list);
+    // The list scrolls inside the sheet's height rather than asking for its own.
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     auto* card = new EmberCard;
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(0, 0, 0, 0);

@@ -505,6 +505,10 @@ void RuleEditorModel::save() {
     }
     results.push_back(
         backend_.propose(keepsWaitingRule ? *found->rule : rule, nickname, targetID_));
+    // A new name is stored at once whatever the rule does, as the banner promised.
+    if (Unicode::trimmed(nickname) != found->nickname) {
+        results.push_back(ProposalResult::appliedNow());
+    }
 
     // One sentence per distinct outcome: a tier and a rule landing together say it once.
     std::vector<std::string> lines;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "../../model/ModelFixture.h"
@@ -152,6 +154,56 @@ TEST_F(ApplyRuleSheetTest, ApplyingToSeveralTargetsIsOneModelCallInCandidateOrde
     EXPECT_EQ(stored().pending.size(), 1U);
     EXPECT_EQ(stored().pending[0].targetID(), uuid(3));
     EXPECT_FALSE(sheet.isVisible());
+}
+
+// The sheet keeps its own height with a long list, which scrolls inside it. Each control
+// the keys reach in the list is wholly in view as it takes the focus, whichever side the
+// focus comes from and wherever the list stood.
+TEST_F(ApplyRuleSheetTest, ALongListScrollsAndTheKeysBringEachRowIntoView) {
+    std::vector<Target> candidates;
+    for (int n = 2; n <= 13; ++n) {
+        candidates.push_back(app(n, rule(30)));
+    }
+    ApplyRuleSheet sheet(candidates, rule(60), Config{}, calendar, {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    EXPECT_EQ(sheet.size(), QSize(ApplyRuleText::width, ApplyRuleText::height));
+    auto* list = sheet.findChild<QScrollArea*>();
+    ASSERT_NE(list, nullptr);
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "twelve rows do not fit the sheet";
+    sheet.toggleButton()->click();  // Apply takes the focus once something is ticked
+    const struct {
+        const char* name;
+        Qt::Key key;
+        bool atEnd;
+        QWidget* from;
+    } walks[] = {
+        {"Tab from Select all, the list at its end", Qt::Key_Tab, true, sheet.toggleButton()},
+        {"Shift+Tab from Apply, the list at its top", Qt::Key_Backtab, false, sheet.applyButton()},
+    };
+    for (const auto& walk : walks) {
+        SCOPED_TRACE(walk.name);
+        walk.from->setFocus(Qt::OtherFocusReason);
+        bar->setValue(walk.atEnd ? bar->maximum() : 0);
+        std::set<QWidget*> reached;
+        for (int step = 0; step < 40; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), walk.key);
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_NE(now, nullptr);
+            if (now == walk.from) {
+                break;
+            }
+            if (list->widget()->isAncestorOf(now)) {
+                reached.insert(now);
+                const QRect shown(now->mapTo(list->viewport(), QPoint(0, 0)), now->size());
+                EXPECT_TRUE(list->viewport()->rect().contains(shown))
+                    << "row " << reached.size() << " stands at y " << shown.y() << " of a list "
+                    << list->viewport()->height() << " high";
+            }
+        }
+        EXPECT_EQ(reached.size(), candidates.size());
+    }
 }
 
 }  // namespace applyrulesheettest

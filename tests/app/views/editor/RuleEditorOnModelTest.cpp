@@ -41,7 +41,7 @@ TEST_F(RuleEditorOnModelTest, SavingTheWaitingRuleAgainKeepsItsLanding) {
     EXPECT_EQ(reopened.effect().at, landing);
     reopened.nickname = "Mail";
     reopened.save();
-    EXPECT_EQ(reopened.saved, "Nothing changed.");
+    EXPECT_EQ(reopened.saved, "Applied immediately.");  // the name
     ASSERT_EQ(pending().size(), 1U);
     EXPECT_EQ(pending()[0].effectiveAt, landing);
     EXPECT_EQ(stored().config.targets[0].nickname, "Mail");
