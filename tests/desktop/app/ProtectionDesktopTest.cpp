@@ -2,6 +2,7 @@
 // that started it, kill it again and again, stop it. It blocks a test application
 // (a copy of the test window with its own desktop entry) by a rule that closes the day.
 #include <gtest/gtest.h>
+#include <QStandardPaths>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -279,9 +280,12 @@ std::pair<std::string, std::chrono::milliseconds> askStatus(
 
 // Where the running Kestrova of `instance` says its pass last completed.
 std::string passBeatOf(const std::string& instance) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string folder =
-        runtime && runtime[0] == '/' ? std::string(runtime) : "/run/user/" + std::to_string(::getuid());
+    // The runtime folder as Kestrova finds it.
+    std::string folder = "/run/user/" + std::to_string(::getuid());
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
+        folder = runtime;
+    else if (!fs::is_directory(folder))
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString();
     return folder + "/kestrova/instance-" + instance + ".pass";
 }
 
@@ -338,7 +342,7 @@ TEST_F(Protection, ProgramsRunFromAMountThatStopsAnsweringHoldUpNeitherTheBlockN
     watching = false;
     const auto heard = answers.get();
     EXPECT_TRUE(status) << "the blocked application was not closed while the mount held";
-    EXPECT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+    EXPECT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
     ASSERT_FALSE(heard.empty());
     for (const auto& [said, took] : heard) {
         EXPECT_LT(took, 2s) << said;
