@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QSessionManager>
 #include <QTimer>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <future>
@@ -23,6 +24,7 @@
 #include "platform/linux/HeapPolicy.h"
 #include "platform/linux/InstalledPaths.h"
 #include "platform/linux/LinuxSystemClock.h"
+#include "platform/linux/PassBeat.h"
 #include "platform/linux/SessionSight.h"
 #include "platform/linux/SharedSuite.h"
 #include "platform/linux/SyslogSystemLog.h"
@@ -132,7 +134,14 @@ int printStatus(int argc, char** argv) {
     const SharedStore store(suite.defaults(), clock, systemLog,
                             SharedStore::applicationIdentifier());
     const Calendar calendar(clock.timeZoneIdentifier(), clock.localeIdentifier());
-    const std::string sentence = StatusSpeech::sentence(store.load(), clock, calendar);
+    std::string sentence = StatusSpeech::sentence(store.load(), clock, calendar);
+    // The store says what should be enforced; a running Kestrova whose pass is held may
+    // not be enforcing it.
+    const auto since =
+        PassBeat::read(PassBeat::besideSocket(app::SingleInstance::defaultPath().toStdString()));
+    if (since && *since >= PassBeat::kBehindAfter) {
+        sentence = StatusSpeech::behind(std::chrono::duration_cast<std::chrono::seconds>(*since).count());
+    }
     std::printf("%s\n", sentence.c_str());
     std::fflush(stdout);
     if (isatty(STDOUT_FILENO) != 1) {

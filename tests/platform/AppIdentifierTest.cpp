@@ -1047,5 +1047,71 @@ TEST_F(WorkspaceScan, AnEntryOnAMountThatNeverAnswersHoldsNoStart) {
         << "the copy was not known while the share held";
 }
 
+// A process whose /proc files the kernel holds (it waits on a mount that never answers)
+// holds up no scan: a known one stays what it was known as, a new one is left unlisted
+// while the others beside it are listed, and each is noted once.
+TEST_F(WorkspaceScan, AProcessWhoseEntryNeverAnswersHoldsUpOnlyItself) {
+    start(10, "editor", 100);
+    auto desktop = workspace();
+    ASSERT_EQ(idOf(*desktop, 10), "org.example.editor");
+    test::StalledMount stalled(proc.base() / "held");
+    if (!stalled.mounted())
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+    const auto hold = [&](ProcessId pid) {
+        for (const char* name : {"stat", "comm", "status"}) {
+            const auto file = proc.root() / std::to_string(pid) / name;
+            fs::remove(file);
+            fs::create_symlink(stalled.path() / name, file);
+        }
+    };
+    hold(10);
+    start(11, "mail", 110);
+    hold(11);
+    start(12, "mail", 120);
+
+    std::vector<std::string> notes;
+    const auto look = [&] {
+        auto listed = std::async(std::launch::async, [&] { return desktop->runningApplications(); });
+        const bool answered = listed.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (!answered)
+            stalled.cut();  // lets the held read end, and the test with it
+        listed.wait();
+        auto more = desktop->takeNotes();
+        notes.insert(notes.end(), more.begin(), more.end());
+        return answered;
+    };
+    const auto noted = [&](ProcessId pid) {
+        const std::string line = "process " + std::to_string(pid) + " ";
+        return std::ranges::count_if(notes, [&](const std::string& note) { return note.starts_with(line); });
+    };
+    ASSERT_TRUE(look()) << "the scan waited on a process whose entry never answers";
+    EXPECT_EQ(idOf(*desktop, 12), "org.example.mail") << "a new process waited behind a held one";
+    // Past a recheck of every known process, and past the moment the held are noted.
+    const auto past = std::chrono::steady_clock::now() + LinuxWorkspace::recheckInterval + LinuxWorkspace::kHeldAfter;
+    ASSERT_TRUE(withinAMinute([&] {
+        return look() && std::chrono::steady_clock::now() > past && noted(10) >= 1 && noted(11) >= 1;
+    })) << testing::PrintToString(notes);
+    EXPECT_EQ(idOf(*desktop, 10), "org.example.editor") << "a known process held was forgotten";
+    EXPECT_EQ(idOf(*desktop, 11), std::nullopt) << "nothing is known of one never read";
+    EXPECT_EQ(idOf(*desktop, 12), "org.example.mail");
+    ASSERT_TRUE(look());
+    EXPECT_EQ(noted(10), 1);
+    EXPECT_EQ(noted(11), 1);
+    EXPECT_EQ(noted(12), 0);
+    const std::string said = "process 10 (editor) has not answered for 3 s: it is judged by what is known of it";
+    EXPECT_EQ(std::ranges::count(notes, said), 1);
+
+    // Once the mount lets go, the new one is read.
+    stalled.cut();
+    for (ProcessId pid : {10, 11}) {
+        for (const char* name : {"stat", "comm", "status"})
+            fs::remove(proc.root() / std::to_string(pid) / name);
+    }
+    proc.running(10, "editor", 100);
+    proc.running(11, "mail", 110);
+    EXPECT_TRUE(withinAMinute([&] { return look() && idOf(*desktop, 11) == "org.example.mail"; }));
+    EXPECT_EQ(idOf(*desktop, 10), "org.example.editor");
+}
+
 }  // namespace
 }  // namespace kestrova

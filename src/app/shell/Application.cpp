@@ -33,6 +33,7 @@
 #include "platform/linux/LinuxFileSource.h"
 #include "app/views/home/RootView.h"
 #include "app/shell/MenuBarController.h"
+#include "app/shell/SingleInstance.h"
 #include "app/shell/MenuRoute.h"
 #include "app/shell/QuitGuard.h"
 #include "app/views/help/HelpWindow.h"
@@ -42,6 +43,7 @@
 #include "core/help/HelpRoute.h"
 #include "core/policy/NotificationKind.h"
 #include "core/store/SharedStore.h"
+#include "core/intents/StatusSpeech.h"
 #include "platform/linux/AppIdentifier.h"
 #include "platform/linux/ApplicationFolderWatch.h"
 #include "platform/linux/FilterSocket.h"
@@ -49,6 +51,7 @@
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/LinuxSystemEvents.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/PassBeat.h"
 #include "platform/linux/ServiceNotifier.h"
 #include "platform/linux/SessionIdleMonitor.h"
 #include "platform/linux/SharedSuite.h"
@@ -196,10 +199,19 @@ Application::Application(QObject* parent) : QObject(parent) {
     enforcer_->setOnFiltered([this](const std::string& host, const std::string& app) {
         filtered_->noteFiltered(host, app);
     });
-    // Under the watchdog's service, each pass tells systemd the enforcer still runs.
+    // Each pass says it completed, for `status` and the tray; under the watchdog's service
+    // it tells systemd the enforcer still runs.
+    passBeat_ = std::make_unique<PassBeat>(PassBeat::besideSocket(SingleInstance::defaultPath().toStdString()));
+    std::function<void()> watchdogPing;
     if (auto notifier = ServiceNotifier::fromEnvironment(); notifier.watchdogSeconds()) {
-        enforcer_->setHeartbeat([notifier] { notifier.send("WATCHDOG=1"); });
+        watchdogPing = [notifier] { notifier.send("WATCHDOG=1"); };
     }
+    enforcer_->setHeartbeat([beat = passBeat_.get(), watchdogPing] {
+        beat->completed();
+        if (watchdogPing) {
+            watchdogPing();
+        }
+    });
     watchdog_ = std::make_unique<Watchdog>(*loginItems_, *store_);
 
     AppModelHooks hooks;
@@ -293,8 +305,13 @@ void Application::launch(bool background) {
     // with the first pass, comes at the loop's first turn.
     tray_ = std::make_unique<MenuBarController>(
         [this] {
-            return TrayLines::of(model_->state(), *clock_, trayCalendar(),
-                                 enforcer_->measured());
+            auto lines = TrayLines::of(model_->state(), *clock_, trayCalendar(),
+                                       enforcer_->measured());
+            if (const auto since = passBeat_->sinceCompleted(); since >= PassBeat::kBehindAfter) {
+                lines.behind = StatusSpeech::behind(
+                    std::chrono::duration_cast<std::chrono::seconds>(since).count());
+            }
+            return lines;
         },
         [this](std::string_view line) { log(line); }, [this] { showWindow(); });
     tray_->setGlance(

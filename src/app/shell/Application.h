@@ -30,6 +30,7 @@ struct HelpFacts;
 class IdleMonitor;
 class LinuxFileSource;
 class LinuxSystemClock;
+class PassBeat;
 class StartingWorkspace;
 class LinuxSystemEvents;
 class SharedStore;
@@ -135,6 +136,7 @@ private:
     std::unique_ptr<AppQuitter> quitter_;
     std::unique_ptr<Browsers> browsers_;
     std::unique_ptr<WebFilter> webFilter_;
+    std::unique_ptr<PassBeat> passBeat_;  // outlives the enforcer, which beats it
     std::unique_ptr<Enforcer> enforcer_;
     std::unique_ptr<FilteredShield> filtered_;
     std::unique_ptr<Watchdog> watchdog_;

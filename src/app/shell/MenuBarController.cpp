@@ -146,6 +146,10 @@ std::vector<MenuBarController::Item> MenuBarController::items(const TrayLines& l
         return items.back();
     };
     const auto separator = [&items] { items.emplace_back().separator = true; };
+    if (lines.behind) {
+        line(*lines.behind);
+        separator();
+    }
     if (lines.countdown) {
         line(*lines.countdown);
         separator();

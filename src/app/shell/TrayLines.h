@@ -23,6 +23,7 @@ struct TrayLines {
     HourglassState figure;  // of the whole configuration, levels rounded for the icon
     std::string label;      // the icon's accessible name
     std::optional<std::string> countdown;  // "<time> left" while something is open until a moment
+    std::optional<std::string> behind;     // while the enforcement pass has not completed for a while
     std::vector<Row> rows;                 // in the stored order of the targets
     bool hasTargets = false;
     // The last seven days, oldest first, today last; empty when they held nothing shut.

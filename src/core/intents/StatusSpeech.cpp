@@ -17,6 +17,10 @@ std::string counted(std::int64_t count, const std::string& noun) {
 
 }  // namespace
 
+std::string behind(std::int64_t seconds) {
+    return "Kestrova is behind: nothing has been checked for " + counted(seconds, "second") + ".";
+}
+
 std::string names(const std::vector<std::string>& list) {
     switch (list.size()) {
         case 0:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ std::string sentence(const Policy::Summary& summary, bool hasTargets, Date now,
                      const Calendar& calendar);
 // The sentence for a stored state, read at the trusted now; nothing is saved.
 std::string sentence(const SharedState& state, const SystemClock& clock, const Calendar& calendar);
+// In place of the stored state's sentence while the running Kestrova's pass has not
+// completed for `seconds`: what is stored may no longer be what is enforced.
+std::string behind(std::int64_t seconds);
 
 }  // namespace StatusSpeech
 

@@ -21,7 +21,8 @@ namespace kestrova {
 template <typename Key, typename Item>
 class GrowingWorkerPool {
 public:
-    explicit GrowingWorkerPool(int steady) : steady_(steady) {}
+    // `most`: the bound on workers, held ones included.
+    explicit GrowingWorkerPool(int steady, int most = kMostWorkers) : steady_(steady), most_(most) {}
 
     // Held for every call below but work(), settle() and stop(), which take it themselves;
     // the owner guards with it what its workers write.
@@ -62,6 +63,17 @@ public:
         if (run == running_.end())
             return std::nullopt;
         return run->second;
+    }
+
+    // The keys whose items have been running for at least `at`.
+    std::set<Key> runningFor(std::chrono::steady_clock::duration at) const {
+        const auto now = std::chrono::steady_clock::now();
+        std::set<Key> found;
+        for (const auto& [key, since] : running_) {
+            if (now - since >= at)
+                found.insert(key);
+        }
+        return found;
     }
 
     // Drops the outcome of the key's running item, which stays counted as running (and as
@@ -147,7 +159,7 @@ private:
         const auto now = std::chrono::steady_clock::now();
         const auto held = std::ranges::count_if(
             running_, [&](const auto& run) { return now - run.second >= kHeldAfter; });
-        return !queue_.empty() && workers_ - int(held) < steady_ && workers_ < kMostWorkers;
+        return !queue_.empty() && workers_ - int(held) < steady_ && workers_ < most_;
     }
 
     // A step under way this long is taken for a read the kernel holds: another worker
@@ -156,6 +168,7 @@ private:
     static constexpr int kMostWorkers = 64;
 
     const int steady_;
+    const int most_;
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<std::pair<Key, Item>> queue_;

@@ -100,15 +100,17 @@ LinuxWorkspace::LinuxWorkspace(AppIdentifier identifier, std::unique_ptr<Desktop
       uid_(::geteuid()),
       programs_(proc_, uid_),
       identities_(proc_, identifier_),
+      glances_(proc_, identifier_, uid_),
       windows_(std::move(windows)),
       log_(log) {
-    // What runs now was not launched while we watched.
+    // What runs now was not launched while we watched, those read only later included.
     scan();
     for (auto& [pid, process] : processes_) {
         if (process.identity)
             runningIds_.insert(process.identity->id);
         process.atStart = true;
     }
+    unreadAtStart_ = unread_;
     lastFront_ = front();
 }
 
@@ -157,8 +159,12 @@ void LinuxWorkspace::scan() {
     };
     lastPid_ = lastPid;
     relist_ = false;
+    // What each process needs read is decided from what is known of it; the reads are the
+    // workers', and a process whose read has not landed is judged by what is known of it.
+    enum class Plan { keep, program, whole };
+    std::vector<std::pair<ProcessId, Plan>> plans;
+    std::map<ProcessId, ProcessGlances::Ask> asks;
     std::map<ProcessId, Process> next;
-    std::set<ProcessId> fresh;  // this user's processes read anew: new, or after an exec
     for (ProcessId pid : listing ? proc_.pids() : knownPids()) {
         auto it = processes_.find(pid);
         const bool suspect = gap || stale_.contains(pid) || handedOut(pid);
@@ -171,12 +177,13 @@ void LinuxWorkspace::scan() {
             // by an exec, which changes its executable, or for a script run by exec under the
             // interpreter it ran before, its comm alone: while its pid cannot have been
             // reused, those are all the recheck reads of it (`exec -a` names nothing but argv[0]).
-            const bool unchanged = !recheck || known.kernelThread ||
-                                   (turns && known.executable && !known.executable->empty() &&
-                                    proc_.executable(pid) == *known.executable &&
-                                    proc_.comm(pid) == known.comm);
-            if (unchanged) {
-                next.insert(processes_.extract(it));
+            if (!recheck || known.kernelThread) {
+                plans.emplace_back(pid, Plan::keep);
+                continue;
+            }
+            if (turns && known.executable && !known.executable->empty()) {
+                plans.emplace_back(pid, Plan::program);
+                asks[pid] = {ProcessGlances::Depth::program, std::nullopt};
                 continue;
             }
         }
@@ -193,19 +200,60 @@ void LinuxWorkspace::scan() {
                 continue;
             }
         }
-        auto stat = proc_.stat(pid);
-        if (!stat)
-            continue;
-        if (it != processes_.end() && sameProgram(pid, it->second, *stat)) {
-            next.insert(processes_.extract(it));
-            continue;
+        plans.emplace_back(pid, Plan::whole);
+        asks[pid] = wholeAsk(it == processes_.end() ? nullptr : &it->second);
+    }
+    auto glances = glances_.read(asks, ProcessGlances::kBound);
+    std::set<ProcessId> fresh;  // this user's processes read anew: new, or after an exec
+    std::map<ProcessId, ProcessGlances::Ask> execed;
+    unread_.clear();
+    const auto take = [&](ProcessId pid, const std::map<ProcessId, ProcessGlances::Glance>& landed) {
+        auto it = processes_.find(pid);
+        const auto glance = landed.find(pid);
+        if (glance == landed.end()) {
+            if (it != processes_.end())
+                next.insert(processes_.extract(it));
+            else
+                unread_.insert(pid);
+            return;
         }
-        if (auto process = read(pid, *stat)) {
+        if (!glance->second.stat)
+            return;  // ended
+        if (it != processes_.end() && glance->second.same) {
+            next.insert(processes_.extract(it));
+            return;
+        }
+        if (auto process = read(pid, glance->second)) {
             if (process->executable)
                 fresh.insert(pid);
+            if (unreadAtStart_.erase(pid) != 0) {
+                process->atStart = true;
+                if (process->identity)
+                    runningIds_.insert(process->identity->id);
+            }
             next.insert_or_assign(pid, std::move(*process));
         }
+    };
+    for (const auto& [pid, plan] : plans) {
+        auto it = processes_.find(pid);
+        const auto glance = glances.find(pid);
+        if (plan == Plan::whole) {
+            take(pid, glances);
+        } else if (plan == Plan::keep || glance == glances.end() ||
+                   (glance->second.executable == *it->second.executable && glance->second.comm == it->second.comm)) {
+            next.insert(processes_.extract(it));
+        } else {
+            execed[pid] = wholeAsk(&it->second);
+        }
     }
+    if (!execed.empty()) {
+        const auto again = glances_.read(execed, ProcessGlances::kBound);
+        for (const auto& [pid, ask] : execed)
+            take(pid, again);
+    }
+    // One never read is read at a later look, which lists /proc again to find it.
+    if (!unread_.empty())
+        relist_ = true;
     processes_ = std::move(next);
     takeIdentities();
     // Only processes still running stay remembered as told, so the set stays as small as the
@@ -215,6 +263,7 @@ void LinuxWorkspace::scan() {
         return running == processes_.end() || running->second.startTicks != told.second;
     });
     stale_.clear();
+    noteHeld();
     const auto pendingBefore = pending_;
     takeFoundRuled();
     recheckPending();
@@ -226,6 +275,7 @@ void LinuxWorkspace::scan() {
 }
 
 void LinuxWorkspace::settleFingerprints() {
+    glances_.settle();
     identities_.settle();
     programs_.settle();
     fingerprints_.settle();
@@ -252,53 +302,59 @@ void LinuxWorkspace::prune() {
     }
     programs_.keep(asked);
     identities_.keep(identifying);
+    std::set<ProcessId> pids = unread_;
+    for (const auto& [pid, process] : processes_)
+        pids.insert(pid);
+    glances_.keep(pids);
+    std::erase_if(unreadAtStart_, [&](ProcessId pid) { return !unread_.contains(pid); });
     fingerprints_.forget(files);
     std::erase_if(noted_, [&](const auto& noted) { return !noted.second || !files.contains(*noted.second); });
 }
 
-bool LinuxWorkspace::sameProgram(ProcessId pid, const Process& known, const ProcessStat& stat) const {
-    // An exec changes the comm, or for this user's processes the executable.
-    return known.startTicks == stat.startTicks && known.comm == stat.comm &&
-           (!known.executable || *known.executable == proc_.executable(pid));
+ProcessGlances::Ask LinuxWorkspace::wholeAsk(const Process* known) {
+    if (!known || known->foreign)
+        return {ProcessGlances::Depth::whole, std::nullopt};
+    return {ProcessGlances::Depth::whole, ProcessGlances::Known{known->startTicks, known->comm, known->executable}};
 }
 
-std::optional<LinuxWorkspace::Process> LinuxWorkspace::read(ProcessId pid, ProcessStat stat) {
-    // A process may exec or end while it is read, and then reads as neither program (a
-    // program that cannot be read, under its old name): what was read counts only when
-    // its stat reads the same after. One that never holds still is read at a later look.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        Process process{stat.startTicks, std::nullopt, stat.comm,
-                        pid == kKernelThreads || stat.parent == kKernelThreads, std::nullopt, false, {}};
-        auto uids = proc_.uids(pid);
-        if (!uids)
-            return std::nullopt;
-        if (uids->first != uid_)
-            return process;
-        process.executable = proc_.executable(pid);
-        process.hidden = process.executable->empty() && proc_.executableHidden(pid);
-        identify(pid, process);
-        const auto after = proc_.stat(pid);
-        if (!after || after->startTicks != stat.startTicks)
-            return std::nullopt;
-        if (after->comm != stat.comm) {
-            stat = *after;
-            continue;
-        }
-        if (recognise(pid, process))
-            pending_.insert(pid);
-        else
-            pending_.erase(pid);
-        return process;
+std::optional<LinuxWorkspace::Process> LinuxWorkspace::read(ProcessId pid, const ProcessGlances::Glance& glance) {
+    if (!glance.stat || !glance.uids)
+        return std::nullopt;
+    // It changed under every read: the next scan lists /proc again.
+    if (!glance.steady) {
+        relist_ = true;
+        return std::nullopt;
     }
-    relist_ = true;
-    return std::nullopt;
+    const ProcessStat& stat = *glance.stat;
+    Process process{stat.startTicks, std::nullopt, stat.comm,
+                    pid == kKernelThreads || stat.parent == kKernelThreads, std::nullopt, false, {}};
+    process.parent = stat.parent;
+    if (glance.uids->first != uid_)
+        return process;
+    process.executable = glance.executable;
+    process.hidden = glance.hidden;
+    process.identity = glance.identity;
+    process.identifying =
+        glance.unfinished ? identities_.ask({pid, process.startTicks, glance.executable}) : 0;
+    if (recognise(pid, process))
+        pending_.insert(pid);
+    else
+        pending_.erase(pid);
+    return process;
 }
 
-void LinuxWorkspace::identify(ProcessId pid, Process& process) {
-    bool unfinished = false;
-    process.identity = identifier_->identifyFromProc(proc_, pid, unfinished);
-    process.identifying =
-        unfinished ? identities_.ask({pid, process.startTicks, process.executable.value_or(std::string())}) : 0;
+void LinuxWorkspace::noteHeld() {
+    const auto held = glances_.heldFor(kHeldAfter);
+    std::erase_if(toldHeld_, [&](ProcessId pid) { return !held.contains(pid); });
+    for (ProcessId pid : held) {
+        if (!toldHeld_.insert(pid).second)
+            continue;
+        const auto known = processes_.find(pid);
+        const std::string name =
+            known != processes_.end() && !known->second.comm.empty() ? " (" + known->second.comm + ")" : "";
+        notes_.push_back("process " + std::to_string(pid) + name + " has not answered for " +
+                         std::to_string(kHeldAfter.count()) + " s: it is judged by what is known of it");
+    }
 }
 
 void LinuxWorkspace::takeIdentities() {
@@ -494,12 +550,14 @@ void LinuxWorkspace::recogniseByWindows(const std::set<ProcessId>& fresh) {
 }
 
 bool LinuxWorkspace::current(ProcessId pid, Process& process) {
-    const auto stat = proc_.stat(pid);
-    if (!stat)
+    const auto glance = glances_.read(pid, wholeAsk(&process), ProcessGlances::kBound);
+    if (!glance)
+        return true;  // not landed: judged by what is known of it
+    if (!glance->stat)
         return false;
-    if (sameProgram(pid, process, *stat))
+    if (glance->same)
         return true;
-    auto again = read(pid, *stat);
+    auto again = read(pid, *glance);
     if (!again)
         return false;
     process = std::move(*again);
@@ -686,19 +744,21 @@ std::optional<std::pair<std::optional<std::string>, ProcessId>> LinuxWorkspace::
     }
     if (!pid)
         return std::pair{classId, ProcessId{0}};
-    auto stat = proc_.stat(*pid);
-    if (!stat)
-        return std::pair{classId, *pid};
     auto it = processes_.find(*pid);
-    const std::string executable = proc_.executable(*pid);
-    if (it == processes_.end() || it->second.startTicks != stat->startTicks ||
-        it->second.comm != stat->comm ||
-        (it->second.executable && *it->second.executable != executable)) {
-        Process process{stat->startTicks, std::nullopt, stat->comm, stat->parent == kKernelThreads, executable, false, {}};
-        identify(*pid, process);
-        it = processes_.insert_or_assign(*pid, std::move(process)).first;
+    const auto glance =
+        glances_.read(*pid, wholeAsk(it == processes_.end() ? nullptr : &it->second), ProcessGlances::kBound);
+    // Not landed, it is what is known of it.
+    if (glance && !glance->stat)
+        return std::pair{classId, *pid};
+    if (glance && (it == processes_.end() || !glance->same)) {
+        auto process = read(*pid, *glance);
+        if (!process)
+            return std::pair{classId, *pid};
+        it = processes_.insert_or_assign(*pid, std::move(*process)).first;
         listing_.reset();
     }
+    if (it == processes_.end())
+        return std::pair{classId, *pid};
     // The shell's own name for the window beats a guess from the executable.
     const auto& identity = it->second.identity;
     if (identity && !(focus->applicationId && identity->source == IdentitySource::executable))
@@ -726,48 +786,42 @@ std::optional<RunningApplication> LinuxWorkspace::frontApplication() {
     return app;
 }
 
-bool LinuxWorkspace::installed(ProcessId pid, const std::string& executable) const {
-    if (executable.empty())
+bool LinuxWorkspace::installed(const ProcessGlances::Glance& glance) {
+    if (glance.executable.empty())
         return true;  // unreadable: the name is all there is
     // A user cannot make a file root owns: a copy named "sshd" is theirs. Our own
     // programs lie beside this one, whoever installed it.
-    // The attributes cached: a file on a mount that never answers must not hold the pass.
-    struct statx info {};
-    if (::statx(AT_FDCWD, proc_.executableLink(pid).c_str(), AT_STATX_DONT_SYNC, STATX_UID, &info) == 0 &&
-        info.stx_uid == 0)
+    if (glance.rootOwned)
         return true;
     static const fs::path ours = [] {
         std::error_code error;
         return fs::read_symlink("/proc/self/exe", error).parent_path();
     }();
-    return fs::path(executable).parent_path() == ours;
+    return fs::path(glance.executable).parent_path() == ours;
 }
 
-bool LinuxWorkspace::isProtected(ProcessId pid, const ProcessStat& stat) {
+bool LinuxWorkspace::isProtected(ProcessId pid, const ProcessGlances::Glance& glance) {
     if (pid <= 1 || pid == ::getpid())
         return true;
-    auto uids = proc_.uids(pid);
-    if (!uids || uids->first != uid_ || uids->second != uid_)
+    if (!glance.stat || !glance.uids || glance.uids->first != uid_ || glance.uids->second != uid_)
         return true;
     // No ancestor of ours is spared: a blocked terminal that started Kestrova is closed
     // like any other, and Kestrova left its terminal's session at start.
     // A name we cannot check against its file protects nothing: anyone can start a
     // program they may not read under any name.
-    const std::string executable = proc_.executable(pid);
-    if (!executable.empty() && isProtectedName(executable, stat.comm) && installed(pid, executable))
+    const std::string& executable = glance.executable;
+    if (!executable.empty() && isProtectedName(executable, glance.stat->comm) && installed(glance))
         return true;
     // Any client may write a window's properties: they only point at the desktop's
     // windows. An application of the menus or one with a rule is never the desktop.
-    if (!windows_ || isApplication(pid) || !installed(pid, executable))
+    if (!windows_ || isApplication(pid, glance) || !installed(glance))
         return false;
     return windows_->desktopProcesses().contains(pid);
 }
 
-bool LinuxWorkspace::isApplication(ProcessId pid) const {
+bool LinuxWorkspace::isApplication(ProcessId pid, const ProcessGlances::Glance& glance) const {
     auto it = processes_.find(pid);
-    bool unfinished = false;
-    const auto identity =
-        it != processes_.end() ? it->second.identity : identifier_->identifyFromProc(proc_, pid, unfinished);
+    const auto& identity = it != processes_.end() ? it->second.identity : glance.identity;
     if (!identity)
         return false;
     const DesktopEntry* entry = identifier_->entry(identity->id);
@@ -781,13 +835,15 @@ QuitResult LinuxWorkspace::send(ProcessId pid, Request request) {
     if (fd < 0)
         return errno == ESRCH ? QuitResult::gone : QuitResult::failed;
     QuitResult result = QuitResult::sent;
-    auto stat = proc_.stat(pid);
+    const auto glance = glances_.read(pid, {ProcessGlances::Depth::guard, std::nullopt}, ProcessGlances::kBound);
     auto listed = listed_.find(pid);
-    if (!stat) {
+    if (!glance) {
+        result = QuitResult::failed;  // nothing goes to a process that cannot be checked yet
+    } else if (!glance->stat) {
         result = QuitResult::gone;
-    } else if (isProtected(pid, *stat)) {
+    } else if (isProtected(pid, *glance)) {
         result = QuitResult::protectedProcess;
-    } else if (listed == listed_.end() || listed->second != stat->startTicks) {
+    } else if (listed == listed_.end() || listed->second != glance->stat->startTicks) {
         // Another process took the pid; the next listing reads it afresh.
         stale_.insert(pid);
         result = QuitResult::gone;
@@ -815,10 +871,10 @@ std::vector<ProcessId> LinuxWorkspace::descendants(ProcessId pid) const {
         // A bounded walk: a parent chain is short, and a loop in a torn read must end.
         ProcessId at = candidate;
         for (int depth = 0; depth < 64 && at > 1; ++depth) {
-            auto stat = proc_.stat(at);
-            if (!stat)
+            const auto up = processes_.find(at);
+            if (up == processes_.end())
                 break;
-            at = stat->parent;
+            at = up->second.parent;
             if (at == pid) {
                 found.push_back(candidate);
                 break;
@@ -849,8 +905,9 @@ QuitResult LinuxWorkspace::forceQuit(ProcessId pid) {
 }
 
 bool LinuxWorkspace::isProtected(ProcessId pid) {
-    auto stat = proc_.stat(pid);
-    return stat && isProtected(pid, *stat);
+    const auto glance = glances_.read(pid, {ProcessGlances::Depth::guard, std::nullopt}, ProcessGlances::kBound);
+    // One that cannot be checked yet is spared.
+    return !glance || (glance->stat && isProtected(pid, *glance));
 }
 
 int LinuxWorkspace::eventDescriptor() const {

@@ -16,6 +16,7 @@
 #include "platform/linux/DesktopWindows.h"
 #include "platform/linux/ExecutableFingerprints.h"
 #include "platform/linux/ProcFs.h"
+#include "platform/linux/ProcessGlances.h"
 #include "platform/linux/ProcessIdentities.h"
 #include "platform/linux/ProcessPrograms.h"
 
@@ -45,7 +46,10 @@ class SystemLog;
 // A process running a copy of a ruled application's executable is that application,
 // whatever its name, place or launch variables say (ExecutableFingerprints). A process whose
 // identity only other files than its /proc entries tell is known as nothing until workers
-// tell it (ProcessIdentities): any file may lie on a mount that never answers.
+// tell it (ProcessIdentities): any file may lie on a mount that never answers. Nothing
+// under another process's /proc entry is read on the caller's thread (ProcessGlances): a
+// scan waits a moment for its reads, and a process whose read has not landed is what is
+// known of it (nothing, for one never read); one held for kHeldAfter is noted once.
 class LinuxWorkspace final : public Workspace {
 public:
     // The window source of the current session. Without one (no display, or a
@@ -88,6 +92,8 @@ public:
     void settleFingerprints();
 
     static constexpr std::chrono::seconds recheckInterval{3};
+    // A process whose read has not landed for this long is noted.
+    static constexpr std::chrono::seconds kHeldAfter{3};
 
 private:
     using Program = ProcessPrograms::Program;
@@ -113,19 +119,21 @@ private:
         ProcessIdentities::Ticket identifying = 0;
         // Running when we started: not launched while we watched.
         bool atStart = false;
+        ProcessId parent = 0;  // as read with it
     };
     // A scan, unless this pass has one already.
     void look();
     // Brings `processes_` up to date: identities of this user's processes, kept from
     // scan to scan.
     void scan();
-    // Whether `known` still runs the program it was read with.
-    bool sameProgram(ProcessId pid, const Process& known, const ProcessStat& stat) const;
-    // Reads a process met for the first time or after an exec; none when it ended, or
-    // changed under every read (the next scan lists /proc again).
-    std::optional<Process> read(ProcessId pid, ProcessStat stat);
-    // Its identity from its /proc entries, or else asked of the identifying workers.
-    void identify(ProcessId pid, Process& process);
+    // A whole read of a process, which stops early while it still runs `known`'s program.
+    static ProcessGlances::Ask wholeAsk(const Process* known);
+    // A process met for the first time or after an exec, from its whole read; its identity
+    // is asked of the identifying workers when its /proc entries do not tell it. None when
+    // it ended, or changed under every read (the next scan lists /proc again).
+    std::optional<Process> read(ProcessId pid, const ProcessGlances::Glance& glance);
+    // Notes once each process whose read has been held for kHeldAfter.
+    void noteHeld();
     // Takes the identities told since the last scan.
     void takeIdentities();
     // Reads a known process again when it exec'd since; false when it ended.
@@ -135,11 +143,11 @@ private:
     std::optional<RunningApplication> describe(ProcessId pid, const Process& process,
                                                const std::set<ProcessId>& windowOwners) const;
     std::set<ProcessId> windowOwners();
-    bool isProtected(ProcessId pid, const ProcessStat& stat);
+    bool isProtected(ProcessId pid, const ProcessGlances::Glance& glance);
     // Whether the process is an application shown in the menus or one with a rule.
-    bool isApplication(ProcessId pid) const;
+    bool isApplication(ProcessId pid, const ProcessGlances::Glance& glance) const;
     // Whether a protected name belongs to an installed program, not a user's copy.
-    bool installed(ProcessId pid, const std::string& executable) const;
+    static bool installed(const ProcessGlances::Glance& glance);
     enum class Request { close, terminate, kill };
     QuitResult send(ProcessId pid, Request request);
     // Listed processes of the same application whose parent chain reaches `pid`.
@@ -211,6 +219,10 @@ private:
     // its first argument names), read off the pass: they may be large or never answer.
     ProcessPrograms programs_;
     ProcessIdentities identities_;
+    ProcessGlances glances_;
+    std::set<ProcessId> unread_;  // listed, and never read yet
+    std::set<ProcessId> unreadAtStart_;  // listed at the start, and never read yet
+    std::set<ProcessId> toldHeld_;  // noted as held, while they are
 
     std::unique_ptr<DesktopWindows> windows_;
     SystemLog* log_;

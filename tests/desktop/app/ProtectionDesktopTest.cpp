@@ -2,24 +2,29 @@
 // that started it, kill it again and again, stop it. It blocks a test application
 // (a copy of the test window with its own desktop entry) by a rule that closes the day.
 #include <gtest/gtest.h>
+#include <QStandardPaths>
 #include <sys/socket.h>
 #include <sys/un.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <thread>
 
+#include "../../platform/FreezingMount.h"
 #include "../../platform/StalledMount.h"
 #include "../DesktopSupport.h"
 #include "core/BuildSettings.h"
 #include "core/store/DiagnosticLog.h"
 #include "core/store/SharedStore.h"
+#include "platform/linux/PassBeat.h"
 #include "platform/linux/SqliteDefaultsStore.h"
 
 namespace kestrova {
@@ -253,6 +258,134 @@ TEST_F(Protection, AnEntriesFolderThatNeverAnswersHoldsUpNeitherTheStartNorTheBl
     const int exit = ::pclose(pipe);
     EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0) << output;
     EXPECT_FALSE(output.empty());
+}
+
+// `kestrova status` as its user runs it, with `variables`: what it said, and how long it took.
+std::pair<std::string, std::chrono::milliseconds> askStatus(
+    const std::vector<std::pair<std::string, std::string>>& variables) {
+    std::string command;
+    for (const auto& [name, value] : variables)
+        command += name + "='" + value + "' ";
+    const auto asked = std::chrono::steady_clock::now();
+    std::string output;
+    FILE* pipe = ::popen((command + "timeout 60 " + kProgram + " status 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return {};
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    ::pclose(pipe);
+    return {output, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked)};
+}
+
+// Where the running Kestrova of `instance` says its pass last completed.
+std::string passBeatOf(const std::string& instance) {
+    // The runtime folder as Kestrova finds it.
+    std::string folder = "/run/user/" + std::to_string(::getuid());
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
+        folder = runtime;
+    else if (!fs::is_directory(folder))
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString();
+    return folder + "/kestrova/instance-" + instance + ".pass";
+}
+
+constexpr std::string_view kBehind = "Kestrova is behind: ";
+
+// Copies of `sleep` run from a mount that stops answering (a FUSE file system its user
+// serves and stops), as many as a busy desktop runs: whatever Kestrova's readers of those
+// processes wait on, a blocked application started meanwhile is closed after its grace, and
+// `kestrova status` answers at once all along, saying the pass is not behind.
+TEST_F(Protection, ProgramsRunFromAMountThatStopsAnsweringHoldUpNeitherTheBlockNorStatus) {
+    const auto variables = environment();
+    // Declared first so that they end after the mount is cut: a read held on it lets go.
+    std::unique_ptr<Child> application;
+    std::unique_ptr<Child> started;
+    std::vector<std::unique_ptr<Child>> sleepers;
+    test::FreezingMount mount(home / "served", "/bin/sleep", "sleep");
+    if (!mount.mounted())
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+    for (int copy = 0; copy < 70; ++copy)
+        sleepers.push_back(std::make_unique<Child>(std::vector<std::string>{mount.program().string(), "1000"}));
+    // Each has read what it runs from the mount once it sleeps.
+    const auto asleep = [](pid_t pid) {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+        int call = -1;
+        file >> call;
+        return call == 230 || call == 35;  // clock_nanosleep, nanosleep
+    };
+    for (const auto& sleeper : sleepers)
+        ASSERT_TRUE(test::eventually([&] { return asleep(sleeper->pid()); }, 30s)) << "a copy never slept";
+    mount.freeze();
+
+    started = std::make_unique<Child>(std::vector<std::string>{kProgram, "--background"}, variables);
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            const auto since = PassBeat::read(passBeatOf(instance));
+            return since && *since < PassBeat::kBehindAfter;
+        },
+        60s))
+        << "Kestrova never started its passes";
+
+    std::atomic<bool> watching = true;
+    auto answers = std::async(std::launch::async, [&] {
+        std::vector<std::pair<std::string, std::chrono::milliseconds>> heard;
+        while (watching)
+            heard.push_back(askStatus(variables));
+        return heard;
+    });
+    application = std::make_unique<Child>(std::vector<std::string>{blocked.string(), "--ignore-close"}, variables);
+    ASSERT_TRUE(application->ready()) << "the application never showed its window";
+    // Its short grace of 2 s and a pass, with room for a busy machine; a pass held on the
+    // mount would hold it for as long as the mount.
+    const auto status = application->ended(20s);
+    const auto last = askStatus(variables);
+    watching = false;
+    const auto heard = answers.get();
+    EXPECT_TRUE(status) << "the blocked application was not closed while the mount held";
+    EXPECT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+    ASSERT_FALSE(heard.empty());
+    for (const auto& [said, took] : heard) {
+        EXPECT_LT(took, 2s) << said;
+        EXPECT_FALSE(said.empty());
+    }
+    EXPECT_FALSE(last.first.starts_with(kBehind)) << last.first;
+    EXPECT_TRUE(running());
+}
+
+// A Kestrova whose pass does not complete (stopped here, as its user can in one command)
+// is behind: `kestrova status` says so in place of what the store says, until it runs again.
+TEST_F(Protection, StatusSaysWhenThePassIsBehind) {
+    const auto variables = environment();
+    Child started({kProgram, "--background"}, variables);
+    std::string said;
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            said = askStatus(variables).first;
+            const auto since = PassBeat::read(passBeatOf(instance));
+            return since && *since < PassBeat::kBehindAfter && !said.empty();
+        },
+        60s));
+    EXPECT_FALSE(said.starts_with(kBehind)) << said;
+
+    ::kill(started.pid(), SIGSTOP);
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            said = askStatus(variables).first;
+            return said.starts_with(kBehind);
+        },
+        30s))
+        << said;
+    EXPECT_TRUE(said.starts_with("Kestrova is behind: nothing has been checked for ") && said.ends_with(" seconds.\n"))
+        << said;
+
+    ::kill(started.pid(), SIGCONT);
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            said = askStatus(variables).first;
+            return !said.empty() && !said.starts_with(kBehind);
+        },
+        30s))
+        << said;
 }
 
 }  // namespace protectiondesktoptest
