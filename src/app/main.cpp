@@ -97,7 +97,8 @@ std::optional<int> forward(kestrova::app::SingleInstance& instance,
                          "kestrova: Kestrova runs already (process %lld) but does not answer at "
                          "%s; it was started with another XDG_RUNTIME_DIR\n",
                          static_cast<long long>(running), instance.socketPath().toUtf8().constData());
-            return failed;
+            // A start in the background asks for nothing but a running Kestrova, which runs.
+            return arguments == QStringList{QStringLiteral("--background")} ? done : failed;
         }
     }
     return putAside(instance, forwarded.holder);
