@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QSessionManager>
 #include <QTimer>
+#include <any>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -91,6 +92,16 @@ std::optional<int> forward(kestrova::app::SingleInstance& instance,
     if (forwarded.failure == Failure::noAnswer) {
         std::fprintf(stderr, "kestrova: the running Kestrova did not answer\n");
         return failed;
+    }
+    if (forwarded.holder == 0) {
+        if (const qint64 running = instance.kestrovaHolding()) {
+            std::fprintf(stderr,
+                         "kestrova: Kestrova runs already (process %lld) but does not answer at "
+                         "%s; it was started with another XDG_RUNTIME_DIR\n",
+                         static_cast<long long>(running), instance.socketPath().toUtf8().constData());
+            // A start in the background asks for nothing but a running Kestrova, which runs.
+            return arguments == QStringList{QStringLiteral("--background")} ? done : failed;
+        }
     }
     return putAside(instance, forwarded.holder);
 }
@@ -333,9 +344,14 @@ int main(int argc, char** argv) {
         }
     });
     sightWatch.start(1000);
+    // Who asks is read on a worker: its program may lie on a mount that never answers.
+    instance.setInquiry([inquiry = handOver.inquiry()](qint64 process) -> std::any {
+        return inquiry(process);
+    });
     instance.setHandler([&kestrova, &instance, &handOver](const QStringList& forwarded) {
-        if (handOver.takesOver(instance.requester(), forwarded)) {
-            return handOver.handOver(instance.requester());
+        const auto* requester = std::any_cast<app::HandOver::Requester>(&instance.requesterFacts());
+        if (requester && handOver.takesOver(*requester, forwarded)) {
+            return handOver.handOver(*requester);
         }
         return kestrova.handleForwarded(forwarded);
     });

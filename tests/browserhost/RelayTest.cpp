@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "core/browser/TabProtocol.h"
@@ -192,6 +193,53 @@ TEST(BrowserHost, RelaysFramesBothWaysAndEndsWhenTheBrowserClosesStdin) {
     EXPECT_TRUE(has(events(link, kPatience, [](const auto& all) { return has(all, BrowserLinkEvent::Kind::closed); }),
                     BrowserLinkEvent::Kind::closed));
     std::filesystem::remove_all(folder);
+}
+
+// Copies of the application meet at one path: the one that started last serves it, one
+// that ends takes only its own socket with it, and a socket removed from under the one
+// that serves is made again. Else a copy handing over removed the socket of the copy
+// after it, and every host failed to connect from then on.
+TEST(BrowserHost, TheHostReachesTheCopyThatServesThePath) {
+    struct Case {
+        const char* name;
+        bool earlierEnds;     // the earlier copy ends after the later one listens
+        bool removed;         // the socket file is removed, then the serving copy looks
+    };
+    const Case cases[] = {
+        {"the earlier copy ends", true, false},
+        {"both run", false, false},
+        {"the socket is removed under the later copy", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = scratch();
+        const std::string path = folder / "browser.sock";
+        auto earlier = std::make_unique<UnixBrowserLink>(path);
+        ASSERT_TRUE(earlier->listening()) << earlier->error();
+        UnixBrowserLink later(path);
+        ASSERT_TRUE(later.listening()) << later.error();
+        if (c.earlierEnds) {
+            earlier.reset();
+        }
+        if (c.removed) {
+            ASSERT_EQ(::unlink(path.c_str()), 0);
+            EXPECT_TRUE(later.keepServed());
+        }
+        // The copy that does not serve the path never takes it back.
+        if (earlier) {
+            EXPECT_FALSE(earlier->keepServed());
+        }
+        EXPECT_FALSE(later.keepServed());
+        Host host(path);
+        host.write(*TP::frame(hello, TP::maxFromBrowser));
+        const auto seen = events(later, kPatience, [](const auto& all) { return has(all, BrowserLinkEvent::Kind::message); });
+        EXPECT_TRUE(has(seen, BrowserLinkEvent::Kind::message));
+        host.closeInput();
+        EXPECT_EQ(host.wait(kPatience).status, 0);
+        earlier.reset();
+        EXPECT_TRUE(std::filesystem::exists(path)) << "an ending copy took the socket of the one after it";
+        std::filesystem::remove_all(folder);
+    }
 }
 
 TEST(BrowserHost, BrokenFramesEndTheHostBeforeAnythingIsHeld) {

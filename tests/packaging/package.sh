@@ -183,7 +183,59 @@ start_kestrova() {
   started+=("$!")
   await_one "$1"
 }
-start_kestrova "the first start"
+# The browsers' host connects to one socket in the runtime folder; the copy that holds the
+# store's lock must be the one that answers there after every hand-over, whichever copy
+# ended last. A browser's host runs throughout, as Chromium keeps it.
+browser_socket="$runtime/kestrova-browser.sock"
+# The process that takes a connection at the browsers' socket (SO_PEERCRED), or nothing.
+browser_peer() {
+  as_user /usr/bin/python3 -c 'import socket, struct, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.settimeout(5)
+try:
+    s.connect(sys.argv[1])
+except OSError:
+    sys.exit(0)
+pid, _, _ = struct.unpack("3i", s.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED, 12))
+print(pid)' "$browser_socket"
+}
+# Waits until the copy holding the store's lock answers at the browsers' socket.
+await_browser_link() {
+  local tries=0
+  until [[ -n "$(holders)" && "$(browser_peer)" == "$(holders)" ]]; do
+    ((++tries < 1200)) || fail "$1: the browsers' socket is answered by '$(browser_peer)', not by the running Kestrova $(holders)"
+    sleep 0.1
+  done
+}
+mkfifo "$scratch/browser-input"
+as_user /usr/bin/kestrova-browser-host <"$scratch/browser-input" >/dev/null 2>&1 &
+browser_host=$!
+started+=("$browser_host")
+exec {browser_input}>"$scratch/browser-input"
+
+# The README's order: a build tree's copy runs, then the installed one is started and
+# takes over.
+built="$tree/src/app/kestrova"
+if [[ -x "$built" ]]; then
+  as_user "$built" --background >>"$scratch/kestrova.log" 2>&1 &
+  started+=("$!")
+  await_one "the build tree's copy"
+  await_browser_link "the build tree's copy"
+  before="$(holders)"
+  start_kestrova "the installed copy after the build tree's"
+  tries=0
+  while [[ -e "/proc/$before" ]] && ! grep -q ') Z' "/proc/$before/stat" 2>/dev/null; do
+    ((++tries < 1200)) || fail "the build tree's copy still runs beside the installed one"
+    sleep 0.1
+  done
+  await_one "after the hand-over from the build tree's copy"
+  [[ "$(readlink "/proc/$(holders)/exe")" == /usr/bin/kestrova ]] ||
+    fail "the installed program does not run after the build tree's copy handed over"
+  await_browser_link "after the build tree's copy handed over"
+else
+  start_kestrova "the first start"
+fi
+await_browser_link "the first start"
 
 version="$(dpkg-deb -f "$deb" Version)"
 higher="$scratch/kestrova_higher.deb"
@@ -206,8 +258,30 @@ for upgrade in "$deb" "$higher"; do
   await_one "after the hand-over from the replaced copy"
   [[ "$(holders)" != "$before" && "$(readlink "/proc/$(holders)/exe")" == /usr/bin/kestrova ]] ||
     fail "the new program does not run"
+  await_browser_link "after installing $(basename "$upgrade")"
 done
+# A copy of another store runs beside it and quits: the browsers stay with the copy of the
+# user's own store.
+other_store() {
+  as_user env KESTROVA_HOME="$scratch/other-store" "$@"
+}
+other_store kestrova --background >>"$scratch/kestrova.log" 2>&1 &
+other=$!
+started+=("$other")
+tries=0
+until [[ -n "$(ls "$runtime/kestrova" | grep -E '^instance-[0-9a-f]+\.sock$' || true)" ]]; do
+  ((++tries < 1200)) || fail "the copy of another store did not start"
+  sleep 0.1
+done
+await_browser_link "while a copy of another store runs"
+status=0
+other_store kestrova quit >"$scratch/quit.out" 2>&1 || status=$?
+[[ $status == 0 ]] || fail "kestrova quit of another store ended with $status: $(cat "$scratch/quit.out")"
+wait "$other" || true
+await_browser_link "after a copy of another store quit"
+echo "ok: the browsers' socket was answered by the running Kestrova after each hand-over and beside another store's"
 [[ "$(dpkg-query -W -f '${Version}' kestrova)" == "$version+1" ]] || fail "the higher version is not installed"
+exec {browser_input}>&-
 # As its manual page says: 0 when it quits, 4 when none runs.
 status=0
 as_user kestrova quit >"$scratch/quit.out" 2>&1 || status=$?

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <thread>
 
 #include "app/browser/Browsers.h"
 #include "app/catalogue/AppCatalog.h"
@@ -55,6 +56,7 @@
 #include "platform/linux/ServiceNotifier.h"
 #include "platform/linux/SessionIdleMonitor.h"
 #include "platform/linux/SharedSuite.h"
+#include "platform/linux/SqliteDefaultsStore.h"
 #include "platform/linux/StartingWorkspace.h"
 #include "platform/linux/StoreWidgetCenter.h"
 #include "platform/linux/SyslogSystemLog.h"
@@ -83,14 +85,14 @@ std::string hostName() {
     return name.data();
 }
 
-std::unique_ptr<BrowserLink> makeBrowserLink() {
-    const auto path = TabProtocol::socketPath(std::getenv("KESTROVA_BROWSER_SOCKET"),
-                                              std::getenv("XDG_RUNTIME_DIR"));
-    // Without a private runtime folder there is no safe place to listen: no add-on answers.
-    if (!path) {
-        return std::make_unique<MemoryBrowserLink>();
-    }
-    return std::make_unique<UnixBrowserLink>(*path);
+// Whether this copy serves the browsers' host at its usual path: only the copy of the
+// user's own store, or one given a path or an instance name of its own. A copy of
+// another store (KESTROVA_HOME=~/other) would take the user's browsers from the copy
+// that holds their rules.
+bool servesTheBrowsers() {
+    return !qEnvironmentVariableIsEmpty("KESTROVA_BROWSER_SOCKET") ||
+           !qEnvironmentVariableIsEmpty("KESTROVA_INSTANCE") ||
+           SqliteDefaultsStore::defaultFolderIsTheUsersOwn();
 }
 
 // The folder the user chose for the link, kept on this computer only.
@@ -151,7 +153,7 @@ Application::Application(QObject* parent) : QObject(parent) {
     loginItems_ = std::make_unique<SystemdLoginItems>(SystemdLoginItems::defaultOptions());
     catalogue_ = std::make_shared<XdgAppCatalogue>(XdgAppCatalogue::fromSystem());
     appInfo_ = std::make_unique<AppInfo>(catalogue_);
-    browserLink_ = makeBrowserLink();
+    makeBrowserLink();
     filterManager_ = std::make_unique<SystemdFilterManager>();
     filterLink_ = std::make_unique<SocketFilterLink>(
         FilterSocket::defaultPath(), SystemdFilterOptions{}.daemon,
@@ -251,6 +253,11 @@ Application::Application(QObject* parent) : QObject(parent) {
             new QSocketNotifier(browserLink_->eventDescriptor(), QSocketNotifier::Read, this);
         connect(browserNotifier_, &QSocketNotifier::activated, this, [this] { browsers_->pump(); });
     }
+    if (servedLink_) {
+        auto* linkWatch = new QTimer(this);
+        connect(linkWatch, &QTimer::timeout, this, &Application::keepTheBrowserLinkServed);
+        linkWatch->start(2000);
+    }
     connect(notifications_.get(), &FreedesktopNotificationCenter::responsesArrived, this,
             &Application::takeNotificationResponses);
 }
@@ -273,24 +280,58 @@ void Application::watchApplicationFolders(const std::vector<std::filesystem::pat
     });
 }
 
-void Application::installBrowserHostManifests() {
-    namespace Manifests = NativeHostManifests;
-    const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
-    const auto host = Manifests::hostProgram(programFolder, KESTROVA_BUILD_BROWSER_HOST);
-    if (!host) {
+void Application::makeBrowserLink() {
+    const auto path = TabProtocol::socketPath(std::getenv("KESTROVA_BROWSER_SOCKET"),
+                                              std::getenv("XDG_RUNTIME_DIR"));
+    // Without a private runtime folder there is no safe place to listen: no add-on answers.
+    if (!path || !servesTheBrowsers()) {
+        if (!path) {
+            log("browser link: no runtime folder (XDG_RUNTIME_DIR); the browsers' add-on "
+                "cannot reach Kestrova");
+        } else {
+            log("browser link: this copy serves another store than the user's own "
+                "(KESTROVA_HOME); the browsers' add-on talks to the copy of the user's own");
+        }
+        browserLink_ = std::make_unique<MemoryBrowserLink>();
         return;
     }
-    const auto placements =
-        Manifests::placements(Manifests::homeFolder(), Manifests::configFolder());
-    for (const std::string& failure : Manifests::install(placements, *host).failures) {
-        std::fprintf(stderr, "kestrova: browser host manifest not written: %s\n", failure.c_str());
+    auto served = std::make_unique<UnixBrowserLink>(*path);
+    servedLink_ = served.get();
+    browserLink_ = std::move(served);
+    if (!servedLink_->listening()) {
+        log("browser link: " + servedLink_->error() + "; the browsers' add-on cannot reach Kestrova");
     }
-    // The add-on is worth installing only where its host can start.
-    if (const auto package = Manifests::addOnPackage(programFolder, KESTROVA_BUILD_CHROMIUM_ADDON)) {
-        for (const std::string& failure : Manifests::installAddOn(placements, *package).failures) {
-            std::fprintf(stderr, "kestrova: browser add-on not offered: %s\n", failure.c_str());
+}
+
+void Application::keepTheBrowserLinkServed() {
+    if (!servedLink_ || !servedLink_->keepServed()) {
+        return;
+    }
+    log("browser link: " + servedLink_->path() + " was removed; listening there again");
+}
+
+void Application::installBrowserHostManifests() {
+    // Written off this thread: the user's folders may lie on a mount that does not answer.
+    // The thread owns all it reads, as quitting does not wait for it.
+    std::thread([programFolder = QCoreApplication::applicationDirPath().toStdString()] {
+        namespace Manifests = NativeHostManifests;
+        const auto host = Manifests::hostProgram(programFolder, KESTROVA_BUILD_BROWSER_HOST);
+        if (!host) {
+            return;
         }
-    }
+        const auto placements =
+            Manifests::placements(Manifests::homeFolder(), Manifests::configFolder());
+        for (const std::string& failure : Manifests::install(placements, *host).failures) {
+            std::fprintf(stderr, "kestrova: browser host manifest not written: %s\n", failure.c_str());
+        }
+        // The add-on is worth installing only where its host can start.
+        if (const auto package =
+                Manifests::addOnPackage(programFolder, KESTROVA_BUILD_CHROMIUM_ADDON)) {
+            for (const std::string& failure : Manifests::installAddOn(placements, *package).failures) {
+                std::fprintf(stderr, "kestrova: browser add-on not offered: %s\n", failure.c_str());
+            }
+        }
+    }).detach();
 }
 
 Application::~Application() {
@@ -495,7 +536,9 @@ QString Application::handleForwarded(const QStringList& arguments) {
         return refusal ? QString::fromStdString(*refusal) : QString();
     }
     // A start from the menu or autostart while running: a plain start shows the window,
-    // a background start changes nothing.
+    // a background start changes nothing else. Either writes the browsers' manifests
+    // again, for a browser first run since this copy started.
+    installBrowserHostManifests();
     if (arguments.contains(QStringLiteral("--background"))) {
         return {};
     }

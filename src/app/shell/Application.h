@@ -22,6 +22,7 @@ namespace kestrova {
 class AppCatalogue;
 class ApplicationFolderWatch;
 class BrowserLink;
+class UnixBrowserLink;
 class DbusDoNotDisturb;
 class FolderCloudKeyValueStore;
 class FreedesktopNotificationCenter;
@@ -102,6 +103,9 @@ private:
     void tellSetAside();
     // The browsers start the add-on's host only from a manifest in their user folders.
     void installBrowserHostManifests();
+    void makeBrowserLink();
+    // Listens again where the browsers' host connects when the socket there was removed.
+    void keepTheBrowserLinkServed();
     void takeNotificationResponses();
     // Names and icons are read again whenever an application folder's entries change; a
     // folder that did not answer when the entries were read is not watched.
@@ -126,6 +130,7 @@ private:
     std::shared_ptr<AppCatalogue> catalogue_;  // shared with the reads of appInfo_
     std::unique_ptr<ApplicationFolderWatch> appFolders_;
     std::unique_ptr<BrowserLink> browserLink_;
+    UnixBrowserLink* servedLink_ = nullptr;  // browserLink_, when it listens for the host
     std::unique_ptr<SystemdFilterManager> filterManager_;
     std::unique_ptr<SocketFilterLink> filterLink_;
     std::unique_ptr<StoreWidgetCenter> widgetCenter_;

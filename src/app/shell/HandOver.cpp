@@ -6,6 +6,13 @@
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <string>
 
 #include "app/shell/SingleInstance.h"
@@ -24,11 +31,16 @@ constexpr int lockWatchMs = 2000;
 // the loop, whose heartbeat the watchdog needs within six seconds.
 constexpr int lockHolderAnswerMs = 2000;
 
-QString programOfProcess(qint64 process) {
-    std::error_code error;
-    const auto target =
-        std::filesystem::read_symlink("/proc/" + std::to_string(process) + "/exe", error);
-    return error ? QString() : QFile::decodeName(target.string().c_str());
+// The file at `path` as the kernel has it, never asked of its file system; through
+// /proc/PID/exe no folder on the way is looked up either.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> fileOf(const std::string& path) {
+    struct statx attributes {};
+    if (path.empty() ||
+        ::statx(AT_FDCWD, path.c_str(), AT_STATX_DONT_SYNC, STATX_INO, &attributes) != 0) {
+        return std::nullopt;
+    }
+    return std::pair{std::uint64_t(::makedev(attributes.stx_dev_major, attributes.stx_dev_minor)),
+                     std::uint64_t(attributes.stx_ino)};
 }
 
 }  // namespace
@@ -55,50 +67,68 @@ HandOver::HandOver(SingleInstance& instance, QString installedProgram, Log log,
     timer_->start(lockWatchMs);
 }
 
+struct HandOver::LockFound {
+    bool keptByStranger = false;  // the stranger this copy yielded to still listens there
+    SingleInstance::Forwarded forwarded;
+};
+
 HandOver::~HandOver() {
+    // They read the instance, which outlives this.
     if (answered_.valid()) {
-        answered_.wait();  // it reads the instance, which outlives this
+        answered_.wait();
+    }
+    if (lockAsked_.valid()) {
+        lockAsked_.wait();
     }
 }
 
 bool HandOver::isInstalled(const QString& program) const {
-    std::error_code error;
-    return !program.isEmpty() &&
-           std::filesystem::equivalent(QFile::encodeName(program).toStdString(),
-                                       QFile::encodeName(installed_).toStdString(), error);
+    const auto installed = fileOf(QFile::encodeName(installed_).toStdString());
+    return installed && fileOf(QFile::encodeName(program).toStdString()) == installed;
 }
 
-bool HandOver::takesOver(qint64 requester, const QStringList& arguments) const {
+std::function<HandOver::Requester(qint64)> HandOver::inquiry() const {
+    return [installed = QFile::encodeName(installed_).toStdString(), unitOf = unitOf_](qint64 process) {
+        Requester requester;
+        requester.process = process;
+        if (process <= 0) {
+            return requester;
+        }
+        // Files, not paths: after an upgrade the installed path names the new program.
+        const auto theirs = fileOf("/proc/" + std::to_string(process) + "/exe");
+        const auto installedFile = fileOf(installed);
+        requester.runsInstalled = theirs && theirs == installedFile;
+        requester.runsThisProgram = theirs && theirs == fileOf("/proc/self/exe");
+        requester.thisRunsInstalled = installedFile && fileOf("/proc/self/exe") == installedFile;
+        requester.unit = unitOf(process);
+        return requester;
+    };
+}
+
+bool HandOver::takesOver(const Requester& requester, const QStringList& arguments) const {
     // A quit or a drop asks this copy; handed over, it would be answered by nobody.
     const QString verb = arguments.value(0);
     const bool starts = arguments.isEmpty() || verb == QStringLiteral("--background") ||
                         verb == QStringLiteral("open");
-    if (!starts || handingOver_ || requester <= 0) {
+    if (!starts || handingOver_ || requester.process <= 0) {
         return false;
     }
-    // This program's file, not its path: after an upgrade the path names the new one.
-    const QString own = QStringLiteral("/proc/self/exe");
-    const QString theirs = programOfProcess(requester);
-    if (!isInstalled(own) && isInstalled(theirs)) {
+    if (!requester.thisRunsInstalled && requester.runsInstalled) {
         return true;
     }
     // The unit restarts the copy it runs when that one is killed; one outside it is not.
-    std::error_code error;
-    const bool kestrova =
-        isInstalled(theirs) || (!theirs.isEmpty() && std::filesystem::equivalent(
-                                                         QFile::encodeName(theirs).toStdString(),
-                                                         "/proc/self/exe", error));
-    return kestrova && outsideTheWatchdog() && unitOf_(requester) == watchdogUnit_;
+    const bool kestrova = requester.runsInstalled || requester.runsThisProgram;
+    return kestrova && outsideTheWatchdog() && requester.unit == watchdogUnit_;
 }
 
 bool HandOver::outsideTheWatchdog() const {
     return !watchdogUnit_.empty() && unitOf_(QCoreApplication::applicationPid()) != watchdogUnit_;
 }
 
-QString HandOver::handOver(qint64 requester) {
+QString HandOver::handOver(const Requester& requester) {
     handingOver_ = true;
     waited_ = 0;
-    const bool toTheWatchdog = !watchdogUnit_.empty() && unitOf_(requester) == watchdogUnit_;
+    const bool toTheWatchdog = !watchdogUnit_.empty() && requester.unit == watchdogUnit_;
     // The unit's own copy ends as a stop the unit undoes, so that the unit runs again
     // (on the new copy, once that has pointed it there) even where the new copy cannot
     // reach the manager to restart it, or runs in a group its user named like the unit:
@@ -158,6 +188,14 @@ void HandOver::waitForTheNewCopy() {
 }
 
 void HandOver::watch() {
+    if (lockAsked_.valid()) {
+        if (lockAsked_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            return;
+        }
+        timer_->start(lockWatchMs);
+        settle(*lockAsked_.get());
+        return;
+    }
     if (instance_.stillHolds()) {
         // A copy that ended after this one took over may have taken the socket with it.
         if (instance_.keepReachable()) {
@@ -169,33 +207,53 @@ void HandOver::watch() {
     }
     // The lock file was moved or replaced under us. Only a Kestrova that answers takes
     // our place: a holder that takes the connection and never answers (a copy stopped
-    // once it held the new file, or any program listening where that file says) is put
-    // aside like one that does not listen, or it would end the blocks for as long as it
-    // held on.
-    if (instance_.lockHeld()) {
-        // The stranger this copy yielded to is not asked again while it keeps the lock.
-        if (keptBy_ != 0 && instance_.listener() == keptBy_) {
-            return;
-        }
-        const auto forwarded = instance_.forwardToRunning({QStringLiteral("--background")},
-                                                          lockHolderAnswerMs, lockHolderAnswerMs);
-        if (forwarded.answer) {
-            log_("another Kestrova holds the instance lock now; this copy ends");
-            timer_->stop();
-            ended_(3);
-            return;
-        }
-        // A program this copy does not know as Kestrova that took the lock back from it
-        // once keeps it: two such copies would trade it for ever. This one keeps enforcing
-        // without it, and takes it again once it is free or ends for a Kestrova it knows.
-        if (forwarded.strangerAnswer && instance_.setAsideBefore(forwarded.holder)) {
-            keptBy_ = forwarded.holder;
-            log_("a program not known as Kestrova took the instance lock back; this copy "
-                 "goes on enforcing without it");
-            return;
-        }
-        instance_.replaceHeldLock(forwarded.holder);
+    // once it held the new file, or any program listening there) is put aside like one
+    // that does not listen, or it would end the blocks for as long as it held on.
+    if (!instance_.lockHeld()) {
+        takeTheLockBack();
+        return;
     }
+    // Asked on a worker, looked at on the next turns: the holder may take its time or
+    // never answer, and the loop goes on enforcing meanwhile.
+    lockAsked_ = std::async(std::launch::async, [this, keptBy = keptBy_] {
+        auto found = std::make_shared<LockFound>();
+        // The stranger this copy yielded to is not asked again while it keeps the lock.
+        if (keptBy != 0 && instance_.listener() == keptBy) {
+            found->keptByStranger = true;
+            return found;
+        }
+        found->forwarded = instance_.forwardToRunning({QStringLiteral("--background")},
+                                                      lockHolderAnswerMs, lockHolderAnswerMs);
+        return found;
+    });
+    timer_->start(handOverPollMs);
+}
+
+void HandOver::settle(const LockFound& found) {
+    if (found.keptByStranger) {
+        return;
+    }
+    const auto& forwarded = found.forwarded;
+    if (forwarded.answer) {
+        log_("another Kestrova holds the instance lock now; this copy ends");
+        timer_->stop();
+        ended_(3);
+        return;
+    }
+    // A program this copy does not know as Kestrova that took the lock back from it
+    // once keeps it: two such copies would trade it for ever. This one keeps enforcing
+    // without it, and takes it again once it is free or ends for a Kestrova it knows.
+    if (forwarded.strangerAnswer && instance_.setAsideBefore(forwarded.holder)) {
+        keptBy_ = forwarded.holder;
+        log_("a program not known as Kestrova took the instance lock back; this copy "
+             "goes on enforcing without it");
+        return;
+    }
+    instance_.replaceHeldLock(forwarded.holder);
+    takeTheLockBack();
+}
+
+void HandOver::takeTheLockBack() {
     instance_.release();
     if (instance_.listen()) {
         keptBy_ = 0;

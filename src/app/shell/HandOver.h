@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,21 +40,36 @@ public:
              UnitOf unitOf = {}, QObject* parent = nullptr);
     ~HandOver() override;
 
-    // Whether `arguments` start Kestrova and the process `requester` runs the installed
-    // program while this one does not, or runs this program or the installed one in the
-    // watchdog's unit while this one runs outside it; any other request of it is answered
-    // as usual.
-    bool takesOver(qint64 requester, const QStringList& arguments) const;
+    // What is known of a requesting process: the program it runs, by its file as the
+    // kernel has it, and its unit.
+    struct Requester {
+        qint64 process = 0;
+        bool runsInstalled = false;
+        bool runsThisProgram = false;
+        bool thisRunsInstalled = false;
+        std::string unit;
+    };
+    // Reads a Requester; it owns all it reads, so it may run on a thread that outlives
+    // this object, and asks no file system (a program may lie on one that never answers).
+    std::function<Requester(qint64 process)> inquiry() const;
+    // Whether `arguments` start Kestrova and `requester` runs the installed program while
+    // this one does not, or runs this program or the installed one in the watchdog's unit
+    // while this one runs outside it; any other request of it is answered as usual.
+    bool takesOver(const Requester& requester, const QStringList& arguments) const;
     // Whether this copy runs outside the watchdog's unit.
     bool outsideTheWatchdog() const;
     // Answered to `requester`, a copy that takes over: the lock is let go once the answer
     // is out.
-    QString handOver(qint64 requester);
+    QString handOver(const Requester& requester);
     // Whether `program` is the installed one (the same file, whatever the path says).
     bool isInstalled(const QString& program) const;
 
 private:
+    // What the lock watch found of a lock file another process holds, on a worker.
+    struct LockFound;
     void watch();
+    void settle(const LockFound& found);
+    void takeTheLockBack();
     void waitForTheNewCopy();
 
     SingleInstance& instance_;
@@ -69,6 +85,7 @@ private:
     std::future<bool> answered_;  // whether the copy that took the lock answers
     int waited_ = 0;
     qint64 keptBy_ = 0;  // the stranger that took the lock back and keeps it
+    std::future<std::shared_ptr<LockFound>> lockAsked_;  // the watch's question, on a worker
 };
 
 }  // namespace kestrova::app

@@ -19,11 +19,15 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QVariant>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "platform/linux/InstalledPaths.h"
 #include "platform/linux/RegularFile.h"
@@ -151,6 +155,29 @@ bool isStopped(qint64 process) {
     return state == 'T' || state == 't';
 }
 
+// The process holding the flock on the file `lock` names, as the kernel lists it; 0 for none.
+qint64 flockHolder(const QString& lock) {
+    struct stat file {};
+    if (::lstat(QFile::encodeName(lock).constData(), &file) != 0) {
+        return 0;
+    }
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return 0;
+    }
+    // "1: FLOCK  ADVISORY  WRITE 2370 fe:00:10952954 0 EOF"; waiters have "->" after the number.
+    const QByteArray wanted = QByteArray::number(::major(file.st_dev), 16).rightJustified(2, '0') + ':' +
+                              QByteArray::number(::minor(file.st_dev), 16).rightJustified(2, '0') + ':' +
+                              QByteArray::number(qulonglong(file.st_ino));
+    for (QByteArray line = locks.readLine(); !line.isEmpty(); line = locks.readLine()) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields.at(1) == "FLOCK" && fields.at(5) == wanted) {
+            return fields.at(4).toLongLong();
+        }
+    }
+    return 0;
+}
+
 // How long a holder that is no Kestrova program has to answer: a Kestrova run from
 // elsewhere (a build tree) answers at once when it runs.
 constexpr int strangerAnswerMs = 2000;
@@ -212,24 +239,12 @@ QString notOurFolder(const QByteArray& path) {
 // A sun_path holds 108 bytes with its terminator.
 constexpr qsizetype longestSocketPath = sizeof(sockaddr_un{}.sun_path) - 1;
 
-// A private folder of this process's own under /tmp, for when the runtime folder has no
-// room for the socket; its random name keeps other users from taking it first.
-QString privateTemporaryFolder() {
-    QByteArray pattern = "/tmp/kestrova-" + QByteArray::number(getuid()) + "-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        return {};
-    }
-    return QFile::decodeName(pattern);
-}
+// Where the socket goes when the runtime folder's path leaves no room for it: a folder of
+// the user's own under /tmp, named so that every start of the same store finds it.
+QString roomierPlace(const QString& wanted);
 
 QString instanceSystemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// The lock file's content: the path of the socket its holder listens on.
-QString socketNamedIn(const QString& lockPath) {
-    const auto named = readRegularFile(QFile::encodeName(lockPath).toStdString(), 4096);
-    return named ? QString::fromStdString(*named).trimmed() : QString();
 }
 
 // The lock file, made when missing; only a regular file, and never waited on.
@@ -243,10 +258,29 @@ QString storeTag(const QString& folder) {
         QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
 }
 
+// Room for the ".PID" a socket is made under before it is renamed into place.
+constexpr qsizetype madeSuffixRoom = 12;
+
+QString roomierFolder() {
+    return QStringLiteral("/tmp/kestrova-%1").arg(getuid());
+}
+
+QString roomierPlace(const QString& wanted) {
+    return roomierFolder() + QLatin1Char('/') + storeTag(wanted) + QStringLiteral(".sock");
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(QString path, QString lockPath, QObject* parent)
     : QObject(parent), path_(path.isEmpty() ? defaultPath() : path) {
+    if (QFile::encodeName(path_).size() + madeSuffixRoom > longestSocketPath) {
+        const QString wanted = std::exchange(path_, roomierPlace(path_));
+        notes_ << QStringLiteral("instance socket: the socket path %1 is longer than a socket "
+                                 "path may be (%2 bytes); listening at %3 instead")
+                      .arg(wanted)
+                      .arg(longestSocketPath)
+                      .arg(path_);
+    }
     if (!lockPath.isEmpty()) {
         lockPath_ = std::move(lockPath);
     } else {
@@ -338,23 +372,10 @@ bool SingleInstance::listen() {
         lock_ = -1;
         return false;
     }
-    const QString wanted = path_;
-    if (!listenAt(wanted)) {
-        // The runtime folder had no place for it: a private folder of our own will do,
-        // as the lock file tells every later start where to find us.
-        const QString why = error_;
-        const QString fallback = privateTemporaryFolder();
-        temporaryFolder_ = fallback;
-        if (fallback.isEmpty() ||
-            !listenAt(fallback + QLatin1Char('/') + QFileInfo(wanted).fileName())) {
-            removeTemporaryFolder();
-            error_ = why;
-            ::close(lock_);
-            lock_ = -1;
-            return false;
-        }
-        notes_ << QStringLiteral("instance socket: %1; listening at %2 instead").arg(why, path_);
-        error_.clear();
+    if (!listenAt(path_)) {
+        ::close(lock_);
+        lock_ = -1;
+        return false;
     }
     const QByteArray named = path_.toUtf8() + '\n';
     if (::ftruncate(lock_, 0) != 0 || ::pwrite(lock_, named.constData(), named.size(), 0) !=
@@ -397,12 +418,6 @@ QString SingleInstance::ownSocketFolder(const QString& wanted) {
 }
 
 bool SingleInstance::listenAt(const QString& path) {
-    if (QFile::encodeName(path).size() > longestSocketPath) {
-        error_ = QStringLiteral("the socket path %1 is longer than a socket path may be (%2 bytes)")
-                     .arg(path)
-                     .arg(longestSocketPath);
-        return false;
-    }
     if (ownSocketFolder(QFileInfo(path).path()).isEmpty()) {
         return false;
     }
@@ -472,23 +487,22 @@ bool SingleInstance::replaceHeldLock(qint64 holder) {
 }
 
 bool SingleInstance::answersThere() const {
-    const QString path = socketNamedIn(lockPath_);
-    if (path.isEmpty()) {
-        return false;
-    }
     QLocalSocket socket;
-    socket.connectToServer(path);
+    socket.connectToServer(path_);
     return socket.waitForConnected(200);
 }
 
 qint64 SingleInstance::listener() const {
-    const QString path = socketNamedIn(lockPath_);
-    if (path.isEmpty()) {
-        return 0;
-    }
     QLocalSocket socket;
-    socket.connectToServer(path);
+    socket.connectToServer(path_);
     return socket.waitForConnected(200) ? peerProcess(socket) : 0;
+}
+
+qint64 SingleInstance::kestrovaHolding() const {
+    const qint64 holder = flockHolder(lockPath_);
+    return holder != QCoreApplication::applicationPid() && runsKestrova(holder) && !isStopped(holder)
+               ? holder
+               : 0;
 }
 
 bool SingleInstance::lockHeld() const {
@@ -521,25 +535,15 @@ void SingleInstance::release() {
         server_->close();
         delete server_;
         server_ = nullptr;
+        // The folder under /tmp goes once no copy's socket is left in it.
+        if (QFileInfo(path_).path() == roomierFolder()) {
+            ::rmdir(QFile::encodeName(QFileInfo(path_).path()).constData());
+        }
     }
-    removeTemporaryFolder();
     if (lock_ >= 0) {
         ::close(lock_);
         lock_ = -1;
     }
-}
-
-// The private folder under /tmp goes with the socket in it, so that starts do not leave
-// one each behind.
-void SingleInstance::removeTemporaryFolder() {
-    if (temporaryFolder_.isEmpty()) {
-        return;
-    }
-    if (QFileInfo(path_).path() == temporaryFolder_) {
-        QFile::remove(path_);
-    }
-    ::rmdir(QFile::encodeName(temporaryFolder_).constData());
-    temporaryFolder_.clear();
 }
 
 void SingleInstance::accept() {
@@ -571,9 +575,36 @@ void SingleInstance::read(QLocalSocket* socket) {
     QStringList arguments;
     QDataStream stream(*body);
     stream >> arguments;
-    sender_ = peerProcess(*socket);
+    const qint64 process = peerProcess(*socket);
+    if (!inquiry_) {
+        answer(socket, arguments, process, {});
+        return;
+    }
+    // Asked on a thread of its own, which the answer does not wait for if it never ends;
+    // the socket's own timer brings the facts back to this thread.
+    std::promise<std::any> asked;
+    auto facts = asked.get_future().share();
+    std::thread([inquiry = inquiry_, process, asked = std::move(asked)]() mutable {
+        asked.set_value(inquiry(process));
+    }).detach();
+    auto* landed = new QTimer(socket);
+    connect(landed, &QTimer::timeout, socket, [this, socket, landed, arguments, process, facts] {
+        if (facts.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            return;
+        }
+        landed->stop();
+        answer(socket, arguments, process, facts.get());
+    });
+    landed->start(5);
+}
+
+void SingleInstance::answer(QLocalSocket* socket, const QStringList& arguments, qint64 process,
+                            const std::any& facts) {
+    sender_ = process;
+    senderFacts_ = facts;
     const QString answer = handler_ ? handler_(arguments) : QString();
     sender_ = 0;
+    senderFacts_.reset();
     socket->write(frame(answer));
     // Written out now: the handler may have ended the event loop that would write it.
     socket->flush();
@@ -630,18 +661,16 @@ std::optional<QString> SingleInstance::forward(const QString& path, const QStrin
 SingleInstance::Forwarded SingleInstance::forwardToRunning(const QStringList& arguments,
                                                            int connectMs, int timeoutMs) const {
     QLocalSocket socket;
-    // The holder names its socket in the lock file right after taking the lock.
+    // Only the store's own socket is tried, never a path the lock file names: anyone may
+    // write that file, and a path on a mount that never answers would hold this thread.
+    // The holder may not listen yet right after taking the lock.
     const QDeadlineTimer deadline(connectMs);
     while (true) {
-        const QString path = socketNamedIn(lockPath_);
-        if (!path.isEmpty()) {
-            socket.connectToServer(path);
-            if (socket.waitForConnected(
-                    int(std::clamp<qint64>(deadline.remainingTime(), 0, 1000)))) {
-                break;
-            }
-            socket.abort();
+        socket.connectToServer(path_);
+        if (socket.waitForConnected(int(std::clamp<qint64>(deadline.remainingTime(), 0, 1000)))) {
+            break;
         }
+        socket.abort();
         if (deadline.hasExpired()) {
             return {std::nullopt, Failure::notListening};
         }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <any>
 #include <functional>
 #include <optional>
 #include <set>
@@ -15,22 +16,27 @@ class QLocalSocket;
 namespace kestrova::app {
 
 // One running kestrova per store: the first start takes a lock beside the store and
-// listens on a socket in a folder of the user's runtime directory that only the user can
-// enter; a later start reads the socket's path from the lock file, hands its arguments
-// over and exits. The lock, not the socket, decides who runs, so two starts at once cannot
-// both listen, and starts that see different runtime directories (or none) still meet.
-// A request is still honoured only from a peer of the same user (SO_PEERCRED), as root
-// can enter any folder.
+// listens on the store's own socket, in a folder of the user's runtime directory that only
+// the user can enter; a later start hands its arguments over there and exits. The lock,
+// not the socket, decides who runs, so two starts at once cannot both listen. The lock
+// file names the socket for people to read; no start connects to what it names, as anyone
+// may write it. A request is honoured only from a peer of the same user (SO_PEERCRED), as
+// root can enter any folder; what else is known of the requester is read on a worker.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     // Gets a forwarded request's arguments; its answer goes back to the sender.
     using Handler = std::function<QString(const QStringList& arguments)>;
+    // Reads what the handler needs to know of the requesting process, on a worker of its
+    // own that owns all it reads: its program or files may lie on a mount that never
+    // answers, which then holds up only that request.
+    using Inquiry = std::function<std::any(qint64 process)>;
 
     static constexpr qint64 maxRequestBytes = 64 * 1024;
 
     // `path`: the socket's, empty for the user's own; `lockPath`: empty for the one
-    // beside the store (or beside `path` when that is given).
+    // beside the store (or beside `path` when that is given). A path too long for a
+    // socket is replaced by one in a folder of the user's own under /tmp named after it.
     explicit SingleInstance(QString path = {}, QString lockPath = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
 
@@ -64,26 +70,33 @@ public:
     // Listens again at its place when the socket there was removed or replaced while this
     // instance holds the lock; whether it did.
     bool keepReachable();
-    // Whether a socket the lock file names accepts a connection: a Kestrova runs there.
+    // Whether the store's socket accepts a connection.
     bool answersThere() const;
-    // The process listening at the socket the lock file names, asked nothing; 0 for none.
+    // The process listening at the store's socket, asked nothing; 0 for none.
     qint64 listener() const;
     // Whether some process holds the lock now (tried without keeping it).
     bool lockHeld() const;
+    // The process that holds the lock when it runs Kestrova and is not stopped, read from
+    // what the kernel says of the lock and the process; 0 otherwise. One that takes no
+    // connection at the store's socket listens elsewhere (started with another runtime
+    // folder): it enforces all the same, and a start does not put it aside.
+    qint64 kestrovaHolding() const;
     // Whether the lock file at its place is still the one this instance holds.
     bool stillHolds() const;
     // Stops listening and lets the lock go, for a copy that takes over.
     void release();
 
     void setHandler(Handler handler) { handler_ = std::move(handler); }
-    // The process id of the request being handled (for the handler to ask about).
+    void setInquiry(Inquiry inquiry) { inquiry_ = std::move(inquiry); }
+    // The process id of the request being handled (for the handler to ask about), and
+    // what the inquiry found of it.
     qint64 requester() const { return sender_; }
+    const std::any& requesterFacts() const { return senderFacts_; }
     // Requests from other users' processes turned away so far.
     int refusedPeers() const { return refused_; }
 
     enum class Failure { notListening, noAnswer };
-    // Hands `arguments` to the instance holding the lock, at the socket its lock file
-    // names; the answer, or why none came: no Kestrova listening within `connectMs` (a
+    // Hands `arguments` to the instance holding the lock, at the store's socket; the answer, or why none came: no Kestrova listening within `connectMs` (a
     // holder that runs neither this program nor the installed one, or is stopped, counts
     // as none, whatever it answers, and so does one that does not hold this store's lock
     // file open: a Kestrova of another store), or no answer within `timeoutMs` once
@@ -111,18 +124,20 @@ public:
 private:
     void accept();
     void read(QLocalSocket* socket);
+    void answer(QLocalSocket* socket, const QStringList& arguments, qint64 process,
+                const std::any& facts);
     // The folder the socket goes in, mended or replaced when it is not ours; empty when
     // there is none to be had.
     QString ownSocketFolder(const QString& wanted);
     bool listenAt(const QString& path);
-    void removeTemporaryFolder();
 
     QString path_;
     QString lockPath_;
     int lock_ = -1;
     QLocalServer* server_ = nullptr;
-    QString temporaryFolder_;  // made for the socket when the runtime folder had no room
     Handler handler_;
+    Inquiry inquiry_;
+    std::any senderFacts_;
     int refused_ = 0;
     qint64 sender_ = 0;
     QString error_;

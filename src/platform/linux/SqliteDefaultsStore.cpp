@@ -625,4 +625,16 @@ std::filesystem::path SqliteDefaultsStore::defaultFolder() {
     return homeFolder() / ".local" / "share" / "kestrova";
 }
 
+bool SqliteDefaultsStore::defaultFolderIsTheUsersOwn() {
+    const char* chosen = nonEmptyEnvironment("KESTROVA_HOME");
+    if (!chosen)
+        return true;
+    const char* data = nonEmptyEnvironment("XDG_DATA_HOME");
+    const std::filesystem::path usual =
+        data ? std::filesystem::path(data) / "kestrova" : homeFolder() / ".local" / "share" / "kestrova";
+    std::error_code error;
+    return std::filesystem::weakly_canonical(chosen, error) ==
+           std::filesystem::weakly_canonical(usual, error);
+}
+
 }  // namespace kestrova

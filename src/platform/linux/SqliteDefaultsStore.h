@@ -43,6 +43,8 @@ public:
 
     // $KESTROVA_HOME, else $XDG_DATA_HOME/kestrova, else ~/.local/share/kestrova.
     static std::filesystem::path defaultFolder();
+    // Whether defaultFolder() is the one a start without KESTROVA_HOME uses.
+    static bool defaultFolderIsTheUsersOwn();
 
 private:
     bool open(const std::filesystem::path& path);

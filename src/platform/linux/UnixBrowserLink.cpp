@@ -66,29 +66,9 @@ struct UnixBrowserLink::Peer {
 
 UnixBrowserLink::UnixBrowserLink(std::string path) : path_(std::move(path)) {
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-    sockaddr_un address{};
-    if (epoll_ < 0 || path_.empty() || path_.size() >= sizeof address.sun_path) {
-        return;
+    if (epoll_ >= 0) {
+        listen();
     }
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path_.data(), path_.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return;
-    }
-    ::unlink(path_.c_str());
-    // Only this user may connect; the peer check below holds even where the folder is shared.
-    const mode_t previous = ::umask(0077);
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::umask(previous);
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.u64 = listenerKey;
-    if (!bound || ::listen(fd, 16) != 0 || ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
-        ::close(fd);
-        return;
-    }
-    listener_ = fd;
 }
 
 UnixBrowserLink::~UnixBrowserLink() {
@@ -96,12 +76,82 @@ UnixBrowserLink::~UnixBrowserLink() {
         ::close(peer->fd);
     }
     if (listener_ >= 0) {
+        // The socket at the path may be a later copy's by now: only this one's own goes.
+        if (placedHere()) {
+            ::unlink(path_.c_str());
+        }
         ::close(listener_);
-        ::unlink(path_.c_str());
     }
     if (epoll_ >= 0) {
         ::close(epoll_);
     }
+}
+
+bool UnixBrowserLink::listen() {
+    sockaddr_un address{};
+    // Bound under a name of this process's own, then renamed into place: the rename
+    // replaces what a copy before this one left, and a copy that ends removes the path
+    // only while it still names the socket it bound.
+    const std::string made = path_ + "." + std::to_string(::getpid());
+    if (path_.empty() || made.size() >= sizeof address.sun_path) {
+        error_ = "the socket path " + path_ + " is longer than a socket path may be";
+        return false;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, made.data(), made.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error_ = std::strerror(errno);
+        return false;
+    }
+    ::unlink(made.c_str());
+    // Only this user may connect; the peer check below holds even where the folder is shared.
+    const mode_t previous = ::umask(0077);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::umask(previous);
+    struct stat placed {};
+    if (!bound || ::listen(fd, 16) != 0 || ::rename(made.c_str(), path_.c_str()) != 0 ||
+        ::lstat(path_.c_str(), &placed) != 0) {
+        error_ = "cannot listen at " + path_ + ": " + std::strerror(errno);
+        if (bound) {
+            ::unlink(made.c_str());
+        }
+        ::close(fd);
+        return false;
+    }
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = listenerKey;
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
+        error_ = "cannot listen at " + path_ + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    if (listener_ >= 0) {
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);
+        ::close(listener_);
+    }
+    listener_ = fd;
+    placed_ = {placed.st_dev, placed.st_ino};
+    error_.clear();
+    return true;
+}
+
+bool UnixBrowserLink::placedHere() const {
+    struct stat there {};
+    return ::lstat(path_.c_str(), &there) == 0 && std::pair{there.st_dev, there.st_ino} == placed_;
+}
+
+bool UnixBrowserLink::keepServed() {
+    if (epoll_ < 0 || path_.empty()) {
+        return false;
+    }
+    struct stat there {};
+    if (listener_ >= 0 && ::lstat(path_.c_str(), &there) == 0) {
+        // Still ours, or a later copy's, which serves the browsers from now on.
+        return false;
+    }
+    return listen();
 }
 
 std::vector<BrowserLinkEvent> UnixBrowserLink::takeEvents() {

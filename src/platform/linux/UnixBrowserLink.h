@@ -3,6 +3,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/types.h>
+#include <utility>
 
 #include "ports/BrowserLink.h"
 
@@ -13,13 +15,21 @@ namespace kestrova {
 // over the limit, or a peer that stops reading, ends its connection.
 class UnixBrowserLink final : public BrowserLink {
 public:
-    // Listens at `path`, replacing a stale socket file; check listening().
+    // Listens at `path`, replacing what is there; check listening(). It removes the path
+    // when it ends only while the path still names its own socket, so a copy that ends
+    // never takes the socket of the copy after it.
     explicit UnixBrowserLink(std::string path);
     ~UnixBrowserLink() override;
     UnixBrowserLink(const UnixBrowserLink&) = delete;
     UnixBrowserLink& operator=(const UnixBrowserLink&) = delete;
 
     bool listening() const { return listener_ >= 0; }
+    // Why it does not listen, when it does not.
+    const std::string& error() const { return error_; }
+    // Listens again when nothing is at its path any more (removed by hand, or by a copy
+    // that predates this rule); whether it did. A socket another copy put there is left
+    // to that copy.
+    bool keepServed();
     const std::string& path() const { return path_; }
     // Peers refused for their uid since the start.
     int refusedPeers() const { return refused_; }
@@ -33,6 +43,8 @@ public:
 
 private:
     struct Peer;
+    bool listen();
+    bool placedHere() const;
     // The connections it added.
     std::vector<BrowserConnection> accept(std::vector<BrowserLinkEvent>& events);
     bool read(BrowserConnection id, Peer& peer, std::vector<BrowserLinkEvent>& events);
@@ -43,6 +55,8 @@ private:
     int listener_ = -1;
     int epoll_ = -1;
     int refused_ = 0;
+    std::string error_;
+    std::pair<dev_t, ino_t> placed_{};  // the socket this link put at its path
     BrowserConnection next_ = 1;
     std::map<BrowserConnection, std::unique_ptr<Peer>> peers_;
     std::vector<BrowserLinkEvent> pending_;  // ends noticed while sending

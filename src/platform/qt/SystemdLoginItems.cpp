@@ -11,6 +11,7 @@
 #include "core/BuildSettings.h"
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/InstalledPaths.h"
+#include "platform/linux/SqliteDefaultsStore.h"
 #include "platform/qt/BusNames.h"
 
 namespace kestrova {
@@ -112,23 +113,6 @@ SystemdLoginItems::SystemdLoginItems(SystemdLoginItemsOptions options, QDBusConn
     options_.shippedUnit = unitFor(options_.shippedUnit, options_.program);
 }
 
-namespace {
-
-// Whether the store is the one a start without KESTROVA_HOME serves.
-bool servesTheUsersOwnStore() {
-    const char* chosen = std::getenv("KESTROVA_HOME");
-    if (!chosen || !*chosen)
-        return true;
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    const fs::path usual = data && *data ? fs::path(data) / "kestrova"
-                                         : fs::path(home ? home : "") / ".local" / "share" / "kestrova";
-    std::error_code error;
-    return fs::weakly_canonical(chosen, error) == fs::weakly_canonical(usual, error);
-}
-
-}  // namespace
-
 SystemdLoginItemsOptions SystemdLoginItems::defaultOptions() {
     SystemdLoginItemsOptions options;
     options.shippedUnit = resource(QStringLiteral(":/kestrova/kestrova.service"));
@@ -137,7 +121,7 @@ SystemdLoginItemsOptions SystemdLoginItems::defaultOptions() {
     std::error_code error;
     options.program = fs::read_symlink("/proc/self/exe", error).string();
     options.installedProgram = InstalledPaths::application;
-    options.ownsEntries = servesTheUsersOwnStore();
+    options.ownsEntries = SqliteDefaultsStore::defaultFolderIsTheUsersOwn();
     options.autostartFile = AutostartEntry::defaultFolder() /
                             (std::string(BuildSettings::bundleIdentifier()) + ".desktop");
     return options;

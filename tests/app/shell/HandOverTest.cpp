@@ -92,8 +92,9 @@ TEST(HandOver, ALockTakenByAStrangerThatAnswersIsTakenBack) {
     EXPECT_FALSE(ended) << "ended with " << ended.value_or(0);
     EXPECT_TRUE(instance.stillHolds());
     // A later start finds the running copy, not the stranger.
-    auto forwarded = std::async(std::launch::async, [&lock] {
-        return SingleInstance(QString(), lock).forwardToRunning({QStringLiteral("--background")});
+    auto forwarded = std::async(std::launch::async, [&lock, &root] {
+        return SingleInstance(root.path() + QStringLiteral("/kestrova/instance.sock"), lock)
+            .forwardToRunning({QStringLiteral("--background")});
     });
     instance.setHandler([](const QStringList&) { return QStringLiteral("running"); });
     while (forwarded.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
@@ -138,10 +139,10 @@ TEST(HandOver, OnlyAStartOfTheInstalledCopyTakesOver) {
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.arguments.join(QLatin1Char(' ')).toStdString());
-        EXPECT_EQ(handOver.takesOver(installed, item.arguments), item.takesOver);
+        EXPECT_EQ(handOver.takesOver(handOver.inquiry()(installed), item.arguments), item.takesOver);
     }
     // Nobody else takes over, whatever it asks.
-    EXPECT_FALSE(handOver.takesOver(QCoreApplication::applicationPid(), {}));
+    EXPECT_FALSE(handOver.takesOver(handOver.inquiry()(QCoreApplication::applicationPid()), {}));
     ::kill(installed, SIGKILL);
     ::waitpid(installed, nullptr, 0);
 }
@@ -205,7 +206,8 @@ TEST(HandOver, TheWatchdogsCopyTakesOverFromOneOutsideIt) {
         SCOPED_TRACE(item.name);
         selfInUnit = item.selfInUnit;
         EXPECT_EQ(handOver.outsideTheWatchdog(), !item.selfInUnit);
-        EXPECT_EQ(handOver.takesOver(item.requester, item.arguments), item.takesOver);
+        EXPECT_EQ(handOver.takesOver(handOver.inquiry()(item.requester), item.arguments),
+                  item.takesOver);
     }
     for (const pid_t child : {inUnit, outside, otherInUnit}) {
         ::kill(child, SIGKILL);
@@ -247,7 +249,7 @@ TEST(HandOver, TheUnitsCopyEndsAsAStopTheUnitUndoes) {
                 const bool inUnit = process == newcomer ? item.newcomerInUnit : item.selfInUnit;
                 return inUnit ? "kestrova.service" : "app-kestrova-1.scope";
             });
-        EXPECT_EQ(handOver.handOver(newcomer), HandOver::takeOverAnswer());
+        EXPECT_EQ(handOver.handOver(handOver.inquiry()(newcomer)), HandOver::takeOverAnswer());
 
         // The new copy takes the lock once it is let go, and answers.
         SingleInstance next(socket, lock);

@@ -283,10 +283,9 @@ TEST(SingleInstance, ASquattedSocketFolderIsMovedAsideAndReplaced) {
     }
 }
 
-// The lock file names the socket: a start that sees another runtime folder (or none)
-// still reaches the running instance, and one whose folder has no room for a socket path
-// listens in a private folder of its own.
-TEST(SingleInstance, TheLockFileTellsEveryStartWhereTheInstanceListens) {
+// A runtime folder whose path leaves no room for a socket: the socket goes to a folder of
+// the user's own under /tmp named after the path, where every start of the store finds it.
+TEST(SingleInstance, ASocketPathTooLongIsMovedToAFolderEveryStartFinds) {
     testing::ensureApplication();
     const Runtime runtime;
     const QTemporaryDir store;
@@ -302,18 +301,50 @@ TEST(SingleInstance, TheLockFileTellsEveryStartWhereTheInstanceListens) {
         << notes.front().toStdString();
     first->setHandler([](const QStringList&) { return QStringLiteral("here"); });
 
-    SingleInstance second(runtime.socket(), lock);
+    SingleInstance second(tooLong, lock);
     EXPECT_FALSE(second.listen());
     EXPECT_TRUE(second.error().isEmpty());
     const auto forwarded = whileServing<SingleInstance::Forwarded>(
         [&] { return second.forwardToRunning({QStringLiteral("open")}, 2000, 2000); });
     EXPECT_EQ(forwarded.answer, QStringLiteral("here"));
 
-    // The private folder it listened in goes when it ends: starts leave nothing behind.
-    const QString folder = QFileInfo(first->socketPath()).path();
-    EXPECT_TRUE(QFileInfo(folder).isDir());
+    // The socket goes when it ends: starts leave nothing behind.
+    const QString socket = first->socketPath();
+    EXPECT_EQ(modeOf(QFileInfo(socket).path()), 0700u);
     first.reset();
-    EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(socket)) << socket.toStdString();
+}
+
+// Anyone may write the lock file: a start connects only to the store's own socket, never to
+// a path the file names (one on a mount that never answers held every start, and the
+// running copy's loop, in connect()).
+TEST(SingleInstance, AStartNeverConnectsWhereTheLockFileSays) {
+    testing::ensureApplication();
+    const Runtime runtime;
+    const QString lock = runtime.root.path() + QStringLiteral("/instance.lock");
+    const std::string elsewhere = (runtime.root.path() + QStringLiteral("/elsewhere.sock")).toStdString();
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, elsewhere.data(), elsewhere.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    const int held = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_EQ(::write(held, (elsewhere + "\n").data(), elsewhere.size() + 1),
+              static_cast<ssize_t>(elsewhere.size() + 1));
+
+    SingleInstance instance(runtime.socket(), lock);
+    EXPECT_TRUE(instance.lockHeld());
+    EXPECT_FALSE(instance.answersThere());
+    EXPECT_EQ(instance.listener(), 0);
+    const auto forwarded = instance.forwardToRunning({QStringLiteral("--background")}, 300, 300);
+    EXPECT_FALSE(forwarded.answer);
+    EXPECT_EQ(forwarded.failure, SingleInstance::Failure::notListening);
+    EXPECT_LT(::accept(listener, nullptr, nullptr), 0) << "connected where the lock file said";
+    EXPECT_EQ(errno, EAGAIN);
+    ::close(held);
+    ::close(listener);
 }
 
 // A lock held by something that never answers as Kestrova (`flock instance.lock sleep`)
@@ -387,9 +418,8 @@ TEST(SingleInstance, ALockHeldByAStoppedProcessIsPutAside) {
     testing::ensureApplication();
     const Runtime runtime;
     const QString lock = runtime.root.path() + QStringLiteral("/instance.lock");
-    const testing::LockHolder holder(
-        lock.toStdString(), (runtime.root.path() + QStringLiteral("/stopped.sock")).toStdString(),
-        nullptr);
+    ASSERT_TRUE(QDir().mkpath(runtime.folder()));
+    const testing::LockHolder holder(lock.toStdString(), runtime.socket().toStdString(), nullptr);
     ASSERT_TRUE(holder.held());
     ASSERT_TRUE(holder.stop());
 
@@ -413,9 +443,10 @@ TEST(SingleInstance, ALockHolderAnsweringAsAStrangerIsPutAside) {
     testing::ensureApplication();
     const Runtime runtime;
     const QString lock = runtime.root.path() + QStringLiteral("/instance.lock");
-    const testing::LockHolder holder(
-        lock.toStdString(), (runtime.root.path() + QStringLiteral("/stranger.sock")).toStdString(),
-        testing::LockHolder::stranger, testing::LockHolder::strangerArguments());
+    ASSERT_TRUE(QDir().mkpath(runtime.folder()));
+    const testing::LockHolder holder(lock.toStdString(), runtime.socket().toStdString(),
+                                     testing::LockHolder::stranger,
+                                     testing::LockHolder::strangerArguments());
     ASSERT_TRUE(holder.held());
 
     SingleInstance instance(runtime.socket(), lock);
@@ -437,9 +468,10 @@ TEST(SingleInstance, AQuitOrADropIsNeverPutToAStranger) {
     testing::ensureApplication();
     const Runtime runtime;
     const QString lock = runtime.root.path() + QStringLiteral("/instance.lock");
-    const testing::LockHolder holder(
-        lock.toStdString(), (runtime.root.path() + QStringLiteral("/stranger.sock")).toStdString(),
-        testing::LockHolder::stranger, testing::LockHolder::strangerArguments());
+    ASSERT_TRUE(QDir().mkpath(runtime.folder()));
+    const testing::LockHolder holder(lock.toStdString(), runtime.socket().toStdString(),
+                                     testing::LockHolder::stranger,
+                                     testing::LockHolder::strangerArguments());
     ASSERT_TRUE(holder.held());
     SingleInstance instance(runtime.socket(), lock);
     for (const QString& verb : {QStringLiteral("quit"), QStringLiteral("drop-anchor")}) {

@@ -1,9 +1,12 @@
 // The kestrova program against what its user can do in one command: close the terminal
 // that started it, kill it again and again, stop it. It blocks a test application
 // (a copy of the test window with its own desktop entry) by a rule that closes the day.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <QStandardPaths>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 
 #include <algorithm>
@@ -386,6 +389,138 @@ TEST_F(Protection, StatusSaysWhenThePassIsBehind) {
         },
         30s))
         << said;
+}
+
+// A requester of the running copy: sends one forwarded start once `go` exists and writes
+// the answer's bytes to `answer`. It says "ready" once its modules are read, so that its
+// own folder can be put under a mount before it asks.
+constexpr const char* kRequester = R"(import os, socket, struct, sys, time
+instance, go, answer = sys.argv[1:4]
+print("ready", flush=True)
+while not os.path.exists(go):
+    time.sleep(0.05)
+word = "--background".encode("utf-16-be")
+body = struct.pack(">II", 1, len(word)) + word
+peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+peer.connect(instance)
+peer.sendall(struct.pack(">I", len(body)) + body)
+received = b""
+while True:
+    chunk = peer.recv(4096)
+    if not chunk:
+        break
+    received += chunk
+with open(answer + ".part", "wb") as out:
+    out.write(received)
+os.rename(answer + ".part", answer)
+)";
+
+// A same-user program points the single instance at a mount that never answers (a FUSE
+// file system its user mounted and stopped): a lock file of its own in the place of
+// Kestrova's, naming a socket there, or a request from a program that lies there. Neither
+// holds up the loop: a blocked application started meanwhile is closed, `status` answers,
+// and a second start is answered.
+TEST_F(Protection, AMountThatNeverAnswersHoldsUpNeitherTheInstanceNorTheBlock) {
+    struct Row {
+        const char* name;
+        bool lockFile;  // else a requester
+    };
+    const Row rows[] = {
+        {"a lock file naming a socket on the mount", true},
+        {"a requester whose program lies on the mount", false},
+    };
+    const fs::path lock = home / ("instance-" + instance + ".lock");
+    const auto statusAnswers = [&] {
+        std::string command;
+        for (const auto& [name, value] : environment())
+            command += name + "='" + value + "' ";
+        FILE* pipe = ::popen((command + "timeout 30 " + kProgram + " status 2>&1").c_str(), "r");
+        if (pipe == nullptr)
+            return false;
+        std::string output;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        const int exit = ::pclose(pipe);
+        return WIFEXITED(exit) && WEXITSTATUS(exit) == 0 && !output.empty();
+    };
+    const auto secondStartAnswered = [&] {
+        Child second({kProgram, "--background"}, environment());
+        const auto status = second.ended(60s);
+        return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path at = home / ("stalled-" + std::to_string(index++));
+        // Declared first so that they end after the mount is cut: a process held on it lets go.
+        std::unique_ptr<Child> application;
+        std::unique_ptr<Child> requester;
+        auto first = std::make_unique<Child>(std::vector<std::string>{kProgram, "--background"}, environment());
+        std::string socket;
+        ASSERT_TRUE(test::eventually(
+            [&] {
+                std::ifstream named(lock);
+                std::getline(named, socket);
+                return !socket.empty() && fs::exists(socket);
+            },
+            60s));
+        int held = -1;
+        if (!row.lockFile) {
+            fs::create_directories(at);
+            std::error_code error;
+            const fs::path python = fs::canonical("/usr/bin/python3", error);
+            ASSERT_FALSE(error);
+            fs::copy_file(python, at / "python3", error);
+            ASSERT_FALSE(error) << error.message();
+            requester = std::make_unique<Child>(
+                std::vector<std::string>{(at / "python3").string(), "-c", kRequester, socket,
+                                         (home / "go").string(), (home / "answer").string()});
+            ASSERT_EQ(requester->line(60s), std::optional<std::string>("ready"));
+        }
+        test::StalledMount stalled(at);
+        if (!stalled.mounted())
+            GTEST_SKIP() << "needs the right to mount a FUSE file system";
+        if (row.lockFile) {
+            // Kestrova's lock moved aside, and one of the program's own in its place.
+            fs::rename(lock, lock.string() + ".moved");
+            held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(::flock(held, LOCK_EX), 0);
+            const std::string named = (at / "sock").string() + "\n";
+            ASSERT_EQ(::write(held, named.data(), named.size()), static_cast<ssize_t>(named.size()));
+        } else {
+            std::ofstream(home / "go") << "go\n";
+        }
+
+        application = std::make_unique<Child>(std::vector<std::string>{blocked.string(), "--ignore-close"}, environment());
+        ASSERT_TRUE(application->ready()) << "the application never showed its window";
+        EXPECT_TRUE(statusAnswers());
+        const auto status = application->ended(90s);
+        ASSERT_TRUE(status) << "the blocked application was never closed: the loop waited on the mount";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+        EXPECT_TRUE(statusAnswers());
+        if (row.lockFile) {
+            // Its own lock taken back, without a look at what the other one names.
+            EXPECT_TRUE(test::eventually(
+                [&] { return loggedLines(home, "the instance lock was taken away; taken again") >= 1; }, 30s));
+        } else {
+            // Its request was answered, though its program's folder never answers.
+            EXPECT_TRUE(test::eventually([&] { return fs::exists(home / "answer"); }, 30s));
+        }
+        EXPECT_TRUE(secondStartAnswered());
+        EXPECT_EQ(kestrovas().size(), 1U);
+        if (held >= 0)
+            ::close(held);
+        stalled.cut();
+        for (pid_t pid : kestrovas())
+            ::kill(pid, SIGKILL);
+        ASSERT_TRUE(test::eventually([&] { return !running(); }, 30s));
+        first.reset();
+        std::error_code ignored;
+        fs::remove(lock, ignored);
+        fs::remove(lock.string() + ".moved", ignored);
+    }
 }
 
 }  // namespace protectiondesktoptest

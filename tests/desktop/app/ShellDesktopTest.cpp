@@ -236,6 +236,29 @@ TEST_F(ShellDesktop, LaunchLetsTheBrowsersThatHaveRunStartTheAddOnsHost) {
     EXPECT_FALSE(std::filesystem::exists(home / ".config/google-chrome"));
 }
 
+// "Start Chromium once before Kestrova, or start Kestrova again": a browser first run
+// while Kestrova runs gets the host's manifest from the next start, which hands over to
+// the running copy.
+TEST_F(ShellDesktop, ASecondStartWritesTheHostManifestForABrowserRunSinceTheFirst) {
+    // The first start's writing is over once Firefox's manifest, written after every
+    // Chromium's, is there.
+    std::filesystem::create_directories(home / ".mozilla");
+    auto running = start({"--background"});
+    ASSERT_TRUE(test::eventually([&] { return listening(); }, 20s));
+    ASSERT_TRUE(test::eventually(
+        [&] { return std::filesystem::exists(home / ".mozilla/native-messaging-hosts/org.kestrova.browser.json"); },
+        20s));
+    const auto manifest = home / ".config/chromium/NativeMessagingHosts/org.kestrova.browser.json";
+    std::filesystem::create_directories(home / ".config/chromium");
+    ASSERT_FALSE(std::filesystem::exists(manifest));
+
+    const auto [status, output] = run("--background");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(test::eventually([&] { return std::filesystem::exists(manifest); }, 20s));
+    EXPECT_NE(contentsOf(manifest).find("\"allowed_origins\""), npos) << contentsOf(manifest);
+    EXPECT_TRUE(running->running());
+}
+
 TEST_F(ShellDesktop, TwoStartedAtOnceLeaveExactlyOneRunning) {
     auto one = start({"--background"});
     auto two = start({"--background"});
