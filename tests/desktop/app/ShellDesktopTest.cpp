@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -335,25 +336,40 @@ TEST_F(ShellDesktop, TheTrayMenuShowsEachTargetAndOpensTheWindow) {
     EXPECT_TRUE(test::eventually([&] { return hasWindow(); }, 10s));
 }
 
-// A name as a dbusmenu label writes it: "__" is one '_', and nothing else is a mark.
-std::string dbusMenuLabel(const std::string& name) {
-    std::string label;
-    for (const char c : name) {
-        label += c == '_' ? "__" : std::string(1, c);
+// A dbusmenu label as a panel shows it: "__" is one '_', and any other '_' marks the
+// character after it as the item's access key.
+struct DbusMenuShown {
+    std::string text;
+    std::optional<std::size_t> key;  // where in `text`
+};
+DbusMenuShown dbusMenuShown(const std::string& label) {
+    DbusMenuShown shown;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        if (label[i] == '_' && i + 1 < label.size()) {
+            ++i;
+            if (label[i] != '_' && !shown.key)
+                shown.key = shown.text.size();
+        }
+        shown.text += label[i];
     }
-    return label;
+    return shown;
 }
 
-// Each nickname is a row of the tray menu whose label, as a panel reads it over D-Bus,
-// is the name as written: no '&' in it marks an access key, nor is any '_' read as one.
+// Each nickname is a row of the tray menu that shows the name as written, as a panel
+// reads it over D-Bus. Qt's export makes the first '&' of a text the item's access key,
+// which can be undone only with a '_' before it (the README says so): such a name shows
+// as written with that '&' marked, and any other with no mark at all.
 TEST_F(ShellDesktop, TheTrayMenuShowsANameAsWritten) {
-    const std::vector<std::string> names{"Tom & Jerry", "A && B", "snake_case", "&", "__x",
-                                         "<b>Bold</b> & Co & Sons", "my_app && co"};
+    const std::vector<std::pair<std::string, bool>> names{
+        // name, whether its first '&' is the access key
+        {"Tom & Jerry", true},  {"A && B", true},       {"snake_case", false},
+        {"&", true},            {"__x", false},         {"<b>Bold</b> & Co & Sons", true},
+        {"my_app && co", false}, {"x&_y", true},        {"_&", false}};
     std::string targets;
     for (std::size_t i = 0; i < names.size(); ++i) {
         targets += (i == 0 ? "" : ", ") + std::string(R"({"id": "00000000-0000-4000-8000-00000000000)") +
                    std::to_string(i + 1) + R"(", "kind": {"macApp": {"bundleID": "app)" +
-                   std::to_string(i + 1) + R"("}}, "nickname": ")" + names[i] +
+                   std::to_string(i + 1) + R"("}}, "nickname": ")" + names[i].first +
                    R"(", "rule": {"windows": [], "dailyBudgetMinutes": 120},
                    "addedAt": "2026-01-01T00:00:00Z"})";
     }
@@ -362,9 +378,15 @@ TEST_F(ShellDesktop, TheTrayMenuShowsANameAsWritten) {
     auto running = start({"--background"});
     ASSERT_TRUE(test::eventually(
         [&] { return tray("labels").find("Open Kestrova") != std::string::npos; }, 20s));
-    const std::string wire = "\n" + tray("labels");
-    for (const std::string& name : names) {
-        EXPECT_NE(wire.find("\n" + dbusMenuLabel(name) + ": "), npos) << name << " in\n" << wire;
+    std::vector<DbusMenuShown> rows;
+    std::istringstream wire(tray("labels"));
+    for (std::string label; std::getline(wire, label);)
+        rows.push_back(dbusMenuShown(label));
+    for (const auto& [name, keyed] : names) {
+        const auto row = std::ranges::find_if(
+            rows, [&](const DbusMenuShown& shown) { return shown.text.starts_with(name + ": "); });
+        ASSERT_NE(row, rows.end()) << name << " in\n" << wire.str();
+        EXPECT_EQ(row->key, keyed ? std::optional(name.find('&')) : std::nullopt) << name;
     }
 }
 
