@@ -36,6 +36,8 @@
 #include "../../ui/TestSupport.h"
 #include "../DesktopSupport.h"
 #include "app/model/AppModel.h"
+#include "app/shell/MenuBarController.h"
+#include "app/shell/TrayLines.h"
 #include "app/views/preview/PreviewModel.h"
 #include "core/BuildSettings.h"
 #include "core/intents/AnchorFocusFilter.h"
@@ -306,6 +308,27 @@ TEST_F(ShellDesktop, TheEndOfTheSessionEndsItAtOnce) {
     EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
+// The tray icon's 22-pixel pixmap as a panel reads it (ARGB, big-endian, in hex) when it
+// shows `figure` on a dark tray, as Kestrova's own palette is.
+std::string trayPixels(const HourglassState& figure) {
+    const QImage image = app::MenuBarController::still(figure, true, 22)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+    std::string hex;
+    const auto digit = [](unsigned value) { return "0123456789abcdef"[value & 15]; };
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            for (const unsigned byte : {unsigned(qAlpha(pixel)), unsigned(qRed(pixel)),
+                                        unsigned(qGreen(pixel)), unsigned(qBlue(pixel))}) {
+                hex += digit(byte >> 4);
+                hex += digit(byte);
+            }
+        }
+    }
+    return hex + "\n";
+}
+
 TEST_F(ShellDesktop, TheTrayMenuShowsEachTargetAndOpensTheWindow) {
     {
         SqliteDefaultsStore store(home /
@@ -313,6 +336,26 @@ TEST_F(ShellDesktop, TheTrayMenuShowsEachTargetAndOpensTheWindow) {
         ASSERT_TRUE(
             store.set(SharedStore::stateKey, Bytes(chessAllDay.begin(), chessAllDay.end())));
     }
+    Child iconSignals({"/usr/bin/python3", kMenuSignals, "org.kde.StatusNotifierItem"});
+    ASSERT_EQ(iconSignals.line(30s), "ready");
+    int marks = 0;
+    // The item's signals sent before now, by name.
+    const auto heard = [&] {
+        const std::string mark = "mark " + std::to_string(++marks);
+        EXPECT_EQ(std::system(("dbus-send --session --type=signal / org.kestrova.Test.Mark int32:" +
+                               std::to_string(marks)).c_str()),
+                  0);
+        std::map<std::string, int> counts;
+        for (auto line = iconSignals.line(30s); line && *line != mark; line = iconSignals.line(30s))
+            ++counts[*line];
+        return counts;
+    };
+    // Chess open all day: the figure runs the day's sand, a step each fortieth of the day.
+    const SharedState state = SharedState::decode(chessAllDay);
+    LinuxSystemClock clock;
+    const Calendar calendar(clock.timeZoneIdentifier(), clock.localeIdentifier());
+    const auto figureNow = [&] { return app::TrayLines::glance(state, clock, calendar).figure; };
+
     auto running = start({"--background"});
     ASSERT_TRUE(test::eventually(
         [&] { return tray("labels").find("Open Kestrova") != std::string::npos; }, 20s));
@@ -321,19 +364,28 @@ TEST_F(ShellDesktop, TheTrayMenuShowsEachTargetAndOpensTheWindow) {
     EXPECT_EQ(labels.find("Nothing in Kestrova yet"), std::string::npos) << labels;
     EXPECT_TRUE(labels.ends_with("-\nOpen Kestrova\n")) << labels;
 
-    // The menu is built from the state when it opens, the icon on the tray's own tick: the
-    // tick that says Chess is open has drawn its figure, and the same refresh set both.
+    // The menu is built from the state when it opens, the icon and its label on the tray's
+    // own tick, from the figure of the moment.
+    HourglassState shown;
     ASSERT_TRUE(test::eventually(
-        [&] { return tray("tooltip") == "Kestrova, something is open\n"; }, 20s))
+        [&] {
+            shown = figureNow();
+            return tray("tooltip") == "Kestrova, something is open\n" &&
+                   tray("pixels 22") == trayPixels(shown);
+        },
+        20s))
         << tray("tooltip");
-    // The figure stands still, so the icon is not drawn again over the next ticks.
-    const auto icon = tray("icon");
-    std::this_thread::sleep_for(2500ms);
-    EXPECT_EQ(tray("icon"), icon);
+    heard();
 
     EXPECT_FALSE(hasWindow());
     tray("click 'Open Kestrova'");
     EXPECT_TRUE(test::eventually([&] { return hasWindow(); }, 10s));
+    // The window takes ticks to open; while the figure stood still the icon was not drawn
+    // again, and it shows the figure of the moment.
+    const auto drawn = heard();
+    if (figureNow() == shown)
+        EXPECT_EQ(drawn.count("NewIcon"), 0u);
+    EXPECT_TRUE(test::eventually([&] { return tray("pixels 22") == trayPixels(figureNow()); }, 20s));
 }
 
 // A dbusmenu label as a panel shows it: "__" is one '_', and any other '_' marks the
@@ -1616,7 +1668,6 @@ TEST_F(ShellClock, ABootClockMovedYearsAheadChangesNoRecord) {
     for (const auto& [day, record] : state.runtime.days)
         EXPECT_TRUE(days.contains(day)) << day;
 }
-
 }  // namespace shelldesktoptest
 }  // namespace
 }  // namespace kestrova
