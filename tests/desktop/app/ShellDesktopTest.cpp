@@ -383,8 +383,9 @@ TEST_F(ShellDesktop, TheTrayMenuShowsEachTargetAndOpensTheWindow) {
     // The window takes ticks to open; while the figure stood still the icon was not drawn
     // again, and it shows the figure of the moment.
     const auto drawn = heard();
-    if (figureNow() == shown)
+    if (figureNow() == shown) {
         EXPECT_EQ(drawn.count("NewIcon"), 0u);
+    }
     EXPECT_TRUE(test::eventually([&] { return tray("pixels 22") == trayPixels(figureNow()); }, 20s));
 }
 
