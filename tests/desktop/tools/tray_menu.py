@@ -67,6 +67,7 @@ elif command == "pixels":
     for width, height, data in props.Get("org.kde.StatusNotifierItem", "IconPixmap"):
         if width == int(sys.argv[2]):
             print(bytes(data).hex())
+            break  # Qt may hand the same size twice
 elif command == "call":
     menu_path = props.Get("org.kde.StatusNotifierItem", "Menu")
     for line in sys.stdin:
