@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/shell/TrayMenuExport.h"
 #include "ui/Ember.h"
 #include "ui/HourglassView.h"
 #include "ui/QtText.h"
@@ -50,6 +49,27 @@ bool watcherHasHost() {
     return value.metaType() == QMetaType::fromType<bool>() && value.toBool();
 }
 
+// A name as written through Qt's own dbusmenu export of a tray menu. That export turns the
+// first '&' of a text into dbusmenu's access-key mark '_' and passes every other character
+// on, while dbusmenu reads "__" as one '_' and any other '_' as a mark. So each '_' is
+// doubled, and Qt's one '&' goes where it gives back a '_' of the name; with no '_' before
+// the name's first '&', it goes before that '&', which becomes the item's access key, the
+// one mark this export cannot leave out.
+QString qtTrayMenuText(QString text) {
+    text.replace(QLatin1Char('_'), QStringLiteral("__"));
+    const qsizetype ampersand = text.indexOf(QLatin1Char('&'));
+    if (ampersand < 0 || ampersand == text.size() - 1) {
+        return text;  // Qt leaves a last '&' as it is
+    }
+    const qsizetype underscore = text.indexOf(QLatin1Char('_'));
+    if (underscore >= 0 && underscore < ampersand) {
+        text[underscore] = QLatin1Char('&');
+    } else {
+        text.insert(ampersand, QLatin1Char('&'));
+    }
+    return text;
+}
+
 }  // namespace
 
 MenuBarController::MenuBarController(Lines lines, Log log, std::function<void()> openWindow,
@@ -82,7 +102,8 @@ bool MenuBarController::install() {
     if (icon_) {
         return true;
     }
-    if (!watcherHasHost() && !QSystemTrayIcon::isSystemTrayAvailable()) {
+    const bool hosted = watcherHasHost();
+    if (!hosted && !QSystemTrayIcon::isSystemTrayAvailable()) {
         if (!loggedUnavailable_) {
             loggedUnavailable_ = true;
             log_("tray unavailable");
@@ -91,15 +112,25 @@ bool MenuBarController::install() {
     }
     icon_ = new QSystemTrayIcon(this);
     menu_ = new QMenu;
-    connect(menu_, &QMenu::aboutToShow, this, &MenuBarController::rebuildMenu);
+    // A host on D-Bus reads the menu through Qt's dbusmenu export, which has its own way
+    // with '&' and '_'; an XEmbed tray (X11 only) shows the QMenu itself.
+    if (hosted || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        rowText_ = &qtTrayMenuText;
+    }
+    // Any program on the session bus may ask the menu to open as often as it likes, in
+    // one call: it is read once a turn of the event loop, unless the state changed.
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        if (!readThisTurn_) {
+            readThisTurn_ = true;
+            QTimer::singleShot(0, this, [this] { readThisTurn_ = false; });
+            rebuildMenu();
+        }
+    });
     // Laid out before the tray takes the menu: each item added to a menu it holds is told
     // to the tray host on its own (dbusmenu's LayoutUpdated), and the host then reads the
     // whole menu again each time.
     rebuildMenu();
     icon_->setContextMenu(menu_);
-    // Qt exports the menu over D-Bus once the tray holds it; that export reads an '&' in a
-    // name as an access key, so it gives way to one that writes each name as it is.
-    TrayMenuExport::replaceQtExport(menu_);
     connect(icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
                 if (why == QSystemTrayIcon::Trigger) {
@@ -217,7 +248,7 @@ void MenuBarController::layOut(const std::vector<Item>& wanted, bool dark) {
                 continue;
             }
             QAction* action = actions[qsizetype(i)];
-            action->setText(menuText(qt(wanted[i].text)));
+            action->setText(rowText_(qt(wanted[i].text)));
             action->setIcon(icon(wanted[i]));
         }
         return;
@@ -227,13 +258,23 @@ void MenuBarController::layOut(const std::vector<Item>& wanted, bool dark) {
         if (item.separator) {
             menu_->addSeparator();
         } else {
-            menu_->addAction(icon(item), menuText(qt(item.text)))
+            menu_->addAction(icon(item), rowText_(qt(item.text)))
                 ->setEnabled(false);
         }
     }
     auto* open = menu_->addAction(QStringLiteral("Open Kestrova"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    connect(open, &QAction::triggered, this, [this] { openWindow_(); });
+    // Each click a peer sends arrives as a trigger of its own: many in one call open the
+    // window once.
+    connect(open, &QAction::triggered, this, [this] {
+        if (!opening_) {
+            opening_ = true;
+            QTimer::singleShot(0, this, [this] {
+                opening_ = false;
+                openWindow_();
+            });
+        }
+    });
 }
 
 QPixmap MenuBarController::trend(const TrayLines& lines, bool onDark) {

@@ -34,8 +34,11 @@ public:
     // (see TrayLines::glance), read again only after stateChanged or once `holds` says
     // no. Without it the refresh reads `lines` each time.
     void setGlance(Lines glance, Holds holds);
-    // The next refresh reads the lines again.
-    void stateChanged() { glanced_.reset(); }
+    // The next refresh, and the menu's next opening, read the lines again.
+    void stateChanged() {
+        glanced_.reset();
+        readThisTurn_ = false;
+    }
 
     // Shows the icon and starts the one-second refresh; false (logged once) when the
     // desktop has no tray, and the caller shows the window instead.
@@ -89,6 +92,9 @@ private:
     std::function<void()> openWindow_;
     QSystemTrayIcon* icon_ = nullptr;
     QMenu* menu_ = nullptr;
+    QString (*rowText_)(QString) = &menuText;  // an item's text as the menu's way to the panel reads it
+    bool readThisTurn_ = false;
+    bool opening_ = false;
     QTimer* timer_ = nullptr;
     std::optional<HourglassState> lastGlass_;
     std::optional<std::string> lastLabel_;

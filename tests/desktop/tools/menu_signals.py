@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-# Prints each com.canonical.dbusmenu signal on the session bus as its member name, one a
-# line, as a tray host hears them. "ready" once it listens; "mark N" when the test sends
+# Prints each com.canonical.dbusmenu signal on the session bus (or each signal of the
+# interfaces named as arguments) as its member name, one a line, as a tray host hears them. "ready" once it listens; "mark N" when the test sends
 # the signal org.kestrova.Test.Mark with N: the bus hands one sender's messages on in
 # order, so every menu signal sent before whatever the test did last is printed before it.
 import sys
@@ -20,7 +20,7 @@ def heard(*arguments, member=None, interface=None):
         print(member, flush=True)
 
 
-for interface in ("com.canonical.dbusmenu", "org.kestrova.Test"):
+for interface in (sys.argv[1:] or ["com.canonical.dbusmenu"]) + ["org.kestrova.Test"]:
     bus.add_signal_receiver(heard, dbus_interface=interface, member_keyword="member",
                             interface_keyword="interface")
 # A call answered after the match rules were added: they are in force.

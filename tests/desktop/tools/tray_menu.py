@@ -4,6 +4,7 @@
 #   tray_menu.py labels          one line per menu label of the last registered item
 #   tray_menu.py click LABEL     sends "clicked" to the item with that label
 #   tray_menu.py icon            a digest of the item's icon pixmaps
+#   tray_menu.py pixels SIZE     the icon's pixmap SIZE pixels wide: its ARGB bytes in hex
 #   tray_menu.py tooltip         the item's tooltip title
 #   tray_menu.py call            for each line "INTERFACE MEMBER SIGNATURE JSON-ARGUMENTS"
 #                                on stdin, calls it on the menu's object and prints
@@ -62,6 +63,11 @@ elif command == "icon":
     for width, height, data in pixmaps:
         digest.update(bytes(data))
     print(digest.hexdigest())
+elif command == "pixels":
+    for width, height, data in props.Get("org.kde.StatusNotifierItem", "IconPixmap"):
+        if width == int(sys.argv[2]):
+            print(bytes(data).hex())
+            break  # Qt may hand the same size twice
 elif command == "call":
     menu_path = props.Get("org.kde.StatusNotifierItem", "Menu")
     for line in sys.stdin:
