@@ -174,6 +174,7 @@ void LinuxWorkspace::scan() {
             const bool unchanged = !recheck || known.kernelThread ||
                                    (turns && known.executable && !known.executable->empty() &&
                                     proc_.executable(pid) == *known.executable &&
+                                    proc_.executableFile(pid) == known.executableFile &&
                                     proc_.comm(pid) == known.comm);
             if (unchanged) {
                 next.insert(processes_.extract(it));
@@ -259,7 +260,8 @@ void LinuxWorkspace::prune() {
 bool LinuxWorkspace::sameProgram(ProcessId pid, const Process& known, const ProcessStat& stat) const {
     // An exec changes the comm, or for this user's processes the executable.
     return known.startTicks == stat.startTicks && known.comm == stat.comm &&
-           (!known.executable || *known.executable == proc_.executable(pid));
+           (!known.executable ||
+            (*known.executable == proc_.executable(pid) && known.executableFile == proc_.executableFile(pid)));
 }
 
 std::optional<LinuxWorkspace::Process> LinuxWorkspace::read(ProcessId pid, ProcessStat stat) {
@@ -275,6 +277,7 @@ std::optional<LinuxWorkspace::Process> LinuxWorkspace::read(ProcessId pid, Proce
         if (uids->first != uid_)
             return process;
         process.executable = proc_.executable(pid);
+        process.executableFile = proc_.executableFile(pid);
         process.hidden = process.executable->empty() && proc_.executableHidden(pid);
         identify(pid, process);
         const auto after = proc_.stat(pid);

@@ -99,6 +99,8 @@ private:
         // This user's processes only: a launcher script that execs its program keeps
         // its comm when named after it, so the executable tells the exec.
         std::optional<std::string> executable;
+        // The file behind it: another file exec'd at the same path leaves the text as it was.
+        std::optional<FileNode> executableFile;
         // This user's process whose executable we may not read (not dumpable).
         bool hidden = false;
         // Read once per process and exec; again while a young one maps only its
