@@ -472,13 +472,12 @@ void ExecutableFingerprints::State::refusedLate(const File& file) {
 
 // A read still held would only be held again.
 bool ExecutableFingerprints::State::retryDue(const File& file) const {
-    const auto found = late.find(file);
-    return found != late.end() && !waiting(file, std::chrono::steady_clock::now()) && !pool.has(file);
+    return late.contains(file) && !waiting(file, std::chrono::steady_clock::now()) && !pool.has(file);
 }
 
 bool ExecutableFingerprints::State::waiting(const File& file, std::chrono::steady_clock::time_point now) const {
-    const auto found = late.find(file);
-    return found != late.end() && now < found->second.until;
+    const auto entry = late.find(file);
+    return entry != late.end() && now < entry->second.until;
 }
 
 void ExecutableFingerprints::State::find() {

@@ -99,8 +99,6 @@ private:
         // This user's processes only: a launcher script that execs its program keeps
         // its comm when named after it, so the executable tells the exec.
         std::optional<std::string> executable;
-        // The file behind it: another file exec'd at the same path leaves the text as it was.
-        std::optional<FileNode> executableFile;
         // This user's process whose executable we may not read (not dumpable).
         bool hidden = false;
         // Read once per process and exec; again while a young one maps only its
@@ -115,6 +113,9 @@ private:
         ProcessIdentities::Ticket identifying = 0;
         // Running when we started: not launched while we watched.
         bool atStart = false;
+        // The file behind `executable`: another file exec'd at the same path leaves its text
+        // as it was.
+        std::optional<FileNode> executableFile = std::nullopt;
     };
     // A scan, unless this pass has one already.
     void look();
