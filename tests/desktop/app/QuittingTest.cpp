@@ -856,6 +856,7 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         {.name = "a known shell execing a copy moved to its own path, its window classed Foo",
          .executable = sameShellPath,
          .arguments = {"--class", "Foo"},
+         .variables = {},
          .recognised = by + "content: " + sameShellPath.string(),
          .execdLater = true,
          .movedOver = movedOver},
