@@ -693,6 +693,49 @@ TEST_F(WorkspaceScan, ExecOfAScriptUnderTheSameInterpreterIsNoticed) {
     EXPECT_TRUE(withinRecheck([&] { return idOf(*desktop, 12) == "org.example.tool"; }));
 }
 
+// `mv ~/blk1 ~/x1; exec ~/x1` run by ~/x1: another file at the same path, under the same
+// name, is a new program, read whole at the recheck.
+TEST_F(WorkspaceScan, AnotherFileExecdAtTheSamePathIsNoticed) {
+    std::ofstream(bin / "editor") << "the editor's own bytes";
+    const auto x1 = bin / "x1";
+    std::ofstream(x1) << "a shell";
+    start(12, "x1", 300);
+    auto desktop = workspace();
+    desktop->setRuledApplications({"org.example.editor"});
+    desktop->settleFingerprints();
+    ASSERT_EQ(idOf(*desktop, 12), std::nullopt);
+    std::ofstream(bin / "blk1") << "the editor's own bytes";
+    fs::rename(bin / "blk1", x1);
+    proc.exec(12, x1.string(), "x1", 300);
+    EXPECT_TRUE(withinRecheck([&] {
+        desktop->runningApplications();
+        desktop->settleFingerprints();
+        return idOf(*desktop, 12) == "org.example.editor";
+    }));
+}
+
+// The executable's file is known without asking its file system, which may be a mount that
+// stopped answering: the recheck of every process reads it.
+TEST(ProcFs, TheExecutablesFileIsKnownWithoutWaitingOnItsMount) {
+    test::TemporaryFolder folder;
+    test::StalledMount stalled(folder.path() / "stalled");
+    if (!stalled.mounted())
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+    fs::create_directories(folder.path() / "proc" / "12");
+    fs::create_directory_symlink(stalled.path(), folder.path() / "proc" / "12" / "exe");
+    auto read = std::async(std::launch::async, [&] { return ProcFs(folder.path() / "proc").executableFile(12); });
+    const bool answered = read.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!answered)
+        stalled.cut();  // lets the held read end, and the test with it
+    const auto file = read.get();
+    ASSERT_TRUE(answered) << "the read waited on the mount";
+    struct stat beside {};
+    ASSERT_EQ(::stat(folder.path().c_str(), &beside), 0);
+    ASSERT_TRUE(file);
+    EXPECT_NE(file->device, beside.st_dev);
+    EXPECT_EQ(file->inode, ino_t(FUSE_ROOT_ID)) << "not the mount's own root";
+}
+
 // Pids are handed out in turn: one handed out since the last scan may be a known pid
 // reused, and is read anew at once, also after the numbers wrapped around.
 TEST_F(WorkspaceScan, AKnownPidHandedOutAgainIsReadAtTheNextScan) {

@@ -351,6 +351,59 @@ TEST(ExecutableFingerprints, AReadHeldPastItsBudgetIsGivenUp) {
     stalled.cut();
 }
 
+// A read refused for its time, as on a disk too busy to answer, is tried again when the file
+// is started again once its wait is over, and never sooner. Here the same file is read first
+// where reads hang (a mount that stopped answering), then where they answer.
+TEST(ExecutableFingerprints, AReadRefusedForItsTimeIsTriedAgainAtTheFilesNextStart) {
+    struct Case {
+        const char* name;
+        std::chrono::steady_clock::duration wait;
+        bool ended;  // the processes it ran in ended meanwhile: the workspace forgot the file
+        bool readAgain;
+    };
+    const Case cases[] = {
+        {"its wait over, its first process still running", std::chrono::seconds(0), false, true},
+        {"within its wait, its processes ended", std::chrono::hours(1), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TemporaryFolder folder;
+        test::StalledMount stalled(folder.path() / "stalled");
+        if (!stalled.mounted())
+            GTEST_SKIP() << "needs the right to mount a FUSE file system";
+        const auto program = folder.path() / "program";
+        std::ofstream(program) << "#!/bin/sh\nexit 0\n";
+        const auto file = *ExecutableFingerprints::file(program);
+        ExecutableFingerprints fingerprints(std::chrono::seconds(2), c.wait);
+        const auto held = (stalled.path() / "program").string();
+        std::optional<std::optional<ExecutableFingerprints::Fingerprint>> found;
+        ASSERT_TRUE(test::eventually([&] {
+            found = fingerprints.lookup(file, held);
+            return found.has_value();
+        })) << "the held read was waited for past its budget";
+        EXPECT_FALSE(*found);
+        EXPECT_EQ(fingerprints.takeRefusals(),
+                  (std::vector<std::pair<std::string, std::string>>{{held, "it took longer than 2 s to read"}}));
+        if (c.ended)
+            fingerprints.forget({});
+        stalled.cut();
+        fingerprints.settle();
+
+        if (c.readAgain) {
+            EXPECT_TRUE(test::eventually([&] {
+                found = fingerprints.lookup(file, program.string());
+                return found && *found;
+            })) << "the file was never read again";
+            EXPECT_EQ(found, std::optional(fingerprint(program)));
+        } else {
+            found = fingerprints.lookup(file, program.string());
+            ASSERT_TRUE(found) << "read again within its wait";
+            EXPECT_FALSE(*found);
+        }
+        EXPECT_TRUE(fingerprints.takeRefusals().empty());
+    }
+}
+
 // The threads this process runs now.
 std::size_t threads() {
     return std::size_t(

@@ -211,12 +211,13 @@ struct ExecutableFingerprints::Job {
     struct Outcome {
         std::optional<Fingerprint> fingerprint;
         std::string refusal;
+        bool late = false;  // refused for its time: another moment may read it
     };
 
     // None while there is more to read.
     std::optional<Outcome> step() {
         if (opened && range < ranges.size() && spent > budget)
-            return Outcome{std::nullopt, fingerprinting::pastBudget(budget)};
+            return Outcome{std::nullopt, fingerprinting::pastBudget(budget), true};
         const auto started = std::chrono::steady_clock::now();
         auto outcome = std::exchange(opened, true) ? next() : open();
         spent += std::chrono::steady_clock::now() - started;
@@ -294,13 +295,20 @@ private:
 // Shared with the workers: one stuck in a read the kernel never ends (a file on a mount
 // that never answers) is left behind at destruction instead of holding the owner.
 struct ExecutableFingerprints::State : std::enable_shared_from_this<State> {
-    explicit State(std::chrono::steady_clock::duration allowed) : budget(allowed) {}
+    State(std::chrono::steady_clock::duration allowed, std::chrono::steady_clock::duration firstWait)
+        : budget(allowed), retryWait(firstWait) {}
 
     const std::chrono::steady_clock::duration budget;
+    const std::chrono::steady_clock::duration retryWait;
     GrowingWorkerPool<File, std::unique_ptr<Job>> pool{kWorkers};
     // Guarded by the pool's mutex.
     std::map<File, std::optional<Fingerprint>> known;
     std::vector<std::pair<std::string, std::string>> refusals;
+    struct Late {
+        int times = 0;
+        std::chrono::steady_clock::time_point until;  // not read again before
+    };
+    std::map<File, Late> late;  // refused for their time
     // Paths a desktop entry names, each looked up with one stat by workers of their own,
     // so that a path on a mount that never answers holds up no read.
     GrowingWorkerPool<std::string, std::string> finder{kWorkers};
@@ -316,11 +324,15 @@ struct ExecutableFingerprints::State : std::enable_shared_from_this<State> {
     void work();
     void find();
     bool overBudget(const File& file, const std::string& path);
+    void refusedLate(const File& file);
+    bool retryDue(const File& file) const;
+    bool waiting(const File& file, std::chrono::steady_clock::time_point now) const;
 };
 
 // Workers are taken on as files are asked for.
-ExecutableFingerprints::ExecutableFingerprints(std::chrono::steady_clock::duration budget)
-    : state_(std::make_shared<State>(budget)) {}
+ExecutableFingerprints::ExecutableFingerprints(std::chrono::steady_clock::duration budget,
+                                               std::chrono::steady_clock::duration retryWait)
+    : state_(std::make_shared<State>(budget, retryWait)) {}
 
 ExecutableFingerprints::~ExecutableFingerprints() {
     state_->finder.stop();
@@ -356,8 +368,11 @@ std::optional<std::optional<ExecutableFingerprints::Fingerprint>> ExecutableFing
 std::optional<std::optional<ExecutableFingerprints::Fingerprint>> ExecutableFingerprints::lookup(
     const File& file, const Source& source) {
     std::lock_guard lock(state_->pool.mutex);
-    if (auto found = state_->known.find(file); found != state_->known.end())
-        return found->second;
+    if (auto found = state_->known.find(file); found != state_->known.end()) {
+        if (!state_->retryDue(file))
+            return found->second;
+        state_->known.erase(found);
+    }
     if (state_->overBudget(file, source.path))
         return std::optional<Fingerprint>();
     if (!state_->pool.has(file))
@@ -391,7 +406,11 @@ void ExecutableFingerprints::withdraw(const std::set<File>& wanted) {
 
 void ExecutableFingerprints::forget(const std::set<File>& kept) {
     std::lock_guard lock(state_->pool.mutex);
-    std::erase_if(state_->known, [&](const auto& entry) { return !kept.contains(entry.first); });
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(state_->known,
+                  [&](const auto& entry) { return !kept.contains(entry.first) && !state_->waiting(entry.first, now); });
+    std::erase_if(state_->late,
+                  [&](const auto& entry) { return !kept.contains(entry.first) && !state_->waiting(entry.first, now); });
 }
 
 std::size_t ExecutableFingerprints::remembered() {
@@ -421,6 +440,10 @@ void ExecutableFingerprints::State::work() {
             known.insert_or_assign(file, outcome->fingerprint);
             if (!outcome->refusal.empty())
                 refusals.emplace_back(job->source.path, outcome->refusal);
+            if (outcome->late)
+                refusedLate(file);
+            else
+                late.erase(file);
         });
 }
 
@@ -433,7 +456,28 @@ bool ExecutableFingerprints::State::overBudget(const File& file, const std::stri
     pool.drop(file);
     known.insert_or_assign(file, std::nullopt);
     refusals.emplace_back(path, fingerprinting::pastBudget(budget));
+    refusedLate(file);
     return true;
+}
+
+// Called under the pool's mutex, as are the two below.
+void ExecutableFingerprints::State::refusedLate(const File& file) {
+    Late& refused = late[file];
+    auto wait = retryWait;
+    for (int n = 0; n < refused.times && wait < longestRetryWait; ++n)
+        wait = std::min(wait * 2, longestRetryWait);
+    ++refused.times;
+    refused.until = std::chrono::steady_clock::now() + wait;
+}
+
+// A read still held would only be held again.
+bool ExecutableFingerprints::State::retryDue(const File& file) const {
+    return late.contains(file) && !waiting(file, std::chrono::steady_clock::now()) && !pool.has(file);
+}
+
+bool ExecutableFingerprints::State::waiting(const File& file, std::chrono::steady_clock::time_point now) const {
+    const auto entry = late.find(file);
+    return entry != late.end() && now < entry->second.until;
 }
 
 void ExecutableFingerprints::State::find() {

@@ -30,7 +30,9 @@ namespace kestrova {
 // the file and the caller looks again at a later scan. The newest request is read first,
 // and a long read yields to it between chunks; a few workers share the queue, so one
 // read the kernel holds leaves the rest going. A read has a budget of time: past it, the
-// file is refused, and a worker held in its read is left to it, counted as held.
+// file is refused, and a worker held in its read is left to it, counted as held. A file
+// refused for its time is read again when asked for after a wait that grows with each
+// such refusal, and never while a read of it is still held: a slow moment passes.
 class ExecutableFingerprints {
 public:
     struct File {
@@ -66,7 +68,13 @@ public:
     // slower than that lies on a device or mount that misbehaves.
     static constexpr std::chrono::steady_clock::duration readBudget = std::chrono::seconds(120);
 
-    explicit ExecutableFingerprints(std::chrono::steady_clock::duration budget = readBudget);
+    // The wait after a file's first refusal for its time, doubled at each one after, up to
+    // the longest.
+    static constexpr std::chrono::steady_clock::duration firstRetryWait = std::chrono::seconds(10);
+    static constexpr std::chrono::steady_clock::duration longestRetryWait = std::chrono::hours(1);
+
+    explicit ExecutableFingerprints(std::chrono::steady_clock::duration budget = readBudget,
+                                    std::chrono::steady_clock::duration retryWait = firstRetryWait);
     ~ExecutableFingerprints();
     ExecutableFingerprints(const ExecutableFingerprints&) = delete;
     ExecutableFingerprints& operator=(const ExecutableFingerprints&) = delete;
@@ -95,7 +103,8 @@ public:
     void forgetPaths();
     // Drops queued work, and the reads under way, for every file not in `wanted`.
     void withdraw(const std::set<File>& wanted);
-    // Forgets what is known of every file not in `kept`: their processes and files went.
+    // Forgets what is known of every file not in `kept`: their processes and files went. A
+    // file refused for its time stays refused until its wait is over.
     void forget(const std::set<File>& kept);
     // How many files' outcomes are known; for tests.
     std::size_t remembered();

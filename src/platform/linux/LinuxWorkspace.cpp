@@ -240,7 +240,9 @@ void LinuxWorkspace::scan() {
         if (plan == Plan::whole) {
             take(pid, glances);
         } else if (plan == Plan::keep || glance == glances.end() ||
-                   (glance->second.executable == *it->second.executable && glance->second.comm == it->second.comm)) {
+                   (glance->second.executable == *it->second.executable &&
+                    glance->second.executableFile == it->second.executableFile &&
+                    glance->second.comm == it->second.comm)) {
             next.insert(processes_.extract(it));
         } else {
             execed[pid] = wholeAsk(&it->second);
@@ -314,7 +316,8 @@ void LinuxWorkspace::prune() {
 ProcessGlances::Ask LinuxWorkspace::wholeAsk(const Process* known) {
     if (!known || known->foreign)
         return {ProcessGlances::Depth::whole, std::nullopt};
-    return {ProcessGlances::Depth::whole, ProcessGlances::Known{known->startTicks, known->comm, known->executable}};
+    return {ProcessGlances::Depth::whole, ProcessGlances::Known{known->startTicks, known->comm, known->executable,
+                                                                              known->executableFile}};
 }
 
 std::optional<LinuxWorkspace::Process> LinuxWorkspace::read(ProcessId pid, const ProcessGlances::Glance& glance) {
@@ -332,6 +335,7 @@ std::optional<LinuxWorkspace::Process> LinuxWorkspace::read(ProcessId pid, const
     if (glance.uids->first != uid_)
         return process;
     process.executable = glance.executable;
+    process.executableFile = glance.executableFile;
     process.hidden = glance.hidden;
     process.identity = glance.identity;
     process.identifying =

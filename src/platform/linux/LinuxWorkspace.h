@@ -120,6 +120,9 @@ private:
         // Running when we started: not launched while we watched.
         bool atStart = false;
         ProcessId parent = 0;  // as read with it
+        // The file behind `executable`: another file exec'd at the same path leaves its text
+        // as it was.
+        std::optional<FileNode> executableFile = std::nullopt;
     };
     // A scan, unless this pass has one already.
     void look();

@@ -265,6 +265,16 @@ std::string ProcFs::executable(ProcessId pid) const {
     return target;
 }
 
+std::optional<FileNode> ProcFs::executableFile(ProcessId pid) const {
+    // The device comes with every answer; the inode is the kernel's own, and without a sync
+    // FUSE and NFS answer from what they hold rather than asking their server.
+    struct ::statx info {};
+    if (::statx(AT_FDCWD, file(pid, "exe").c_str(), AT_STATX_DONT_SYNC, STATX_INO, &info) != 0 ||
+        !(info.stx_mask & STATX_INO))
+        return std::nullopt;
+    return FileNode{::makedev(info.stx_dev_major, info.stx_dev_minor), ino_t(info.stx_ino)};
+}
+
 bool ProcFs::executableHidden(ProcessId pid) const {
     char target[8];
     if (::readlink(file(pid, "exe").c_str(), target, sizeof target) >= 0)

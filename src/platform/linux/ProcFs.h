@@ -42,6 +42,14 @@ struct Mapping {
     static std::optional<Mapping> parse(std::string_view line);
 };
 
+// A file as the kernel knows it, whatever path names it.
+struct FileNode {
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    friend bool operator==(const FileNode&, const FileNode&) = default;
+};
+
 // Reads processes under a /proc root (a folder of the same shape in tests).
 class ProcFs {
 public:
@@ -65,6 +73,10 @@ public:
     std::optional<std::string> environment(ProcessId pid, std::string_view name) const;
     // The executable's path ("" when it cannot be read; " (deleted)" dropped).
     std::string executable(ProcessId pid) const;
+    // The file behind the executable link, as the kernel holds it: another file exec'd at
+    // the same path leaves the link's text as it was. Never asks the file's own file system,
+    // which may be a mount that stopped answering. None when it cannot be read.
+    std::optional<FileNode> executableFile(ProcessId pid) const;
     // Its comm, as its stat names it; "" when it cannot be read.
     std::string comm(ProcessId pid) const;
     // Whether the executable is there but we may not look at it: a process that is not

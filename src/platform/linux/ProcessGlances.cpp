@@ -60,6 +60,7 @@ ProcessGlances::Glance ProcessGlances::glance(const ProcFs& proc, const AppIdent
     Glance found;
     if (ask.depth == Depth::program) {
         found.executable = proc.executable(pid);
+        found.executableFile = proc.executableFile(pid);
         found.comm = proc.comm(pid);
         return found;
     }
@@ -75,9 +76,12 @@ ProcessGlances::Glance ProcessGlances::glance(const ProcFs& proc, const AppIdent
         // An exec changes the comm, or for this user's processes the executable.
         if (const auto& known = ask.known;
             ask.depth == Depth::whole && known && known->startTicks == stat->startTicks && known->comm == stat->comm) {
-            if (known->executable)
+            if (known->executable) {
                 found.executable = proc.executable(pid);
-            if (!known->executable || found.executable == *known->executable) {
+                found.executableFile = proc.executableFile(pid);
+            }
+            if (!known->executable ||
+                (found.executable == *known->executable && found.executableFile == known->executableFile)) {
                 found.same = true;
                 return found;
             }
@@ -88,6 +92,7 @@ ProcessGlances::Glance ProcessGlances::glance(const ProcFs& proc, const AppIdent
         if (ask.depth == Depth::guard && found.uids->second != uid)
             return found;
         found.executable = proc.executable(pid);
+        found.executableFile = proc.executableFile(pid);
         found.hidden = found.executable.empty() && proc.executableHidden(pid);
         found.identity = identifier.identifyFromProc(proc, pid, found.unfinished);
         if (ask.depth == Depth::guard) {

@@ -33,6 +33,8 @@ public:
         std::uint64_t startTicks = 0;
         std::string comm;
         std::optional<std::string> executable;
+        // The file behind it: another file exec'd at the same path leaves the path as it was.
+        std::optional<FileNode> executableFile;
         bool operator==(const Known&) const = default;
     };
     struct Ask {
@@ -44,6 +46,7 @@ public:
         std::optional<ProcessStat> stat;  // none: it ended
         std::optional<std::pair<uid_t, uid_t>> uids;  // real and effective
         std::string executable;  // "" when it cannot be read
+        std::optional<FileNode> executableFile;
         std::string comm;
         bool hidden = false;  // ours, and its executable may not be looked at
         bool same = false;  // still the known program: nothing past its stat was read

@@ -102,16 +102,26 @@ protected:
 
     // Started by a shell that execs it only after `pass` has read the shell, as
     // `sh -c 'sleep 1; exec PROGRAM'` does a second later; a FIFO holds the shell
-    // instead of a second.
+    // instead of a second. With `movedOver`, the shell is a copy run from the program's
+    // own path, and moves `movedOver` there just before the exec, as
+    // `~/x1 -c 'sleep 1; mv ~/blk1 ~/x1; exec ~/x1'` does.
     std::unique_ptr<Child> execdLater(const fs::path& executable, std::vector<std::string> arguments,
-                                      const std::function<void()>& pass) {
+                                      const std::function<void()>& pass, const fs::path& movedOver = {}) {
         const auto fifo = folder.path() / "gate";
         fs::remove(fifo);
         EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        arguments.insert(arguments.begin(), {"/bin/sh", "-c", "read go < \"$0\"; exec \"$@\"", fifo.string(),
-                                             executable.string()});
+        auto shell = fs::canonical("/bin/sh");
+        if (movedOver.empty()) {
+            arguments.insert(arguments.begin(), {"/bin/sh", "-c", "read go < \"$0\"; exec \"$@\"", fifo.string(),
+                                                 executable.string()});
+        } else {
+            fs::copy_file(shell, executable, fs::copy_options::overwrite_existing);
+            shell = executable;
+            arguments.insert(arguments.begin(),
+                             {shell.string(), "-c", "read go < \"$0\"; mv -f \"$1\" \"$2\"; shift; exec \"$@\"",
+                              fifo.string(), movedOver.string(), executable.string()});
+        }
         auto child = std::make_unique<Child>(arguments);
-        const auto shell = fs::canonical("/bin/sh");
         EXPECT_TRUE(test::eventually([&] {
             std::error_code error;
             return fs::read_symlink("/proc/" + std::to_string(child->pid()) + "/exe", error) == shell;
@@ -756,6 +766,10 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
     const auto twoGigabytes = folder.path() / ("sparse-" + tag);
     ASSERT_TRUE(test::sparseProgram(twoGigabytes, (std::uint64_t(2) << 30) - 4096));
     const auto renamedBeside = copyOf("beside");
+    // A shell's copy that execs a copy of the blocked program moved to its own path: the
+    // executable's link reads the same before and after.
+    const auto sameShellPath = folder.path() / ("x1-" + tag);
+    const auto movedOver = copyOf("blk1");
 
     struct Case {
         const char* name;
@@ -773,6 +787,8 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         // The environment Kestrova started with, for the installed application: its
         // entries and programs are looked for under it.
         std::vector<std::pair<std::string, std::optional<std::string>>> environment = {};
+        // With execdLater: moved over the shell's own program just before the exec.
+        fs::path movedOver = {};
     };
     using Started = std::vector<std::pair<std::string, std::optional<std::string>>>;
     const Started noDataFolders{{"XDG_DATA_DIRS", "/nonexistent"}};
@@ -837,6 +853,13 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
          by + "content: " + renamedBeside.string(), true, [] {}, namedByHidden(twoGigabytes)},
         {"one byte changed, exec'd by a shell a second later", changed, {"--class", kProgram}, {},
          by + "window: " + changed.filename().string(), true, [] {}, [] { return nullptr; }, {}, "", true},
+        {.name = "a known shell execing a copy moved to its own path, its window classed Foo",
+         .executable = sameShellPath,
+         .arguments = {"--class", "Foo"},
+         .variables = {},
+         .recognised = by + "content: " + sameShellPath.string(),
+         .execdLater = true,
+         .movedOver = movedOver},
         {"the installed program, Kestrova started with XDG_DATA_DIRS=/nonexistent", installedProgram, {}, {},
          "", installedId != nullptr, [] {}, [] { return nullptr; }, {}, "", false, noDataFolders},
         {"a renamed copy of it, Kestrova started with XDG_DATA_DIRS=/nonexistent", renamedInstalled, {}, {},
@@ -884,7 +907,7 @@ TEST_F(Quitting, ChangedAndHiddenCopiesAreClosedAfterTheirGrace) {
         SharedStore passStore{suite, clock, systemLog, SharedStore::applicationIdentifier()};
         AppQuitter quitter(workspace, passStore, clock, shield, freshGate, info);
         const auto onePass = [&] { quitter.enforceApps(blocking, ruled, RuntimeState{}, clock.now()); };
-        auto child = c.execdLater ? execdLater(c.executable, arguments, onePass)
+        auto child = c.execdLater ? execdLater(c.executable, arguments, onePass, c.movedOver)
                                   : launch(c.executable, arguments, c.variables);
         c.started();
         const auto asked = std::chrono::steady_clock::now();
