@@ -249,7 +249,7 @@ void Application::watchApplicationFolders(const std::vector<std::filesystem::pat
     std::erase_if(folders, [&](const std::filesystem::path& folder) {
         return std::ranges::find(unanswered, folder) != unanswered.end();
     });
-    appFolders_ = std::make_unique<ApplicationFolderWatch>(std::move(folders));
+    appFolders_ = std::make_unique<ApplicationFolderWatch>(std::move(folders), unanswered);
     if (appFolders_->descriptor() < 0) {
         return;
     }
