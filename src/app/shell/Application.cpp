@@ -193,6 +193,8 @@ Application::Application(QObject* parent) : QObject(parent) {
         },
         [this]() -> const Decision& { return enforcer_->lastDecision(); },
         [this] { return enforcer_->now(); });
+    filtered_->awaitCatalogue([this] { return appInfo_->ready(); });
+    connect(appInfo_.get(), &AppInfo::landed, this, [this] { filtered_->catalogueLanded(); });
     enforcer_->setOnFiltered([this](const std::string& host, const std::string& app) {
         filtered_->noteFiltered(host, app);
     });
