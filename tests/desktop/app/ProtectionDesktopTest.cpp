@@ -311,10 +311,13 @@ INSTANTIATE_TEST_SUITE_P(Protection, StalledEntries,
 // the sanitized program ends cleanly every time. Many entries, each running a script found
 // far down a long PATH, make the read long; the scripts' opens tell when it is under way.
 TEST_F(Protection, QuittingDuringTheCataloguesReadEndsCleanly) {
-    // Nothing blocked, so that a quit is not refused.
-    SqliteDefaultsStore store(home / (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
-    const std::string state = R"({"config": {"targets": [], "loosenDelayHours": 24}, "pending": [], "runtime": {}})";
-    ASSERT_TRUE(store.set(SharedStore::stateKey, Bytes(state.begin(), state.end())));
+    {
+        // Nothing blocked, so that a quit is not refused.
+        SqliteDefaultsStore store(home / (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
+        const std::string state =
+            R"({"config": {"targets": [], "loosenDelayHours": 24}, "pending": [], "runtime": {}})";
+        ASSERT_TRUE(store.set(SharedStore::stateKey, Bytes(state.begin(), state.end())));
+    }
     constexpr int kEntries = 2000;
     const fs::path applications = home / ".local/share/applications";
     const fs::path scripts = home / "scripts";
