@@ -373,7 +373,7 @@ using Walk = std::map<Step, Met, std::less<>>;
 // answer those `last` holds, named in `leftOut`.
 void gather(const Walk& walk, const Step& step, const std::vector<DesktopEntry>& last,
             std::vector<DesktopEntry>& raw, std::vector<fs::path>& leftOut) {
-    const auto path = step.folder / step.relative;
+    const auto path = step.relative.empty() ? step.folder : step.folder / step.relative;
     const auto found = walk.find(step);
     if (found == walk.end()) {
         if (std::ranges::find(leftOut, path) == leftOut.end())
