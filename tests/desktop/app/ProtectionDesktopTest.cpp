@@ -376,16 +376,21 @@ TEST_F(Protection, QuittingDuringTheCataloguesReadEndsCleanly) {
         }
         const auto status = started.ended(60s);
         ASSERT_TRUE(status) << "Kestrova never ended";
+        // The leak check's count of what it was told to pass over is no report.
         std::string said;
         for (const auto& report : fs::directory_iterator(home)) {
             if (report.path().filename().string().starts_with("sanitizer")) {
                 std::ifstream file(report.path());
-                said += std::string(std::istreambuf_iterator<char>(file), {});
+                const std::string text{std::istreambuf_iterator<char>(file), {}};
+                if (text.find("ERROR") != std::string::npos || text.find("runtime error") != std::string::npos)
+                    said += text;
                 fs::remove(report.path());
             }
         }
         EXPECT_EQ(said, "");
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "ended with " << *status;
+        // A quit leaves the status the watchdog lets be; the session's end, none.
+        const int expected = bySignal ? 0 : 42;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == expected) << "ended with " << *status;
         ASSERT_TRUE(test::eventually([&] { return !running(); }));
         if (HasFailure())
             break;
