@@ -262,6 +262,62 @@ TEST(DesktopEntry, AFolderOnAMountThatNeverAnswersIsLeftOut) {
     EXPECT_EQ(leftOut, std::vector<fs::path>{stalled.path()});
 }
 
+// A mount that never answers costs only itself: as the applications folder or as a folder
+// within one, its siblings are read, it alone is named, and what an earlier read found
+// under it stands in for it.
+TEST(DesktopEntry, AMountThatNeverAnswersCostsOnlyWhatLiesOnIt) {
+    struct Case {
+        const char* name;
+        std::string mounted;  // under the root
+    };
+    const Case cases[] = {{"an applications folder", "share/applications"},
+                          {"a folder among the user's entries", "user/applications/zz"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TemporaryFolder root;
+        const auto user = root.path() / "user/applications";
+        const auto share = root.path() / "share/applications";
+        const auto system = root.path() / "system/applications";
+        const auto write = [](const fs::path& file, const std::string& name) {
+            fs::create_directories(file.parent_path());
+            std::ofstream(file) << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=x\n";
+        };
+        write(user / "editor.desktop", "My Editor");
+        write(user / "aa/viewer.desktop", "Viewer");
+        write(user / "zz/kept.desktop", "Kept");
+        write(share / "shared.desktop", "Shared");
+        write(system / "notes.desktop", "Notes");
+        const std::vector<fs::path> folders{user, share, system};
+        std::vector<DesktopEntry> last;
+        std::vector<fs::path> leftOut;
+        ASSERT_EQ(readDesktopEntries(folders, "", leftOut, &last).size(), 5U);
+        ASSERT_TRUE(leftOut.empty());
+        // Made away: only the earlier read can still tell of it.
+        fs::remove_all(root.path() / c.mounted);
+
+        test::StalledMount stalled(root.path() / c.mounted);
+        if (!stalled.mounted())
+            GTEST_SKIP() << "needs the right to mount a FUSE file system";
+        auto read = std::async(std::launch::async, [&] { return readDesktopEntries(folders, "", leftOut, &last); });
+        const bool answered = read.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (!answered)
+            stalled.cut();
+        const auto entries = read.get();
+        ASSERT_TRUE(answered) << "the read waited on a folder that never answers";
+        std::map<std::string, std::string> names;
+        for (const auto& entry : entries)
+            names[entry.id] = entry.name;
+        EXPECT_EQ(names, (std::map<std::string, std::string>{{"editor", "My Editor"},
+                                                             {"aa-viewer", "Viewer"},
+                                                             {"zz-kept", "Kept"},
+                                                             {"shared", "Shared"},
+                                                             {"notes", "Notes"}}));
+        EXPECT_EQ(leftOut, std::vector<fs::path>{stalled.path()});
+        // Kept for the read after, while the folder still does not answer.
+        EXPECT_EQ(last.size(), 5U);
+    }
+}
+
 }  // namespace desktopentrytest
 }  // namespace
 }  // namespace kestrova

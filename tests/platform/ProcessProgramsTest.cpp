@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -218,6 +219,43 @@ TEST(ProcessPrograms, ReadsThatNeverReturnHoldUpNoLaterProcess) {
     release();
     EXPECT_TRUE(test::eventually([&] { return threads() <= before + 2; }))
         << threads() - before << " workers stayed after the held reads ended";
+}
+
+// A hidden process is known by the file its first argument names. One that ended before its
+// arguments were read (a setgid helper such as xterm's utempter, done in a moment) is not
+// judged as a program that cannot be read, but looked at again, when it is gone; one alive
+// whose argument names nothing that can be read is judged so.
+TEST(ProcessPrograms, AHiddenProcessThatEndedBeforeItsReadIsLookedAtAgain) {
+    test::TemporaryFolder folder;
+    const auto helper = folder.path() / "helper";
+    std::ofstream(helper) << "#!/bin/sh\nexit 0\n";
+    struct Case {
+        const char* name;
+        std::optional<std::string> commandLine;  // none: the process has gone
+        bool read;
+        bool settled;
+    };
+    const std::string named = helper.string() + std::string(1, '\0') + "add" + std::string(1, '\0');
+    const Case cases[] = {
+        {"alive, naming its program", named, true, true},
+        {"alive, naming nothing that can be read", "/nowhere/helper" + std::string(1, '\0'), false, true},
+        {"ending: its memory gone, no arguments", "", false, false},
+        {"gone", std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TemporaryFolder run;
+        const auto root = fakeProc(run.path(), "/nowhere/hidden", "");
+        const auto process = root / std::to_string(kPid);
+        if (c.commandLine)
+            std::ofstream(process / "cmdline", std::ios::binary) << *c.commandLine;
+        else
+            fs::remove_all(process);
+        const ProcFs proc(root);
+        const auto found = ProcessPrograms::read(proc, ::geteuid(), {kPid, 12345, true, {}, "helper"});
+        EXPECT_EQ(!found.programs.empty(), c.read);
+        EXPECT_EQ(found.settled, c.settled);
+    }
 }
 
 }  // namespace processprogramstest

@@ -79,7 +79,9 @@ const std::set<std::string, std::less<>>& AppCatalog::excluded() {
             "org.kde.polkit-kde-authentication-agent-1", "polkit-kde-authentication-agent-1",
             "lxpolkit", "xfce-polkit", "lxqt-policykit-agent", "polkit-mate-authentication-agent-1",
             "org.kde.kwalletd5", "org.kde.ksecretd", "org.freedesktop.impl.portal.desktop.gnome"};
+        // this application, and its status widget, whose entry the package installs too
         set.emplace(BuildSettings::bundleIdentifier());
+        set.emplace("kestrova-widget");
         return set;
     }();
     return ids;

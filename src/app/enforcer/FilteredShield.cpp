@@ -1,5 +1,7 @@
 #include "app/enforcer/FilteredShield.h"
 
+#include <utility>
+
 #include "foundation/Calendar.h"
 #include "core/model/ConfigLookup.h"
 #include "core/policy/ShieldText.h"
@@ -20,20 +22,38 @@ FilteredShield::FilteredShield(const SharedStore& store, const SystemClock& wall
       lastDecision_(std::move(lastDecision)),
       now_(std::move(now)) {}
 
+void FilteredShield::awaitCatalogue(std::function<bool()> landed) {
+    landed_ = std::move(landed);
+}
+
+void FilteredShield::catalogueLanded() {
+    for (const auto& line : std::exchange(waiting_, {}))
+        logRefusal(line.host, line.app, line.blocked);
+}
+
+std::string FilteredShield::appName(const std::string& app) const {
+    const std::optional<AppLabel> label = app.empty() || !lookup_ ? std::nullopt : lookup_(app);
+    return label && !label->name.empty() ? label->name : !app.empty() ? app : "an app";
+}
+
+void FilteredShield::logRefusal(const std::string& host, const std::string& app, bool blocked) const {
+    store_.log(blocked ? "blocked " + host + " in " + appName(app) + " (web filter)"
+                       : "web filter dropped " + host + " for " + appName(app));
+}
+
 void FilteredShield::noteFiltered(const std::string& host, const std::string& app) {
     const SharedState state = store_.load();
     const std::optional<AppLabel> label =
         app.empty() || !lookup_ ? std::nullopt : lookup_(app);
-    const std::string appName = label && !label->name.empty() ? label->name
-                                : !app.empty()                 ? app
-                                                               : "an app";
 
     const std::optional<Target> target = ConfigLookup::targetForHost(state.config, host);
+    if (!app.empty() && landed_ && waiting_.size() < kMostWaiting && !landed_())
+        waiting_.push_back({host, app, target.has_value()});
+    else
+        logRefusal(host, app, target.has_value());
     if (!target) {
-        store_.log("web filter dropped " + host + " for " + appName);
         return;
     }
-    store_.log("blocked " + host + " in " + appName + " (web filter)");
     if (!app.empty() && browsers_.kind(app)) {
         return;
     }

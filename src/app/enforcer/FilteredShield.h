@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/enforcer/PassSteps.h"
 #include "app/enforcer/ShieldGate.h"
@@ -33,8 +34,25 @@ public:
 
     // `app`: the refused application's identity, empty when the filter had none.
     void noteFiltered(const std::string& host, const std::string& app);
+    // Until `landed` says the catalogue has been read, a line naming an application waits
+    // for it, so that it names the application as its entry does; catalogueLanded() writes
+    // the lines that wait.
+    void awaitCatalogue(std::function<bool()> landed);
+    void catalogueLanded();
 
 private:
+    // A log line about one refused connection: `blocked` when a target holds the host.
+    void logRefusal(const std::string& host, const std::string& app, bool blocked) const;
+    std::string appName(const std::string& app) const;
+
+    struct Waiting {
+        std::string host;
+        std::string app;
+        bool blocked = false;
+    };
+    // More than a start's first seconds bring; past it, lines name what is known.
+    static constexpr std::size_t kMostWaiting = 256;
+
     const SharedStore& store_;
     const SystemClock& wallClock_;
     ShieldGate& gate_;
@@ -43,6 +61,8 @@ private:
     AppLookup lookup_;
     std::function<const Decision&()> lastDecision_;
     std::function<Date()> now_;
+    std::function<bool()> landed_;
+    std::vector<Waiting> waiting_;
 };
 
 }  // namespace kestrova::app

@@ -198,6 +198,8 @@ Application::Application(QObject* parent) : QObject(parent) {
         },
         [this]() -> const Decision& { return enforcer_->lastDecision(); },
         [this] { return enforcer_->now(); });
+    filtered_->awaitCatalogue([this] { return appInfo_->ready(); });
+    connect(appInfo_.get(), &AppInfo::landed, this, [this] { filtered_->catalogueLanded(); });
     enforcer_->setOnFiltered([this](const std::string& host, const std::string& app) {
         filtered_->noteFiltered(host, app);
     });
@@ -268,7 +270,7 @@ void Application::watchApplicationFolders(const std::vector<std::filesystem::pat
     std::erase_if(folders, [&](const std::filesystem::path& folder) {
         return std::ranges::find(unanswered, folder) != unanswered.end();
     });
-    appFolders_ = std::make_unique<ApplicationFolderWatch>(std::move(folders));
+    appFolders_ = std::make_unique<ApplicationFolderWatch>(std::move(folders), unanswered);
     if (appFolders_->descriptor() < 0) {
         return;
     }

@@ -1,6 +1,7 @@
 #include "platform/linux/AppIdentifier.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <set>
@@ -17,11 +18,16 @@ namespace fs = std::filesystem;
 namespace {
 
 // Programs that run another one: an entry starting with them says nothing about
-// which executable its processes have.
-const std::set<std::string, std::less<>> kWrappers{
+// which executable its processes have. Nothing to destroy at exit: a read left running
+// on a worker may still ask.
+constexpr std::array<std::string_view, 23> kWrapperNames{
     "sh",   "bash",     "dash",       "zsh",        "flatpak", "snap", "python",  "python3",
     "perl", "ruby",     "node",       "java",       "gjs",     "sudo", "pkexec",  "xdg-open",
     "gio",  "exo-open", "kioclient5", "gtk-launch", "wine",    "mono", "electron"};
+
+bool isWrapper(std::string_view name) {
+    return std::ranges::find(kWrapperNames, name) != kWrapperNames.end();
+}
 
 // systemd's unit-name escaping: "\x2d" stands for '-'.
 std::string unescapeUnit(std::string_view text) {
@@ -228,7 +234,7 @@ void AppIdentifier::indexCommand(const std::string& command, const DesktopEntry&
         runs.interpreters.insert(runs.interpreters.end(), runners.begin(), runners.end());
         runs.scripts.push_back(path);
     }
-    if (kWrappers.contains(name))
+    if (isWrapper(name))
         return;
     for (const auto& path : paths)
         offer(byPath_, path, entry, system);
@@ -249,7 +255,7 @@ std::optional<std::string> AppIdentifier::unseenReason(const DesktopEntry& entry
         const auto name = fs::path(command).filename().string();
         if (name == "flatpak" || name == "snap")
             return std::nullopt;  // its sandbox names it
-        if (kWrappers.contains(name)) {
+        if (isWrapper(name)) {
             shared = shared.empty() ? name : shared;
             continue;
         }
@@ -392,7 +398,7 @@ std::optional<std::string> AppIdentifier::fromExecutable(const std::string& exec
     if (auto id = claimed(byPath_, executable))
         return id;
     const auto name = fs::path(executable).filename().string();
-    if (kWrappers.contains(name))
+    if (isWrapper(name))
         return std::nullopt;
     if (auto id = claimed(byName_, name))
         return id;

@@ -3,6 +3,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -26,8 +27,8 @@ bool isFolder(const fs::path& path) {
 
 }  // namespace
 
-ApplicationFolderWatch::ApplicationFolderWatch(std::vector<fs::path> folders)
-    : folders_(std::move(folders)), inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+ApplicationFolderWatch::ApplicationFolderWatch(std::vector<fs::path> folders, std::vector<fs::path> passedBy)
+    : folders_(std::move(folders)), passedBy_(std::move(passedBy)), inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
     watch();
 }
 
@@ -60,6 +61,11 @@ void ApplicationFolderWatch::watchEntries(const fs::path& folder) {
     for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
         if (watches_.size() >= kMostWatches)
             return;
+        // Looking into it would hold this thread as it held the read.
+        if (std::ranges::find(passedBy_, walk->path()) != passedBy_.end()) {
+            walk.disable_recursion_pending();
+            continue;
+        }
         if (walk->is_directory(error))
             add(walk->path(), "");
     }

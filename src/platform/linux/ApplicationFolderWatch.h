@@ -14,7 +14,10 @@ namespace kestrova {
 // own folder made by a first install counts too.
 class ApplicationFolderWatch {
 public:
-    explicit ApplicationFolderWatch(std::vector<std::filesystem::path> folders);
+    // Folders under them in `passedBy` (one that did not answer a read) are neither
+    // watched nor looked into.
+    explicit ApplicationFolderWatch(std::vector<std::filesystem::path> folders,
+                                    std::vector<std::filesystem::path> passedBy = {});
     ~ApplicationFolderWatch();
     ApplicationFolderWatch(const ApplicationFolderWatch&) = delete;
     ApplicationFolderWatch& operator=(const ApplicationFolderWatch&) = delete;
@@ -40,6 +43,7 @@ private:
     void add(const std::filesystem::path& folder, const std::string& awaited);
 
     std::vector<std::filesystem::path> folders_;
+    std::vector<std::filesystem::path> passedBy_;
     int inotify_ = -1;
     std::map<int, Watched> watches_;
 };

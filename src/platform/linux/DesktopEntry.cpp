@@ -1,6 +1,9 @@
 #include "platform/linux/DesktopEntry.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include "foundation/AsciiText.h"
@@ -77,8 +81,9 @@ std::vector<std::string> localeKeys(std::string_view locale) {
     return keys;
 }
 
-const std::set<std::string_view> kFieldCodes{"f", "F", "u", "U", "d", "D", "n",
-                                             "N", "i", "c", "k", "v", "m"};
+// The field codes an Exec value may hold; nothing to destroy at exit, as a read left running
+// on a worker may still parse.
+constexpr std::string_view kFieldCodes = "fFuUdDnNickvm";
 
 }  // namespace
 
@@ -168,7 +173,7 @@ std::vector<std::string> DesktopEntry::execArguments(std::string_view exec) {
             const char code = exec[++i];
             if (code == '%')
                 current += '%';
-            else if (!kFieldCodes.contains(std::string_view(&code, 1)))
+            else if (kFieldCodes.find(code) == std::string_view::npos)
                 current += std::string{'%', code};
         } else {
             current += c;
@@ -249,31 +254,40 @@ void addRuns(DesktopEntry& entry, const DesktopEntry& user) {
 
 namespace {
 
-// One folder's entries in the order met, the same id more than once where subfolders
-// give it twice.
-std::vector<DesktopEntry> readFolder(const fs::path& folder, std::string_view locale) {
-    std::vector<DesktopEntry> entries;
+// The entry in the file at `relative` under the applications folder `folder`; none where
+// the file holds none or cannot be read.
+std::optional<DesktopEntry> readEntry(const fs::path& folder, const fs::path& relative, std::string_view locale) {
+    auto id = DesktopEntry::idFromRelativePath(relative);
+    if (!id)
+        return std::nullopt;
+    const auto path = folder / relative;
+    // A user's folder may hold a FIFO by the name, or a file that never ends.
+    const auto text = readRegularFile(path, kLongestEntry);
+    if (!text)
+        return std::nullopt;
+    auto entry = DesktopEntry::parse(*text, *id, locale);
+    if (!entry)
+        return std::nullopt;
     const auto users = userDataFolder();
     std::error_code error;
     const auto canonical = fs::weakly_canonical(folder, error);
     const bool usersFolder = !users.empty() && within(error ? folder : canonical, users);
+    entry->path = path;
+    entry->system = !usersFolder && rootOwned(path);
+    return entry;
+}
+
+// One folder's entries in the order met, the same id more than once where subfolders
+// give it twice.
+std::vector<DesktopEntry> readFolder(const fs::path& folder, std::string_view locale) {
+    std::vector<DesktopEntry> entries;
+    std::error_code error;
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
     for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         if (!it->is_regular_file(error))
             continue;
-        auto id = DesktopEntry::idFromRelativePath(it->path().lexically_relative(folder));
-        if (!id)
-            continue;
-        // A user's folder may hold a FIFO by the name, or a file that never ends.
-        const auto text = readRegularFile(it->path(), kLongestEntry);
-        if (!text)
-            continue;
-        auto entry = DesktopEntry::parse(*text, *id, locale);
-        if (!entry)
-            continue;
-        entry->path = it->path();
-        entry->system = !usersFolder && rootOwned(it->path());
-        entries.push_back(std::move(*entry));
+        if (auto entry = readEntry(folder, it->path().lexically_relative(folder), locale))
+            entries.push_back(std::move(*entry));
     }
     return entries;
 }
@@ -304,6 +318,78 @@ void merge(std::vector<DesktopEntry>& entries, std::map<std::string, std::size_t
     }
 }
 
+// Deeper than any menu's tree; a folder mounted inside itself ends here.
+constexpr std::size_t kDeepestFolder = 12;
+
+// One step of a bounded read: a folder's names, or one file's entry.
+struct Step {
+    fs::path folder;    // the applications folder it lies under
+    fs::path relative;  // "" for that folder itself
+    bool listing = true;
+
+    friend bool operator<(const Step& a, const Step& b) {
+        return std::tie(a.folder, a.relative, a.listing) < std::tie(b.folder, b.relative, b.listing);
+    }
+};
+
+struct Met {
+    std::vector<Step> names;  // a folder's subfolders and entry files, in the order listed
+    std::optional<DesktopEntry> entry;
+};
+
+// A folder's names, without a look at any of them: one may be a mount that never answers.
+std::vector<Step> list(const Step& step) {
+    std::vector<Step> names;
+    const auto path = step.folder / step.relative;
+    // The folder itself may be a link; below it, only real folders count, as a walk of
+    // the tree goes.
+    const int fd = ::open(path.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | (step.relative.empty() ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return names;
+    DIR* folder = ::fdopendir(fd);
+    if (!folder) {
+        ::close(fd);
+        return names;
+    }
+    const auto depth = std::distance(step.relative.begin(), step.relative.end());
+    while (const dirent* name = ::readdir(folder)) {
+        const std::string_view text = name->d_name;
+        if (text == "." || text == "..")
+            continue;
+        const auto relative = step.relative / name->d_name;
+        if (text.ends_with(kSuffix) && name->d_type != DT_DIR)
+            names.push_back({step.folder, relative, false});
+        else if ((name->d_type == DT_DIR || name->d_type == DT_UNKNOWN) && std::size_t(depth) < kDeepestFolder)
+            names.push_back({step.folder, relative, true});
+    }
+    ::closedir(folder);
+    return names;
+}
+
+using Walk = std::map<Step, Met, std::less<>>;
+
+// The raw entries under `step` in the order met: those read now, and for what did not
+// answer those `last` holds, named in `leftOut`.
+void gather(const Walk& walk, const Step& step, const std::vector<DesktopEntry>& last,
+            std::vector<DesktopEntry>& raw, std::vector<fs::path>& leftOut) {
+    const auto path = step.relative.empty() ? step.folder : step.folder / step.relative;
+    const auto found = walk.find(step);
+    if (found == walk.end()) {
+        if (std::ranges::find(leftOut, path) == leftOut.end())
+            leftOut.push_back(path);
+        for (const auto& entry : last) {
+            if (step.listing ? entry.path == path || within(entry.path, path) : entry.path == path)
+                raw.push_back(entry);
+        }
+        return;
+    }
+    if (found->second.entry)
+        raw.push_back(*found->second.entry);
+    for (const auto& name : found->second.names)
+        gather(walk, name, last, raw, leftOut);
+}
+
 }  // namespace
 
 std::vector<DesktopEntry> readDesktopEntries(const std::vector<fs::path>& folders,
@@ -316,19 +402,31 @@ std::vector<DesktopEntry> readDesktopEntries(const std::vector<fs::path>& folder
 }
 
 std::vector<DesktopEntry> readDesktopEntries(const std::vector<fs::path>& folders, std::string_view locale,
-                                             std::vector<fs::path>& leftOut) {
-    auto read = runBounded<fs::path, std::vector<DesktopEntry>>(
-        std::set<fs::path>(folders.begin(), folders.end()),
-        [locale = std::string(locale)](const fs::path& folder) { return readFolder(folder, locale); });
+                                             std::vector<fs::path>& leftOut, std::vector<DesktopEntry>* last) {
+    std::set<Step> tops;
+    for (const auto& folder : folders)
+        tops.insert({folder, {}, true});
+    const auto walk = runBoundedWalk<Step, Met>(tops, [locale = std::string(locale)](const Step& step) {
+        Met met;
+        if (step.listing)
+            met.names = list(step);
+        else
+            met.entry = readEntry(step.folder, step.relative, locale);
+        auto further = met.names;
+        return std::pair(std::move(met), std::move(further));
+    });
+    std::vector<DesktopEntry> raw;
+    const std::vector<DesktopEntry> none;
+    for (const auto& folder : folders) {
+        // A folder named twice gives its entries once.
+        if (std::ranges::find(folders, folder) - folders.begin() == &folder - folders.data())
+            gather(walk, {folder, {}, true}, last ? *last : none, raw, leftOut);
+    }
     std::vector<DesktopEntry> entries;
     std::map<std::string, std::size_t, std::less<>> held;
-    for (const auto& folder : folders) {
-        const auto found = read.find(folder);
-        if (found != read.end())
-            merge(entries, held, std::move(found->second));
-        else if (std::ranges::find(leftOut, folder) == leftOut.end())
-            leftOut.push_back(folder);
-    }
+    merge(entries, held, raw);
+    if (last)
+        *last = std::move(raw);
     return entries;
 }
 

@@ -52,10 +52,13 @@ std::vector<std::filesystem::path> applicationFolders();
 // addedExecs), and a later entry that is not root's adds what it runs to the first.
 std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::filesystem::path>& folders,
                                              std::string_view locale = "");
-// The same, each folder read on a worker: one held in a read that never ends (a mount that
-// never answers) is left out after a few seconds without news, and named in `leftOut`.
+// The same, each folder's names and each entry read on a worker: one held in a read that
+// never ends (a mount that never answers) is left out after a few seconds without news, and
+// named in `leftOut`; its siblings are read. Where `last` is given, it holds the entries of
+// an earlier read, which stand for what does not answer now, and is given this read's.
 std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::filesystem::path>& folders,
                                              std::string_view locale,
-                                             std::vector<std::filesystem::path>& leftOut);
+                                             std::vector<std::filesystem::path>& leftOut,
+                                             std::vector<DesktopEntry>* last = nullptr);
 
 }  // namespace kestrova

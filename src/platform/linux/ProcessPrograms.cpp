@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -132,13 +133,15 @@ std::string systemLoader() {
     return {};
 }
 
-// The loader's bytes, read once; a loader is far smaller than this bound.
+// The loader's bytes, read once; a loader is far smaller than this bound. Kept to the end:
+// a worker may still read a process as the program exits.
 const std::string& loaderBytes() {
-    static const std::string bytes = [] {
+    static const std::string* const bytes = [] {
         const auto loader = systemLoader();
-        return loader.empty() ? std::string() : readRegularFile(loader, 16 * 1024 * 1024).value_or(std::string());
+        return new std::string(
+            loader.empty() ? std::string() : readRegularFile(loader, 16 * 1024 * 1024).value_or(std::string()));
     }();
-    return bytes;
+    return *bytes;
 }
 
 // Whether the file at `path` is the loader, under any name and in any place: its bytes are.
@@ -154,13 +157,14 @@ bool isLoader(const std::string& path) {
 // The program the loader's arguments name: the first after its options; none when none.
 std::optional<std::string> loadersProgram(const std::vector<std::string>& arguments) {
     // The loader's options that take a value of their own.
-    static const std::set<std::string_view> valued{"--library-path", "--inhibit-rpath", "--audit", "--preload",
-                                                   "--argv0", "--glibc-hwcaps-prepend", "--glibc-hwcaps-mask"};
+    static constexpr std::array<std::string_view, 7> valued{"--library-path", "--inhibit-rpath", "--audit",
+                                                            "--preload", "--argv0", "--glibc-hwcaps-prepend",
+                                                            "--glibc-hwcaps-mask"};
     for (std::size_t index = 1; index < arguments.size(); ++index) {
         const std::string& argument = arguments[index];
         if (!argument.starts_with("--"))
             return argument.empty() ? std::nullopt : std::optional(argument);
-        if (valued.contains(argument))
+        if (std::ranges::find(valued, argument) != valued.end())
             ++index;
     }
     return std::nullopt;
@@ -263,8 +267,15 @@ ProcessPrograms::Found ProcessPrograms::read(const ProcFs& proc, uid_t uid, cons
     }
     // Read under a pid another process took meanwhile, it says nothing of this one.
     const auto after = proc.stat(request.pid);
-    if (!after || after->startTicks != request.startTicks)
+    const bool gone = !after || after->startTicks != request.startTicks;
+    if (gone)
         found.programs.clear();
+    // One that ended before its arguments were read (a helper such as xterm's utempter, done
+    // in a moment) named nothing because it had nothing left to name: looked at again, it is
+    // gone, rather than judged as a program that cannot be read. Only an ending process, with
+    // no memory left, reads with no arguments at all.
+    if (request.hidden && found.programs.empty() && (gone || proc.commandLine(request.pid).empty()))
+        found.settled = false;
     return found;
 }
 

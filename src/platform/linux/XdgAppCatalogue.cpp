@@ -72,9 +72,15 @@ CatalogueEntry XdgAppCatalogue::describe(const DesktopEntry& entry) {
                           AppIdentifier::unseenReason(entry).value_or("")};
 }
 
+std::vector<DesktopEntry> XdgAppCatalogue::read() {
+    std::lock_guard lock(last_->mutex);
+    std::vector<fs::path> leftOut;
+    return readDesktopEntries(folders_, locale_, leftOut, &last_->entries);
+}
+
 std::vector<CatalogueEntry> XdgAppCatalogue::applications() {
     std::vector<CatalogueEntry> found;
-    for (const auto& entry : readDesktopEntries(folders_, locale_)) {
+    for (const auto& entry : read()) {
         if (entry.shown() && tryExecFound(entry.tryExec))
             found.push_back(describe(entry));
     }
@@ -82,7 +88,7 @@ std::vector<CatalogueEntry> XdgAppCatalogue::applications() {
 }
 
 std::optional<CatalogueEntry> XdgAppCatalogue::application(std::string_view id) {
-    for (const auto& entry : readDesktopEntries(folders_, locale_)) {
+    for (const auto& entry : read()) {
         if (entry.id == id) {
             if (!isApplication(entry))
                 return std::nullopt;
@@ -94,7 +100,7 @@ std::optional<CatalogueEntry> XdgAppCatalogue::application(std::string_view id) 
 
 KnownApplications XdgAppCatalogue::known() {
     KnownApplications found;
-    for (const auto& entry : readDesktopEntries(folders_, locale_)) {
+    for (const auto& entry : read()) {
         if (!isApplication(entry))
             continue;
         auto& list = entry.shown() && tryExecFound(entry.tryExec) ? found.listed : found.unlisted;

@@ -156,7 +156,8 @@ TEST(InstalledApp, CompanionHostsListItsOwnHostsFirst) {
 }
 
 TEST(AppCatalog, ExcludesThisApplicationAndTheDesktopsEssentials) {
-    for (const std::string& id : {std::string(BuildSettings::bundleIdentifier()), std::string("org.gnome.Settings"),
+    for (const std::string& id : {std::string(BuildSettings::bundleIdentifier()), std::string("kestrova-widget"),
+                                  std::string("org.gnome.Settings"),
                                  std::string("org.kde.konsole"), std::string("gcr-prompter")})
         EXPECT_TRUE(AppCatalog::excluded().contains(id)) << id;
     EXPECT_FALSE(AppCatalog::excluded().contains("org.mozilla.firefox"));

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/enforcer/FilteredShield.h"
@@ -190,6 +191,29 @@ TEST_F(FilteredShieldTest, ReadsTheStoredConfigurationAtEachReport) {
                                                     "blocked later.example in an app (web filter)"}));
     ASSERT_EQ(shield.cards.size(), 1u);
     EXPECT_EQ(shield.cards[0].name, "Later");
+}
+
+// Before the catalogue of applications has landed, nothing knows an application's name: the
+// lines about its refusals wait for it, and then name it as its entry does, in their order.
+// A report without an identifier has nothing to wait for.
+TEST_F(FilteredShieldTest, LinesBeforeTheCatalogueLandedNameTheApplicationOnceItHas) {
+    const auto known = std::exchange(installed, {});
+    bool landed = false;
+    filtered.awaitCatalogue([&] { return landed; });
+    filtered.noteFiltered("news.example", "org.gnome.Evolution");
+    filtered.noteFiltered("elsewhere.example", "org.gnome.Evolution");
+    filtered.noteFiltered("video.example", "");
+    EXPECT_EQ(messages(), std::vector<std::string>{"blocked video.example in an app (web filter)"});
+    EXPECT_EQ(shield.cards.size(), 2u) << "the card waits for nothing";
+
+    installed = known;
+    landed = true;
+    filtered.catalogueLanded();
+    filtered.noteFiltered("news.example", "org.gnome.Evolution");
+    EXPECT_EQ(messages(), (std::vector<std::string>{"blocked video.example in an app (web filter)",
+                                                    "blocked news.example in Evolution (web filter)",
+                                                    "web filter dropped elsewhere.example for Evolution",
+                                                    "blocked news.example in Evolution (web filter)"}));
 }
 
 }  // namespace filteredshieldtest

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QStandardPaths>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <sys/un.h>
@@ -13,10 +14,12 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -221,46 +224,186 @@ std::size_t loggedLines(const fs::path& home, const std::string& part) {
         std::ranges::count_if(lines, [&](const std::string& line) { return line.find(part) != std::string::npos; }));
 }
 
-// The user's folder of desktop entries on a mount that never answers (a FUSE file system
-// its user mounted and stopped) holds up neither the start nor the blocks: Kestrova starts,
-// names the folder once in its log, and closes the blocked application after its grace.
-TEST_F(Protection, AnEntriesFolderThatNeverAnswersHoldsUpNeitherTheStartNorTheBlock) {
-    // The blocked application's entry lies in a data folder of the session; the user's own
-    // folder is the mount.
-    const fs::path own = home / ".local/share/applications";
-    const fs::path data = home / "data";
-    fs::create_directories(data / "applications");
-    fs::rename(own / (blockedId + ".desktop"), data / "applications" / (blockedId + ".desktop"));
-    auto variables = environment();
-    variables.emplace_back("XDG_DATA_DIRS", data.string() + ":/usr/local/share:/usr/share");
-    // Declared first so that they end after the mount is cut: a kestrova held on it lets go.
-    std::unique_ptr<Child> application;
-    std::unique_ptr<Child> started;
-    test::StalledMount stalled(own);
-    if (!stalled.mounted())
-        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+// Long enough for a busy machine; an answer held by a read never comes.
+constexpr std::chrono::seconds kStatusWithin{10};
 
-    application = std::make_unique<Child>(std::vector<std::string>{blocked.string(), "--ignore-close"}, variables);
-    ASSERT_TRUE(application->ready()) << "the application never showed its window";
-    started = std::make_unique<Child>(std::vector<std::string>{kProgram, "--background"}, variables);
-    const auto status = application->ended(90s);
-    ASSERT_TRUE(status) << "the blocked application was never closed: the start waited on the mount";
-    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
-    EXPECT_TRUE(running());
-    EXPECT_EQ(loggedLines(home, "desktop entries not read: " + own.string() + " does not answer"), 1U);
-
+// `kestrova status` as a terminal runs it, with `variables`: its exit status (-1 when it
+// gave no answer within `limit`) and what it printed.
+std::pair<int, std::string> status(const std::vector<std::pair<std::string, std::string>>& variables,
+                                   std::chrono::seconds limit) {
     std::string command;
     for (const auto& [name, value] : variables)
         command += name + "='" + value + "' ";
     std::string output;
-    FILE* pipe = ::popen((command + "timeout 60 " + kProgram + " status 2>&1").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    FILE* pipe = ::popen((command + "timeout " + std::to_string(limit.count()) + " " + kProgram + " status 2>&1").c_str(),
+                         "r");
+    if (!pipe)
+        return {-1, ""};
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, pipe))
         output += buffer;
     const int exit = ::pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0) << output;
-    EXPECT_FALSE(output.empty());
+    if (!WIFEXITED(exit) || WEXITSTATUS(exit) == 124)
+        return {-1, output};
+    return {WEXITSTATUS(exit), output};
+}
+
+// A folder of desktop entries on a mount that never answers (a FUSE file system its user
+// mounted and stopped) costs only itself: the user's own applications folder, or a folder
+// in it. Kestrova starts, names the folder once in its log, and closes the blocked
+// application, whose entry lies beside the mount, after its grace; `kestrova status`
+// answers meanwhile.
+struct StalledRow {
+    const char* name;
+    const char* mounted;  // under the home
+    bool entryElsewhere;  // the blocked application's entry lies in a data folder of the session
+};
+
+class StalledEntries : public Protection, public testing::WithParamInterface<StalledRow> {};
+
+TEST_P(StalledEntries, HoldUpNeitherTheStartNorTheBlock) {
+    const StalledRow& row = GetParam();
+    SCOPED_TRACE(row.name);
+    const fs::path own = home / ".local/share/applications";
+    const fs::path mounted = home / row.mounted;
+    auto variables = environment();
+    if (row.entryElsewhere) {
+        const fs::path data = home / "data";
+        fs::create_directories(data / "applications");
+        fs::rename(own / (blockedId + ".desktop"), data / "applications" / (blockedId + ".desktop"));
+        variables.emplace_back("XDG_DATA_DIRS", data.string() + ":/usr/local/share:/usr/share");
+    }
+    // Declared first so that they end after the mount is cut: a kestrova held on it lets go.
+    std::unique_ptr<Child> application;
+    std::unique_ptr<Child> started;
+    test::StalledMount stalled(mounted);
+    if (!stalled.mounted())
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+
+    if (row.entryElsewhere) {
+        application = std::make_unique<Child>(std::vector<std::string>{blocked.string(), "--ignore-close"}, variables);
+        ASSERT_TRUE(application->ready()) << "the application never showed its window";
+    }
+    started = std::make_unique<Child>(std::vector<std::string>{kProgram, "--background"}, variables);
+    ASSERT_TRUE(test::eventually([&] { return status(variables, 60s).first == 0; }, 120s))
+        << "Kestrova never answered";
+    if (!row.entryElsewhere) {
+        // Started meanwhile: its short grace and a pass close it.
+        application = std::make_unique<Child>(std::vector<std::string>{blocked.string(), "--ignore-close"}, variables);
+        ASSERT_TRUE(application->ready()) << "the application never showed its window";
+    }
+    // Asked over and over until the application is closed; how fast it answers on a quiet
+    // machine is the stallers' bench's to say.
+    const auto asked = std::chrono::steady_clock::now();
+    std::optional<int> ended;
+    while (!(ended = application->ended(100ms))) {
+        const auto [exit, output] = status(variables, kStatusWithin);
+        ASSERT_EQ(exit, 0) << "kestrova status: " << output;
+        ASSERT_LT(std::chrono::steady_clock::now() - asked, 90s)
+            << "the blocked application was never closed: the start waited on the mount";
+    }
+    EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGTERM);
+    EXPECT_TRUE(running());
+    EXPECT_EQ(loggedLines(home, "desktop entries not read: " + mounted.string() + " does not answer"), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protection, StalledEntries,
+                         testing::Values(StalledRow{"the user's applications folder", ".local/share/applications", true},
+                                         StalledRow{"a folder in it", ".local/share/applications/zz", false}),
+                         [](const testing::TestParamInfo<StalledRow>& row) {
+                             return std::string(row.param.entryElsewhere ? "TheUsersApplicationsFolder" : "AFolderInIt");
+                         });
+
+// Quitting while the catalogue of applications is read, by `kestrova quit` and by SIGTERM,
+// round after round: the read, left to end on its own, uses nothing the exit takes away, so
+// the sanitized program ends cleanly every time. Many entries, each running a script found
+// far down a long PATH, make the read long; the scripts' opens tell when it is under way.
+TEST_F(Protection, QuittingDuringTheCataloguesReadEndsCleanly) {
+    {
+        // Nothing blocked, so that a quit is not refused.
+        SqliteDefaultsStore store(home / (std::string(BuildSettings::applicationGroup()) + ".sqlite"));
+        const std::string state =
+            R"({"config": {"targets": [], "loosenDelayHours": 24}, "pending": [], "runtime": {}})";
+        ASSERT_TRUE(store.set(SharedStore::stateKey, Bytes(state.begin(), state.end())));
+    }
+    constexpr int kEntries = 2000;
+    const fs::path applications = home / ".local/share/applications";
+    const fs::path scripts = home / "scripts";
+    fs::create_directories(scripts);
+    for (int i = 0; i < kEntries; ++i) {
+        const auto name = "many-" + std::to_string(i);
+        std::ofstream(applications / (name + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=Many " << i << "\nExec=" << name << "\n";
+        std::ofstream(scripts / name) << "#!/bin/sh\n";
+        fs::permissions(scripts / name, fs::perms::owner_all);
+    }
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    for (int i = 0; i < 200; ++i)
+        path += ":" + (home / ("empty-" + std::to_string(i))).string();
+    path += ":" + scripts.string();
+    auto variables = environment();
+    variables.emplace_back("PATH", path);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const fs::path reports = home / "sanitizer";
+    variables.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+                                               "log_path=" + reports.string());
+    variables.emplace_back("UBSAN_OPTIONS", "print_stacktrace=1:log_path=" + reports.string());
+
+    const int opens = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(opens, 0);
+    ASSERT_GE(::inotify_add_watch(opens, scripts.c_str(), IN_OPEN), 0);
+    long opened = 0;
+    const auto countOpens = [&] {
+        alignas(inotify_event) char buffer[65536];
+        for (ssize_t length; (length = ::read(opens, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                opened += (event->mask & IN_OPEN) != 0;
+            }
+        }
+        return opened;
+    };
+    for (int round = 0; round < 4; ++round) {
+        const bool bySignal = round % 2 == 1;
+        SCOPED_TRACE("round " + std::to_string(round) + (bySignal ? ", SIGTERM" : ", kestrova quit"));
+        opened = 0;
+        countOpens();
+        opened = 0;
+        Child started({kProgram, "--background"}, variables);
+        // The identifier reads every script at the start; the catalogue's read then reads
+        // them again, one by one as it describes each entry.
+        ASSERT_TRUE(test::eventually([&] { return countOpens() > kEntries + kEntries / 10; }, 120s))
+            << "the catalogue's read never came to the scripts: " << opened << " opens";
+        if (bySignal) {
+            ::kill(started.pid(), SIGTERM);
+        } else {
+            Child quit({kProgram, "quit"}, variables);
+            const auto asked = quit.ended(60s);
+            ASSERT_TRUE(asked && WIFEXITED(*asked) && WEXITSTATUS(*asked) == 0) << "kestrova quit was refused";
+        }
+        const auto status = started.ended(60s);
+        ASSERT_TRUE(status) << "Kestrova never ended";
+        // The leak check's count of what it was told to pass over is no report.
+        std::string said;
+        for (const auto& report : fs::directory_iterator(home)) {
+            if (report.path().filename().string().starts_with("sanitizer")) {
+                std::ifstream file(report.path());
+                const std::string text{std::istreambuf_iterator<char>(file), {}};
+                if (text.find("ERROR") != std::string::npos || text.find("runtime error") != std::string::npos)
+                    said += text;
+                fs::remove(report.path());
+            }
+        }
+        EXPECT_EQ(said, "");
+        // A quit leaves the status the watchdog lets be; the session's end, none.
+        const int expected = bySignal ? 0 : 42;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == expected) << "ended with " << *status;
+        ASSERT_TRUE(test::eventually([&] { return !running(); }));
+        if (HasFailure())
+            break;
+    }
+    ::close(opens);
 }
 
 // `kestrova status` as its user runs it, with `variables`: what it said, and how long it took.
