@@ -352,6 +352,27 @@ std::string trayPixels(const HourglassState& figure) {
     return hex + "\n";
 }
 
+// The signals a listener (menu_signals.py) heard since the last call, by name: a mark sent
+// on the bus after them tells where they end.
+class SignalsHeard {
+public:
+    explicit SignalsHeard(Child& listener) : listener_(listener) {}
+    std::map<std::string, int> operator()() {
+        const std::string mark = "mark " + std::to_string(++marks_);
+        EXPECT_EQ(std::system(("dbus-send --session --type=signal / org.kestrova.Test.Mark int32:" +
+                               std::to_string(marks_)).c_str()),
+                  0);
+        std::map<std::string, int> counts;
+        for (auto line = listener_.line(30s); line && *line != mark; line = listener_.line(30s))
+            ++counts[*line];
+        return counts;
+    }
+
+private:
+    Child& listener_;
+    int marks_ = 0;
+};
+
 TEST_F(ShellDesktop, TheTrayMenuShowsEachTargetAndOpensTheWindow) {
     {
         SqliteDefaultsStore store(home /
@@ -361,18 +382,7 @@ TEST_F(ShellDesktop, TheTrayMenuShowsEachTargetAndOpensTheWindow) {
     }
     Child iconSignals({"/usr/bin/python3", kMenuSignals, "org.kde.StatusNotifierItem"});
     ASSERT_EQ(iconSignals.line(30s), "ready");
-    int marks = 0;
-    // The item's signals sent before now, by name.
-    const auto heard = [&] {
-        const std::string mark = "mark " + std::to_string(++marks);
-        EXPECT_EQ(std::system(("dbus-send --session --type=signal / org.kestrova.Test.Mark int32:" +
-                               std::to_string(marks)).c_str()),
-                  0);
-        std::map<std::string, int> counts;
-        for (auto line = iconSignals.line(30s); line && *line != mark; line = iconSignals.line(30s))
-            ++counts[*line];
-        return counts;
-    };
+    SignalsHeard heard(iconSignals);
     // Chess open all day: the figure runs the day's sand, a step each fortieth of the day.
     const SharedState state = SharedState::decode(chessAllDay);
     LinuxSystemClock clock;
@@ -547,18 +557,7 @@ TEST_F(ShellDesktop, TheTrayMenuTellsTheTrayHostOnlyOfChanges) {
 
     Child menuSignals({"/usr/bin/python3", kMenuSignals});
     ASSERT_EQ(menuSignals.line(30s), "ready");
-    int marks = 0;
-    // The menu signals sent before now, by name.
-    const auto heard = [&] {
-        const std::string mark = "mark " + std::to_string(++marks);
-        EXPECT_EQ(std::system(("dbus-send --session --type=signal / org.kestrova.Test.Mark int32:" +
-                               std::to_string(marks)).c_str()),
-                  0);
-        std::map<std::string, int> counts;
-        for (auto line = menuSignals.line(30s); line && *line != mark; line = menuSignals.line(30s))
-            ++counts[*line];
-        return counts;
-    };
+    SignalsHeard heard(menuSignals);
 
     auto running = start({"--background"});
     ASSERT_TRUE(test::eventually(

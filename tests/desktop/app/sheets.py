@@ -262,16 +262,21 @@ class Run(desktop_walk.Run):
             if q["method"] == method and q["title"] == title])
         return questions[0]
 
+    def start_portal(self):
+        """The fake desktop portal, on the bus, its chooser's controls in self.chooser."""
+        portal = self.start(["/usr/bin/python3", PORTAL])
+        bus = dbus.SessionBus()
+        wait_for("the portal on the bus",
+                 lambda: bus.name_has_owner("org.freedesktop.portal.Desktop"))
+        self.chooser = dbus.Interface(
+            bus.get_object("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop"),
+            "org.kestrova.test.ChooserControl")
+        return portal
+
     def pickers_of_the_desktop_portal(self):
         ui = self.ui
-        portal = self.start(["/usr/bin/python3", PORTAL])
+        portal = self.start_portal()
         try:
-            bus = dbus.SessionBus()
-            wait_for("the portal on the bus",
-                     lambda: bus.name_has_owner("org.freedesktop.portal.Desktop"))
-            self.chooser = dbus.Interface(
-                bus.get_object("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop"),
-                "org.kestrova.test.ChooserControl")
             settings = self.open_settings()
             # Saving: the portal is asked over the window with the proposed name.
             accessible.press(ui.find("push button", "Download my setup", within=settings))
@@ -325,14 +330,8 @@ class Run(desktop_walk.Run):
         """A portal that takes no question, and one whose chooser never comes up: the
         picker's button is never left dead, Kestrova's own picker asks instead."""
         ui = self.ui
-        portal = self.start(["/usr/bin/python3", PORTAL])
+        portal = self.start_portal()
         try:
-            bus = dbus.SessionBus()
-            wait_for("the portal on the bus",
-                     lambda: bus.name_has_owner("org.freedesktop.portal.Desktop"))
-            self.chooser = dbus.Interface(
-                bus.get_object("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop"),
-                "org.kestrova.test.ChooserControl")
             path = os.path.join(self.home, "portal-silent.json")
             with open(path, "w") as malformed:
                 malformed.write("[1, 2]")
