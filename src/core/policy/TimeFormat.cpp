@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/Calendar.h"
 #include "core/policy/TargetStatus.h"
@@ -97,6 +98,9 @@ struct Formats {
     std::unordered_map<std::string, std::unique_ptr<icu::DateFormat>> dates;
     std::unordered_map<std::string, bool> twentyFourHour;
     std::unordered_map<std::string, std::array<std::string, 7>> weekdays;
+    // Readings of the day's minutes by style and locale, made as they are first asked
+    // for: the window asks for the same few every second.
+    std::unordered_map<std::string, std::vector<std::string>> minutes;
 
     template <typename Map>
     static void makeRoom(Map& map) {
@@ -141,7 +145,18 @@ std::string format(Style style, Date date, const Calendar& calendar) {
 // The reading of a minute of the day (any integer: it wraps into the day).
 std::string formatMinute(Style style, std::int64_t minuteOfDay, const Calendar& calendar) {
     const std::int64_t wrapped = (minuteOfDay % minutesPerDay + minutesPerDay) % minutesPerDay;
-    return format(style, Date{double(wrapped) * 60}, calendar.localeIdentifier(), wallZone);
+    auto& known = formats().minutes;
+    std::string key = std::string(1, char(style)) + calendar.localeIdentifier();
+    auto found = known.find(key);
+    if (found == known.end()) {
+        Formats::makeRoom(known);
+        found = known.emplace(std::move(key), std::vector<std::string>(minutesPerDay)).first;
+    }
+    std::string& reading = found->second[std::size_t(wrapped)];
+    if (reading.empty()) {
+        reading = format(style, Date{double(wrapped) * 60}, calendar.localeIdentifier(), wallZone);
+    }
+    return reading;
 }
 
 bool isTwentyFourHour(const Calendar& calendar) {

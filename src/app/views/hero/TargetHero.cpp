@@ -46,6 +46,35 @@ void setText(QLabel* label, const std::string& text) {
     }
 }
 
+// Holds one line whose text changes every second at a height only its font sets. A label
+// laid out by the card would ask the whole window to lay itself out again, wrapped
+// lines and all, at each new text; held here, its change reaches no layout.
+class LineHolder : public QWidget {
+public:
+    explicit LineHolder(QWidget* parent) : QWidget(parent) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    // `line` is a child of this holder.
+    void hold(QLabel* line) {
+        line_ = line;
+        line_->setGeometry(rect());
+    }
+
+    // The line's own height, followed after each change of its text or font.
+    void follow() {
+        setFixedHeight(line_->sizeHint().height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        line_->setGeometry(rect());
+    }
+
+private:
+    QLabel* line_ = nullptr;
+};
+
 EmberFont::TextStyle countdownStyle() {
     return EmberFont::emberNumerals(42);
 }
@@ -63,7 +92,8 @@ TargetHero::TargetHero(AppLookup lookup, QWidget* parent)
       tile_(new KindTile(TargetKind(), 28, std::move(lookup), this)),
       name_(label<ElidedLabel>(EmberFont::emberDisplay(26), Ember::cream(), this)),
       bigSpace_(new QWidget(this)),
-      big_(label(countdownStyle(), Ember::cream(), this)),
+      bigHolder_(new LineHolder(this)),
+      big_(label(countdownStyle(), Ember::cream(), bigHolder_)),
       sub_(label(EmberFont::emberBody(11.5, EmberFont::BodyWeight::regular), Ember::muted(), this)),
       address_(
           label<ElidedLabel>(EmberFont::emberBody(10.5, EmberFont::BodyWeight::regular), Ember::faint(), this)) {
@@ -88,7 +118,8 @@ TargetHero::TargetHero(AppLookup lookup, QWidget* parent)
     column->addLayout(title);
     bigSpace_->setFixedHeight(6);
     column->addWidget(bigSpace_);
-    column->addWidget(big_);
+    static_cast<LineHolder*>(bigHolder_)->hold(big_);
+    column->addWidget(bigHolder_);
     column->addSpacing(6);
     sub_->setWordWrap(true);
     column->addWidget(sub_);
@@ -143,6 +174,7 @@ void TargetHero::setBig(const HeroRows::Big& big, const std::string& text, bool 
         bigSpace_->setFixedHeight(countdown ? 6 : 10);
     }
     setText(big_, text);
+    static_cast<LineHolder*>(bigHolder_)->follow();
 }
 
 }  // namespace kestrova::app

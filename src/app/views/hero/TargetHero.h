@@ -53,6 +53,7 @@ private:
     KindTile* tile_;
     ElidedLabel* name_;
     QWidget* bigSpace_;
+    QWidget* bigHolder_;
     QLabel* big_;
     QLabel* sub_;
     ElidedLabel* address_;

@@ -111,6 +111,42 @@ TEST_F(RulesDetailTest, TheHeroCountsDownInPlaceAndLandsOnTheFirstOpenTarget) {
     EXPECT_EQ(pager.featured(), uuid(3));
 }
 
+// The countdown's new text each second is the card's only change: it asks none of the
+// card's layouts to lay out again, and still shows whole.
+TEST_F(RulesDetailTest, TheHerosTickingCountdownLaysTheCardOutNoMore) {
+    makeDetail(threeTargets());
+    TargetHero* hero = detail->pager()->hero();
+    QLabel* big = hero->big();
+    QWidget* card = detail->pager()->page();
+    second();  // the first tick may settle the card's size
+    class Requests : public QObject {
+    public:
+        Requests(QWidget* from, QWidget* to) : from_(from), to_(to) {}
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (event->type() == QEvent::LayoutRequest && widget != nullptr &&
+                (widget == from_ || (widget->isAncestorOf(from_) && !widget->isAncestorOf(to_)))) {
+                laidOut.push_back(widget->metaObject()->className());
+            }
+            return false;
+        }
+        std::vector<std::string> laidOut;
+
+    private:
+        QWidget* from_;
+        QWidget* to_;
+    } requests(hero, card);
+    qApp->installEventFilter(&requests);
+    second();
+    second();
+    qApp->removeEventFilter(&requests);
+    EXPECT_EQ(big->text(), "1:59:57");
+    EXPECT_TRUE(requests.laidOut.empty()) << ::testing::PrintToString(requests.laidOut);
+    EXPECT_EQ(big->height(), big->sizeHint().height());
+    EXPECT_GE(big->width(), big->fontMetrics().horizontalAdvance(big->text()));
+    EXPECT_TRUE(big->isVisible());
+}
+
 TEST_F(RulesDetailTest, TheHeroReadsTheTrustedNowNotAMovedWallClock) {
     SharedState state;
     // Open on Thursdays only: three days after the trusted Monday.
