@@ -157,9 +157,10 @@ as_user() {
 }
 # The processes that have the store's lock file open (a Kestrova that runs holds it). One
 # find for the whole machine: a readlink per descriptor forks once for each, which on a busy
-# machine takes most of a minute per look.
+# machine takes most of a minute per look. A process that ends while find looks makes it
+# fail, which is no failure here.
 holders() {
-  find /proc/[0-9]*/fd -maxdepth 1 -lname "$store/instance.lock*" 2>/dev/null |
+  { find /proc/[0-9]*/fd -maxdepth 1 -lname "$store/instance.lock*" 2>/dev/null || true; } |
     cut -d/ -f3 | sort -u
 }
 # Waits until the command succeeds, for two minutes at most, then fails saying what it
