@@ -155,22 +155,37 @@ as_user() {
   env -i PATH=/usr/bin:/bin HOME="$user_home" XDG_RUNTIME_DIR="$runtime" \
     QT_QPA_PLATFORM=offscreen "$@"
 }
-# The processes that have the store's lock file open (a Kestrova that runs holds it).
+# The processes that have the store's lock file open (a Kestrova that runs holds it). One
+# find for the whole machine: a readlink per descriptor forks once for each, which on a busy
+# machine takes most of a minute per look. A process that ends while find looks makes it
+# fail, which is no failure here.
 holders() {
-  local fd
-  for fd in /proc/[0-9]*/fd/*; do
-    if [[ "$(readlink "$fd" 2>/dev/null)" == "$store/instance.lock"* ]]; then
-      echo "${fd%/fd/*}"
-    fi
-  done | sed 's#/proc/##' | sort -u
+  { find /proc/[0-9]*/fd -maxdepth 1 -lname "$store/instance.lock*" 2>/dev/null || true; } |
+    cut -d/ -f3 | sort -u
 }
-await_one() {
-  local tries=0
-  until [[ "$(holders | wc -l)" == 1 ]] && ! flock -n "$store/instance.lock" true 2>/dev/null &&
-    [[ -S "$runtime/kestrova/instance.sock" ]]; do
-    ((++tries < 1200)) || fail "$1: $(holders | wc -l) Kestrovas hold the store's lock"
+# Waits until the command succeeds, for two minutes at most, then fails saying what it
+# waited on and what the Kestrovas logged meanwhile.
+await_state() {
+  local what="$1"
+  shift
+  local deadline=$((SECONDS + 120))
+  until "$@"; do
+    if ((SECONDS >= deadline)); then
+      echo "holding the store's lock: $(holders | tr '\n' ' ')" >&2
+      echo "answering at the browsers' socket: $(browser_peer)" >&2
+      echo "--- what the Kestrovas logged:" >&2
+      tail -n 40 "$scratch/kestrova.log" >&2 || true
+      fail "waited two minutes for $what"
+    fi
     sleep 0.1
   done
+}
+one_runs() {
+  [[ "$(holders | wc -l)" == 1 ]] && ! flock -n "$store/instance.lock" true 2>/dev/null &&
+    [[ -S "$runtime/kestrova/instance.sock" ]]
+}
+await_one() {
+  await_state "one Kestrova to hold the store's lock and listen at its socket ($1)" one_runs
 }
 started=()
 stop_started() {
@@ -200,18 +215,25 @@ pid, _, _ = struct.unpack("3i", s.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCR
 print(pid)' "$browser_socket"
 }
 # Waits until the copy holding the store's lock answers at the browsers' socket.
+holder_serves_browsers() {
+  local holder
+  holder="$(holders)"
+  [[ -n "$holder" && "$(browser_peer)" == "$holder" ]]
+}
 await_browser_link() {
-  local tries=0
-  until [[ -n "$(holders)" && "$(browser_peer)" == "$(holders)" ]]; do
-    ((++tries < 1200)) || fail "$1: the browsers' socket is answered by '$(browser_peer)', not by the running Kestrova $(holders)"
-    sleep 0.1
-  done
+  await_state "the Kestrova holding the store's lock to answer at the browsers' socket ($1)" \
+    holder_serves_browsers
+}
+# Whether the process has ended (a zombie its starter has not waited for yet counts).
+ended() {
+  [[ ! -e "/proc/$1" ]] || grep -q ') Z' "/proc/$1/stat" 2>/dev/null
 }
 mkfifo "$scratch/browser-input"
 as_user /usr/bin/kestrova-browser-host <"$scratch/browser-input" >/dev/null 2>&1 &
 browser_host=$!
 started+=("$browser_host")
-exec {browser_input}>"$scratch/browser-input"
+# Opened for reading and writing, which never waits for the other end.
+exec {browser_input}<>"$scratch/browser-input"
 
 # The README's order: a build tree's copy runs, then the installed one is started and
 # takes over.
@@ -223,11 +245,8 @@ if [[ -x "$built" ]]; then
   await_browser_link "the build tree's copy"
   before="$(holders)"
   start_kestrova "the installed copy after the build tree's"
-  tries=0
-  while [[ -e "/proc/$before" ]] && ! grep -q ') Z' "/proc/$before/stat" 2>/dev/null; do
-    ((++tries < 1200)) || fail "the build tree's copy still runs beside the installed one"
-    sleep 0.1
-  done
+  await_state "the build tree's copy (process $before) to end once the installed one runs" \
+    ended "$before"
   await_one "after the hand-over from the build tree's copy"
   [[ "$(readlink "/proc/$(holders)/exe")" == /usr/bin/kestrova ]] ||
     fail "the installed program does not run after the build tree's copy handed over"
@@ -250,11 +269,8 @@ for upgrade in "$deb" "$higher"; do
     fail "the running copy does not run the replaced program: $(readlink "/proc/$before/exe")"
   start_kestrova "a start after installing $(basename "$upgrade")"
   # The copy the upgrade left ends once the new one runs.
-  tries=0
-  while [[ -e "/proc/$before" ]] && ! grep -q ') Z' "/proc/$before/stat" 2>/dev/null; do
-    ((++tries < 1200)) || fail "the copy the upgrade left still runs beside the new one"
-    sleep 0.1
-  done
+  await_state "the copy the upgrade left (process $before) to end once the new one runs" \
+    ended "$before"
   await_one "after the hand-over from the replaced copy"
   [[ "$(holders)" != "$before" && "$(readlink "/proc/$(holders)/exe")" == /usr/bin/kestrova ]] ||
     fail "the new program does not run"
@@ -268,11 +284,10 @@ other_store() {
 other_store kestrova --background >>"$scratch/kestrova.log" 2>&1 &
 other=$!
 started+=("$other")
-tries=0
-until [[ -n "$(ls "$runtime/kestrova" | grep -E '^instance-[0-9a-f]+\.sock$' || true)" ]]; do
-  ((++tries < 1200)) || fail "the copy of another store did not start"
-  sleep 0.1
-done
+other_listens() {
+  compgen -G "$runtime/kestrova/instance-*.sock" >/dev/null
+}
+await_state "the copy of another store to listen at its own socket" other_listens
 await_browser_link "while a copy of another store runs"
 status=0
 other_store kestrova quit >"$scratch/quit.out" 2>&1 || status=$?
@@ -286,11 +301,10 @@ exec {browser_input}>&-
 status=0
 as_user kestrova quit >"$scratch/quit.out" 2>&1 || status=$?
 [[ $status == 0 ]] || fail "kestrova quit ended with $status: $(cat "$scratch/quit.out")"
-tries=0
-while [[ -n "$(holders)" ]]; do
-  ((++tries < 1200)) || fail "Kestrova still runs after it quit"
-  sleep 0.1
-done
+none_holds() {
+  [[ -z "$(holders)" ]]
+}
+await_state "Kestrova to end after it quit" none_holds
 status=0
 as_user kestrova quit >/dev/null 2>&1 || status=$?
 [[ $status == 4 ]] || fail "kestrova quit with none running ended with $status, not 4"
