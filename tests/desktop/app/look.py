@@ -134,7 +134,15 @@ class Run(desktop_walk.Run):
         area = screen.box(x + 6, y + 6, 90, 22)
         if luma(area) > DARK_LUMA:
             raise Failure(f"the {name} is light (luma {luma(area):.0f}), not the kit's dark look")
+        self.under_popup = (x, y, before)
         return screen
+
+    def popup_gone(self, name):
+        """Waits until the last popup's place shows what it showed before: a later step's
+        picture of the window must not hold a popup still closing (slow on a busy machine)."""
+        x, y, before = self.under_popup
+        wait_for(f"the {name} to close",
+                 lambda: changed(before, Screen().box(x + 6, y + 6, 90, 22)) <= len(before) // 20)
 
     def context_menu(self):
         row = self.ui.find(name="Chess")
@@ -151,6 +159,7 @@ class Run(desktop_walk.Run):
         self.popup_at(at[0] - 20, at[1] + 14, "tooltip",
                       lambda: Atspi.generate_mouse_event(at[0], at[1], "abs"))
         Atspi.generate_mouse_event(at[0], at[1] + 300, "abs")
+        self.popup_gone("tooltip")
 
     def confirmation(self):
         accessible.press(self.ui.find("push button", "Open Chess's rule"))
