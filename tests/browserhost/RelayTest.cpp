@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <thread>
 
+#include "../platform/StalledMount.h"
 #include "core/browser/TabProtocol.h"
 #include "platform/linux/UnixBrowserLink.h"
 
@@ -240,6 +243,57 @@ TEST(BrowserHost, TheHostReachesTheCopyThatServesThePath) {
         EXPECT_TRUE(std::filesystem::exists(path)) << "an ending copy took the socket of the one after it";
         std::filesystem::remove_all(folder);
     }
+}
+
+// The user may put the runtime folder under a mount that never answers (a FUSE file system
+// they mounted and stopped): the look at the socket's path, every few seconds on the
+// window's thread, leaves it free, and once the mount goes the browsers reach the link again.
+TEST(BrowserHost, AFolderThatNeverAnswersHoldsOnlyTheLookAtTheSocket) {
+    const auto folder = scratch();
+    const auto runtime = folder / "runtime";
+    std::filesystem::create_directories(runtime);
+    const std::string path = runtime / "browser.sock";
+    UnixBrowserLink link(path);
+    ASSERT_TRUE(link.listening()) << link.error();
+    test::StalledMount stalled(runtime);
+    if (!stalled.mounted()) {
+        std::filesystem::remove_all(folder);
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+    }
+    // Were the caller held, only cutting the mount would end the test.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool returned = false;
+    std::thread guard([&] {
+        std::unique_lock lock(mutex);
+        if (!changed.wait_for(lock, kPatience, [&] { return returned; })) {
+            stalled.cut();
+        }
+    });
+    const bool first = link.keepServed();
+    const bool second = link.keepServed();
+    {
+        std::lock_guard lock(mutex);
+        returned = true;
+    }
+    changed.notify_all();
+    guard.join();
+    EXPECT_TRUE(stalled.mounted()) << "the look at the socket's path held its caller";
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    // Once the mount is cut the held look lands; a browser starts its host again when one
+    // ends, and one started then reaches the link.
+    stalled.cut();
+    bool reached = false;
+    for (const auto deadline = Clock::now() + kPatience; !reached && Clock::now() < deadline;) {
+        link.keepServed();
+        Host host(path);
+        host.write(*TP::frame(hello, TP::maxFromBrowser));
+        reached = has(events(link, 2s, [](const auto& all) { return has(all, BrowserLinkEvent::Kind::message); }),
+                      BrowserLinkEvent::Kind::message);
+    }
+    EXPECT_TRUE(reached);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(BrowserHost, BrokenFramesEndTheHostBeforeAnythingIsHeld) {

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "StalledMount.h"
 #include "TestSupport.h"
 #include "platform/linux/ApplicationFolderWatch.h"
 
@@ -75,6 +80,43 @@ TEST(ApplicationFolderWatch, FollowsAFolderMadeLater) {
     EXPECT_TRUE(watch.changed());
     write(missing / "tool.desktop");
     EXPECT_TRUE(watch.changed());
+}
+
+// A folder among the entries that the user puts under a mount once watched, and stops (a
+// FUSE file system they serve and stop): the next change is still told at once, the walk
+// that follows it waits on the mount alone, and changes go on being told meanwhile.
+TEST(ApplicationFolderWatch, AFolderThatStopsAnsweringHoldsOnlyTheWalk) {
+    test::TemporaryFolder root;
+    const fs::path folder = root.path() / "applications";
+    fs::create_directories(folder / "stalls");
+    ApplicationFolderWatch watch({folder});
+    ASSERT_GE(watch.descriptor(), 0);
+    test::StalledMount stalled(folder / "stalls");
+    if (!stalled.mounted())
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+    // Were the caller held, only cutting the mount would end the test.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool returned = false;
+    std::thread guard([&] {
+        std::unique_lock lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(60), [&] { return returned; }))
+            stalled.cut();
+    });
+    write(folder / "first.desktop");
+    const bool first = watch.changed();
+    write(folder / "second.desktop");
+    const bool second = watch.changed();
+    {
+        std::lock_guard lock(mutex);
+        returned = true;
+    }
+    changed.notify_all();
+    guard.join();
+    EXPECT_TRUE(stalled.mounted()) << "the walk over the folders held its caller";
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+    stalled.cut();
 }
 
 }  // namespace applicationfolderwatchtest

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,9 +26,12 @@ public:
 
     // Readable when something may have changed; -1 when the kernel gave no inotify.
     int descriptor() const { return inotify_; }
-    // Whether anything changed since last asked; never blocks. The watches then follow
-    // the folders as they now are.
+    // Whether anything changed since last asked. The watches then follow the folders as
+    // they now are: the walk over them is a thread's of its own, waited for up to
+    // kWalkBound, as a folder under them may lie on a mount that stopped answering.
     bool changed();
+
+    static constexpr std::chrono::seconds kWalkBound{2};
 
 private:
     // What a watch stands for: a folder of entries, where every change counts, or the
@@ -35,17 +40,20 @@ private:
         bool entries = false;
         std::set<std::string, std::less<>> awaited;
     };
+    using Watches = std::map<int, Watched>;
+    struct Shared;
 
-    void watch();
-    void watchEntries(const std::filesystem::path& folder);
-    void watchAwaited(const std::filesystem::path& folder);
+    void rewalk();
+    static Watches walk(const Shared& shared);
+    static void watchEntries(const Shared& shared, const std::filesystem::path& folder, Watches& watches);
+    static void watchAwaited(const Shared& shared, const std::filesystem::path& folder, Watches& watches);
     // `awaited`: "" for a folder of entries.
-    void add(const std::filesystem::path& folder, const std::string& awaited);
+    static void add(const Shared& shared, const std::filesystem::path& folder, const std::string& awaited,
+                    Watches& watches);
 
-    std::vector<std::filesystem::path> folders_;
-    std::vector<std::filesystem::path> passedBy_;
+    // Shared with a walk under way, which may outlive the watch.
+    std::shared_ptr<Shared> shared_;
     int inotify_ = -1;
-    std::map<int, Watched> watches_;
 };
 
 }  // namespace kestrova

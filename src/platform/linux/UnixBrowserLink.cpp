@@ -8,10 +8,15 @@
 
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/browser/TabProtocol.h"
@@ -64,7 +69,7 @@ struct UnixBrowserLink::Peer {
     bool watchingOut = false;
 };
 
-UnixBrowserLink::UnixBrowserLink(std::string path) : path_(std::move(path)) {
+UnixBrowserLink::UnixBrowserLink(std::string path) : path_(std::move(path)), look_(std::make_shared<Look>()) {
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     if (epoll_ >= 0) {
         listen();
@@ -87,22 +92,27 @@ UnixBrowserLink::~UnixBrowserLink() {
     }
 }
 
-bool UnixBrowserLink::listen() {
+// A socket bound and put in place at `path`, or why not.
+struct UnixBrowserLink::Placed {
+    int fd = -1;
+    std::pair<dev_t, ino_t> node{};
+    std::string error;
+};
+
+UnixBrowserLink::Placed UnixBrowserLink::placeSocket(const std::string& path) {
     sockaddr_un address{};
     // Bound under a name of this process's own, then renamed into place: the rename
     // replaces what a copy before this one left, and a copy that ends removes the path
     // only while it still names the socket it bound.
-    const std::string made = path_ + "." + std::to_string(::getpid());
-    if (path_.empty() || made.size() >= sizeof address.sun_path) {
-        error_ = "the socket path " + path_ + " is longer than a socket path may be";
-        return false;
+    const std::string made = path + "." + std::to_string(::getpid());
+    if (path.empty() || made.size() >= sizeof address.sun_path) {
+        return {-1, {}, "the socket path " + path + " is longer than a socket path may be"};
     }
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, made.data(), made.size());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        error_ = std::strerror(errno);
-        return false;
+        return {-1, {}, std::strerror(errno)};
     }
     ::unlink(made.c_str());
     // Only this user may connect; the peer check below holds even where the folder is shared.
@@ -110,29 +120,57 @@ bool UnixBrowserLink::listen() {
     const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::umask(previous);
     struct stat placed {};
-    if (!bound || ::listen(fd, 16) != 0 || ::rename(made.c_str(), path_.c_str()) != 0 ||
-        ::lstat(path_.c_str(), &placed) != 0) {
-        error_ = "cannot listen at " + path_ + ": " + std::strerror(errno);
+    if (!bound || ::listen(fd, 16) != 0 || ::rename(made.c_str(), path.c_str()) != 0 ||
+        ::lstat(path.c_str(), &placed) != 0) {
+        std::string error = "cannot listen at " + path + ": " + std::strerror(errno);
         if (bound) {
             ::unlink(made.c_str());
         }
         ::close(fd);
+        return {-1, {}, std::move(error)};
+    }
+    return {fd, {placed.st_dev, placed.st_ino}, {}};
+}
+
+// The look at the path, on a thread of its own: the path lies in a folder its user may put
+// under a mount that never answers, and a look held there holds only that thread.
+struct UnixBrowserLink::Look {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool underWay = false;
+    bool landed = false;          // what it found waits to be taken
+    std::optional<Placed> found;  // none: the path was still there
+
+    ~Look() {
+        if (found && found->fd >= 0) {
+            ::close(found->fd);
+        }
+    }
+};
+
+bool UnixBrowserLink::listen() {
+    return take(placeSocket(path_));
+}
+
+bool UnixBrowserLink::take(Placed placed) {
+    if (placed.fd < 0) {
+        error_ = std::move(placed.error);
         return false;
     }
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.u64 = listenerKey;
-    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, placed.fd, &event) != 0) {
         error_ = "cannot listen at " + path_ + ": " + std::strerror(errno);
-        ::close(fd);
+        ::close(placed.fd);
         return false;
     }
     if (listener_ >= 0) {
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);
         ::close(listener_);
     }
-    listener_ = fd;
-    placed_ = {placed.st_dev, placed.st_ino};
+    listener_ = placed.fd;
+    placed_ = placed.node;
     error_.clear();
     return true;
 }
@@ -146,12 +184,37 @@ bool UnixBrowserLink::keepServed() {
     if (epoll_ < 0 || path_.empty()) {
         return false;
     }
-    struct stat there {};
-    if (listener_ >= 0 && ::lstat(path_.c_str(), &there) == 0) {
-        // Still ours, or a later copy's, which serves the browsers from now on.
+    std::unique_lock lock(look_->mutex);
+    if (!look_->underWay && !look_->landed) {
+        look_->underWay = true;
+        try {
+            std::thread([look = look_, path = path_, serving = listener_ >= 0] {
+                std::optional<Placed> found;
+                struct stat there {};
+                // Still ours, or a later copy's, which serves the browsers from now on.
+                if (!serving || ::lstat(path.c_str(), &there) != 0) {
+                    found = placeSocket(path);
+                }
+                std::lock_guard landing(look->mutex);
+                look->found = std::move(found);
+                look->underWay = false;
+                look->landed = true;
+                look->done.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            look_->underWay = false;
+            return false;
+        }
+        // A look that lands at once is taken now; one held is taken when it lands.
+        look_->done.wait_for(lock, kLookBound, [&] { return look_->landed; });
+    }
+    if (!look_->landed) {
         return false;
     }
-    return listen();
+    look_->landed = false;
+    auto found = std::exchange(look_->found, std::nullopt);
+    lock.unlock();
+    return found && take(std::move(*found));
 }
 
 std::vector<BrowserLinkEvent> UnixBrowserLink::takeEvents() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +31,8 @@ public:
     // that predates this rule); whether it did. A socket another copy put there is left
     // to that copy.
     bool keepServed();
+    // How long keepServed waits for its look at the path before leaving it to land later.
+    static constexpr std::chrono::seconds kLookBound{1};
     const std::string& path() const { return path_; }
     // Peers refused for their uid since the start.
     int refusedPeers() const { return refused_; }
@@ -43,7 +46,11 @@ public:
 
 private:
     struct Peer;
+    struct Look;
+    struct Placed;
+    static Placed placeSocket(const std::string& path);
     bool listen();
+    bool take(Placed placed);
     bool placedHere() const;
     // The connections it added.
     std::vector<BrowserConnection> accept(std::vector<BrowserLinkEvent>& events);
@@ -60,6 +67,7 @@ private:
     BrowserConnection next_ = 1;
     std::map<BrowserConnection, std::unique_ptr<Peer>> peers_;
     std::vector<BrowserLinkEvent> pending_;  // ends noticed while sending
+    std::shared_ptr<Look> look_;
 };
 
 }  // namespace kestrova
