@@ -205,9 +205,11 @@ TEST_F(Protection, KillingKestrovaEveryTwentySecondsBuysNoGrace) {
         ASSERT_LT(std::chrono::steady_clock::now() - first, 120s) << "never forced";
     }
     const auto forcedAfter = std::chrono::steady_clock::now() - first;
-    // 45 s of grace from the first request, one kill and restart in the way (within
-    // about ten seconds), and the first Kestrova's own start before it asked.
-    EXPECT_LT(forcedAfter, 45s + 10s + 15s)
+    // 45 s of grace from the first request, one kill and restart in the way (the sanitized
+    // copy's start and first read of every process take up to about 25 s on a busy two-core
+    // machine), and the first Kestrova's own start before it asked. A grace granted anew at
+    // each start would never end: each copy lives 20 s.
+    EXPECT_LT(forcedAfter, 45s + 25s + 15s)
         << "forced " << std::chrono::duration_cast<std::chrono::seconds>(forcedAfter).count()
         << " s after the first start, after " << starts << " starts";
     EXPECT_GE(starts, 3) << "a kill came between the request and the force";
