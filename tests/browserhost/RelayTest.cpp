@@ -260,24 +260,12 @@ TEST(BrowserHost, AFolderThatNeverAnswersHoldsOnlyTheLookAtTheSocket) {
         std::filesystem::remove_all(folder);
         GTEST_SKIP() << "needs the right to mount a FUSE file system";
     }
-    // Were the caller held, only cutting the mount would end the test.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool returned = false;
-    std::thread guard([&] {
-        std::unique_lock lock(mutex);
-        if (!changed.wait_for(lock, kPatience, [&] { return returned; })) {
-            stalled.cut();
-        }
+    bool first = true;
+    bool second = true;
+    stalled.guarding(kPatience, [&] {
+        first = link.keepServed();
+        second = link.keepServed();
     });
-    const bool first = link.keepServed();
-    const bool second = link.keepServed();
-    {
-        std::lock_guard lock(mutex);
-        returned = true;
-    }
-    changed.notify_all();
-    guard.join();
     EXPECT_TRUE(stalled.mounted()) << "the look at the socket's path held its caller";
     EXPECT_FALSE(first);
     EXPECT_FALSE(second);

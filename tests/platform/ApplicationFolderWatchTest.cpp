@@ -94,25 +94,14 @@ TEST(ApplicationFolderWatch, AFolderThatStopsAnsweringHoldsOnlyTheWalk) {
     test::StalledMount stalled(folder / "stalls");
     if (!stalled.mounted())
         GTEST_SKIP() << "needs the right to mount a FUSE file system";
-    // Were the caller held, only cutting the mount would end the test.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool returned = false;
-    std::thread guard([&] {
-        std::unique_lock lock(mutex);
-        if (!changed.wait_for(lock, std::chrono::seconds(60), [&] { return returned; }))
-            stalled.cut();
+    bool first = false;
+    bool second = false;
+    stalled.guarding(std::chrono::seconds(60), [&] {
+        write(folder / "first.desktop");
+        first = watch.changed();
+        write(folder / "second.desktop");
+        second = watch.changed();
     });
-    write(folder / "first.desktop");
-    const bool first = watch.changed();
-    write(folder / "second.desktop");
-    const bool second = watch.changed();
-    {
-        std::lock_guard lock(mutex);
-        returned = true;
-    }
-    changed.notify_all();
-    guard.join();
     EXPECT_TRUE(stalled.mounted()) << "the walk over the folders held its caller";
     EXPECT_TRUE(first);
     EXPECT_TRUE(second);

@@ -6,9 +6,13 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -52,6 +56,28 @@ public:
         fuse_in_header in{};
         std::memcpy(&in, buffer_.data(), sizeof in);
         return in.opcode == FUSE_LOOKUP;
+    }
+
+    // Runs `work` here, and cuts the mount should it not return within `patience`, so that a
+    // caller the mount holds lets the test end; whether the mount is still there after says
+    // whether `work` was held.
+    template <typename Work>
+    void guarding(std::chrono::milliseconds patience, Work&& work) {
+        std::mutex mutex;
+        std::condition_variable returned;
+        bool done = false;
+        std::thread guard([&] {
+            std::unique_lock lock(mutex);
+            if (!returned.wait_for(lock, patience, [&] { return done; }))
+                cut();
+        });
+        work();
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        returned.notify_all();
+        guard.join();
     }
 
     // Every request waiting fails.
