@@ -27,6 +27,7 @@
 #include <optional>
 #include <chrono>
 #include <future>
+#include <system_error>
 #include <thread>
 
 #include "platform/linux/InstalledPaths.h"
@@ -584,9 +585,16 @@ void SingleInstance::read(QLocalSocket* socket) {
     // the socket's own timer brings the facts back to this thread.
     std::promise<std::any> asked;
     auto facts = asked.get_future().share();
-    std::thread([inquiry = inquiry_, process, asked = std::move(asked)]() mutable {
-        asked.set_value(inquiry(process));
-    }).detach();
+    try {
+        std::thread([inquiry = inquiry_, process, asked = std::move(asked)]() mutable {
+            asked.set_value(inquiry(process));
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had (the user's limit reached): answered as one whose facts are
+        // unknown, rather than ending Kestrova.
+        answer(socket, arguments, process, {});
+        return;
+    }
     auto* landed = new QTimer(socket);
     connect(landed, &QTimer::timeout, socket, [this, socket, landed, arguments, process, facts] {
         if (facts.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
