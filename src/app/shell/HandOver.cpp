@@ -196,9 +196,15 @@ void HandOver::watch() {
         settle(*lockAsked_.get());
         return;
     }
-    if (instance_.stillHolds()) {
+    // Looked at on a worker and acted on when it lands: the folders may be a mount that
+    // never answers, and this thread enforces.
+    const auto look = instance_.lookAtHold();
+    if (!look) {
+        return;
+    }
+    if (look->stillHolds) {
         // A copy that ended after this one took over may have taken the socket with it.
-        if (instance_.keepReachable()) {
+        if (!look->listensThere && instance_.keepReachable()) {
             for (const QString& note : instance_.takeNotes()) {
                 log_(note.toStdString());
             }
@@ -209,7 +215,7 @@ void HandOver::watch() {
     // our place: a holder that takes the connection and never answers (a copy stopped
     // once it held the new file, or any program listening there) is put aside like one
     // that does not listen, or it would end the blocks for as long as it held on.
-    if (!instance_.lockHeld()) {
+    if (!look->lockHeld) {
         takeTheLockBack();
         return;
     }

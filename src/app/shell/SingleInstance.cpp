@@ -26,7 +26,9 @@
 #include <cstring>
 #include <optional>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -46,6 +48,25 @@ bool sameUser(const QLocalSocket& socket) {
         return false;
     }
     return credentials.uid == getuid();
+}
+
+using FileNode = std::pair<dev_t, ino_t>;
+
+// Whether `path` names the file `node` (not following a link).
+bool namesFile(const std::string& path, FileNode node) {
+    struct stat there {};
+    return ::lstat(path.c_str(), &there) == 0 && FileNode{there.st_dev, there.st_ino} == node;
+}
+
+// Whether some process holds the lock file at `path` now (tried without keeping it).
+bool lockHeldAt(const std::string& path) {
+    const int fd = openRegularFile(path, O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) {
+        return false;
+    }
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 qint64 peerProcess(const QLocalSocket& socket) {
@@ -373,6 +394,8 @@ bool SingleInstance::listen() {
         lock_ = -1;
         return false;
     }
+    struct stat held {};
+    lockFile_ = ::fstat(lock_, &held) == 0 ? std::pair{held.st_dev, held.st_ino} : std::pair<dev_t, ino_t>{};
     if (!listenAt(path_)) {
         ::close(lock_);
         lock_ = -1;
@@ -507,13 +530,7 @@ qint64 SingleInstance::kestrovaHolding() const {
 }
 
 bool SingleInstance::lockHeld() const {
-    const int fd = openRegularFile(QFile::encodeName(lockPath_).toStdString(), O_RDONLY | O_NOFOLLOW);
-    if (fd < 0) {
-        return false;
-    }
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
+    return lockHeldAt(QFile::encodeName(lockPath_).toStdString());
 }
 
 bool SingleInstance::stillHolds() const {
@@ -525,6 +542,52 @@ bool SingleInstance::stillHolds() const {
     return ::fstat(lock_, &held) == 0 &&
            ::lstat(QFile::encodeName(lockPath_).constData(), &there) == 0 &&
            held.st_dev == there.st_dev && held.st_ino == there.st_ino;
+}
+
+struct SingleInstance::Looking {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool underWay = false;
+    std::optional<HoldLook> landed;
+};
+
+std::optional<SingleInstance::HoldLook> SingleInstance::lookAtHold() {
+    if (!looking_) {
+        looking_ = std::make_shared<Looking>();
+    }
+    std::unique_lock held(looking_->mutex);
+    if (looking_->landed) {
+        return std::exchange(looking_->landed, std::nullopt);
+    }
+    if (looking_->underWay || lock_ < 0) {
+        return std::nullopt;
+    }
+    looking_->underWay = true;
+    try {
+        // Everything it reads is its own copy: the worker may outlive this instance.
+        std::thread([looking = looking_, lockPath = QFile::encodeName(lockPath_).toStdString(),
+                     lockFile = lockFile_, socketPath = QFile::encodeName(path_).toStdString(),
+                     socketFile = server_ ? std::optional(socketFile_) : std::nullopt] {
+            HoldLook look;
+            look.stillHolds = namesFile(lockPath, lockFile);
+            look.listensThere = socketFile && namesFile(socketPath, *socketFile);
+            if (!look.stillHolds) {
+                look.lockHeld = lockHeldAt(lockPath);
+            }
+            std::lock_guard landing(looking->mutex);
+            looking->underWay = false;
+            looking->landed = look;
+            looking->done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had now (the user's limit): looked at again on the next turn.
+        looking_->underWay = false;
+        return std::nullopt;
+    }
+    // A look that lands at once is taken now; one held is taken when it lands.
+    constexpr auto lookBound = std::chrono::milliseconds(50);
+    looking_->done.wait_for(held, lookBound, [this] { return looking_->landed.has_value(); });
+    return std::exchange(looking_->landed, std::nullopt);
 }
 
 void SingleInstance::release() {

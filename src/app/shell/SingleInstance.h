@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <any>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sys/types.h>
@@ -83,6 +84,18 @@ public:
     qint64 kestrovaHolding() const;
     // Whether the lock file at its place is still the one this instance holds.
     bool stillHolds() const;
+
+    // What one look at the lock file's and the socket's places found.
+    struct HoldLook {
+        bool stillHolds = false;
+        bool listensThere = false;
+        bool lockHeld = false;  // looked at only when the lock file is no longer ours
+    };
+    // The last look, once it has landed; a new one starts on a worker when none is under
+    // way. Either place may lie on a mount that never answers, and the caller's thread is
+    // the one that enforces, so it never looks itself: a look held for good holds up only
+    // its worker, and no other starts behind it.
+    std::optional<HoldLook> lookAtHold();
     // Stops listening and lets the lock go, for a copy that takes over.
     void release();
 
@@ -143,6 +156,9 @@ private:
     QString error_;
     QStringList notes_;
     std::pair<dev_t, ino_t> socketFile_{};  // the socket this instance put at its place
+    std::pair<dev_t, ino_t> lockFile_{};    // the lock file this instance holds
+    struct Looking;
+    std::shared_ptr<Looking> looking_;
     std::set<qint64> setAside_;
 };
 

@@ -668,6 +668,41 @@ TEST_F(Protection, AMountThatNeverAnswersHoldsUpNeitherTheInstanceNorTheBlock) {
     }
 }
 
+// The instance socket's folder becomes a mount that never answers while Kestrova runs (its
+// user mounted a FUSE file system there and stopped it). Kestrova's look at whether its lock
+// and socket are still its own waits on the mount, and the block goes on: a blocked
+// application started once the look is held there is closed.
+TEST_F(Protection, ASocketFolderThatStopsAnsweringHoldsUpNotTheBlock) {
+    const fs::path lock = home / ("instance-" + instance + ".lock");
+    auto first = std::make_unique<Child>(std::vector<std::string>{kProgram, "--background"}, environment());
+    std::string socket;
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            std::ifstream named(lock);
+            std::getline(named, socket);
+            return !socket.empty() && fs::exists(socket);
+        },
+        60s));
+    // Declared first so that it ends after the mount is cut: a process held on it lets go.
+    std::unique_ptr<Child> application;
+    test::StalledMount stalled(fs::path(socket).parent_path());
+    if (!stalled.mounted())
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+    ASSERT_TRUE(test::eventually([&] { return stalled.lookedUp(); }, 60s))
+        << "nothing looked at the socket's folder";
+
+    application = std::make_unique<Child>(std::vector<std::string>{blocked.string(), "--ignore-close"}, environment());
+    ASSERT_TRUE(application->ready()) << "the application never showed its window";
+    const auto status = application->ended(90s);
+    EXPECT_TRUE(status) << "the blocked application was never closed: the loop waited on the mount";
+    EXPECT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+    stalled.cut();
+    for (pid_t pid : kestrovas())
+        ::kill(pid, SIGKILL);
+    ASSERT_TRUE(test::eventually([&] { return !running(); }, 30s));
+    first.reset();
+}
+
 }  // namespace protectiondesktoptest
 }  // namespace
 }  // namespace kestrova
