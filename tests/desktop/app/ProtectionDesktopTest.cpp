@@ -117,6 +117,19 @@ protected:
 
     bool running() const { return !kestrovas().empty(); }
 
+    // The socket the running copy's lock file names, once it is there; "" if it never came.
+    std::string socketOnceListening() const {
+        std::string socket;
+        const bool there = test::eventually(
+            [&] {
+                std::ifstream named(home / ("instance-" + instance + ".lock"));
+                std::getline(named, socket);
+                return !socket.empty() && fs::exists(socket);
+            },
+            60s);
+        return there ? socket : std::string();
+    }
+
     test::TestDisplay display;
     fs::path home;
     std::string instance;
@@ -602,14 +615,8 @@ TEST_F(Protection, AMountThatNeverAnswersHoldsUpNeitherTheInstanceNorTheBlock) {
         std::unique_ptr<Child> application;
         std::unique_ptr<Child> requester;
         auto first = std::make_unique<Child>(std::vector<std::string>{kProgram, "--background"}, environment());
-        std::string socket;
-        ASSERT_TRUE(test::eventually(
-            [&] {
-                std::ifstream named(lock);
-                std::getline(named, socket);
-                return !socket.empty() && fs::exists(socket);
-            },
-            60s));
+        const std::string socket = socketOnceListening();
+        ASSERT_FALSE(socket.empty());
         int held = -1;
         if (!row.lockFile) {
             fs::create_directories(at);
@@ -673,16 +680,9 @@ TEST_F(Protection, AMountThatNeverAnswersHoldsUpNeitherTheInstanceNorTheBlock) {
 // and socket are still its own waits on the mount, and the block goes on: a blocked
 // application started once the look is held there is closed.
 TEST_F(Protection, ASocketFolderThatStopsAnsweringHoldsUpNotTheBlock) {
-    const fs::path lock = home / ("instance-" + instance + ".lock");
     auto first = std::make_unique<Child>(std::vector<std::string>{kProgram, "--background"}, environment());
-    std::string socket;
-    ASSERT_TRUE(test::eventually(
-        [&] {
-            std::ifstream named(lock);
-            std::getline(named, socket);
-            return !socket.empty() && fs::exists(socket);
-        },
-        60s));
+    const std::string socket = socketOnceListening();
+    ASSERT_FALSE(socket.empty());
     // Declared first so that it ends after the mount is cut: a process held on it lets go.
     std::unique_ptr<Child> application;
     test::StalledMount stalled(fs::path(socket).parent_path());
