@@ -22,6 +22,10 @@ void KindTile::setKind(const TargetKind& kind) {
     if (kind == kind_ && (app_ || !kind_.isMacApp() || !lookup_)) {
         return;
     }
+    // Still not found, it shows what it did: a tick's look-up repaints nothing.
+    if (kind == kind_ && !lookup_(QString::fromStdString(kind_.text()))) {
+        return;
+    }
     kind_ = kind;
     resolve();
     update();

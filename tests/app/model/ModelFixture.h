@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QThreadPool>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,10 @@ public:
         onDayRollover = std::move(handler);
         calls.push_back("onDayRollover");
     }
+    std::int64_t usedSeconds(const Uuid& target) const override {
+        const auto found = used.find(target);
+        return found == used.end() ? 0 : found->second;
+    }
 
     int starts = 0;
     std::vector<std::string> reasons;
@@ -61,6 +66,7 @@ public:
     std::vector<std::optional<Date>> nows;
     ChangeHandler onChange;
     DayRolloverHandler onDayRollover;
+    std::map<Uuid, std::int64_t> used;  // today's seconds of use, by target
 };
 
 // The installed applications; `onRead` runs at each listing, as another process

@@ -1,6 +1,7 @@
 #include "app/views/detail/DetailRows.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/views/guide/GuideRows.h"
 #include "foundation/Calendar.h"
@@ -51,11 +52,15 @@ std::optional<GuideAction> guideAction(const HalfGuide& guide, const Config& con
 HeroPages heroPages(const SharedState& state, Date now, const std::string& zone,
                     const Calendar& calendar) {
     const Clock::ZoneReading reading = Clock::zone(state, now, zone);
-    SharedState copy = state;
-    Policy::applyDuePending(copy, now, calendar);
-    TargetStatuses statuses = Policy::statuses(copy.config, state.runtime, now, reading, calendar);
-    std::vector<Target> ordered =
-        HomeGroups(copy.config.targets, statuses, now, calendar).ordered();
+    // Most ticks find nothing due, and copying every target each second is not free.
+    std::optional<SharedState> copy;
+    if (Policy::hasDuePending(state, now)) {
+        copy = state;
+        Policy::applyDuePending(*copy, now, calendar);
+    }
+    const Config& config = copy ? copy->config : state.config;
+    TargetStatuses statuses = Policy::statuses(config, state.runtime, now, reading, calendar);
+    std::vector<Target> ordered = HomeGroups(config.targets, statuses, now, calendar).ordered();
     return {std::move(ordered), std::move(statuses), state.runtime};
 }
 

@@ -223,13 +223,16 @@ void HomeView::refresh() {
     const std::string zone = model_.clock().timeZoneIdentifier();
     const Calendar calendar(zone, model_.clock().localeIdentifier());
 
+    const Policy::Summary summary = HomeRows::toolbarSummary(state, now, zone, calendar);
     const HomeRows::Header header = HomeRows::header(
-        {half_, &state, now, model_.cloudAvailable(), model_.hasKey(), zone}, calendar);
-    const bool headerChanged = !laidOut_ || laidOut_->first != half_ || laidOut_->second != header;
-    header_->show(header);
-    toolbar_->show(
-        HomeRows::pendingItem(HomeRows::toolbarSummary(state, now, zone, calendar)),
-        HomeRows::addItem(half_, model_.anchorHalfAdds()));
+        {half_, &state, now, model_.cloudAvailable(), model_.hasKey(), zone, &summary}, calendar);
+    // The headline's countdown changes each second; only its wrapped height moves the rest.
+    HomeRows::Header shape = header;
+    shape.headline.clear();
+    const bool rewrapped = header_->show(header);
+    const bool headerChanged =
+        rewrapped || !laidOut_ || laidOut_->first != half_ || laidOut_->second != shape;
+    toolbar_->show(HomeRows::pendingItem(summary), HomeRows::addItem(half_, model_.anchorHalfAdds()));
 
     filterField_->parentWidget()->setVisible(HomeRows::showsFilter(half_, state.config));
     const std::string filter = filter_.toStdString();
@@ -259,7 +262,7 @@ void HomeView::refresh() {
     if (!headerChanged) {
         return;
     }
-    laidOut_.emplace(half_, header);
+    laidOut_.emplace(half_, std::move(shape));
     for (QWidget* level : {static_cast<QWidget*>(header_), header_->parentWidget(), sidebar_}) {
         level->layout()->invalidate();
         level->layout()->activate();

@@ -155,7 +155,7 @@ private:
     HomeToolbar* toolbar_;
     QWidget* sidebar_ = nullptr;
     SidebarHeader* header_ = nullptr;
-    // The half and header the sidebar was last laid out for.
+    // The half and header the sidebar was last laid out for, without the headline's text.
     std::optional<std::pair<Half, HomeRows::Header>> laidOut_;
     HalfSegment* segment_ = nullptr;
     FilterField* filterField_ = nullptr;

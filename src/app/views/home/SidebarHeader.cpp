@@ -30,9 +30,53 @@ QLabel* label(const EmberFont::TextStyle& style, QWidget* parent) {
 
 void paint(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
+    if (palette.color(QPalette::WindowText) == color) {
+        return;
+    }
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
 }
+
+// Holds the headline, whose countdown changes every second, outside the header's layout:
+// a label laid out there would ask the whole window to lay itself out again at each new
+// text. The holder asks only when the headline's wrapped height changes.
+class HeadlineHolder : public QWidget {
+public:
+    explicit HeadlineHolder(QWidget* parent) : QWidget(parent) {
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    // `line` is a child of this holder.
+    void hold(QLabel* line) {
+        line_ = line;
+        line_->setGeometry(rect());
+    }
+
+    // After each change of the line's text or font; true when its height changed.
+    bool follow() {
+        const int height = line_->heightForWidth(width());
+        if (height == laidOutHeight_) {
+            return false;
+        }
+        laidOutHeight_ = height;
+        updateGeometry();
+        return true;
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return line_->heightForWidth(width); }
+    QSize sizeHint() const override { return line_->sizeHint(); }
+    QSize minimumSizeHint() const override { return {0, line_->minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { line_->setGeometry(rect()); }
+
+private:
+    QLabel* line_ = nullptr;
+    int laidOutHeight_ = -1;
+};
 
 // The first line as it wraps, then the rest cut with "…" on the second.
 QString cut(const QString& text, const QFontMetricsF& metrics, int width) {
@@ -53,7 +97,8 @@ QString cut(const QString& text, const QFontMetricsF& metrics, int width) {
 SidebarHeader::SidebarHeader(QWidget* parent)
     : QWidget(parent),
       eyebrow_(label(EmberFont::eyebrow(10), this)),
-      headline_(label(EmberFont::emberDisplay(fullSize), this)),
+      headlineHolder_(new HeadlineHolder(this)),
+      headline_(label(EmberFont::emberDisplay(fullSize), headlineHolder_)),
       subline_(label(EmberFont::emberBody(12.5, EmberFont::BodyWeight::regular), this)),
       anchored_(label(EmberFont::emberBody(12.5, EmberFont::BodyWeight::semibold), this)) {
     auto* column = new QVBoxLayout(this);
@@ -62,12 +107,14 @@ SidebarHeader::SidebarHeader(QWidget* parent)
     // Qt cannot shrink a label's text to fit: the headline wraps onto a second line.
     headline_->setWordWrap(true);
     paint(headline_, Ember::cream());
-    for (QLabel* line : {eyebrow_, headline_, subline_, anchored_}) {
-        column->addWidget(line);
-    }
+    static_cast<HeadlineHolder*>(headlineHolder_)->hold(headline_);
+    column->addWidget(eyebrow_);
+    column->addWidget(headlineHolder_);
+    column->addWidget(subline_);
+    column->addWidget(anchored_);
 }
 
-void SidebarHeader::show(const HomeRows::Header& header) {
+bool SidebarHeader::show(const HomeRows::Header& header) {
     const QString eyebrow = Eyebrow::displayText(QString::fromStdString(header.eyebrow.text));
     if (eyebrow_->text() != eyebrow) {
         eyebrow_->setText(eyebrow);
@@ -76,12 +123,14 @@ void SidebarHeader::show(const HomeRows::Header& header) {
     // A line never ends on the separator: it goes down with what follows it.
     const QString headline = QString::fromStdString(header.headline)
                                  .replace(QStringLiteral(" \u00B7 "), QStringLiteral(" \u00B7\u00A0"));
+    bool rewrapped = false;
     if (headlineText_ != headline) {
         headlineText_ = headline;
-        fitHeadline();
+        rewrapped = fitHeadline();
     }
     setLine(subline_, header.subline);
     setLine(anchored_, header.anchored);
+    return rewrapped;
 }
 
 void SidebarHeader::resizeEvent(QResizeEvent* event) {
@@ -91,11 +140,11 @@ void SidebarHeader::resizeEvent(QResizeEvent* event) {
 
 // At most two lines: the size shrinks in small steps to 0.8 of itself, and what still
 // does not fit is cut at the end of the second line.
-void SidebarHeader::fitHeadline() {
+bool SidebarHeader::fitHeadline() {
     const int width = contentsRect().width();
     if (width <= 0) {
         headline_->setText(headlineText_);
-        return;
+        return static_cast<HeadlineHolder*>(headlineHolder_)->follow();
     }
     for (double scale = 1.0; scale >= smallestScale - 1e-9; scale -= 0.05) {
         const QFont font = EmberFont::font(EmberFont::emberDisplay(fullSize * scale));
@@ -104,13 +153,16 @@ void SidebarHeader::fitHeadline() {
                                                    headlineText_);
         if (bounds.height() <= metrics.lineSpacing() * headlineLines + 1 ||
             scale - 0.05 < smallestScale - 1e-9) {
-            headline_->setFont(font);
+            if (headline_->font() != font) {
+                headline_->setFont(font);
+            }
             headlineSize_ = fullSize * scale;
             const bool fits = bounds.height() <= metrics.lineSpacing() * headlineLines + 1;
             headline_->setText(fits ? headlineText_ : cut(headlineText_, metrics, width));
-            return;
+            return static_cast<HeadlineHolder*>(headlineHolder_)->follow();
         }
     }
+    return false;
 }
 
 void SidebarHeader::setLine(QLabel* label, const std::optional<HomeRows::HeaderLine>& line) {

@@ -13,8 +13,9 @@ class SidebarHeader : public QWidget {
 public:
     explicit SidebarHeader(QWidget* parent = nullptr);
 
-    // In place; lines that are absent are hidden.
-    void show(const HomeRows::Header& header);
+    // In place; lines that are absent are hidden. True when the headline's wrapped height
+    // changed.
+    bool show(const HomeRows::Header& header);
 
     QLabel* eyebrow() const { return eyebrow_; }
     QLabel* headline() const { return headline_; }
@@ -28,10 +29,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void fitHeadline();
+    // True when the headline's wrapped height changed.
+    bool fitHeadline();
     static void setLine(QLabel* label, const std::optional<HomeRows::HeaderLine>& line);
 
     QLabel* eyebrow_;
+    QWidget* headlineHolder_;
     QLabel* headline_;
     QLabel* subline_;
     QLabel* anchored_;

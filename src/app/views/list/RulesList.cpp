@@ -85,6 +85,11 @@ void RulesList::refresh() {
     const RulesListRows::Content content = RulesListRows::content(
         {&model_.state(), now, model_.clock().timeZoneIdentifier(), filter, home_.selection()},
         calendar);
+    // A row reads only its own facts and the calendar: an equal row is left as it is.
+    const std::pair<std::string, std::string> reading{calendar.timeZoneIdentifier(),
+                                                      calendar.localeIdentifier()};
+    const bool recalendared = reading != calendarReading_;
+    calendarReading_ = reading;
 
     std::map<Uuid, bool> kept;
     std::vector<std::string> titles;
@@ -105,7 +110,7 @@ void RulesList::refresh() {
                                      new RulesRow(row, now, calendar, tileLookup(model_.appInfo()),
                                                   std::move(actions), shown.card))
                             .first;
-            } else {
+            } else if (recalendared || !(found->second->row() == row)) {
                 found->second->setRow(row, now, calendar);
             }
         }

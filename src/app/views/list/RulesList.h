@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/views/list/RulesListRows.h"
@@ -70,6 +72,8 @@ private:
     std::map<std::string, Block> blocks_;
     std::vector<std::string> shownTitles_;
     std::map<Uuid, RulesRow*> rows_;
+    // The time zone and locale the rows were last given.
+    std::pair<std::string, std::string> calendarReading_;
     QPointer<QMessageBox> alert_;
 };
 

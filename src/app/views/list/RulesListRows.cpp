@@ -26,10 +26,15 @@ const PendingChange* pendingOf(const SharedState& state, const Uuid& id) {
 
 Content content(const Facts& facts, const Calendar& calendar) {
     const SharedState& state = *facts.state;
-    SharedState landed = state;
-    // The zone is read before landing changes the copy.
-    const Clock::ZoneReading zone = Clock::zone(landed, facts.now, facts.zone);
-    Policy::applyDuePending(landed, facts.now, calendar);
+    // The zone is read before landing changes anything.
+    const Clock::ZoneReading zone = Clock::zone(state, facts.now, facts.zone);
+    // Most ticks find nothing due, and copying every target each second is not free.
+    std::optional<SharedState> copy;
+    if (Policy::hasDuePending(state, facts.now)) {
+        copy = state;
+        Policy::applyDuePending(*copy, facts.now, calendar);
+    }
+    const SharedState& landed = copy ? *copy : state;
 
     std::vector<Target> listed;
     for (const Target& target : landed.config.targets) {

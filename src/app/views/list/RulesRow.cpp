@@ -80,7 +80,10 @@ void RulesRow::setRow(const RulesListRows::Row& row, Date now, const Calendar& c
     pending_->setVisible(row.pending.has_value());
     pending_->setText(QString::fromStdString(row.pending.value_or("")));
     chip_->setStatus(row.status, row.glass, row.allDay, now, calendar);
-    setAccessibleName(QString::fromStdString(row.name));
+    const QString name = QString::fromStdString(row.name);
+    if (accessibleName() != name) {
+        setAccessibleName(name);
+    }
     if (reselected) {
         update();
     }

@@ -36,13 +36,18 @@ RootScreen rootScreen(bool isOnboarded) {
 
 Policy::Summary toolbarSummary(const SharedState& state, Date now, const std::string& zone,
                                const Calendar& calendar) {
-    SharedState copy = state;
-    // The zone is read before landing changes the copy.
-    const Clock::ZoneReading reading = Clock::zone(copy, now, zone);
-    Policy::applyDuePending(copy, now, calendar);
+    // The zone is read before landing changes anything.
+    const Clock::ZoneReading reading = Clock::zone(state, now, zone);
+    // Most ticks find nothing due, and copying every target each second is not free.
+    std::optional<SharedState> copy;
+    if (Policy::hasDuePending(state, now)) {
+        copy = state;
+        Policy::applyDuePending(*copy, now, calendar);
+    }
+    const SharedState& landed = copy ? *copy : state;
     const TargetStatuses statuses =
-        Policy::statuses(copy.config, copy.runtime, now, reading, calendar);
-    return Policy::summary(copy, copy.config, now, calendar, statuses);
+        Policy::statuses(landed.config, landed.runtime, now, reading, calendar);
+    return Policy::summary(landed, landed.config, now, calendar, statuses);
 }
 
 ToolbarItem pendingItem(const Policy::Summary& summary) {
@@ -147,7 +152,9 @@ Header header(const HeaderFacts& facts, const Calendar& calendar) {
             Tint::muted};
         return result;
     }
-    const Policy::Summary summary = toolbarSummary(*facts.state, facts.now, facts.zone, calendar);
+    const Policy::Summary summary =
+        facts.summary ? *facts.summary
+                      : toolbarSummary(*facts.state, facts.now, facts.zone, calendar);
     result.eyebrow = {"Kestrova", Tint::amber};
     result.headline = headline(summary, facts.now);
     if (auto line = subline(summary, facts.now, calendar)) {

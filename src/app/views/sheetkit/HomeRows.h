@@ -89,6 +89,8 @@ struct HeaderFacts {
     bool cloudAvailable = false;
     bool hasKey = false;
     std::string zone;  // the system's current time zone
+    // toolbarSummary of the above, when the caller has it already.
+    const Policy::Summary* summary = nullptr;
 };
 Header header(const HeaderFacts& facts, const Calendar& calendar);
 
