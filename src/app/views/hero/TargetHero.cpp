@@ -12,6 +12,7 @@
 #include "ui/Eyebrow.h"
 #include "ui/HourglassColors.h"
 #include "ui/KindTile.h"
+#include "ui/LineHolder.h"
 #include "ui/LivingHourglass.h"
 
 namespace kestrova::app {
@@ -45,35 +46,6 @@ void setText(QLabel* label, const std::string& text) {
         label->setText(shown);
     }
 }
-
-// Holds one line whose text changes every second at a height only its font sets. A label
-// laid out by the card would ask the whole window to lay itself out again, wrapped
-// lines and all, at each new text; held here, its change reaches no layout.
-class LineHolder : public QWidget {
-public:
-    explicit LineHolder(QWidget* parent) : QWidget(parent) {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    }
-
-    // `line` is a child of this holder.
-    void hold(QLabel* line) {
-        line_ = line;
-        line_->setGeometry(rect());
-    }
-
-    // The line's own height, followed after each change of its text or font.
-    void follow() {
-        setFixedHeight(line_->sizeHint().height());
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        line_->setGeometry(rect());
-    }
-
-private:
-    QLabel* line_ = nullptr;
-};
 
 EmberFont::TextStyle countdownStyle() {
     return EmberFont::emberNumerals(42);
@@ -118,7 +90,7 @@ TargetHero::TargetHero(AppLookup lookup, QWidget* parent)
     column->addLayout(title);
     bigSpace_->setFixedHeight(6);
     column->addWidget(bigSpace_);
-    static_cast<LineHolder*>(bigHolder_)->hold(big_);
+    bigHolder_->hold(big_);
     column->addWidget(bigHolder_);
     column->addSpacing(6);
     sub_->setWordWrap(true);
@@ -174,7 +146,7 @@ void TargetHero::setBig(const HeroRows::Big& big, const std::string& text, bool 
         bigSpace_->setFixedHeight(countdown ? 6 : 10);
     }
     setText(big_, text);
-    static_cast<LineHolder*>(bigHolder_)->follow();
+    bigHolder_->follow();
 }
 
 }  // namespace kestrova::app

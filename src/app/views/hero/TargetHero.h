@@ -9,6 +9,7 @@
 class QLabel;
 
 namespace kestrova {
+class LineHolder;
 class LivingHourglass;
 }  // namespace kestrova
 
@@ -53,7 +54,7 @@ private:
     KindTile* tile_;
     ElidedLabel* name_;
     QWidget* bigSpace_;
-    QWidget* bigHolder_;
+    LineHolder* bigHolder_;
     QLabel* big_;
     QLabel* sub_;
     ElidedLabel* address_;

@@ -8,6 +8,7 @@
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/Eyebrow.h"
+#include "ui/LineHolder.h"
 
 namespace kestrova::app {
 
@@ -37,47 +38,6 @@ void paint(QLabel* label, const QColor& color) {
     label->setPalette(palette);
 }
 
-// Holds the headline, whose countdown changes every second, outside the header's layout:
-// a label laid out there would ask the whole window to lay itself out again at each new
-// text. The holder asks only when the headline's wrapped height changes.
-class HeadlineHolder : public QWidget {
-public:
-    explicit HeadlineHolder(QWidget* parent) : QWidget(parent) {
-        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    // `line` is a child of this holder.
-    void hold(QLabel* line) {
-        line_ = line;
-        line_->setGeometry(rect());
-    }
-
-    // After each change of the line's text or font; true when its height changed.
-    bool follow() {
-        const int height = line_->heightForWidth(width());
-        if (height == laidOutHeight_) {
-            return false;
-        }
-        laidOutHeight_ = height;
-        updateGeometry();
-        return true;
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return line_->heightForWidth(width); }
-    QSize sizeHint() const override { return line_->sizeHint(); }
-    QSize minimumSizeHint() const override { return {0, line_->minimumSizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { line_->setGeometry(rect()); }
-
-private:
-    QLabel* line_ = nullptr;
-    int laidOutHeight_ = -1;
-};
-
 // The first line as it wraps, then the rest cut with "…" on the second.
 QString cut(const QString& text, const QFontMetricsF& metrics, int width) {
     QString first;
@@ -97,7 +57,7 @@ QString cut(const QString& text, const QFontMetricsF& metrics, int width) {
 SidebarHeader::SidebarHeader(QWidget* parent)
     : QWidget(parent),
       eyebrow_(label(EmberFont::eyebrow(10), this)),
-      headlineHolder_(new HeadlineHolder(this)),
+      headlineHolder_(new LineHolder(this)),
       headline_(label(EmberFont::emberDisplay(fullSize), headlineHolder_)),
       subline_(label(EmberFont::emberBody(12.5, EmberFont::BodyWeight::regular), this)),
       anchored_(label(EmberFont::emberBody(12.5, EmberFont::BodyWeight::semibold), this)) {
@@ -107,7 +67,7 @@ SidebarHeader::SidebarHeader(QWidget* parent)
     // Qt cannot shrink a label's text to fit: the headline wraps onto a second line.
     headline_->setWordWrap(true);
     paint(headline_, Ember::cream());
-    static_cast<HeadlineHolder*>(headlineHolder_)->hold(headline_);
+    headlineHolder_->hold(headline_);
     column->addWidget(eyebrow_);
     column->addWidget(headlineHolder_);
     column->addWidget(subline_);
@@ -144,7 +104,7 @@ bool SidebarHeader::fitHeadline() {
     const int width = contentsRect().width();
     if (width <= 0) {
         headline_->setText(headlineText_);
-        return static_cast<HeadlineHolder*>(headlineHolder_)->follow();
+        return headlineHolder_->follow();
     }
     for (double scale = 1.0; scale >= smallestScale - 1e-9; scale -= 0.05) {
         const QFont font = EmberFont::font(EmberFont::emberDisplay(fullSize * scale));
@@ -159,7 +119,7 @@ bool SidebarHeader::fitHeadline() {
             headlineSize_ = fullSize * scale;
             const bool fits = bounds.height() <= metrics.lineSpacing() * headlineLines + 1;
             headline_->setText(fits ? headlineText_ : cut(headlineText_, metrics, width));
-            return static_cast<HeadlineHolder*>(headlineHolder_)->follow();
+            return headlineHolder_->follow();
         }
     }
     return false;

@@ -6,6 +6,10 @@
 
 class QLabel;
 
+namespace kestrova {
+class LineHolder;
+}  // namespace kestrova
+
 namespace kestrova::app {
 
 // The top of the sidebar: the eyebrow, the large line and up to two small lines.
@@ -34,7 +38,7 @@ private:
     static void setLine(QLabel* label, const std::optional<HomeRows::HeaderLine>& line);
 
     QLabel* eyebrow_;
-    QWidget* headlineHolder_;
+    LineHolder* headlineHolder_;
     QLabel* headline_;
     QLabel* subline_;
     QLabel* anchored_;
