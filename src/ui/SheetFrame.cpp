@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <QVBoxLayout>
 
+#include "ui/ElidedLabel.h"
 #include "ui/Ember.h"
 #include "ui/EmberFont.h"
 #include "ui/EmberGlass.h"
@@ -39,7 +40,7 @@ SheetFrame::SheetFrame(const QString& title, int width, int height, QWidget* con
     : QDialog(parent),
       height_(height),
       wall_(new EmberWall),
-      title_(new QLabel(title)),
+      title_(new ElidedLabel),
       done_(new EmberGlassButton(QStringLiteral("Done"), false, Ember::cream())),
       content_(content) {
     setWindowTitle(title);
@@ -49,6 +50,9 @@ SheetFrame::SheetFrame(const QString& title, int width, int height, QWidget* con
     done_->setLabelColor(Ember::cream());
     connect(done_, &QAbstractButton::clicked, this, &SheetFrame::dismiss);
     titleBar_ = makeTitleBar(title_, done_);
+    // A title that names something long (a host, an application) is shortened with "…"
+    // before "Done" is pushed off the sheet.
+    title_->setName(title);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -73,11 +77,11 @@ SheetFrame::SheetFrame(const QString& title, int width, int height, QWidget* con
 
 void SheetFrame::setTitle(const QString& title) {
     setWindowTitle(title);
-    title_->setText(title);
+    title_->setName(title);
 }
 
 QString SheetFrame::title() const {
-    return title_->text();
+    return title_->name();
 }
 
 void SheetFrame::setDismissAction(std::function<void()> dismiss) {

@@ -3,10 +3,9 @@
 #include <QDialog>
 #include <functional>
 
-class QLabel;
-
 namespace kestrova {
 
+class ElidedLabel;
 class EmberGlassButton;
 class EmberWall;
 
@@ -53,7 +52,7 @@ private:
     int height_;
     EmberWall* wall_;
     QWidget* titleBar_;
-    QLabel* title_;
+    ElidedLabel* title_;
     EmberGlassButton* done_;
     QWidget* content_;
     std::function<void()> dismiss_;

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <algorithm>
+#include <functional>
+#include <set>
 
 #include "../../ui/TestSupport.h"
 #include "../model/ModelFixture.h"
@@ -35,8 +37,13 @@
 #include "app/views/list/RulesList.h"
 #include "app/views/list/RulesRow.h"
 #include "app/views/onboarding/OnboardingView.h"
+#include "app/views/pending/PendingSheet.h"
+#include "app/views/settings/SettingsSheet.h"
 #include "app/views/sheetkit/ToggleSwitch.h"
+#include "core/link/AnchorCloud.h"
+#include "core/link/DeviceLink.h"
 #include "core/policy/TimeFormat.h"
+#include "core/setup/ConfigExport.h"
 #include "ui/AddChoicePopover.h"
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
@@ -329,6 +336,200 @@ TEST_F(ScreenFit, ApplyRuleRowsStayInsideTheSheetWithALongHost) {
     EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
     // The row's children let the pointer through: the row holds the tooltip.
     EXPECT_EQ(test::tipShows(row->toolTip()), QString::fromLatin1(longHost));
+}
+
+// --- Sheets filled to the brim -----------------------------------------------------------
+
+// A host as long as one may be, 253 characters, with no place a line may break.
+std::string longestHost(int n) {
+    std::string host = (n < 10 ? "0" : "") + std::to_string(n) + std::string(61, 'q');
+    while (host.size() < 249) {
+        host += "." + std::string(63, 'q');
+    }
+    host.resize(249);
+    return host + ".com";
+}
+
+// Wholly inside each widget that holds it, up to its window: a list's row inside what
+// the list shows.
+std::string outOfView(const QWidget& control) {
+    for (const QWidget* up = control.parentWidget(); up != nullptr; up = up->parentWidget()) {
+        const QRect here(control.mapTo(up, QPoint(0, 0)), control.size());
+        if (!up->rect().contains(here)) {
+            return test::describe(control) + " at " + std::to_string(here.x()) + "," +
+                   std::to_string(here.y()) + " outside " + test::describe(*up) + " " +
+                   std::to_string(up->width()) + "x" + std::to_string(up->height());
+        }
+        if (up->isWindow()) {
+            break;
+        }
+    }
+    return {};
+}
+
+// The list the sheet shows: the visible scroll area standing tallest.
+QScrollArea* shownList(const QWidget& sheet) {
+    QScrollArea* tallest = nullptr;
+    for (QScrollArea* area : sheet.findChildren<QScrollArea*>()) {
+        if (area->isVisibleTo(&sheet) && (tallest == nullptr || area->height() > tallest->height())) {
+            tallest = area;
+        }
+    }
+    return tallest;
+}
+
+// Each sheet a list scrolls in, filled with the most a user can give it: many waiting
+// changes, devices, a big setup file, companions, and names and hosts as long as they
+// come, some with nowhere to break. It keeps its size (the companion offer its width; its
+// height follows its words), no word runs past its side, and Tab from "Done" with the list
+// at its end, and Shift+Tab with it at its top, bring each control into view as it takes
+// the focus, reaching every control in the list.
+TEST_F(ScreenFit, SheetsFilledToTheBrimKeepTheirSizeAndTheKeysBringEachControlIntoView) {
+    SharedState state;
+    state.config.targets = {testing::site(1, longestHost(1)), testing::site(2, longHost)};
+    for (int n = 3; n <= 8; ++n) {
+        state.config.targets.push_back(app(n, rule(60)));
+        state.config.targets.back().nickname = std::string(longName) + " " + std::to_string(n);
+    }
+    for (int n = 1; n <= 12; ++n) {
+        const PendingKind kind = n == 6 ? PendingKind::setDelay(48)
+                                        : PendingKind::setRule(uuid(1 + n % 8), rule(300));
+        state.pending.push_back({uuid(100 + n), kind, local(12, 14, 9, 0), local(12, 15, 9, n)});
+    }
+    ASSERT_TRUE(DeviceLink::enroll(link, longestHost(0), clock.now()));
+    for (int n = 1; n <= 6; ++n) {
+        const std::string id = "DEVICE" + std::to_string(n);
+        const LinkedDevice device{id,
+                                  n % 2 ? longestHost(n) : std::string(longName),
+                                  n % 2 ? AnchorRecord::Platform::phone
+                                        : AnchorRecord::Platform::mac,
+                                  clock.now(), clock.now(), n % 2 == 1};
+        ASSERT_TRUE(AnchorCloud::write(*cloudDevice, "kestrova.device." + id, device));
+    }
+    make(state);
+    model->checkLink();
+
+    // A setup file with new hosts, a tighter and a looser rule, an entry that names no
+    // website and a version nobody would write; six targets left alone.
+    ConfigExport file;
+    file.exportedAt = local(12, 10, 21, 15);
+    file.appVersion = "1.4-" + std::string(120, 'r');
+    for (const int n : {4, 5}) {
+        Target changed = state.config.targets[std::size_t(n - 1)];
+        changed.rule = rule(n == 4 ? 10 : 300);
+        file.targets.emplace_back(changed);
+    }
+    for (const std::string& host : {longestHost(20), longestHost(21), "other-" + std::string(longHost)}) {
+        ExportedTarget entry;
+        entry.kind = ExportedTarget::Kind::website;
+        entry.identifier = host;
+        entry.rule = rule(45);
+        file.targets.push_back(entry);
+    }
+    ExportedTarget nameless;
+    nameless.kind = ExportedTarget::Kind::website;
+    nameless.identifier = std::string(200, 'x');
+    file.targets.push_back(nameless);
+    files.files["/picked/setup.json"] = file.json();
+    const SettingsSheet::Panels panels{{}, [](QWidget*, const SettingsSheet::Chosen& chosen) {
+                                           chosen(QStringLiteral("/picked/setup.json"));
+                                       }};
+
+    Target player;
+    player.kind = TargetKind::macApp("org.example.Player");
+    player.nickname = longName;
+    const auto sites = [](std::vector<std::string> hosts) {
+        std::vector<CompanionItem> items;
+        for (std::string& host : hosts) {
+            items.push_back({TargetKind::host(host), host, std::string(CompanionOffer::siteSubtitle)});
+        }
+        return items;
+    };
+    std::vector<std::string> many;
+    for (int n = 30; n < 38; ++n) {
+        many.push_back(n % 2 ? longestHost(n) : std::to_string(n) + longHost);
+    }
+
+    const struct {
+        const char* name;
+        std::function<SheetFrame*()> make;
+        QSize size;  // the height 0 where the words decide it
+    } sheets[] = {
+        {"pending", [&] { return new PendingSheet(*model); },
+         {PendingSheet::width, PendingSheet::height}},
+        {"import-review",
+         [&] {
+             auto* sheet = new SettingsSheet(*model, nullptr, panels);
+             sheet->restoreSetup();
+             EXPECT_EQ(sheet->page(), SettingsRows::Page::review);
+             return sheet;
+         },
+         {SettingsRows::sheetWidth, SettingsRows::sheetHeight}},
+        {"devices",
+         [&] {
+             auto* sheet = new SettingsSheet(*model, nullptr, panels);
+             sheet->showDevices();
+             EXPECT_EQ(sheet->page(), SettingsRows::Page::devices);
+             return sheet;
+         },
+         {SettingsRows::sheetWidth, SettingsRows::sheetHeight}},
+        {"companion-one",
+         [&] { return new CompanionSheet(player, sites({longestHost(9)}), {}); },
+         {CompanionOffer::width, 0}},
+        {"companion-many", [&] { return new CompanionSheet(player, sites(many), {}); },
+         {CompanionOffer::width, 0}},
+    };
+    for (const auto& each : sheets) {
+        SCOPED_TRACE(each.name);
+        const std::unique_ptr<SheetFrame> sheet(each.make());
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+        QApplication::processEvents();
+        keep(*sheet, QStringLiteral("brim-%1").arg(QLatin1String(each.name)));
+        EXPECT_EQ(sheet->width(), each.size.width());
+        if (each.size.height() > 0) {
+            EXPECT_EQ(sheet->height(), each.size.height());
+        }
+        EXPECT_TRUE(available(*sheet).contains(sheet->geometry()));
+        expectFits(*sheet);
+        // The title names what it offers, shortened with "…" before "Done" is pushed out.
+        EXPECT_TRUE(globalRect(*sheet).contains(globalRect(*sheet->doneButton())));
+
+        QScrollArea* list = shownList(*sheet);
+        ASSERT_NE(list, nullptr);
+        QScrollBar* bar = list->verticalScrollBar();
+        if (std::string(each.name) != "companion-one") {
+            EXPECT_GT(bar->maximum(), 0) << "the list is longer than the sheet shows";
+        }
+        std::set<QWidget*> controls;
+        for (QWidget* child : list->widget()->findChildren<QWidget*>()) {
+            if (child->isVisibleTo(sheet.get()) && child->isEnabled() &&
+                (child->focusPolicy() & Qt::TabFocus) != 0) {
+                controls.insert(child);
+            }
+        }
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            SCOPED_TRACE(key == Qt::Key_Tab ? "Tab, the list at its end" : "Shift+Tab, the list at its top");
+            sheet->doneButton()->setFocus(Qt::OtherFocusReason);
+            bar->setValue(key == Qt::Key_Tab ? bar->maximum() : 0);
+            std::set<QWidget*> reached;
+            for (int step = 0; step < 100; ++step) {
+                QTest::keyClick(QApplication::focusWidget(), key);
+                QWidget* now = QApplication::focusWidget();
+                ASSERT_NE(now, nullptr);
+                if (now == sheet->doneButton()) {
+                    break;
+                }
+                reached.insert(now);
+                if (const std::string hidden = outOfView(*now); !hidden.empty()) {
+                    ADD_FAILURE() << hidden;
+                }
+            }
+            for (QWidget* control : controls) {
+                EXPECT_TRUE(reached.contains(control)) << test::describe(*control) << " never reached";
+            }
+        }
+    }
 }
 
 TEST_F(ScreenFit, EditorTitleShortensALongNameWithAnEllipsis) {

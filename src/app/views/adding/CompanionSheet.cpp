@@ -11,6 +11,7 @@
 #include "app/views/sheetkit/SheetLabel.h"
 #include "app/views/sheetkit/ToggleSwitch.h"
 #include "ui/CardDivider.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Ember.h"
 #include "ui/EmberCard.h"
 #include "ui/Footnote.h"
@@ -41,9 +42,18 @@ QWidget* itemRow(const CompanionItem& item, ToggleSwitch* toggle, const AppLooku
     line->addWidget(new KindTile(item.kind, 30, lookup));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(sheetLabel(qs(item.title), EmberFont::plain("Onest-Medium", 13), Ember::cream()));
-    texts->addWidget(
-        sheetLabel(qs(item.subtitle), EmberFont::plain("Onest-Regular", 11), Ember::muted()));
+    // A long host or application name is shortened with "…", whole in its tooltip, so the
+    // switch beside it stays in the list.
+    const auto oneLine = [&](const std::string& text, const EmberFont::TextStyle& style,
+                             const QColor& color) {
+        auto* label = new ElidedLabel;
+        label->setFont(EmberFont::font(style));
+        setLabelColor(*label, color);
+        label->setName(qs(text));
+        texts->addWidget(label);
+    };
+    oneLine(item.title, EmberFont::plain("Onest-Medium", 13), Ember::cream());
+    oneLine(item.subtitle, EmberFont::plain("Onest-Regular", 11), Ember::muted());
     line->addLayout(texts, 1);
     line->addSpacing(8);
     line->addWidget(toggle, 0, Qt::AlignVCenter);
@@ -66,8 +76,8 @@ CompanionSheet::CompanionSheet(Target added, std::vector<CompanionItem> items, O
     auto* column = new QVBoxLayout(content());
     column->setContentsMargins(20, 0, 20, 20);
     column->setSpacing(0);
-    column->addWidget(sheetLabel(qs(CompanionOffer::explanation(added_, items_.size())),
-                                 EmberFont::plain("Onest-Regular", 13), Ember::muted(), true));
+    column->addWidget(wrappedLabel(qs(CompanionOffer::explanation(added_, items_.size())),
+                                   EmberFont::plain("Onest-Regular", 13), Ember::muted()));
     column->addSpacing(12);
 
     // The card frames the scrolling rows, so its rounded edge shows whole above and below.

@@ -43,7 +43,7 @@ QWidget* rowWidget(const ImportReviewText::Row& row) {
     column->setSpacing(4);
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
-    top->addWidget(sheetLabel(qs(row.name), EmberFont::emberDisplaySmall(13.5), Ember::cream(), true),
+    top->addWidget(wrappedLabel(qs(row.name), EmberFont::emberDisplaySmall(13.5), Ember::cream()),
                    0, Qt::AlignBaseline);
     if (row.label) {
         top->addWidget(sheetLabel(qs(*row.label), body(11), Ember::faint()), 0, Qt::AlignBaseline);
@@ -54,10 +54,10 @@ QWidget* rowWidget(const ImportReviewText::Row& row) {
         column->addWidget(new PendingDeltaView(*row.delta));
     }
     if (row.outcome) {
-        column->addWidget(row.waits ? sheetLabel(qs(*row.outcome),
-                                                 body(11, EmberFont::BodyWeight::semibold),
-                                                 Ember::pending(), true)
-                                    : sheetLabel(qs(*row.outcome), body(11.5), Ember::muted(), true));
+        column->addWidget(row.waits ? wrappedLabel(qs(*row.outcome),
+                                                   body(11, EmberFont::BodyWeight::semibold),
+                                                   Ember::pending())
+                                    : wrappedLabel(qs(*row.outcome), body(11.5), Ember::muted()));
     }
     return widget;
 }
@@ -72,7 +72,7 @@ ImportReviewList::ImportReviewList(const ImportPlan& plan, const Calendar& calen
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (const auto provenance = ImportReviewText::provenance(plan, calendar)) {
-        column->addWidget(padded(sheetLabel(qs(*provenance), body(11.5), Ember::muted(), true), 0, 0, 0, 6));
+        column->addWidget(padded(wrappedLabel(qs(*provenance), body(11.5), Ember::muted()), 0, 0, 0, 6));
     }
     column->addWidget(padded(sheetLabel(qs(plan.headline()), body(13), Ember::cream(), true), 0, 0, 0, 4));
     if (plan.limitReason) {
@@ -80,8 +80,8 @@ ImportReviewList::ImportReviewList(const ImportPlan& plan, const Calendar& calen
         auto* card = new EmberCard;
         auto* inside = new QVBoxLayout(card);
         inside->setContentsMargins(12, 10, 12, 10);
-        inside->addWidget(sheetLabel(qs(*plan.limitReason), EmberFont::plain("Onest-Regular", 12),
-                                     Ember::ember(), true));
+        inside->addWidget(wrappedLabel(qs(*plan.limitReason), EmberFont::plain("Onest-Regular", 12),
+                                       Ember::ember()));
         column->addWidget(card);
     }
     for (const auto& section : ImportReviewText::sections(plan, calendar)) {
@@ -106,7 +106,7 @@ ImportReviewList::ImportReviewList(const ImportPlan& plan, const Calendar& calen
     }
     if (const auto alone = ImportReviewText::leftAlone(plan.untouched)) {
         column->addWidget(new SectionLabel(qs(ImportReviewText::leftAloneTitle)));
-        column->addWidget(padded(sheetLabel(qs(*alone), body(11.5), Ember::muted(), true), 8, 0, 8, 12));
+        column->addWidget(padded(wrappedLabel(qs(*alone), body(11.5), Ember::muted()), 8, 0, 8, 12));
     }
     column->addStretch(1);
 }

@@ -37,7 +37,7 @@ PendingCard::PendingCard(const PendingRows::Card& card, std::function<void()> on
       lookup_(std::move(lookup)),
       tileStack_(new QStackedWidget),
       clock_(clockSymbol()),
-      title_(sheetLabel({}, EmberFont::emberDisplaySmall(13.5), Ember::cream(), true)),
+      title_(wrappedLabel({}, EmberFont::emberDisplaySmall(13.5), Ember::cream())),
       delta_(new PendingDeltaView(card.delta)),
       time_(sheetLabel({}, EmberFont::emberBody(11, EmberFont::BodyWeight::semibold),
                        Ember::pending(), true)),
@@ -71,7 +71,7 @@ PendingCard::PendingCard(const PendingRows::Card& card, std::function<void()> on
 
 void PendingCard::setCard(const PendingRows::Card& card) {
     card_ = card;
-    title_->setText(QString::fromStdString(card.title));
+    setWrappedText(*title_, QString::fromStdString(card.title));
     delta_->setDelta(card.delta);
     if (card.tile) {
         if (tile_ == nullptr) {

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "ui/EmberAlert.h"
 #include "ui/OverlayScrollBar.h"
 
 namespace kestrova::app {
@@ -14,6 +15,21 @@ QLabel* sheetLabel(const QString& text, const EmberFont::TextStyle& style, const
     label->setWordWrap(wraps);
     setLabelColor(*label, color);
     return label;
+}
+
+QLabel* wrappedLabel(const QString& text, const EmberFont::TextStyle& style, const QColor& color,
+                     QWidget* parent) {
+    QLabel* label = sheetLabel({}, style, color, true, parent);
+    setWrappedText(*label, text);
+    return label;
+}
+
+void setWrappedText(QLabel& label, const QString& text) {
+    const QString breaks = EmberAlert::breakable(text);
+    label.setAccessibleName(breaks == text ? QString() : text);
+    if (label.text() != breaks) {
+        label.setText(breaks);
+    }
 }
 
 void setLabelColor(QLabel& label, const QColor& color) {

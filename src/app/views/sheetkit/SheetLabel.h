@@ -16,6 +16,13 @@ namespace kestrova::app {
 QLabel* sheetLabel(const QString& text, const EmberFont::TextStyle& style, const QColor& color,
                    bool wraps = false, QWidget* parent = nullptr);
 
+// A wrapped sheetLabel whose words may break anywhere they are longer than a line (a host,
+// a name or a version from a file), rather than widen the sheet past its side.
+QLabel* wrappedLabel(const QString& text, const EmberFont::TextStyle& style, const QColor& color,
+                     QWidget* parent = nullptr);
+// Gives such a label new words; a screen reader reads them as written.
+void setWrappedText(QLabel& label, const QString& text);
+
 // Sets a label's text colour.
 void setLabelColor(QLabel& label, const QColor& color);
 
