@@ -680,9 +680,16 @@ TEST_F(Protection, AMountThatNeverAnswersHoldsUpNeitherTheInstanceNorTheBlock) {
 // and socket are still its own waits on the mount, and the block goes on: a blocked
 // application started once the look is held there is closed.
 TEST_F(Protection, ASocketFolderThatStopsAnsweringHoldsUpNotTheBlock) {
-    auto first = std::make_unique<Child>(std::vector<std::string>{kProgram, "--background"}, environment());
+    // A runtime folder of its own: the mount must hold up no other test's Kestrova.
+    const fs::path runtime = home / "run";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    auto variables = environment();
+    variables.emplace_back("XDG_RUNTIME_DIR", runtime.string());
+    auto first = std::make_unique<Child>(std::vector<std::string>{kProgram, "--background"}, variables);
     const std::string socket = socketOnceListening();
     ASSERT_FALSE(socket.empty());
+    ASSERT_EQ(fs::path(socket).parent_path().parent_path(), runtime) << socket;
     // Declared first so that it ends after the mount is cut: a process held on it lets go.
     std::unique_ptr<Child> application;
     test::StalledMount stalled(fs::path(socket).parent_path());
@@ -691,7 +698,7 @@ TEST_F(Protection, ASocketFolderThatStopsAnsweringHoldsUpNotTheBlock) {
     ASSERT_TRUE(test::eventually([&] { return stalled.lookedUp(); }, 60s))
         << "nothing looked at the socket's folder";
 
-    application = std::make_unique<Child>(std::vector<std::string>{blocked.string(), "--ignore-close"}, environment());
+    application = std::make_unique<Child>(std::vector<std::string>{blocked.string(), "--ignore-close"}, variables);
     ASSERT_TRUE(application->ready()) << "the application never showed its window";
     const auto status = application->ended(90s);
     EXPECT_TRUE(status) << "the blocked application was never closed: the loop waited on the mount";
