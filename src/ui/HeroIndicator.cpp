@@ -6,6 +6,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "core/kit/IndicatorStrip.h"
 #include "ui/HourglassView.h"
@@ -54,18 +55,18 @@ void HeroIndicator::setGlasses(std::unordered_map<Uuid, HourglassState> glasses)
     // A glass that draws as the one on screen keeps the state drawn, so that sand creeping
     // by less than a pixel's level repaints nothing until it has moved visibly.
     const double pixels = glassPixels();
-    std::vector<Uuid> changed;
+    std::unordered_set<Uuid> changed;
     for (auto& [page, state] : glasses) {
         const auto drawn = glasses_.find(page);
         if (drawn != glasses_.end() && HourglassView::drawsAlike(drawn->second, state, pixels)) {
             state = drawn->second;
         } else {
-            changed.push_back(page);
+            changed.insert(page);
         }
     }
     for (const auto& [page, state] : glasses_) {
         if (!glasses.contains(page)) {
-            changed.push_back(page);
+            changed.insert(page);
         }
     }
     if (changed.empty()) {
@@ -74,7 +75,7 @@ void HeroIndicator::setGlasses(std::unordered_map<Uuid, HourglassState> glasses)
     glasses_ = std::move(glasses);
     const std::vector<QRectF> placed = slotRects();
     for (std::size_t i = 0; i < pages_.size(); ++i) {
-        if (std::find(changed.begin(), changed.end(), pages_[i]) != changed.end()) {
+        if (changed.contains(pages_[i])) {
             update(slotArea(placed, i));
         }
     }
@@ -178,7 +179,7 @@ void HeroIndicator::resizeEvent(QResizeEvent* event) {
     update();
 }
 
-// Only the placed the paint touches, each from its picture.
+// Only the slots the paint touches, each from its picture.
 void HeroIndicator::paintEvent(QPaintEvent* event) {
     const std::vector<QRectF> placed = slotRects();
     pictures_.resize(pages_.size());
