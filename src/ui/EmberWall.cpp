@@ -42,8 +42,10 @@ QRegion litRegion(const Glow& glow, const QRect& bounds) {
     const double cx = glow.centre.x();
     const double cy = glow.centre.y();
     QRegion region;
-    for (int top = box.top(); top <= box.bottom(); top += bandRows) {
-        const int end = std::min(top + bandRows, box.bottom() + 1);
+    // Bands on the wall's own rows, so that two glows' bands join into one rectangle each.
+    const int first = box.top() - ((box.top() % bandRows) + bandRows) % bandRows;
+    for (int top = first; top <= box.bottom(); top += bandRows) {
+        const int end = top + bandRows;
         // The height within the band (and its margin) nearest the centre: the widest there.
         const double dy = (std::clamp(cy, top - margin, end + margin) - cy) / b;
         if (std::abs(dy) >= 1) {
