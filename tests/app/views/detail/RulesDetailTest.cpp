@@ -179,8 +179,7 @@ double staysFor(QSizeF wall, const QRectF& area, double start, Reach wanted) {
 // The strip over the window's wall as the glow moves: it is painted again at a step of the
 // glow that changes what lies under it, and at no other, however near the rectangle round
 // the lit ellipse comes; the model ticks between the steps. Placed under the glow, then
-// beside it within that rectangle, where every step repainted it (some 25 % of the main
-// window's time with a running hero).
+// beside it within that rectangle, where every step used to repaint it.
 TEST_F(RulesDetailTest, TheStripIsRepaintedWhereTheWallsGlowChangesWhatLiesUnderItOnly) {
     const test::MotionGuard moving(false);
     defaults.set(AppModel::finishedGuidesKey, std::vector<std::string>{"rules"});
