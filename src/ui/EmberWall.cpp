@@ -24,6 +24,42 @@ QRectF Glow::litArea() const {
     return {centre.x() - x, centre.y() - y, 2 * x, 2 * y};
 }
 
+namespace {
+
+// Rows of the wall a band of a lit ellipse takes.
+constexpr int bandRows = 8;
+
+// The lit ellipse of `glow`, within a pixel or two of its antialiased rim and its
+// gradient's table, as bands of rows each as wide as the ellipse anywhere within them.
+QRegion litRegion(const Glow& glow, const QRect& bounds) {
+    const double a = glow.radiusX * glow.fade;
+    const double b = glow.radiusY * glow.fade;
+    if (a <= 0 || b <= 0) {
+        return {};
+    }
+    constexpr double margin = 2;
+    const QRect box = (glow.litArea().toAlignedRect().adjusted(-1, -1, 1, 1) & bounds);
+    const double cx = glow.centre.x();
+    const double cy = glow.centre.y();
+    QRegion region;
+    // Bands on the wall's own rows, so that two glows' bands join into one rectangle each.
+    const int first = box.top() - ((box.top() % bandRows) + bandRows) % bandRows;
+    for (int top = first; top <= box.bottom(); top += bandRows) {
+        const int end = top + bandRows;
+        // The height within the band (and its margin) nearest the centre: the widest there.
+        const double dy = (std::clamp(cy, top - margin, end + margin) - cy) / b;
+        if (std::abs(dy) >= 1) {
+            continue;
+        }
+        const double half = a * std::sqrt(1 - dy * dy) + margin;
+        region += QRect(QPoint(int(std::floor(cx - half)), top), QPoint(int(std::floor(cx + half)), end - 1)) &
+                  box;
+    }
+    return region;
+}
+
+}  // namespace
+
 EmberWall::EmberWall(QWidget* parent)
     : QWidget(parent), timer_(new QTimer(this)), shown_(now()), showing_(new WindowShowing(this, [this] { follow(); })) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -49,6 +85,10 @@ QRect EmberWall::changedArea(const Glow& from, const Glow& to, const QRect& boun
     // A pixel of margin for the antialiased edge.
     const QRect area = from.litArea().united(to.litArea()).toAlignedRect().adjusted(-1, -1, 1, 1);
     return area.intersected(bounds);
+}
+
+QRegion EmberWall::changedRegion(const Glow& from, const Glow& to, const QRect& bounds) {
+    return litRegion(from, bounds) + litRegion(to, bounds);
 }
 
 int EmberWall::waitForStepMs(QSizeF size, double t) {
@@ -182,14 +222,14 @@ void EmberWall::step() {
     const Glow current = movingGlow(size, t, false);
     if (moved(painted, current) >= stepOfFade) {
         shown_ = t;
-        redraw(changedArea(painted, current, rect()));
+        redraw(changedRegion(painted, current, rect()));
     }
     if (windowShowing() && !ReduceMotion::isOn()) {
         timer_->start(waitForStepMs(size, shown_));
     }
 }
 
-void EmberWall::redraw(const QRect& area) {
+void EmberWall::redraw(const QRegion& area) {
     stale_ += area;
     update(area);
 }

@@ -68,6 +68,9 @@ public:
     static double moved(const Glow& from, const Glow& to);
     // What a move from `from` to `to` repaints within `bounds`: both lit areas.
     static QRect changedArea(const Glow& from, const Glow& to, const QRect& bounds);
+    // The pixels of changedArea() the move can change: both lit ellipses, in bands of rows.
+    // The corners of their rectangles stay as they were, and so does what lies over them.
+    static QRegion changedRegion(const Glow& from, const Glow& to, const QRect& bounds);
     // The wait before the glow at `t` will have moved one step.
     static int waitForStepMs(QSizeF size, double t);
 
@@ -87,7 +90,7 @@ private:
     bool windowShowing() const;
 
     // Marks an area of the wall to be drawn again, in its picture and on screen.
-    void redraw(const QRect& area);
+    void redraw(const QRegion& area);
 
     QTimer* timer_;
     double shown_;

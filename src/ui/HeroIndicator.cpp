@@ -1,10 +1,12 @@
 #include "ui/HeroIndicator.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "core/kit/IndicatorStrip.h"
 #include "ui/HourglassView.h"
@@ -33,7 +35,7 @@ HeroIndicator::HeroIndicator(std::function<void(const Uuid&)> onFeature, QWidget
     animation_->setEndValue(1.0);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         progress_ = value.toDouble();
-        update();
+        updatePages({previous_, featured_});
     });
 }
 
@@ -50,41 +52,68 @@ void HeroIndicator::setPages(std::vector<Uuid> pages) {
 }
 
 void HeroIndicator::setGlasses(std::unordered_map<Uuid, HourglassState> glasses) {
-    if (drawsAlike(glasses)) {
+    // A glass that draws as the one on screen keeps the state drawn, so that sand creeping
+    // by less than a pixel's level repaints nothing until it has moved visibly.
+    const double pixels = glassPixels();
+    std::unordered_set<Uuid> changed;
+    for (auto& [page, state] : glasses) {
+        const auto drawn = glasses_.find(page);
+        if (drawn != glasses_.end() && HourglassView::drawsAlike(drawn->second, state, pixels)) {
+            state = drawn->second;
+        } else {
+            changed.insert(page);
+        }
+    }
+    for (const auto& [page, state] : glasses_) {
+        if (!glasses.contains(page)) {
+            changed.insert(page);
+        }
+    }
+    if (changed.empty()) {
         return;
     }
     glasses_ = std::move(glasses);
-    update();
+    const std::vector<QRectF> placed = slotRects();
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        if (changed.contains(pages_[i])) {
+            update(slotArea(placed, i));
+        }
+    }
 }
 
 void HeroIndicator::setFeatured(std::optional<Uuid> featured) {
     if (featured == featured_) {
         return;
     }
+    // A glass still shrinking from an earlier change drops to its resting size.
+    updatePages({previous_, featured_, featured});
     previous_ = featured_;
     featured_ = featured;
     animation_->stop();
     if (ReduceMotion::isOn() || !isVisible()) {
         progress_ = 1;
-        update();
     } else {
         progress_ = 0;
         animation_->start();
     }
 }
 
-bool HeroIndicator::drawsAlike(const std::unordered_map<Uuid, HourglassState>& glasses) const {
-    if (glasses.size() != glasses_.size()) {
-        return false;
+void HeroIndicator::updatePages(std::initializer_list<std::optional<Uuid>> pages) {
+    const std::vector<QRectF> placed = slotRects();
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        if (std::find(pages.begin(), pages.end(), std::optional(pages_[i])) != pages.end()) {
+            update(slotArea(placed, i));
+        }
     }
-    // The largest a slot's glass grows, as it is featured.
-    const double glassPixels =
-        HourglassView::frame(QRectF(0, 0, width(), height())).height() * devicePixelRatioF();
-    return std::all_of(glasses.begin(), glasses.end(), [&](const auto& glass) {
-        const auto drawn = glasses_.find(glass.first);
-        return drawn != glasses_.end() &&
-               HourglassView::drawsAlike(drawn->second, glass.second, glassPixels);
-    });
+}
+
+double HeroIndicator::glassPixels() const {
+    return HourglassView::frame(QRectF(0, 0, width(), height())).height() * devicePixelRatioF();
+}
+
+QRect HeroIndicator::slotArea(const std::vector<QRectF>& placed, std::size_t index) const {
+    // With the antialiased edge.
+    return placed[index].toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
 HourglassState HeroIndicator::glassOf(const Uuid& page) const {
@@ -118,7 +147,10 @@ QRectF HeroIndicator::glassRect(std::size_t index) const {
     if (index >= all.size()) {
         return {};
     }
-    const QRectF& slot = all[index];
+    return glassIn(all[index], index);
+}
+
+QRectF HeroIndicator::glassIn(const QRectF& slot, std::size_t index) const {
     return qrect(IndicatorStrip::glass({slot.x(), slot.y(), slot.width(), slot.height()},
                                        featuredness(pages_[index])));
 }
@@ -147,13 +179,46 @@ void HeroIndicator::resizeEvent(QResizeEvent* event) {
     update();
 }
 
-void HeroIndicator::paintEvent(QPaintEvent*) {
+// Only the slots the paint touches, each from its picture.
+void HeroIndicator::paintEvent(QPaintEvent* event) {
+    const std::vector<QRectF> placed = slotRects();
+    pictures_.resize(pages_.size());
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     for (std::size_t i = 0; i < pages_.size(); ++i) {
-        painter.setOpacity(glassOpacity(i));
-        HourglassView{glassOf(pages_[i]), 0, true, std::nullopt}.paint(painter, glassRect(i));
+        if (event->region().intersects(slotArea(placed, i))) {
+            const Picture& shown = picture(i, glassIn(placed[i], i));
+            painter.drawImage(shown.at, shown.image);
+        }
     }
+}
+
+const HeroIndicator::Picture& HeroIndicator::picture(std::size_t index, const QRectF& glass) {
+    Picture& kept = pictures_[index];
+    const HourglassState state = glassOf(pages_[index]);
+    const double opacity = glassOpacity(index);
+    const double ratio = devicePixelRatioF();
+    if (!kept.image.isNull() && kept.state == state && kept.glass == glass &&
+        kept.opacity == opacity && kept.ratio == ratio) {
+        return kept;
+    }
+    // Whole device pixels around the glass and its antialiased edge, so the image lands on
+    // the pixels the glass would have been drawn on.
+    const QRectF device(glass.topLeft() * ratio, glass.size() * ratio);
+    const QPoint origin(int(std::floor(device.left())) - 2, int(std::floor(device.top())) - 2);
+    const QSize size(int(std::ceil(device.right())) + 2 - origin.x(),
+                     int(std::ceil(device.bottom())) + 2 - origin.y());
+    // Sixteen bits a channel: the half opacity of a resting glass rounds once, on the screen.
+    kept = {state, glass, opacity, ratio, QPointF(origin) / ratio,
+            QImage(size, QImage::Format_RGBA64_Premultiplied)};
+    kept.image.setDevicePixelRatio(ratio);
+    kept.image.fill(Qt::transparent);
+    QPainter painter(&kept.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-kept.at);
+    // Each layer at the glass's opacity, as over the strip's backdrop.
+    painter.setOpacity(opacity);
+    HourglassView{state, 0, true, std::nullopt}.paint(painter, glass);
+    return kept;
 }
 
 // The whole slot takes the tap.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRectF>
 #include <QWidget>
 #include <functional>
@@ -50,9 +51,24 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // One slot's glass as last drawn, at the device's scale, and what it was drawn from.
+    struct Picture {
+        HourglassState state;
+        QRectF glass;
+        double opacity = 0;
+        double ratio = 0;
+        QPointF at;  // where the image goes, on whole device pixels
+        QImage image;
+    };
+
     double featuredness(const Uuid& page) const;
-    // Whether `glasses` paint as the glasses drawn now.
-    bool drawsAlike(const std::unordered_map<Uuid, HourglassState>& glasses) const;
+    QRectF glassIn(const QRectF& slot, std::size_t index) const;
+    // The largest a slot's glass grows, as it is featured, in device pixels.
+    double glassPixels() const;
+    // Where slot `index` can draw, whatever its glass and featuredness.
+    QRect slotArea(const std::vector<QRectF>& placed, std::size_t index) const;
+    void updatePages(std::initializer_list<std::optional<Uuid>> pages);
+    const Picture& picture(std::size_t index, const QRectF& glass);
 
     std::function<void(const Uuid&)> onFeature_;
     std::vector<Uuid> pages_;
@@ -61,6 +77,7 @@ private:
     std::optional<Uuid> previous_;  // featured before the change now moving
     double progress_ = 1;
     QVariantAnimation* animation_;
+    std::vector<Picture> pictures_;  // by slot
 };
 
 }  // namespace kestrova

@@ -159,6 +159,53 @@ TEST(EmberWallMotion, StepsRepaintWhereTheGlowLightsAtTheirOwnPace) {
     EXPECT_LT(area.width() * area.height(), 0.3 * size.width() * size.height());
 }
 
+// A step repaints every pixel it changes, and none of the corners of the glows'
+// rectangles, where nothing changes: what lies there is not drawn again.
+TEST(EmberWallMotion, AStepRepaintsThePixelsItChangesAndNotTheCornersOfItsGlows) {
+    const QSize size(980, 660);
+    const QRect bounds(QPoint(0, 0), size);
+    const auto wallAt = [&](double t) {
+        QImage image(size, QImage::Format_RGB32);
+        QPainter painter(&image);
+        EmberWall::paint(painter, QRectF(bounds), t, false);
+        return image;
+    };
+    // Glows on each side of the wall, in the middle and half off it, slow and fast.
+    for (double t : {0.0, 20.0, 45.0, 70.0, 90.0, 123456.7}) {
+        SCOPED_TRACE(t);
+        const double later = t + EmberWall::waitForStepMs(QSizeF(size), t) / 1000.0;
+        const Glow from = EmberWall::movingGlow(QSizeF(size), t, false);
+        const Glow to = EmberWall::movingGlow(QSizeF(size), later, false);
+        const QRegion changed = EmberWall::changedRegion(from, to, bounds);
+        const QRect area = EmberWall::changedArea(from, to, bounds);
+        EXPECT_TRUE(QRegion(area).contains(changed.boundingRect()));
+        const QImage before = wallAt(t);
+        const QImage after = wallAt(later);
+        int differing = 0;
+        int outside = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                if (before.pixel(x, y) != after.pixel(x, y)) {
+                    ++differing;
+                    outside += changed.contains(QPoint(x, y)) ? 0 : 1;
+                }
+            }
+        }
+        EXPECT_GT(differing, 0);
+        EXPECT_EQ(outside, 0);
+        // Well within each rectangle's corners, beyond both ellipses.
+        for (const Glow& glow : {from, to}) {
+            const QRectF lit = glow.litArea();
+            for (const QPointF& corner : {lit.topLeft(), lit.topRight(), lit.bottomLeft(), lit.bottomRight()}) {
+                const QPoint inside = (glow.centre + (corner - glow.centre) * 0.8).toPoint();
+                if (bounds.contains(inside)) {
+                    EXPECT_FALSE(changed.contains(inside)) << inside.x() << "," << inside.y();
+                }
+            }
+        }
+    }
+}
+
 // What is repainted over the wall shows the wall as it was last drawn: the window shows
 // the wall drawn whole at its last step, while a widget over it repaints all the time.
 TEST(EmberWallMotion, RepaintsUnderWidgetsAsTheWallWasDrawn) {

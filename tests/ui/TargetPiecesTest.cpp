@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -418,6 +419,89 @@ TEST(KitHeroIndicatorWidget, AFeaturedChangeGrowsTheNewGlassOverTime) {
     strip.setFeatured(pages[1]);
     EXPECT_LT(strip.glassRect(1).height(), 20.25);
     EXPECT_TRUE(QTest::qWaitFor([&] { return strip.glassRect(1).height() == 20.25; }, 2000));
+}
+
+// Counts a widget's paints and keeps where each one painted.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget& widget) { widget.installEventFilter(this); }
+    std::vector<QRegion> painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted.push_back(static_cast<QPaintEvent*>(event)->region());
+        }
+        return false;
+    }
+};
+
+// A tick repaints only the slots whose glass looks otherwise, and a strip brought up to
+// date that way shows what a strip drawn afresh shows.
+TEST(KitHeroIndicatorWidget, RepaintsOnlyTheGlassesThatLookOtherwise) {
+    const MotionGuard still(true);
+    const std::vector<Uuid> pages = {Uuid::random(), Uuid::random(), Uuid::random(), Uuid::random()};
+    const auto glasses = [&](double running) {
+        return std::unordered_map<Uuid, HourglassState>{{pages[0], HourglassState::running(running, false)},
+                                                        {pages[1], HourglassState::waiting(true)},
+                                                        {pages[2], HourglassState::usedUp()},
+                                                        {pages[3], HourglassState::anchored()}};
+    };
+    HeroIndicator strip;
+    strip.setPages(pages);
+    strip.setGlasses(glasses(0.5));
+    strip.setFeatured(pages[1]);
+    render(strip, {200, 0}, QStringLiteral("hero-indicator-ticked"));
+    PaintCount paints(strip);
+    const auto flush = [&] { QCoreApplication::sendPostedEvents(&strip, QEvent::UpdateRequest); };
+    const auto slotOf = [&](std::size_t i) { return strip.slotRects()[i].toAlignedRect(); };
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::size_t> repainted;  // slots; none: no paint at all
+    };
+    const Step steps[] = {
+        // A running target's second moves a small glass's sand by far less than a pixel.
+        {"sand-creeps", [&] { strip.setGlasses(glasses(0.5 - 1.0 / 14400)); }, {}},
+        {"same-glasses", [&] { strip.setGlasses(glasses(0.5 - 1.0 / 14400)); }, {}},
+        {"sand-falls", [&] { strip.setGlasses(glasses(0.3)); }, {0}},
+        {"featured", [&] { strip.setFeatured(pages[3]); }, {1, 3}},
+        {"same-featured", [&] { strip.setFeatured(pages[3]); }, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        paints.painted.clear();
+        step.change();
+        flush();
+        if (step.repainted.empty()) {
+            EXPECT_TRUE(paints.painted.empty());
+            continue;
+        }
+        ASSERT_EQ(paints.painted.size(), 1u);
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const bool repainted = std::find(step.repainted.begin(), step.repainted.end(), i) !=
+                                   step.repainted.end();
+            EXPECT_EQ(paints.painted[0].intersects(slotOf(i)), repainted) << i;
+            if (repainted) {
+                EXPECT_TRUE(paints.painted[0].contains(slotOf(i))) << i;
+            }
+        }
+    }
+    // New pages move every slot.
+    paints.painted.clear();
+    std::vector<Uuid> fewer(pages.begin(), pages.begin() + 3);
+    strip.setPages(fewer);
+    flush();
+    ASSERT_EQ(paints.painted.size(), 1u);
+    EXPECT_TRUE(paints.painted[0].contains(strip.rect()));
+
+    HeroIndicator fresh;
+    fresh.setPages(fewer);
+    fresh.setGlasses(glasses(0.3));
+    fresh.setFeatured(pages[3]);
+    fresh.resize(strip.size());
+    EXPECT_EQ(strip.grab().toImage(), fresh.grab().toImage());
 }
 
 TEST(KitClockBannerWidget, TheSentenceWrapsAndIsNeverCut) {

@@ -7,11 +7,15 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QImage>
+
+#include <algorithm>
+#include <cmath>
 
 #include "../../../ui/TestSupport.h"
 #include "../../model/ModelFixture.h"
@@ -28,6 +32,7 @@
 #include "ui/GhostButton.h"
 #include "ui/HeroIndicator.h"
 #include "ui/AppIcons.h"
+#include "ui/EmberWall.h"
 #include "ui/KindTile.h"
 
 namespace kestrova::app {
@@ -96,6 +101,144 @@ SharedState threeTargets() {
     state.config.targets = {app(1, rule(60, 18 * 60, 20 * 60)), app(2, rule(60)),
                             app(3, rule(60, 9 * 60, 12 * 60))};
     return state;
+}
+
+// How far the nearest point of `area` lies from the glow's centre, in its lit radii: under
+// 1 the glow lights it.
+double fromGlow(const Glow& glow, const QRectF& area) {
+    const QPointF c = glow.centre;
+    const QPointF nearest(std::clamp(c.x(), area.left(), area.right()),
+                          std::clamp(c.y(), area.top(), area.bottom()));
+    return std::hypot((nearest.x() - c.x()) / (glow.radiusX * glow.fade),
+                      (nearest.y() - c.y()) / (glow.radiusY * glow.fade));
+}
+
+// The glows on a wall of `size` from `start` to `end`.
+std::vector<Glow> glowsBetween(QSizeF size, double start, double end) {
+    std::vector<Glow> glows;
+    for (double t = start; t <= end; t += 0.01) {
+        glows.push_back(EmberWall::movingGlow(size, t, false));
+    }
+    return glows;
+}
+
+// What a glow moving through `glows` does to `area`: lights it, leaves it clear (by more
+// than the antialiased rim, the gradient's table and the rows a repaint is cut in), or
+// leaves it clear while the rectangle round its lit ellipse reaches it.
+enum class Reach { lit, clear, clearInItsRectangle, between };
+Reach reach(const std::vector<Glow>& glows, const QRectF& area) {
+    if (std::any_of(glows.begin(), glows.end(), [&](const Glow& g) { return fromGlow(g, area) < 0.9; })) {
+        return Reach::lit;
+    }
+    const QRectF wider = area.adjusted(-12, -12, 12, 12);
+    if (std::any_of(glows.begin(), glows.end(), [&](const Glow& g) { return fromGlow(g, wider) <= 1; })) {
+        return Reach::between;
+    }
+    const bool inRectangle = std::any_of(glows.begin(), glows.end(), [&](const Glow& g) {
+        return g.litArea().intersects(area);
+    });
+    return inRectangle ? Reach::clearInItsRectangle : Reach::clear;
+}
+
+// Counts a widget's paints.
+class PaintCount : public QObject {
+public:
+    static PaintCount& on(QWidget& widget) {
+        auto* count = new PaintCount(&widget);
+        widget.installEventFilter(count);
+        return *count;
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+
+// The longest while from `start` on that `area` placed on the wall stays as `wanted`.
+double staysFor(QSizeF wall, const QRectF& area, double start, Reach wanted) {
+    double held = 0;
+    for (double t = start; t < start + 8; t += 0.1) {
+        const Glow g = EmberWall::movingGlow(wall, t, false);
+        const Reach now = reach({g}, area);
+        const bool ok = wanted == Reach::lit ? fromGlow(g, area) < 0.7
+                                             : now == Reach::clearInItsRectangle;
+        if (!ok) {
+            break;
+        }
+        held = t + 0.1 - start;
+    }
+    return held;
+}
+
+// The strip over the window's wall as the glow moves: it is painted again at a step of the
+// glow that changes what lies under it, and at no other, however near the rectangle round
+// the lit ellipse comes; the model ticks between the steps. Placed under the glow, then
+// beside it within that rectangle, where every step used to repaint it.
+TEST_F(RulesDetailTest, TheStripIsRepaintedWhereTheWallsGlowChangesWhatLiesUnderItOnly) {
+    const test::MotionGuard moving(false);
+    defaults.set(AppModel::finishedGuidesKey, std::vector<std::string>{"rules"});
+    make(threeTargets());
+    model->tick();
+    for (const Reach placed : {Reach::lit, Reach::clearInItsRectangle}) {
+        SCOPED_TRACE(placed == Reach::lit ? "under the glow" : "beside the glow");
+        EmberWall wall;
+        wall.resize(1200, 800);
+        auto* pane = new RulesDetail(*model, RulesDetail::Home{[] { return std::optional<Uuid>(); },
+                                                               [](const Uuid&) {}, [](AddChoice) {}},
+                                     &wall);
+        pane->resize(760, 660);
+        wall.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&wall));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wall.isAnimating(); }));
+        HeroIndicator* strip = pane->pager()->indicator();
+        ASSERT_TRUE(strip->isVisible());
+        const QPoint within = strip->mapTo(pane, QPoint(0, 0));
+
+        // Where the strip stays longest as wanted, from now on.
+        const QSizeF size(wall.size());
+        const double now = EmberWall::now();
+        QRectF best;
+        double longest = 0;
+        for (int y = 0; y + strip->height() <= wall.height(); y += 8) {
+            for (int x = 0; x + strip->width() <= wall.width(); x += 16) {
+                const QRectF area(QPointF(x, y), QSizeF(strip->size()));
+                const double held = staysFor(size, area, now, placed);
+                if (held > longest) {
+                    longest = held;
+                    best = area;
+                }
+            }
+        }
+        ASSERT_GT(longest, 0) << "no place on the wall for the strip";
+        pane->move(best.topLeft().toPoint() - within);
+        QCoreApplication::sendPostedEvents(&wall, QEvent::UpdateRequest);
+
+        int& paints = PaintCount::on(*strip).count;
+        int asked = 0;  // steps of the kind the strip was placed for
+        for (int step = 0; step < 8 && asked < 3; ++step) {
+            second();
+            QCoreApplication::sendPostedEvents(&wall, QEvent::UpdateRequest);
+            paints = 0;
+            const double from = wall.shownTime();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return wall.shownTime() != from; }, 10000));
+            QCoreApplication::sendPostedEvents(&wall, QEvent::UpdateRequest);
+            const QRectF area(strip->mapTo(&wall, QPoint(0, 0)), QSizeF(strip->size()));
+            const Reach seen = reach(glowsBetween(size, from, wall.shownTime()), area);
+            asked += seen == placed ? 1 : 0;
+            if (seen == Reach::lit) {
+                EXPECT_GE(paints, 1) << "the glow moved under the strip and left it unpainted";
+            } else if (seen != Reach::between) {
+                EXPECT_EQ(paints, 0) << "the strip was painted again where nothing under it changed";
+            }
+        }
+        EXPECT_GE(asked, 1);
+    }
 }
 
 TEST_F(RulesDetailTest, TheHeroCountsDownInPlaceAndLandsOnTheFirstOpenTarget) {
