@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -12,13 +13,16 @@ namespace kestrova {
 
 namespace {
 
-constexpr int steps = 4;  // per device pixel, of size and of position
-// A running figure passes through a few thousand at most; a bound in case sizes wander.
+// Steps of a device pixel, of a grain's radii and of its centre's place within a pixel. The
+// painter itself draws a grain's edge some levels apart for a 256th of a pixel.
+constexpr int steps = 8;
+// A running hero passes through some thousands; a bound in case sizes wander.
 constexpr std::size_t mostPieces = 16384;
 
 std::atomic<int> madeCount = 0;
 
-// One grain's coverage, its ellipse centred `half` pixels plus its step in from the top left.
+// One grain's coverage (255 for a whole pixel), its ellipse centred `half` pixels and its
+// step within a pixel in from the top left.
 struct Piece {
     int halfX = 0;
     int halfY = 0;
@@ -27,18 +31,25 @@ struct Piece {
     std::vector<std::uint8_t> coverage;
 };
 
-std::uint64_t keyOf(int rx, int ry, int ox, int oy) {
-    return (std::uint64_t(std::uint32_t(rx)) << 40) | (std::uint64_t(std::uint32_t(ry)) << 16) |
-           (std::uint64_t(ox) << 8) | std::uint64_t(oy);
+struct Step {
+    int radiusX;
+    int radiusY;
+    int offsetX;
+    int offsetY;
+};
+
+std::uint64_t keyOf(const Step& s) {
+    return (std::uint64_t(std::uint32_t(s.radiusX)) << 40) | (std::uint64_t(std::uint32_t(s.radiusY)) << 16) |
+           (std::uint64_t(s.offsetX) << 8) | std::uint64_t(s.offsetY);
 }
 
-Piece draw(int rx, int ry, int ox, int oy) {
+Piece draw(const Step& s, QSizeF scale) {
     Piece piece;
-    const double radiusX = double(rx) / steps;
-    const double radiusY = double(ry) / steps;
+    const double radiusX = double(s.radiusX) / steps;
+    const double radiusY = double(s.radiusY) / steps;
     piece.halfX = int(std::ceil(radiusX)) + 2;
     piece.halfY = int(std::ceil(radiusY)) + 2;
-    // Room for the step of a whole pixel the blend may reach.
+    // Room for a step to the next whole pixel.
     piece.width = 2 * piece.halfX + 2;
     piece.height = 2 * piece.halfY + 2;
     QImage image(piece.width, piece.height, QImage::Format_Alpha8);
@@ -46,9 +57,14 @@ Piece draw(int rx, int ry, int ox, int oy) {
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
+        // At the device's scale: the painter smooths an ellipse's curves finer the larger it
+        // scales them.
+        painter.translate(piece.halfX + double(s.offsetX) / steps, piece.halfY + double(s.offsetY) / steps);
+        painter.scale(scale.width(), scale.height());
+        const double x = radiusX / scale.width();
+        const double y = radiusY / scale.height();
         QPainterPath path;
-        const QPointF centre(piece.halfX + double(ox) / steps, piece.halfY + double(oy) / steps);
-        path.addEllipse(QRectF(centre.x() - radiusX, centre.y() - radiusY, 2 * radiusX, 2 * radiusY));
+        path.addEllipse(QRectF(-x, -y, 2 * x, 2 * y));
         painter.fillPath(path, Qt::black);
     }
     piece.coverage.resize(std::size_t(piece.width) * piece.height);
@@ -59,54 +75,101 @@ Piece draw(int rx, int ry, int ox, int oy) {
     return piece;
 }
 
-const Piece& piece(int rx, int ry, int ox, int oy) {
-    thread_local std::unordered_map<std::uint64_t, Piece> kept;
-    const std::uint64_t key = keyOf(rx, ry, ox, oy);
+using Pieces = std::unordered_map<std::uint64_t, Piece>;
+
+// The pieces drawn at one device scale; the last few scales are kept.
+Pieces& atScale(QSizeF scale) {
+    thread_local std::vector<std::pair<QSizeF, Pieces>> kept;
+    auto found = std::find_if(kept.begin(), kept.end(), [scale](const auto& k) { return k.first == scale; });
+    if (found == kept.end()) {
+        constexpr std::size_t scales = 3;
+        if (kept.size() == scales) {
+            kept.erase(kept.begin());
+        }
+        kept.emplace_back(scale, Pieces());
+        found = kept.end() - 1;
+    }
+    return found->second;
+}
+
+const Piece& piece(Pieces& kept, QSizeF scale, const Step& s) {
+    const std::uint64_t key = keyOf(s);
     auto found = kept.find(key);
     if (found == kept.end()) {
         if (kept.size() >= mostPieces) {
             kept.clear();
         }
-        found = kept.emplace(key, draw(rx, ry, ox, oy)).first;
+        found = kept.emplace(key, draw(s, scale)).first;
     }
     return found->second;
 }
 
-// A value between steps: the lower step and how far towards the next.
-std::pair<int, float> between(double value) {
-    const double scaled = value * steps;
-    const double lower = std::floor(scaled);
-    return {int(lower), float(scaled - lower)};
+// The whole pixel a grain's centre lies in, the step within it below the centre, and how far
+// (in 256ths) towards the next step the centre lies.
+struct Place {
+    int whole;
+    int step;
+    int towards;
+};
+
+Place placed(double at) {
+    const double whole = std::floor(at);
+    const double scaled = (at - whole) * steps;
+    const double step = std::floor(scaled);
+    return {int(whole), int(step), int(std::lround((scaled - step) * 256))};
 }
 
-// Adds `grain`'s coverage (255 for a whole pixel) to `sum`, a `size` area whose top left is
-// `origin`.
-void add(std::vector<float>& sum, QRect area, const GrainPieces::Grain& grain) {
-    const QPoint whole(int(std::floor(grain.centre.x())), int(std::floor(grain.centre.y())));
-    const auto [ox, wx] = between(grain.centre.x() - whole.x());
-    const auto [oy, wy] = between(grain.centre.y() - whole.y());
-    const auto [rx, wrx] = between(grain.radii.width());
-    const auto [ry, wry] = between(grain.radii.height());
-    for (int corner = 0; corner < 16; ++corner) {
-        const int a = corner & 1;
-        const int b = (corner >> 1) & 1;
-        const int c = (corner >> 2) & 1;
-        const int d = (corner >> 3) & 1;
-        const float weight = (a ? wx : 1 - wx) * (b ? wy : 1 - wy) * (c ? wrx : 1 - wrx) * (d ? wry : 1 - wry);
-        if (weight < 1e-4f) {
+// Adds `grain`'s coverage, in 256ths of a level, to `sum` over `area`: the pieces at the
+// steps around its centre, each weighed by how near it lies.
+void add(std::vector<std::uint32_t>& sum, QRect area, const GrainPieces::Grain& grain, Pieces& kept,
+         QSizeF scale) {
+    const Place x = placed(grain.centre.x());
+    const Place y = placed(grain.centre.y());
+    const int radiusX = int(std::lround(grain.radii.width() * steps));
+    const int radiusY = int(std::lround(grain.radii.height() * steps));
+    for (int corner = 0; corner < 4; ++corner) {
+        const int right = corner & 1;
+        const int down = corner >> 1;
+        const auto weight =
+            std::uint32_t((right ? x.towards : 256 - x.towards) * (down ? y.towards : 256 - y.towards) / 256);
+        if (weight == 0) {
             continue;
         }
-        const Piece& p = piece(rx + c, ry + d, ox + a, oy + b);
-        const int left = whole.x() - p.halfX - area.left();
-        const int top = whole.y() - p.halfY - area.top();
-        for (int y = std::max(0, -top); y < p.height && top + y < area.height(); ++y) {
-            const std::uint8_t* row = p.coverage.data() + std::ptrdiff_t(y) * p.width;
-            float* into = sum.data() + std::ptrdiff_t(top + y) * area.width();
-            for (int x = std::max(0, -left); x < p.width && left + x < area.width(); ++x) {
-                into[left + x] += weight * row[x];
+        const Piece& p = piece(kept, scale, {radiusX, radiusY, x.step + right, y.step + down});
+        const int left = x.whole - p.halfX - area.left();
+        const int top = y.whole - p.halfY - area.top();
+        const int from = std::max(0, -left);
+        const int to = std::min(p.width, area.width() - left);
+        for (int row = std::max(0, -top); row < p.height && top + row < area.height(); ++row) {
+            const std::uint8_t* coverage = p.coverage.data() + std::ptrdiff_t(row) * p.width;
+            std::uint32_t* into = sum.data() + std::ptrdiff_t(top + row) * area.width() + left;
+            for (int i = from; i < to; ++i) {
+                into[i] += weight * coverage[i];
             }
         }
     }
+}
+
+// The colour at each coverage, as the painter blends a fill's edge; kept for the last few.
+const std::array<QRgb, 256>& shades(QRgb color) {
+    thread_local std::vector<std::pair<QRgb, std::array<QRgb, 256>>> kept;
+    const auto found = std::find_if(kept.begin(), kept.end(), [color](const auto& k) { return k.first == color; });
+    if (found != kept.end()) {
+        return found->second;
+    }
+    constexpr std::size_t colors = 8;
+    if (kept.size() == colors) {
+        kept.erase(kept.begin());
+    }
+    const QRgb premultiplied = qPremultiply(color);
+    std::array<QRgb, 256> shade{};
+    for (unsigned c = 0; c < 256; ++c) {
+        const auto scaled = [c](unsigned channel) { return int((channel * c + 127) / 255); };
+        shade[c] = qRgba(scaled(qRed(premultiplied)), scaled(qGreen(premultiplied)), scaled(qBlue(premultiplied)),
+                         scaled(qAlpha(premultiplied)));
+    }
+    kept.emplace_back(color, shade);
+    return kept.back().second;
 }
 
 }  // namespace
@@ -114,48 +177,47 @@ void add(std::vector<float>& sum, QRect area, const GrainPieces::Grain& grain) {
 QRect GrainPieces::reach(const std::vector<Grain>& grains) {
     QRect area;
     for (const Grain& g : grains) {
-        const QPoint whole(int(std::floor(g.centre.x())), int(std::floor(g.centre.y())));
-        const int halfX = int(std::ceil(g.radii.width() + 1.0 / steps)) + 2;
-        const int halfY = int(std::ceil(g.radii.height() + 1.0 / steps)) + 2;
-        area |= QRect(whole.x() - halfX, whole.y() - halfY, 2 * halfX + 2, 2 * halfY + 2);
+        const int x = placed(g.centre.x()).whole;
+        const int y = placed(g.centre.y()).whole;
+        const int halfX = int(std::ceil(std::lround(g.radii.width() * steps) / double(steps))) + 2;
+        const int halfY = int(std::ceil(std::lround(g.radii.height() * steps) / double(steps))) + 2;
+        area |= QRect(x - halfX, y - halfY, 2 * halfX + 2, 2 * halfY + 2);
     }
     return area;
 }
 
-void GrainPieces::fill(QImage& image, QPoint origin, const std::vector<Grain>& grains, const QColor& color) {
-    if (grains.empty()) {
-        return;
-    }
+void GrainPieces::fill(QImage& image, QPoint origin, QSizeF scale, const std::vector<Grain>& grains,
+                       const QColor& color) {
     const QRect area = reach(grains) & QRect(origin, image.size());
     if (area.isEmpty()) {
         return;
     }
-    std::vector<float> sum(std::size_t(area.width()) * area.height(), 0.0f);
+    thread_local std::vector<std::uint32_t> sum;
+    sum.assign(std::size_t(area.width()) * area.height(), 0);
+    Pieces& kept = atScale(scale);
     for (const Grain& g : grains) {
-        add(sum, area, g);
+        add(sum, area, g, kept, scale);
     }
-    const QRgb premultiplied = qPremultiply(color.rgba());
+    const std::array<QRgb, 256>& shade = shades(color.rgba());
     for (int y = 0; y < area.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(area.top() - origin.y() + y)) + (area.left() - origin.x());
-        const float* row = sum.data() + std::ptrdiff_t(y) * area.width();
+        const std::uint32_t* row = sum.data() + std::ptrdiff_t(y) * area.width();
         for (int x = 0; x < area.width(); ++x) {
             // Odd and even crossings, as the painter fills one path: two grains' coverage
             // over a pixel's whole cancels.
-            int coverage = int(std::lround(row[x])) % 510;
-            if (coverage > 255) {
-                coverage = 510 - coverage;
-            }
+            int coverage = int(((row[x] + 128) >> 8) % 510);
             if (coverage == 0) {
                 continue;
             }
-            const auto scaled = [coverage](unsigned channel) { return (channel * coverage + 127) / 255; };
-            const QRgb src = qRgba(int(scaled(qRed(premultiplied))), int(scaled(qGreen(premultiplied))),
-                                   int(scaled(qBlue(premultiplied))), int(scaled(qAlpha(premultiplied))));
+            if (coverage > 255) {
+                coverage = 510 - coverage;
+            }
+            const QRgb src = shade[std::size_t(coverage)];
             const unsigned rest = 255 - qAlpha(src);
             const QRgb dst = line[x];
-            const auto over = [rest](unsigned s, unsigned d) { return s + (d * rest + 127) / 255; };
-            line[x] = qRgba(int(over(qRed(src), qRed(dst))), int(over(qGreen(src), qGreen(dst))),
-                            int(over(qBlue(src), qBlue(dst))), int(over(qAlpha(src), qAlpha(dst))));
+            const auto over = [rest](unsigned s, unsigned d) { return int(s + (d * rest + 127) / 255); };
+            line[x] = qRgba(over(qRed(src), qRed(dst)), over(qGreen(src), qGreen(dst)), over(qBlue(src), qBlue(dst)),
+                            over(qAlpha(src), qAlpha(dst)));
         }
     }
 }

@@ -10,8 +10,9 @@
 namespace kestrova {
 
 // Grains of sand as the painter fills them, in device pixels, from pieces drawn once: each
-// grain's smoothed ellipse at a quarter pixel of size and of position, blended between the
-// neighbouring steps, and kept for every figure until there are too many.
+// grain's smoothed ellipse at the nearest eighth of a pixel of its radii, at the steps of an
+// eighth of a pixel around its place blended by how near they lie, kept for every figure at
+// the last few scales until there are too many.
 class GrainPieces {
 public:
     struct Grain {
@@ -20,8 +21,10 @@ public:
     };
 
     // The grains of one band onto `image` (its top left at `origin` in device pixels) in
-    // `color`, as one path of their ellipses fills them: where two overlap they cancel.
-    static void fill(QImage& image, QPoint origin, const std::vector<Grain>& grains, const QColor& color);
+    // `color`, as one path of their ellipses fills them at the device's `scale` to logical
+    // units: where two overlap they cancel.
+    static void fill(QImage& image, QPoint origin, QSizeF scale, const std::vector<Grain>& grains,
+                     const QColor& color);
     // The device pixels the grains' smoothed edges can reach.
     static QRect reach(const std::vector<Grain>& grains);
     // How many pieces were drawn since the program started.

@@ -331,7 +331,8 @@ void drawGrainPieces(QPainter& painter, const Frame& f, const std::vector<SandGr
     QImage drawn(reach.size(), QImage::Format_ARGB32_Premultiplied);
     drawn.fill(Qt::transparent);
     for (int band = 0; band < 4; ++band) {
-        GrainPieces::fill(drawn, reach.topLeft(), bands[band], withAlpha(Ember::sandLight(), grainBandAlpha[band]));
+        GrainPieces::fill(drawn, reach.topLeft(), QSizeF(device.m11(), device.m22()), bands[band],
+                          withAlpha(Ember::sandLight(), grainBandAlpha[band]));
     }
     painter.save();
     inDevicePixels(painter);
