@@ -21,32 +21,41 @@ constexpr std::size_t mostPieces = 16384;
 
 std::atomic<int> madeCount = 0;
 
-// One grain's coverage (255 for a whole pixel), its ellipse centred `half` pixels and its
-// step within a pixel in from the top left.
+// One grain's coverage (255 for a whole pixel) in a scale's store, its ellipse centred `half`
+// pixels and its step within a pixel in from the top left.
 struct Piece {
     int halfX = 0;
     int halfY = 0;
     int width = 0;
     int height = 0;
+    std::size_t at = 0;  // where its coverage starts in the store
+};
+
+// One size of grain at every step of place: the two steps around a centre lie together.
+struct Shape {
+    static constexpr int places = steps + 1;
+    std::array<int, places * places> pieces;  // into Pieces::made, -1 for none yet
+    Shape() { pieces.fill(-1); }
+};
+
+// The pieces drawn at one device scale, their coverage in one store.
+struct Pieces {
+    QSizeF scale;
+    std::unordered_map<std::uint32_t, Shape> shapes;
+    std::vector<Piece> made;
     std::vector<std::uint8_t> coverage;
+
+    void clear() {
+        shapes.clear();
+        made.clear();
+        coverage.clear();
+    }
 };
 
-struct Step {
-    int radiusX;
-    int radiusY;
-    int offsetX;
-    int offsetY;
-};
-
-std::uint64_t keyOf(const Step& s) {
-    return (std::uint64_t(std::uint32_t(s.radiusX)) << 40) | (std::uint64_t(std::uint32_t(s.radiusY)) << 16) |
-           (std::uint64_t(s.offsetX) << 8) | std::uint64_t(s.offsetY);
-}
-
-Piece draw(const Step& s, QSizeF scale) {
+Piece draw(Pieces& into, int radiusStepsX, int radiusStepsY, int offsetX, int offsetY) {
     Piece piece;
-    const double radiusX = double(s.radiusX) / steps;
-    const double radiusY = double(s.radiusY) / steps;
+    const double radiusX = double(radiusStepsX) / steps;
+    const double radiusY = double(radiusStepsY) / steps;
     piece.halfX = int(std::ceil(radiusX)) + 2;
     piece.halfY = int(std::ceil(radiusY)) + 2;
     // Room for a step to the next whole pixel.
@@ -59,49 +68,52 @@ Piece draw(const Step& s, QSizeF scale) {
         painter.setRenderHint(QPainter::Antialiasing);
         // At the device's scale: the painter smooths an ellipse's curves finer the larger it
         // scales them.
-        painter.translate(piece.halfX + double(s.offsetX) / steps, piece.halfY + double(s.offsetY) / steps);
-        painter.scale(scale.width(), scale.height());
-        const double x = radiusX / scale.width();
-        const double y = radiusY / scale.height();
+        painter.translate(piece.halfX + double(offsetX) / steps, piece.halfY + double(offsetY) / steps);
+        painter.scale(into.scale.width(), into.scale.height());
+        const double x = radiusX / into.scale.width();
+        const double y = radiusY / into.scale.height();
         QPainterPath path;
         path.addEllipse(QRectF(-x, -y, 2 * x, 2 * y));
         painter.fillPath(path, Qt::black);
     }
-    piece.coverage.resize(std::size_t(piece.width) * piece.height);
+    piece.at = into.coverage.size();
     for (int y = 0; y < piece.height; ++y) {
-        std::copy_n(image.constScanLine(y), piece.width, piece.coverage.begin() + std::ptrdiff_t(y) * piece.width);
+        into.coverage.insert(into.coverage.end(), image.constScanLine(y), image.constScanLine(y) + piece.width);
     }
     ++madeCount;
     return piece;
 }
 
-using Pieces = std::unordered_map<std::uint64_t, Piece>;
-
 // The pieces drawn at one device scale; the last few scales are kept.
 Pieces& atScale(QSizeF scale) {
-    thread_local std::vector<std::pair<QSizeF, Pieces>> kept;
-    auto found = std::find_if(kept.begin(), kept.end(), [scale](const auto& k) { return k.first == scale; });
+    thread_local std::vector<Pieces> kept;
+    auto found = std::find_if(kept.begin(), kept.end(), [scale](const Pieces& k) { return k.scale == scale; });
     if (found == kept.end()) {
         constexpr std::size_t scales = 3;
         if (kept.size() == scales) {
             kept.erase(kept.begin());
         }
-        kept.emplace_back(scale, Pieces());
+        kept.emplace_back();
+        kept.back().scale = scale;
         found = kept.end() - 1;
     }
-    return found->second;
+    return *found;
 }
 
-const Piece& piece(Pieces& kept, QSizeF scale, const Step& s) {
-    const std::uint64_t key = keyOf(s);
-    auto found = kept.find(key);
-    if (found == kept.end()) {
-        if (kept.size() >= mostPieces) {
-            kept.clear();
-        }
-        found = kept.emplace(key, draw(s, scale)).first;
+Shape& shapeOf(Pieces& kept, int radiusX, int radiusY) {
+    if (kept.made.size() >= mostPieces) {
+        kept.clear();
     }
-    return found->second;
+    return kept.shapes[(std::uint32_t(radiusX) << 16) | std::uint32_t(radiusY & 0xffff)];
+}
+
+const Piece& piece(Pieces& kept, Shape& shape, int radiusX, int radiusY, int offsetX, int offsetY) {
+    int& index = shape.pieces[std::size_t(offsetY * Shape::places + offsetX)];
+    if (index < 0) {
+        index = int(kept.made.size());
+        kept.made.push_back(draw(kept, radiusX, radiusY, offsetX, offsetY));
+    }
+    return kept.made[std::size_t(index)];
 }
 
 // The whole pixel a grain's centre lies in, the step within it below the centre, and how far
@@ -121,12 +133,12 @@ Place placed(double at) {
 
 // Adds `grain`'s coverage, in 256ths of a level, to `sum` over `area`: the pieces at the
 // steps around its centre, each weighed by how near it lies.
-void add(std::vector<std::uint32_t>& sum, QRect area, const GrainPieces::Grain& grain, Pieces& kept,
-         QSizeF scale) {
+void add(std::vector<std::uint32_t>& sum, QRect area, const GrainPieces::Grain& grain, Pieces& kept) {
     const Place x = placed(grain.centre.x());
     const Place y = placed(grain.centre.y());
     const int radiusX = int(std::lround(grain.radii.width() * steps));
     const int radiusY = int(std::lround(grain.radii.height() * steps));
+    Shape& shape = shapeOf(kept, radiusX, radiusY);
     for (int corner = 0; corner < 4; ++corner) {
         const int right = corner & 1;
         const int down = corner >> 1;
@@ -135,13 +147,13 @@ void add(std::vector<std::uint32_t>& sum, QRect area, const GrainPieces::Grain& 
         if (weight == 0) {
             continue;
         }
-        const Piece& p = piece(kept, scale, {radiusX, radiusY, x.step + right, y.step + down});
+        const Piece& p = piece(kept, shape, radiusX, radiusY, x.step + right, y.step + down);
         const int left = x.whole - p.halfX - area.left();
         const int top = y.whole - p.halfY - area.top();
         const int from = std::max(0, -left);
         const int to = std::min(p.width, area.width() - left);
         for (int row = std::max(0, -top); row < p.height && top + row < area.height(); ++row) {
-            const std::uint8_t* coverage = p.coverage.data() + std::ptrdiff_t(row) * p.width;
+            const std::uint8_t* coverage = kept.coverage.data() + p.at + std::size_t(row) * std::size_t(p.width);
             std::uint32_t* into = sum.data() + std::ptrdiff_t(top + row) * area.width() + left;
             for (int i = from; i < to; ++i) {
                 into[i] += weight * coverage[i];
@@ -196,7 +208,7 @@ void GrainPieces::fill(QImage& image, QPoint origin, QSizeF scale, const std::ve
     sum.assign(std::size_t(area.width()) * area.height(), 0);
     Pieces& kept = atScale(scale);
     for (const Grain& g : grains) {
-        add(sum, area, g, kept, scale);
+        add(sum, area, g, kept);
     }
     const std::array<QRgb, 256>& shade = shades(color.rgba());
     for (int y = 0; y < area.height(); ++y) {
