@@ -10,6 +10,7 @@
 #include "core/hourglass/SandLevels.h"
 #include "ui/AnchorMark.h"
 #include "ui/Ember.h"
+#include "ui/GrainPieces.h"
 #include "ui/HourglassColors.h"
 #include "ui/SandAnimation.h"
 
@@ -254,6 +255,13 @@ void drawStream(QPainter& painter, const Frame& f) {
     painter.fillPath(f.place(stream), withAlpha(Ember::sandLight(), f.animate ? 0.26 : 0.95));
 }
 
+// The light where the grains land, an ellipse for a frame of scale `s`.
+void fillSplash(QPainter& painter, QPointF centre, double s, double strength) {
+    QPainterPath splash;
+    splash.addEllipse(centre, 9 * s, 4 * s);
+    painter.fillPath(splash, fading(centre, 9 * s, withAlpha(Ember::sandLight(), strength)));
+}
+
 // One band's grains. Where they reach many rows they are filled a strip of rows at a time,
 // each strip with the grains that reach it: the pixels of one fill, in too few spans a
 // strip for the painter to hand to its helper threads, whose waking costs more than the
@@ -296,28 +304,133 @@ void fillGrains(QPainter& painter, const Frame& f, const std::vector<SandGrain>&
     }
 }
 
+// Whether the painter only scales and shifts, as pieces drawn at the device's scale allow.
+bool scalesOnly(const QTransform& device) {
+    return device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() > 0;
+}
+
+constexpr double grainBandAlpha[] = {0.96, 0.68, 0.38, 0.14};
+
+// The falling grains from pieces drawn once, all four bands onto one small image copied in
+// one go: no path to build, and no fill of many spans for the painter's helper threads.
+void drawGrainPieces(QPainter& painter, const Frame& f, const std::vector<SandGrain>& grains) {
+    const QTransform device = painter.deviceTransform();
+    std::vector<GrainPieces::Grain> bands[4];
+    std::vector<GrainPieces::Grain> all;
+    for (const SandGrain& g : grains) {
+        const GrainPieces::Grain placed{device.map(f.point(g.x, g.y)),
+                                        QSizeF(g.radius * f.s * device.m11(),
+                                               (g.radius + g.stretch / 2) * f.s * device.m22())};
+        bands[int(grainBand(g.alpha))].push_back(placed);
+        all.push_back(placed);
+    }
+    const QRect reach = GrainPieces::reach(all);
+    if (reach.isEmpty()) {
+        return;
+    }
+    QImage drawn(reach.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    for (int band = 0; band < 4; ++band) {
+        GrainPieces::fill(drawn, reach.topLeft(), QSizeF(device.m11(), device.m22()), bands[band],
+                          withAlpha(Ember::sandLight(), grainBandAlpha[band]));
+    }
+    painter.save();
+    inDevicePixels(painter);
+    painter.drawImage(reach.topLeft(), drawn);
+    painter.restore();
+}
+
+// The light where the grains land, at each of its steps of strength drawn once as an image at
+// the device's scale and position within a pixel, and then only copied. Kept for the last few
+// figures, until their size or scale changes.
+class SplashSteps {
+public:
+    static const QImage& step(QPointF centre, double radius, const QTransform& device, int strength,
+                              QPoint& at) {
+        thread_local std::vector<SplashSteps> kept;
+        const QPointF placed = device.map(centre);
+        const QPointF whole(std::floor(placed.x()), std::floor(placed.y()));
+        const Key key{radius, device.m11(), device.m22(), placed - whole};
+        auto found = std::find_if(kept.begin(), kept.end(), [&](const SplashSteps& s) { return s.key_ == key; });
+        if (found == kept.end()) {
+            constexpr std::size_t figures = 4;
+            if (kept.size() == figures) {
+                kept.erase(kept.begin());
+            }
+            kept.push_back(SplashSteps(key));
+            found = kept.end() - 1;
+        }
+        at = whole.toPoint() - found->half_;
+        return found->image(strength);
+    }
+
+private:
+    struct Key {
+        double radius;
+        double scaleX;
+        double scaleY;
+        QPointF fraction;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+
+    explicit SplashSteps(const Key& key) : key_(key) {
+        half_ = QPoint(int(std::ceil(9 * key.radius * key.scaleX)) + 2, int(std::ceil(4 * key.radius * key.scaleY)) + 2);
+    }
+
+    const QImage& image(int strength) {
+        const auto found = std::find_if(images_.begin(), images_.end(), [strength](const auto& i) { return i.first == strength; });
+        if (found != images_.end()) {
+            return found->second;
+        }
+        QImage image(2 * half_.x() + 1, 2 * half_.y() + 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(QPointF(half_) + key_.fraction);
+        painter.scale(key_.scaleX, key_.scaleY);
+        fillSplash(painter, {0, 0}, key_.radius, double(strength) / 128);
+        painter.end();
+        images_.emplace_back(strength, std::move(image));
+        return images_.back().second;
+    }
+
+    Key key_;
+    QPoint half_;
+    std::vector<std::pair<int, QImage>> images_;
+};
+
 void drawGrains(QPainter& painter, const Frame& f) {
     const double peak = f.peak;
     const auto grains = HourglassStream::grains(f.streamTime, 80, f.landing,
                                                 [peak](double x) { return pileSurface(peak, x); });
-    constexpr double bandAlpha[] = {0.96, 0.68, 0.38, 0.14};
-    for (int band = 0; band < 4; ++band) {
-        std::vector<SandGrain> members;
-        for (const SandGrain& g : grains) {
-            if (int(grainBand(g.alpha)) == band) {
-                members.push_back(g);
+    const bool pieces = scalesOnly(painter.deviceTransform());
+    if (pieces) {
+        drawGrainPieces(painter, f, grains);
+    } else {
+        for (int band = 0; band < 4; ++band) {
+            std::vector<SandGrain> members;
+            for (const SandGrain& g : grains) {
+                if (int(grainBand(g.alpha)) == band) {
+                    members.push_back(g);
+                }
             }
+            fillGrains(painter, f, members, withAlpha(Ember::sandLight(), grainBandAlpha[band]));
         }
-        fillGrains(painter, f, members, withAlpha(Ember::sandLight(), bandAlpha[band]));
     }
     const double t = f.streamTime;
     // In steps of a 128th, within a level, for the same cache as the glow's pulse.
-    const double strength =
-        std::round(0.42 * (0.8 + 0.2 * std::sin(13.1 * t) * std::sin(7.3 * t)) * 128) / 128;
+    const int strength = int(std::lround(0.42 * (0.8 + 0.2 * std::sin(13.1 * t) * std::sin(7.3 * t)) * 128));
     const QPointF centre = f.point(60, peak);
-    QPainterPath splash;
-    splash.addEllipse(centre, 9 * f.s, 4 * f.s);
-    painter.fillPath(splash, fading(centre, 9 * f.s, withAlpha(Ember::sandLight(), strength)));
+    if (pieces) {
+        QPoint at;
+        const QImage& step = SplashSteps::step(centre, f.s, painter.deviceTransform(), strength, at);
+        painter.save();
+        inDevicePixels(painter);
+        painter.drawImage(at, step);
+        painter.restore();
+        return;
+    }
+    fillSplash(painter, centre, f.s, double(strength) / 128);
 }
 
 void drawPile(QPainter& painter, const HourglassView& view, const Frame& f) {

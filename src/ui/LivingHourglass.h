@@ -115,7 +115,9 @@ private:
     bool backdropCovers(const QRegion& area) const;
     void drawFigure(QPainter& painter, const HourglassView& shown);
     // Paints `area` for a frame straight on the window's backing store and sends it to the
-    // screen, if the store is one that allows it.
+    // screen, if the store is one that allows it. Through Qt's own paint cycle the running
+    // hero's window cost some 0.2 % of a core more (2.18 / 2.70 % against 2.01 / 2.45 %,
+    // min / median of six, two pinned cores), which keeps it above 2 %.
     bool paintOnStore(const QRegion& area);
     bool paintedOver(QRect area) const;
 

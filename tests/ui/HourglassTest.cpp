@@ -21,6 +21,7 @@
 #include "ui/AnchorMark.h"
 #include "ui/Ember.h"
 #include "ui/HourglassColors.h"
+#include "ui/GrainPieces.h"
 #include "ui/HourglassView.h"
 #include "ui/LivingHourglass.h"
 #include "ui/ReduceMotion.h"
@@ -654,6 +655,94 @@ TEST(HourglassView, GrainsInStripsLookAsOneFill) {
             EXPECT_GT(test::pixelsOtherThan(images[0], Ember::ground().rgba()), 40);
             EXPECT_LE(largestDifference(images[0], images[1]), 1) << ratio << " " << phase;
         }
+    }
+}
+
+// The falling grains drawn as a frame draws them, and as paths filled whole (which a turn
+// of a hair still draws), over the glass's ground.
+struct GrainsDrawn {
+    QImage pieces;
+    QImage paths;
+};
+
+GrainsDrawn grainsDrawn(const HourglassView& view, QSizeF size, double ratio) {
+    QImage images[2];
+    for (int i = 0; i < 2; ++i) {
+        images[i] = QImage((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        images[i].setDevicePixelRatio(ratio);
+        images[i].fill(Ember::ground());
+        QPainter painter(&images[i]);
+        if (i == 1) {
+            painter.rotate(1e-7);
+        }
+        view.paint(painter, QRectF(QPointF(0, 0), size), {L::grains});
+    }
+    return {images[0], images[1]};
+}
+
+// The largest difference of any channel between the means of each square of `block` pixels.
+int largestBlockDifference(const QImage& one, const QImage& other, int block) {
+    int largest = 0;
+    for (int top = 0; top + block <= one.height(); top += block) {
+        for (int left = 0; left + block <= one.width(); left += block) {
+            for (int shift : {0, 8, 16}) {
+                int a = 0;
+                int b = 0;
+                for (int y = top; y < top + block; ++y) {
+                    for (int x = left; x < left + block; ++x) {
+                        a += int((one.pixel(x, y) >> shift) & 0xff);
+                        b += int((other.pixel(x, y) >> shift) & 0xff);
+                    }
+                }
+                largest = std::max(largest, std::abs(a - b) / (block * block));
+            }
+        }
+    }
+    return largest;
+}
+
+// Grains copied from pieces look as the filled paths they stand for: the same pixels but at
+// their smoothed edges, where a grain's radii to an eighth of a pixel move a level by some
+// tens (the painter's own fill moves one by a few for a 256th of a pixel), the overlaps of
+// one band cancelling as one path's did, and the same light over any four pixels square.
+TEST(HourglassView, GrainsFromPiecesLookAsFilledPaths) {
+    for (double ratio : {1.0, 2.0}) {
+        for (QSizeF size : {QSizeF(74, 98), QSizeF(120, 160), QSizeF(180, 240)}) {
+            for (double phase : {0.2, 1.7, 5.05}) {
+                SCOPED_TRACE(testing::Message() << ratio << " " << size.width() << " " << phase);
+                const GrainsDrawn drawn = grainsDrawn(HourglassView{S::running(0.3, false), phase, true, std::nullopt},
+                                                      size, ratio);
+                EXPECT_GT(test::pixelsOtherThan(drawn.paths, Ember::ground().rgba()), 100);
+                EXPECT_LE(largestDifference(drawn.pieces, drawn.paths), 48);
+                EXPECT_LE(largestBlockDifference(drawn.pieces, drawn.paths, int(4 * ratio)), 6);
+            }
+        }
+    }
+}
+
+// Each grain's piece is drawn once: frames again at the same moments draw none, and a
+// running figure soon has the pieces its frames need.
+TEST(HourglassView, GrainPiecesAreDrawnOnceAndReused) {
+    for (double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        QImage image((QSizeF(74, 98) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        const auto frames = [&](double from, int count) {
+            const int before = GrainPieces::made();
+            for (int frame = 0; frame < count; ++frame) {
+                const double phase = from + double(frame) / LivingHourglass::framesPerSecond;
+                QPainter painter(&image);
+                HourglassView{S::running(0.5, false), phase, true, std::nullopt}.paint(painter, QRectF(0, 0, 74, 98),
+                                                                                      {L::grains});
+            }
+            return GrainPieces::made() - before;
+        };
+        const int first = frames(7.9e8, 40);
+        EXPECT_GT(first, 0);
+        EXPECT_EQ(frames(7.9e8, 40), 0);
+        // A minute and a half of frames, then ten seconds more.
+        const int minute = frames(7.9e8 + 2, 1800);
+        EXPECT_LE(frames(7.9e8 + 92.013, 200), (first + minute) / 50);
     }
 }
 
