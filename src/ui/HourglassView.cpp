@@ -262,46 +262,11 @@ void fillSplash(QPainter& painter, QPointF centre, double s, double strength) {
     painter.fillPath(splash, fading(centre, 9 * s, withAlpha(Ember::sandLight(), strength)));
 }
 
-// One band's grains. Where they reach many rows they are filled a strip of rows at a time,
-// each strip with the grains that reach it: the pixels of one fill, in too few spans a
-// strip for the painter to hand to its helper threads, whose waking costs more than the
-// fill. Strips need whole device pixels per logical one, or their edges would blend twice.
+// One band's grains as one fill, for a painter that turns or shears (pieces need one
+// that only scales and shifts).
 void fillGrains(QPainter& painter, const Frame& f, const std::vector<SandGrain>& grains,
                 const QColor& color) {
-    constexpr int stripRows = 8;  // device pixels
-    const QPainterPath whole = f.place(grainsPath(grains));
-    const QRectF reach = whole.boundingRect();
-    const QTransform device = painter.deviceTransform();
-    const auto wholeNumber = [](double value) { return value == std::round(value); };
-    const bool exact = device.type() <= QTransform::TxScale && device.m11() == device.m22() &&
-                       device.m11() >= 1 && wholeNumber(device.m11()) &&
-                       wholeNumber(device.dx()) && wholeNumber(device.dy());
-    const int rows = exact ? std::max(1, int(stripRows / device.m11())) : 0;
-    if (!exact || reach.height() <= 2 * rows) {
-        painter.fillPath(whole, color);
-        return;
-    }
-    const int left = int(std::floor(reach.left())) - 2;
-    const int width = int(std::ceil(reach.width())) + 4;
-    for (int top = int(std::floor(reach.top())); top < reach.bottom(); top += rows) {
-        std::vector<SandGrain> reaching;
-        for (const SandGrain& g : grains) {
-            const double y = g.y - g.radius - g.stretch / 2;
-            const double placedTop = f.point(0, y).y();
-            const double placedBottom = f.point(0, y + 2 * g.radius + g.stretch).y();
-            // A row of margin for the smoothed edge.
-            if (placedBottom > top - 1 && placedTop < top + rows + 1) {
-                reaching.push_back(g);
-            }
-        }
-        if (reaching.empty()) {
-            continue;
-        }
-        painter.save();
-        painter.setClipRect(QRect(left, top, width, rows), Qt::IntersectClip);
-        painter.fillPath(f.place(grainsPath(reaching)), color);
-        painter.restore();
-    }
+    painter.fillPath(f.place(grainsPath(grains)), color);
 }
 
 // Whether the painter only scales and shifts, as pieces drawn at the device's scale allow.

@@ -635,9 +635,9 @@ TEST(HourglassView, FramesDrawOnlyWhereTheyDiffer) {
     EXPECT_TRUE(running.changedArea(running, rect).isEmpty());
 }
 
-// The grains are filled in strips of rows where the device's pixels allow it; the strips
-// show exactly what one fill shows, which a scale a hair off whole pixels still draws.
-TEST(HourglassView, GrainsInStripsLookAsOneFill) {
+// Grains drawn at a scale a hair off whole pixels look as at the whole scale: a frame of a
+// window whose scale is not a whole number finds the same pieces.
+TEST(HourglassView, GrainsAtAScaleAHairOffLookAsAtTheWholeScale) {
     for (double ratio : {1.0, 2.0}) {
         for (double phase : {0.2, 0.9, 1.7, 2.6}) {
             const HourglassView view{S::running(0.3, false), phase, true, std::nullopt};
