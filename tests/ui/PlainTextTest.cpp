@@ -97,7 +97,7 @@ TEST_F(PlainText, ALongWordBreaksOnlyBetweenWholeCharacters) {
     const QString thai = QString::fromUtf8("\xE0\xB8\x81\xE0\xB8\xB5");  // a letter and its vowel
     const QString flag = QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7");
     const QString texts[] = {QStringLiteral("a") + smile.repeated(40), smile.repeated(40),
-                             QStringLiteral("k") + thai.repeated(40), flag.repeated(20),
+                             QStringLiteral("k") + thai.repeated(40), flag.repeated(40),
                              QStringLiteral("x").repeated(95)};
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
