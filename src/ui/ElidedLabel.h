@@ -33,6 +33,12 @@ public:
     const QString& name() const { return name_; }
     bool shortened() const { return text() != name_; }
 
+    // Where the "…" goes: a host's end (the domain) tells it apart, so it keeps its end.
+    void setElideMode(Qt::TextElideMode mode) {
+        mode_ = mode;
+        fit();
+    }
+
     // Where the whole name shows as a tooltip once shortened: this label unless given.
     void setTipOn(QWidget* holder) {
         tipOn_ = holder;
@@ -64,7 +70,7 @@ protected:
 private:
     void fit() {
         const QString shown =
-            fontMetrics().elidedText(name_, Qt::ElideRight, std::max(0, contentsRect().width()));
+            fontMetrics().elidedText(name_, mode_, std::max(0, contentsRect().width()));
         if (shown != text()) {
             QLabel::setText(shown);
         }
@@ -77,6 +83,7 @@ private:
 
     QString name_;
     QPointer<QWidget> tipOn_;
+    Qt::TextElideMode mode_ = Qt::ElideRight;
 };
 
 }  // namespace kestrova

@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTextBoundaryFinder>
 #include <QWindow>
 #include <algorithm>
 
@@ -188,16 +189,26 @@ QString breakable(const QString& text, int every) {
     constexpr QChar mayBreak(0x200B);
     QString result;
     result.reserve(text.size());
+    // Counted and broken in characters as drawn: a break inside one would part an emoji's
+    // halves or a vowel sign from its letter.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
     int run = 0;
-    for (const QChar c : text) {
-        if (c.isSpace() || c == mayBreak) {
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype to = characters.toNextBoundary();
+        if (to <= from) {
+            to = text.size();
+        }
+        const QStringView character = QStringView(text).sliced(from, to - from);
+        const bool space = character.front().isSpace() || character.front() == mayBreak;
+        if (space) {
             run = 0;
         } else if (run == every) {
             result += mayBreak;
             run = 0;
         }
-        run += c.isSpace() || c == mayBreak ? 0 : 1;
-        result += c;
+        run += space ? 0 : 1;
+        result += character;
+        from = to;
     }
     return result;
 }

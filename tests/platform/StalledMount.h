@@ -6,6 +6,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -58,6 +60,30 @@ public:
         return in.opcode == FUSE_LOOKUP;
     }
 
+    // From now on it answers every name looked up with "no such file", at once, and nothing
+    // else: whatever looks finds the folder empty, and what makes a file there waits.
+    void findNothing() {
+        answering_ = std::thread([this] {
+            while (!stopping_) {
+                pollfd ready{fd_, POLLIN, 0};
+                if (::poll(&ready, 1, 50) != 1)
+                    continue;
+                if (::read(fd_, buffer_.data(), buffer_.size()) < ssize_t(sizeof(fuse_in_header)))
+                    continue;
+                fuse_in_header in{};
+                std::memcpy(&in, buffer_.data(), sizeof in);
+                if (in.opcode != FUSE_LOOKUP) {
+                    heldOther_ = true;
+                    continue;
+                }
+                const fuse_out_header out{sizeof(fuse_out_header), -ENOENT, in.unique};
+                (void)::write(fd_, &out, sizeof out);
+            }
+        });
+    }
+    // Whether, finding nothing, it was asked for more than a name and held that.
+    bool heldOther() const { return heldOther_; }
+
     // Runs `work` here, and cuts the mount should it not return within `patience`, so that a
     // caller the mount holds lets the test end; whether the mount is still there after says
     // whether `work` was held.
@@ -82,6 +108,9 @@ public:
 
     // Every request waiting fails.
     void cut() {
+        stopping_ = true;
+        if (answering_.joinable())
+            answering_.join();
         if (fd_ < 0)
             return;
         ::close(fd_);
@@ -113,7 +142,10 @@ private:
     }
 
     std::filesystem::path at_;
-    int fd_ = -1;
+    std::atomic<int> fd_ = -1;
+    std::atomic<bool> heldOther_ = false;
+    std::atomic<bool> stopping_ = false;
+    std::thread answering_;
     std::vector<char> buffer_ = std::vector<char>(std::size_t(1) << 17);
 };
 

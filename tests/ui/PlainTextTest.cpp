@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTextBoundaryFinder>
 #include <QToolTip>
 #include <sys/stat.h>
 
@@ -87,6 +88,33 @@ TEST_F(PlainText, AnAlertShowsEachOfItsTextsAsWritten) {
     EXPECT_EQ(withoutBreaks(text->text()), picture);
     EXPECT_EQ(withoutBreaks(informative->text()), bold + QStringLiteral(" ") + picture);
     EXPECT_FALSE(box.grab().isNull());
+}
+
+// A name with no space longer than a line gets breaks, but never inside a character as drawn:
+// half an emoji, or a vowel sign parted from its letter, would show as a box or a dotted circle.
+TEST_F(PlainText, ALongWordBreaksOnlyBetweenWholeCharacters) {
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");      // a pair of UTF-16 halves
+    const QString thai = QString::fromUtf8("\xE0\xB8\x81\xE0\xB8\xB5");  // a letter and its vowel
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7");
+    const QString texts[] = {QStringLiteral("a") + smile.repeated(40), smile.repeated(40),
+                             QStringLiteral("k") + thai.repeated(40), flag.repeated(40),
+                             QStringLiteral("x").repeated(95)};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QString breaks = EmberAlert::breakable(text);
+        EXPECT_NE(breaks, text);
+        QTextBoundaryFinder whole(QTextBoundaryFinder::Grapheme, text);
+        int at = 0;
+        for (const QChar c : breaks) {
+            if (c == QChar(0x200B)) {
+                whole.setPosition(at);
+                EXPECT_TRUE(whole.isAtBoundary()) << "a break at " << at;
+            } else {
+                ++at;
+            }
+        }
+        EXPECT_EQ(withoutBreaks(breaks), text);
+    }
 }
 
 }  // namespace plaintexttest

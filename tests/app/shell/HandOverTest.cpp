@@ -32,6 +32,40 @@ void serveUntilEndedOrHeld(const SingleInstance& instance, const std::optional<i
     }
 }
 
+// The socket removed under the running Kestrova (a cleaner of the runtime folder, say), and
+// then replaced by a file of the same name: each time its watch makes it again, so that
+// later starts and quits reach it, and it keeps its lock.
+TEST(HandOver, ARemovedOrReplacedSocketIsMadeAgain) {
+    testing::ensureApplication();
+    const QTemporaryDir root;
+    const QString socket = root.path() + QStringLiteral("/kestrova/instance.sock");
+    SingleInstance instance(socket, root.path() + QStringLiteral("/instance.lock"));
+    ASSERT_TRUE(instance.listen()) << instance.error().toStdString();
+    std::optional<int> ended;
+    std::vector<std::string> lines;
+    HandOver handOver(
+        instance, QStringLiteral("/nonexistent/kestrova"),
+        [&lines](std::string_view line) { lines.emplace_back(line); },
+        [&ended](int status) { ended = status; });
+
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "removed");
+        ASSERT_TRUE(QFile::remove(socket));
+        if (replaced) {
+            QFile other(socket);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        }
+        const QDeadlineTimer deadline(60000);
+        while (!ended && !instance.answersThere() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        EXPECT_FALSE(ended) << "ended with " << ended.value_or(0);
+        EXPECT_TRUE(instance.answersThere());
+        EXPECT_TRUE(instance.stillHolds());
+    }
+    EXPECT_FALSE(lines.empty());
+}
+
 // A lock file replaced under the running Kestrova by one that another process holds,
 // naming a socket that takes the connection and never answers (a Kestrova started by
 // hand and stopped, say): nothing that answers runs there, so the running copy takes its

@@ -24,6 +24,7 @@
 #include "FitCheck.h"
 #include "MissingSymbols.h"
 #include "app/views/adding/CompanionSheet.h"
+#include "ui/ElidedLabel.h"
 #include "app/views/applyrule/ApplyRuleSheet.h"
 #include "app/catalogue/InstalledApp.h"
 #include "app/views/editor/RuleEditor.h"
@@ -214,6 +215,36 @@ std::vector<CompanionItem> companions(int count) {
         items.push_back({TargetKind::host(host), host, std::string(CompanionOffer::siteSubtitle)});
     }
     return items;
+}
+
+// Two long hosts alike but for their domains are offered: each row, shortened, still shows
+// the end of its host, so the user sees which sites a switch blocks.
+TEST_F(ScreenFit, ACompanionHostShortenedKeepsItsDomain) {
+    make(SharedState{});
+    Target added;
+    added.kind = TargetKind::macApp("org.example.Player");
+    added.nickname = "Player";
+    const std::string start = "a-remarkably-long-subdomain-for-testing.clips.video.";
+    std::vector<CompanionItem> items;
+    for (const std::string domain : {"example-one.com", "example-two.net"}) {
+        items.push_back({TargetKind::host(start + domain), start + domain, std::string(CompanionOffer::siteSubtitle)});
+    }
+    CompanionSheet sheet(added, items, {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QApplication::processEvents();
+    for (const CompanionItem& item : items) {
+        const QString host = QString::fromStdString(item.title);
+        const ElidedLabel* shown = nullptr;
+        for (const QLabel* any : sheet.findChildren<QLabel*>()) {
+            const auto* label = dynamic_cast<const ElidedLabel*>(any);
+            if (label != nullptr && label->name() == host)
+                shown = label;
+        }
+        ASSERT_NE(shown, nullptr) << item.title;
+        ASSERT_TRUE(shown->shortened()) << "the case needs a host too long for its row";
+        EXPECT_TRUE(shown->text().endsWith(host.right(12))) << shown->text().toStdString();
+    }
 }
 
 TEST_F(ScreenFit, CompanionSheetShowsUpToFourRowsWholeAndScrollsTheRest) {

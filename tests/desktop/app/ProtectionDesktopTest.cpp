@@ -710,6 +710,38 @@ TEST_F(Protection, ASocketFolderThatStopsAnsweringHoldsUpNotTheBlock) {
     first.reset();
 }
 
+// The instance socket's folder becomes a mount that answers at once that no name is there
+// and holds whatever makes or changes a file in it: the socket looks removed, and making it
+// again waits for as long as the mount does. That making runs on the window's thread, so
+// the block stops with it. Enable once the socket is made again off that thread.
+TEST_F(Protection, DISABLED_ASocketFolderThatFindsNothingHoldsUpNotTheBlock) {
+    const fs::path runtime = home / "run";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    auto variables = environment();
+    variables.emplace_back("XDG_RUNTIME_DIR", runtime.string());
+    auto first = std::make_unique<Child>(std::vector<std::string>{kProgram, "--background"}, variables);
+    const std::string socket = socketOnceListening();
+    ASSERT_FALSE(socket.empty());
+    std::unique_ptr<Child> application;
+    test::StalledMount stalled(fs::path(socket).parent_path());
+    if (!stalled.mounted())
+        GTEST_SKIP() << "needs the right to mount a FUSE file system";
+    stalled.findNothing();
+    ASSERT_TRUE(test::eventually([&] { return stalled.heldOther(); }, 60s))
+        << "nothing tried to make the socket again";
+
+    application = std::make_unique<Child>(std::vector<std::string>{blocked.string(), "--ignore-close"}, variables);
+    ASSERT_TRUE(application->ready()) << "the application never showed its window";
+    const auto status = application->ended(90s);
+    EXPECT_TRUE(status) << "the blocked application was never closed: the loop waited on the mount";
+    stalled.cut();
+    for (pid_t pid : kestrovas())
+        ::kill(pid, SIGKILL);
+    ASSERT_TRUE(test::eventually([&] { return !running(); }, 30s));
+    first.reset();
+}
+
 }  // namespace protectiondesktoptest
 }  // namespace
 }  // namespace kestrova

@@ -45,14 +45,17 @@ QWidget* itemRow(const CompanionItem& item, ToggleSwitch* toggle, const AppLooku
     // A long host or application name is shortened with "…", whole in its tooltip, so the
     // switch beside it stays in the list.
     const auto oneLine = [&](const std::string& text, const EmberFont::TextStyle& style,
-                             const QColor& color) {
+                             const QColor& color, Qt::TextElideMode mode = Qt::ElideRight) {
         auto* label = new ElidedLabel;
+        label->setElideMode(mode);
         label->setFont(EmberFont::font(style));
         setLabelColor(*label, color);
         label->setName(qs(text));
         texts->addWidget(label);
     };
-    oneLine(item.title, EmberFont::plain("Onest-Medium", 13), Ember::cream());
+    // Two hosts alike up to a width tell apart by their ends: the host keeps its domain.
+    oneLine(item.title, EmberFont::plain("Onest-Medium", 13), Ember::cream(),
+            item.kind.isHost() ? Qt::ElideMiddle : Qt::ElideRight);
     oneLine(item.subtitle, EmberFont::plain("Onest-Regular", 11), Ember::muted());
     line->addLayout(texts, 1);
     line->addSpacing(8);
