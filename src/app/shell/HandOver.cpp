@@ -198,13 +198,14 @@ void HandOver::watch() {
     }
     // Looked at on a worker and acted on when it lands: the folders may be a mount that
     // never answers, and this thread enforces.
-    const auto look = instance_.lookAtHold();
+    auto look = instance_.lookAtHold();
     if (!look) {
         return;
     }
     if (look->stillHolds) {
         // A copy that ended after this one took over may have taken the socket with it.
-        if (!look->listensThere && instance_.keepReachable()) {
+        if (!look->listensThere && look->remade) {
+            instance_.keepReachable(*look);
             for (const QString& note : instance_.takeNotes()) {
                 log_(note.toStdString());
             }

@@ -481,20 +481,6 @@ bool SingleInstance::listensThere() const {
            std::pair{there.st_dev, there.st_ino} == socketFile_;
 }
 
-bool SingleInstance::keepReachable() {
-    if (!server_ || lock_ < 0 || listensThere()) {
-        return false;
-    }
-    const QString path = path_;
-    if (!listenAt(path)) {
-        notes_ << QStringLiteral("instance socket: %1 was taken away and could not be made again: %2")
-                      .arg(path, error_);
-        return false;
-    }
-    notes_ << QStringLiteral("instance socket: %1 was taken away; made again").arg(path);
-    return true;
-}
-
 bool SingleInstance::replaceHeldLock(qint64 holder) {
     // Removed, not kept aside: every start that found a stranger would leave one more.
     if (::unlink(QFile::encodeName(lockPath_).constData()) != 0 && errno != ENOENT) {
@@ -549,13 +535,38 @@ struct SingleInstance::Looking {
     std::condition_variable done;
     bool underWay = false;
     std::optional<HoldLook> landed;
+    std::uint64_t landedFor = 0;  // the generation the landed look was asked in
+
+    // A socket made for a look nobody took.
+    static void drop(std::optional<HoldLook>& look) {
+        if (look && look->remade && look->remade->fd >= 0) {
+            ::close(look->remade->fd);
+        }
+        look.reset();
+    }
+    ~Looking() { drop(landed); }
 };
+
+namespace {
+
+// Makes the socket's folder if it is gone, and tells whether it is this user's alone.
+bool ownPrivateFolder(const std::string& folder) {
+    ::mkdir(folder.c_str(), 0700);
+    struct stat there {};
+    return ::lstat(folder.c_str(), &there) == 0 && S_ISDIR(there.st_mode) && there.st_uid == ::getuid() &&
+           (there.st_mode & 077) == 0;
+}
+
+}  // namespace
 
 std::optional<SingleInstance::HoldLook> SingleInstance::lookAtHold() {
     if (!looking_) {
         looking_ = std::make_shared<Looking>();
     }
     std::unique_lock held(looking_->mutex);
+    if (looking_->landed && looking_->landedFor != holdGeneration_) {
+        Looking::drop(looking_->landed);
+    }
     if (looking_->landed) {
         return std::exchange(looking_->landed, std::nullopt);
     }
@@ -565,18 +576,26 @@ std::optional<SingleInstance::HoldLook> SingleInstance::lookAtHold() {
     looking_->underWay = true;
     try {
         // Everything it reads is its own copy: the worker may outlive this instance.
-        std::thread([looking = looking_, lockPath = QFile::encodeName(lockPath_).toStdString(),
-                     lockFile = lockFile_, socketPath = QFile::encodeName(path_).toStdString(),
+        std::thread([looking = looking_, generation = holdGeneration_,
+                     lockPath = QFile::encodeName(lockPath_).toStdString(), lockFile = lockFile_,
+                     socketPath = QFile::encodeName(path_).toStdString(),
                      socketFile = server_ ? std::optional(socketFile_) : std::nullopt] {
             HoldLook look;
             look.stillHolds = namesFile(lockPath, lockFile);
             look.listensThere = socketFile && namesFile(socketPath, *socketFile);
             if (!look.stillHolds) {
                 look.lockHeld = lockHeldAt(lockPath);
+            } else if (socketFile && !look.listensThere) {
+                const std::string folder = std::filesystem::path(socketPath).parent_path().string();
+                look.remade = ownPrivateFolder(folder)
+                                  ? PlacedSocket::at(socketPath)
+                                  : PlacedSocket{-1, {}, folder + " is not Kestrova's own"};
             }
             std::lock_guard landing(looking->mutex);
+            Looking::drop(looking->landed);
             looking->underWay = false;
-            looking->landed = look;
+            looking->landed = std::move(look);
+            looking->landedFor = generation;
             looking->done.notify_all();
         }).detach();
     } catch (const std::system_error&) {
@@ -587,10 +606,41 @@ std::optional<SingleInstance::HoldLook> SingleInstance::lookAtHold() {
     // A look that lands at once is taken now; one held is taken when it lands.
     constexpr auto lookBound = std::chrono::milliseconds(50);
     looking_->done.wait_for(held, lookBound, [this] { return looking_->landed.has_value(); });
+    if (looking_->landed && looking_->landedFor != holdGeneration_) {
+        Looking::drop(looking_->landed);
+    }
     return std::exchange(looking_->landed, std::nullopt);
 }
 
+bool SingleInstance::keepReachable(HoldLook& look) {
+    if (!look.remade || !server_ || lock_ < 0) {
+        return false;
+    }
+    PlacedSocket placed = std::exchange(look.remade, std::nullopt).value();
+    if (placed.fd < 0) {
+        notes_ << QStringLiteral("instance socket: %1 was taken away and could not be made again: %2")
+                      .arg(path_, QString::fromStdString(placed.error));
+        return false;
+    }
+    auto* server = new QLocalServer(this);
+    if (!server->listen(placed.fd)) {
+        notes_ << QStringLiteral("instance socket: %1 was taken away and could not be made again: %2")
+                      .arg(path_, server->errorString());
+        ::close(placed.fd);
+        delete server;
+        return false;
+    }
+    delete server_;
+    server_ = server;
+    socketFile_ = placed.node;
+    ++holdGeneration_;
+    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    notes_ << QStringLiteral("instance socket: %1 was taken away; made again").arg(path_);
+    return true;
+}
+
 void SingleInstance::release() {
+    ++holdGeneration_;
     if (server_) {
         // The socket at its place may be a later copy's by now.
         if (listensThere()) {

@@ -4,12 +4,15 @@
 #include <QString>
 #include <QStringList>
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <sys/types.h>
 #include <utility>
+
+#include "platform/linux/PlacedSocket.h"
 
 class QLocalServer;
 class QLocalSocket;
@@ -68,9 +71,6 @@ public:
     bool setAsideBefore(qint64 holder) const { return holder > 0 && setAside_.contains(holder); }
     // Whether the socket at its place is still the one this instance listens on.
     bool listensThere() const;
-    // Listens again at its place when the socket there was removed or replaced while this
-    // instance holds the lock; whether it did.
-    bool keepReachable();
     // Whether the store's socket accepts a connection.
     bool answersThere() const;
     // The process listening at the store's socket, asked nothing; 0 for none.
@@ -90,12 +90,19 @@ public:
         bool stillHolds = false;
         bool listensThere = false;
         bool lockHeld = false;  // looked at only when the lock file is no longer ours
+        // Where the lock is still ours and the socket is not: one made again at its place
+        // (a descriptor, or why none could be), for keepReachable(). A socket made on the
+        // worker too: a mount may answer a look at once and hold what makes a file.
+        std::optional<PlacedSocket> remade;
     };
     // The last look, once it has landed; a new one starts on a worker when none is under
     // way. Either place may lie on a mount that never answers, and the caller's thread is
     // the one that enforces, so it never looks itself: a look held for good holds up only
-    // its worker, and no other starts behind it.
+    // its worker, and no other starts behind it. A look from before the instance let go,
+    // or changed its socket, is dropped.
     std::optional<HoldLook> lookAtHold();
+    // Listens on the socket `look` made again; whether it does. Notes say what happened.
+    bool keepReachable(HoldLook& look);
     // Stops listening and lets the lock go, for a copy that takes over.
     void release();
 
@@ -159,6 +166,8 @@ private:
     std::pair<dev_t, ino_t> lockFile_{};    // the lock file this instance holds
     struct Looking;
     std::shared_ptr<Looking> looking_;
+    // Counts the times the lock or the socket changed hands: a look taken before is stale.
+    std::uint64_t holdGeneration_ = 0;
     std::set<qint64> setAside_;
 };
 

@@ -93,45 +93,6 @@ UnixBrowserLink::~UnixBrowserLink() {
 }
 
 // A socket bound and put in place at `path`, or why not.
-struct UnixBrowserLink::Placed {
-    int fd = -1;
-    std::pair<dev_t, ino_t> node{};
-    std::string error;
-};
-
-UnixBrowserLink::Placed UnixBrowserLink::placeSocket(const std::string& path) {
-    sockaddr_un address{};
-    // Bound under a name of this process's own, then renamed into place: the rename
-    // replaces what a copy before this one left, and a copy that ends removes the path
-    // only while it still names the socket it bound.
-    const std::string made = path + "." + std::to_string(::getpid());
-    if (path.empty() || made.size() >= sizeof address.sun_path) {
-        return {-1, {}, "the socket path " + path + " is longer than a socket path may be"};
-    }
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, made.data(), made.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return {-1, {}, std::strerror(errno)};
-    }
-    ::unlink(made.c_str());
-    // Only this user may connect; the peer check below holds even where the folder is shared.
-    const mode_t previous = ::umask(0077);
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::umask(previous);
-    struct stat placed {};
-    if (!bound || ::listen(fd, 16) != 0 || ::rename(made.c_str(), path.c_str()) != 0 ||
-        ::lstat(path.c_str(), &placed) != 0) {
-        std::string error = "cannot listen at " + path + ": " + std::strerror(errno);
-        if (bound) {
-            ::unlink(made.c_str());
-        }
-        ::close(fd);
-        return {-1, {}, std::move(error)};
-    }
-    return {fd, {placed.st_dev, placed.st_ino}, {}};
-}
-
 // The look at the path, on a thread of its own: the path lies in a folder its user may put
 // under a mount that never answers, and a look held there holds only that thread.
 struct UnixBrowserLink::Look {
@@ -139,7 +100,7 @@ struct UnixBrowserLink::Look {
     std::condition_variable done;
     bool underWay = false;
     bool landed = false;          // what it found waits to be taken
-    std::optional<Placed> found;  // none: the path was still there
+    std::optional<PlacedSocket> found;  // none: the path was still there
 
     ~Look() {
         if (found && found->fd >= 0) {
@@ -149,10 +110,10 @@ struct UnixBrowserLink::Look {
 };
 
 bool UnixBrowserLink::listen() {
-    return take(placeSocket(path_));
+    return take(PlacedSocket::at(path_));
 }
 
-bool UnixBrowserLink::take(Placed placed) {
+bool UnixBrowserLink::take(PlacedSocket placed) {
     if (placed.fd < 0) {
         error_ = std::move(placed.error);
         return false;
@@ -189,11 +150,11 @@ bool UnixBrowserLink::keepServed() {
         look_->underWay = true;
         try {
             std::thread([look = look_, path = path_, serving = listener_ >= 0] {
-                std::optional<Placed> found;
+                std::optional<PlacedSocket> found;
                 struct stat there {};
                 // Still ours, or a later copy's, which serves the browsers from now on.
                 if (!serving || ::lstat(path.c_str(), &there) != 0) {
-                    found = placeSocket(path);
+                    found = PlacedSocket::at(path);
                 }
                 std::lock_guard landing(look->mutex);
                 look->found = std::move(found);

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <utility>
 
+#include "platform/linux/PlacedSocket.h"
 #include "ports/BrowserLink.h"
 
 namespace kestrova {
@@ -47,10 +48,8 @@ public:
 private:
     struct Peer;
     struct Look;
-    struct Placed;
-    static Placed placeSocket(const std::string& path);
     bool listen();
-    bool take(Placed placed);
+    bool take(PlacedSocket placed);
     bool placedHere() const;
     // The connections it added.
     std::vector<BrowserConnection> accept(std::vector<BrowserLinkEvent>& events);

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -219,11 +220,25 @@ TEST(SingleInstance, ASocketRemovedUnderTheHolderIsMadeAgain) {
     const Runtime runtime;
     SingleInstance instance(runtime.socket());
     ASSERT_TRUE(instance.listen());
-    EXPECT_FALSE(instance.keepReachable()) << "nothing to mend";
+    // A look lands on a worker: asked until one has.
+    const auto looked = [&instance] {
+        const QDeadlineTimer deadline(60000);
+        std::optional<SingleInstance::HoldLook> look;
+        while (!(look = instance.lookAtHold()) && !deadline.hasExpired()) {
+            QThread::msleep(10);
+        }
+        return look;
+    };
+    auto look = looked();
+    ASSERT_TRUE(look);
+    EXPECT_TRUE(look->stillHolds && look->listensThere && !look->remade) << "nothing to mend";
     ASSERT_TRUE(QFile::remove(runtime.socket()));
-    EXPECT_TRUE(instance.keepReachable());
+    look = looked();
+    ASSERT_TRUE(look && look->remade);
+    EXPECT_TRUE(instance.keepReachable(*look));
     EXPECT_TRUE(instance.listensThere());
     EXPECT_FALSE(instance.takeNotes().isEmpty());
+    EXPECT_TRUE(instance.answersThere());
 }
 
 TEST(SingleInstance, AFolderAnotherUserMadeIsNeverUsed) {

@@ -712,9 +712,8 @@ TEST_F(Protection, ASocketFolderThatStopsAnsweringHoldsUpNotTheBlock) {
 
 // The instance socket's folder becomes a mount that answers at once that no name is there
 // and holds whatever makes or changes a file in it: the socket looks removed, and making it
-// again waits for as long as the mount does. That making runs on the window's thread, so
-// the block stops with it. Enable once the socket is made again off that thread.
-TEST_F(Protection, DISABLED_ASocketFolderThatFindsNothingHoldsUpNotTheBlock) {
+// again waits for as long as the mount does. It is made on a worker, so the block goes on.
+TEST_F(Protection, ASocketFolderThatFindsNothingHoldsUpNotTheBlock) {
     const fs::path runtime = home / "run";
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all);
