@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 namespace kestrova {
@@ -139,25 +140,45 @@ void add(std::vector<std::uint32_t>& sum, QRect area, const GrainPieces::Grain& 
     const int radiusX = int(std::lround(grain.radii.width() * steps));
     const int radiusY = int(std::lround(grain.radii.height() * steps));
     Shape& shape = shapeOf(kept, radiusX, radiusY);
+    // The four steps around the centre share a size: one pass adds them all, weighed, so
+    // the sum is read and written once a pixel rather than once a step.
+    std::array<std::uint32_t, 4> weights{};
+    // Copies: drawing a step may move the store.
+    std::array<std::optional<Piece>, 4> pieces{};
+    std::optional<Piece> any;
     for (int corner = 0; corner < 4; ++corner) {
         const int right = corner & 1;
         const int down = corner >> 1;
-        const auto weight =
+        weights[corner] =
             std::uint32_t((right ? x.towards : 256 - x.towards) * (down ? y.towards : 256 - y.towards) / 256);
-        if (weight == 0) {
-            continue;
+        if (weights[corner] != 0) {
+            // A step that weighs nothing is never drawn; another stands in for it at no weight.
+            pieces[corner] = piece(kept, shape, radiusX, radiusY, x.step + right, y.step + down);
+            any = pieces[corner];
         }
-        const Piece& p = piece(kept, shape, radiusX, radiusY, x.step + right, y.step + down);
-        const int left = x.whole - p.halfX - area.left();
-        const int top = y.whole - p.halfY - area.top();
-        const int from = std::max(0, -left);
-        const int to = std::min(p.width, area.width() - left);
-        for (int row = std::max(0, -top); row < p.height && top + row < area.height(); ++row) {
-            const std::uint8_t* coverage = kept.coverage.data() + p.at + std::size_t(row) * std::size_t(p.width);
-            std::uint32_t* into = sum.data() + std::ptrdiff_t(top + row) * area.width() + left;
-            for (int i = from; i < to; ++i) {
-                into[i] += weight * coverage[i];
-            }
+    }
+    if (!any) {
+        return;
+    }
+    std::array<const std::uint8_t*, 4> from{};
+    for (int corner = 0; corner < 4; ++corner) {
+        from[corner] = kept.coverage.data() + pieces[corner].value_or(*any).at;
+    }
+    const Piece& p = *any;
+    const int left = x.whole - p.halfX - area.left();
+    const int top = y.whole - p.halfY - area.top();
+    const int first = std::max(0, -left);
+    const int last = std::min(p.width, area.width() - left);
+    const auto [w0, w1, w2, w3] = weights;
+    for (int row = std::max(0, -top); row < p.height && top + row < area.height(); ++row) {
+        const std::size_t at = std::size_t(row) * std::size_t(p.width);
+        const std::uint8_t* __restrict c0 = from[0] + at;
+        const std::uint8_t* __restrict c1 = from[1] + at;
+        const std::uint8_t* __restrict c2 = from[2] + at;
+        const std::uint8_t* __restrict c3 = from[3] + at;
+        std::uint32_t* __restrict into = sum.data() + std::ptrdiff_t(top + row) * area.width() + left;
+        for (int i = first; i < last; ++i) {
+            into[i] += w0 * c0[i] + w1 * c1[i] + w2 * c2[i] + w3 * c3[i];
         }
     }
 }
