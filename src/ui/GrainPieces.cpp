@@ -30,6 +30,7 @@ struct Piece {
     int width = 0;
     int height = 0;
     std::size_t at = 0;  // where its coverage starts in the store
+    QRect covered;       // where its coverage is not zero, within its width and height
 };
 
 // One size of grain at every step of place: the two steps around a centre lie together.
@@ -79,7 +80,13 @@ Piece draw(Pieces& into, int radiusStepsX, int radiusStepsY, int offsetX, int of
     }
     piece.at = into.coverage.size();
     for (int y = 0; y < piece.height; ++y) {
-        into.coverage.insert(into.coverage.end(), image.constScanLine(y), image.constScanLine(y) + piece.width);
+        const std::uint8_t* line = image.constScanLine(y);
+        into.coverage.insert(into.coverage.end(), line, line + piece.width);
+        for (int x = 0; x < piece.width; ++x) {
+            if (line[x] != 0) {
+                piece.covered |= QRect(x, y, 1, 1);
+            }
+        }
     }
     ++madeCount;
     return piece;
@@ -161,16 +168,22 @@ void add(std::vector<std::uint32_t>& sum, QRect area, const GrainPieces::Grain& 
         return;
     }
     std::array<const std::uint8_t*, 4> from{};
+    // Most of a piece is the room its edge may smooth into: only where one of them covers.
+    QRect covered;
     for (int corner = 0; corner < 4; ++corner) {
         from[corner] = kept.coverage.data() + pieces[corner].value_or(*any).at;
+        if (pieces[corner]) {
+            covered |= pieces[corner]->covered;
+        }
     }
     const Piece& p = *any;
     const int left = x.whole - p.halfX - area.left();
     const int top = y.whole - p.halfY - area.top();
-    const int first = std::max(0, -left);
-    const int last = std::min(p.width, area.width() - left);
+    const int first = std::max(covered.left(), -left);
+    const int last = std::min(covered.right() + 1, area.width() - left);
+    const int bottom = std::min(covered.bottom() + 1, area.height() - top);
     const auto [w0, w1, w2, w3] = weights;
-    for (int row = std::max(0, -top); row < p.height && top + row < area.height(); ++row) {
+    for (int row = std::max(covered.top(), -top); row < bottom; ++row) {
         const std::size_t at = std::size_t(row) * std::size_t(p.width);
         const std::uint8_t* __restrict c0 = from[0] + at;
         const std::uint8_t* __restrict c1 = from[1] + at;
