@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 
@@ -132,11 +133,16 @@ struct Place {
     int towards;
 };
 
+// The nearest whole number to a value not below zero, without a call into the maths library.
+int nearest(double value) {
+    return int(value + 0.5);
+}
+
 Place placed(double at) {
     const double whole = std::floor(at);
     const double scaled = (at - whole) * steps;
     const double step = std::floor(scaled);
-    return {int(whole), int(step), int(std::lround((scaled - step) * 256))};
+    return {int(whole), int(step), nearest((scaled - step) * 256)};
 }
 
 // Adds `grain`'s coverage, in 256ths of a level, to `sum` over `area`: the pieces at the
@@ -144,8 +150,8 @@ Place placed(double at) {
 void add(std::vector<std::uint32_t>& sum, QRect area, const GrainPieces::Grain& grain, Pieces& kept) {
     const Place x = placed(grain.centre.x());
     const Place y = placed(grain.centre.y());
-    const int radiusX = int(std::lround(grain.radii.width() * steps));
-    const int radiusY = int(std::lround(grain.radii.height() * steps));
+    const int radiusX = nearest(grain.radii.width() * steps);
+    const int radiusY = nearest(grain.radii.height() * steps);
     Shape& shape = shapeOf(kept, radiusX, radiusY);
     // The four steps around the centre share a size: one pass adds them all, weighed, so
     // the sum is read and written once a pixel rather than once a step.
@@ -221,15 +227,25 @@ const std::array<QRgb, 256>& shades(QRgb color) {
 }  // namespace
 
 QRect GrainPieces::reach(const std::vector<Grain>& grains) {
-    QRect area;
+    if (grains.empty()) {
+        return {};
+    }
+    int left = std::numeric_limits<int>::max();
+    int top = left;
+    int right = std::numeric_limits<int>::min();
+    int bottom = right;
     for (const Grain& g : grains) {
         const int x = placed(g.centre.x()).whole;
         const int y = placed(g.centre.y()).whole;
-        const int halfX = int(std::ceil(std::lround(g.radii.width() * steps) / double(steps))) + 2;
-        const int halfY = int(std::ceil(std::lround(g.radii.height() * steps) / double(steps))) + 2;
-        area |= QRect(x - halfX, y - halfY, 2 * halfX + 2, 2 * halfY + 2);
+        // A piece's half: its radius in whole pixels, rounded up, and two for the edge.
+        const int halfX = (nearest(g.radii.width() * steps) + steps - 1) / steps + 2;
+        const int halfY = (nearest(g.radii.height() * steps) + steps - 1) / steps + 2;
+        left = std::min(left, x - halfX);
+        top = std::min(top, y - halfY);
+        right = std::max(right, x + halfX + 1);
+        bottom = std::max(bottom, y + halfY + 1);
     }
-    return area;
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 void GrainPieces::fill(QImage& image, QPoint origin, QSizeF scale, const std::vector<Grain>& grains,
@@ -251,6 +267,10 @@ void GrainPieces::fill(QImage& image, QPoint origin, QSizeF scale, const std::ve
         for (int x = 0; x < area.width(); ++x) {
             // Odd and even crossings, as the painter fills one path: two grains' coverage
             // over a pixel's whole cancels.
+            // Most of the area is clear of every grain.
+            if (row[x] < 128) {
+                continue;
+            }
             int coverage = int(((row[x] + 128) >> 8) % 510);
             if (coverage == 0) {
                 continue;

@@ -137,11 +137,8 @@ std::vector<LivingHourglass::Step>& LivingHourglass::steps(const HourglassView& 
     for (HourglassLayer layer : view.layers(HourglassView::frame(area).height())) {
         plan.emplace_back(layer, !view.moves(layer));
     }
-    // Most frames differ from the last by the clock alone, or by a sand move no pixel of the
-    // still pictures shows (the model's tick): the same steps, pictures and all.
-    const double deviceHeight = HourglassView::frame(area).height() * devicePixelRatioF();
-    const bool alike = stillKey_ && HourglassView::drawsAlike(stillKey_->state, view.state, deviceHeight);
-    if (stillKey_ && plan == plan_ && alike &&
+    // Most frames differ from the last by the clock alone: the same steps, pictures and all.
+    if (stillKey_ && plan == plan_ && stillKey_->state == view.state &&
         stillKey_->motion == view.motion && stillKey_->size == size() &&
         stillKey_->ratio == devicePixelRatioF()) {
         return steps_;
@@ -155,7 +152,7 @@ std::vector<LivingHourglass::Step>& LivingHourglass::steps(const HourglassView& 
             made.push_back({{layer}, still, {}});
         }
     }
-    StillKey key{alike ? stillKey_->state : view.state, view.motion, size(), devicePixelRatioF(), {}};
+    StillKey key{view.state, view.motion, size(), devicePixelRatioF(), {}};
     for (const Step& step : made) {
         if (step.still) {
             key.runs.push_back(step.layers);
