@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <unordered_map>
 
 namespace kestrova {
@@ -29,6 +31,7 @@ struct Piece {
     int width = 0;
     int height = 0;
     std::size_t at = 0;  // where its coverage starts in the store
+    QRect covered;       // where its coverage is not zero, within its width and height
 };
 
 // One size of grain at every step of place: the two steps around a centre lie together.
@@ -78,7 +81,13 @@ Piece draw(Pieces& into, int radiusStepsX, int radiusStepsY, int offsetX, int of
     }
     piece.at = into.coverage.size();
     for (int y = 0; y < piece.height; ++y) {
-        into.coverage.insert(into.coverage.end(), image.constScanLine(y), image.constScanLine(y) + piece.width);
+        const std::uint8_t* line = image.constScanLine(y);
+        into.coverage.insert(into.coverage.end(), line, line + piece.width);
+        for (int x = 0; x < piece.width; ++x) {
+            if (line[x] != 0) {
+                piece.covered |= QRect(x, y, 1, 1);
+            }
+        }
     }
     ++madeCount;
     return piece;
@@ -124,11 +133,16 @@ struct Place {
     int towards;
 };
 
+// The nearest whole number to a value not below zero, without a call into the maths library.
+int nearest(double value) {
+    return int(value + 0.5);
+}
+
 Place placed(double at) {
     const double whole = std::floor(at);
     const double scaled = (at - whole) * steps;
     const double step = std::floor(scaled);
-    return {int(whole), int(step), int(std::lround((scaled - step) * 256))};
+    return {int(whole), int(step), nearest((scaled - step) * 256)};
 }
 
 // Adds `grain`'s coverage, in 256ths of a level, to `sum` over `area`: the pieces at the
@@ -136,28 +150,54 @@ Place placed(double at) {
 void add(std::vector<std::uint32_t>& sum, QRect area, const GrainPieces::Grain& grain, Pieces& kept) {
     const Place x = placed(grain.centre.x());
     const Place y = placed(grain.centre.y());
-    const int radiusX = int(std::lround(grain.radii.width() * steps));
-    const int radiusY = int(std::lround(grain.radii.height() * steps));
+    const int radiusX = nearest(grain.radii.width() * steps);
+    const int radiusY = nearest(grain.radii.height() * steps);
     Shape& shape = shapeOf(kept, radiusX, radiusY);
+    // The four steps around the centre share a size: one pass adds them all, weighed, so
+    // the sum is read and written once a pixel rather than once a step.
+    std::array<std::uint32_t, 4> weights{};
+    // Copies: drawing a step may move the store.
+    std::array<std::optional<Piece>, 4> pieces{};
+    std::optional<Piece> any;
     for (int corner = 0; corner < 4; ++corner) {
         const int right = corner & 1;
         const int down = corner >> 1;
-        const auto weight =
+        weights[corner] =
             std::uint32_t((right ? x.towards : 256 - x.towards) * (down ? y.towards : 256 - y.towards) / 256);
-        if (weight == 0) {
-            continue;
+        if (weights[corner] != 0) {
+            // A step that weighs nothing is never drawn; another stands in for it at no weight.
+            pieces[corner] = piece(kept, shape, radiusX, radiusY, x.step + right, y.step + down);
+            any = pieces[corner];
         }
-        const Piece& p = piece(kept, shape, radiusX, radiusY, x.step + right, y.step + down);
-        const int left = x.whole - p.halfX - area.left();
-        const int top = y.whole - p.halfY - area.top();
-        const int from = std::max(0, -left);
-        const int to = std::min(p.width, area.width() - left);
-        for (int row = std::max(0, -top); row < p.height && top + row < area.height(); ++row) {
-            const std::uint8_t* coverage = kept.coverage.data() + p.at + std::size_t(row) * std::size_t(p.width);
-            std::uint32_t* into = sum.data() + std::ptrdiff_t(top + row) * area.width() + left;
-            for (int i = from; i < to; ++i) {
-                into[i] += weight * coverage[i];
-            }
+    }
+    if (!any) {
+        return;
+    }
+    std::array<const std::uint8_t*, 4> from{};
+    // Most of a piece is the room its edge may smooth into: only where one of them covers.
+    QRect covered;
+    for (int corner = 0; corner < 4; ++corner) {
+        from[corner] = kept.coverage.data() + pieces[corner].value_or(*any).at;
+        if (pieces[corner]) {
+            covered |= pieces[corner]->covered;
+        }
+    }
+    const Piece& p = *any;
+    const int left = x.whole - p.halfX - area.left();
+    const int top = y.whole - p.halfY - area.top();
+    const int first = std::max(covered.left(), -left);
+    const int last = std::min(covered.right() + 1, area.width() - left);
+    const int bottom = std::min(covered.bottom() + 1, area.height() - top);
+    const auto [w0, w1, w2, w3] = weights;
+    for (int row = std::max(covered.top(), -top); row < bottom; ++row) {
+        const std::size_t at = std::size_t(row) * std::size_t(p.width);
+        const std::uint8_t* __restrict c0 = from[0] + at;
+        const std::uint8_t* __restrict c1 = from[1] + at;
+        const std::uint8_t* __restrict c2 = from[2] + at;
+        const std::uint8_t* __restrict c3 = from[3] + at;
+        std::uint32_t* __restrict into = sum.data() + std::ptrdiff_t(top + row) * area.width() + left;
+        for (int i = first; i < last; ++i) {
+            into[i] += w0 * c0[i] + w1 * c1[i] + w2 * c2[i] + w3 * c3[i];
         }
     }
 }
@@ -187,15 +227,25 @@ const std::array<QRgb, 256>& shades(QRgb color) {
 }  // namespace
 
 QRect GrainPieces::reach(const std::vector<Grain>& grains) {
-    QRect area;
+    if (grains.empty()) {
+        return {};
+    }
+    int left = std::numeric_limits<int>::max();
+    int top = left;
+    int right = std::numeric_limits<int>::min();
+    int bottom = right;
     for (const Grain& g : grains) {
         const int x = placed(g.centre.x()).whole;
         const int y = placed(g.centre.y()).whole;
-        const int halfX = int(std::ceil(std::lround(g.radii.width() * steps) / double(steps))) + 2;
-        const int halfY = int(std::ceil(std::lround(g.radii.height() * steps) / double(steps))) + 2;
-        area |= QRect(x - halfX, y - halfY, 2 * halfX + 2, 2 * halfY + 2);
+        // A piece's half: its radius in whole pixels, rounded up, and two for the edge.
+        const int halfX = (nearest(g.radii.width() * steps) + steps - 1) / steps + 2;
+        const int halfY = (nearest(g.radii.height() * steps) + steps - 1) / steps + 2;
+        left = std::min(left, x - halfX);
+        top = std::min(top, y - halfY);
+        right = std::max(right, x + halfX + 1);
+        bottom = std::max(bottom, y + halfY + 1);
     }
-    return area;
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 void GrainPieces::fill(QImage& image, QPoint origin, QSizeF scale, const std::vector<Grain>& grains,
@@ -217,6 +267,10 @@ void GrainPieces::fill(QImage& image, QPoint origin, QSizeF scale, const std::ve
         for (int x = 0; x < area.width(); ++x) {
             // Odd and even crossings, as the painter fills one path: two grains' coverage
             // over a pixel's whole cancels.
+            // Most of the area is clear of every grain.
+            if (row[x] < 128) {
+                continue;
+            }
             int coverage = int(((row[x] + 128) >> 8) % 510);
             if (coverage == 0) {
                 continue;

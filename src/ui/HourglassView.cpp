@@ -3,7 +3,9 @@
 #include <QPainterPathStroker>
 #include <QRadialGradient>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "core/hourglass/HourglassStream.h"
@@ -280,28 +282,39 @@ constexpr double grainBandAlpha[] = {0.96, 0.68, 0.38, 0.14};
 // one go: no path to build, and no fill of many spans for the painter's helper threads.
 void drawGrainPieces(QPainter& painter, const Frame& f, const std::vector<SandGrain>& grains) {
     const QTransform device = painter.deviceTransform();
-    std::vector<GrainPieces::Grain> bands[4];
-    std::vector<GrainPieces::Grain> all;
+    // Kept from frame to frame, so that a frame allocates nothing.
+    thread_local std::array<std::vector<GrainPieces::Grain>, 4> bands;
+    thread_local std::vector<GrainPieces::Grain> all;
+    thread_local QImage drawn;
+    for (auto& band : bands) {
+        band.clear();
+    }
+    all.clear();
     for (const SandGrain& g : grains) {
         const GrainPieces::Grain placed{device.map(f.point(g.x, g.y)),
                                         QSizeF(g.radius * f.s * device.m11(),
                                                (g.radius + g.stretch / 2) * f.s * device.m22())};
-        bands[int(grainBand(g.alpha))].push_back(placed);
+        bands[std::size_t(grainBand(g.alpha))].push_back(placed);
         all.push_back(placed);
     }
     const QRect reach = GrainPieces::reach(all);
     if (reach.isEmpty()) {
         return;
     }
-    QImage drawn(reach.size(), QImage::Format_ARGB32_Premultiplied);
-    drawn.fill(Qt::transparent);
-    for (int band = 0; band < 4; ++band) {
+    if (drawn.width() < reach.width() || drawn.height() < reach.height()) {
+        drawn = QImage(std::max(drawn.width(), reach.width()), std::max(drawn.height(), reach.height()),
+                       QImage::Format_ARGB32_Premultiplied);
+    }
+    for (int y = 0; y < reach.height(); ++y) {
+        std::memset(drawn.scanLine(y), 0, std::size_t(reach.width()) * sizeof(QRgb));
+    }
+    for (std::size_t band = 0; band < bands.size(); ++band) {
         GrainPieces::fill(drawn, reach.topLeft(), QSizeF(device.m11(), device.m22()), bands[band],
                           withAlpha(Ember::sandLight(), grainBandAlpha[band]));
     }
     painter.save();
     inDevicePixels(painter);
-    painter.drawImage(reach.topLeft(), drawn);
+    painter.drawImage(reach.topLeft(), drawn, QRect(QPoint(0, 0), reach.size()));
     painter.restore();
 }
 
@@ -315,7 +328,13 @@ public:
         thread_local std::vector<SplashSteps> kept;
         const QPointF placed = device.map(centre);
         const QPointF whole(std::floor(placed.x()), std::floor(placed.y()));
-        const Key key{radius, device.m11(), device.m22(), placed - whole};
+        // The light fades out to its edge, so a place within a 32nd of a pixel draws it
+        // alike: the pile's peak creeping each second makes no new images.
+        constexpr double placeSteps = 32;
+        const QPointF fraction = placed - whole;
+        const Key key{radius, device.m11(), device.m22(),
+                      QPointF(std::round(fraction.x() * placeSteps) / placeSteps,
+                              std::round(fraction.y() * placeSteps) / placeSteps)};
         auto found = std::find_if(kept.begin(), kept.end(), [&](const SplashSteps& s) { return s.key_ == key; });
         if (found == kept.end()) {
             constexpr std::size_t figures = 4;

@@ -28,7 +28,7 @@ int SandAnimation::durationMs() {
 }
 
 SandAnimation::SandAnimation(SandLevels start, QWidget* figure)
-    : QObject(figure), figure_(figure), from_(start), target_(start), shown_(start) {
+    : QObject(figure), figure_(figure), from_(start), target_(start), shown_(start), painted_(start) {
     QEasingCurve curve;
     curve.setCustomType(&springEase);
     animation_.setEasingCurve(curve);
@@ -39,6 +39,7 @@ SandAnimation::SandAnimation(SandLevels start, QWidget* figure)
         const SandLevels next = SandLevels::between(from_, target_, value.toDouble());
         if (showsMove(next)) {
             shown_ = next;
+            painted_ = next;
             figure_->update();
         }
     });
@@ -68,20 +69,25 @@ void SandAnimation::moveTo(SandLevels target) {
     animation_.start();
 }
 
-bool SandAnimation::showsMove(SandLevels next) const {
+bool SandAnimation::showsMove(SandLevels from, SandLevels next) const {
     // The model's tick moves a running figure's sand by a hundredth of a pixel or so: a
     // step that moves no edge by a visible part of a device pixel is left undrawn, and the
     // sand on screen stays that close to the pour.
     constexpr double leastMove = 1.0 / 64;  // device pixels
     const double pixelsPerUnit = HourglassView::frame(QRectF(figure_->rect())).height() /
                                  HourglassGeometry::designHeight * figure_->devicePixelRatioF();
-    return SandLevels::moved(shown_, next) * pixelsPerUnit >= leastMove;
+    return SandLevels::moved(from, next) * pixelsPerUnit >= leastMove;
 }
 
 void SandAnimation::land() {
     from_ = target_;
     shown_ = target_;
-    figure_->update();
+    // A landing no pixel shows (the model's tick) repaints nothing: a running figure's
+    // frames draw what moves, and the rest waits until the sand has moved enough to show.
+    if (showsMove(painted_, target_)) {
+        painted_ = target_;
+        figure_->update();
+    }
 }
 
 }  // namespace kestrova

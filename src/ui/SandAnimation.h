@@ -26,7 +26,8 @@ public:
 
 private:
     // Whether drawing `next` in place of the levels on screen changes what a pixel shows.
-    bool showsMove(SandLevels next) const;
+    bool showsMove(SandLevels next) const { return showsMove(shown_, next); }
+    bool showsMove(SandLevels from, SandLevels next) const;
     void land();
 
     QWidget* figure_;
@@ -34,6 +35,8 @@ private:
     SandLevels from_;
     SandLevels target_;
     SandLevels shown_;
+    // The levels the figure was last repainted whole for.
+    SandLevels painted_;
 };
 
 }  // namespace kestrova

@@ -1075,6 +1075,50 @@ TEST(LivingHourglass, ATicksHairOfSandCostsNoPourAndNoNewShadow) {
     EXPECT_EQ(shadowOf(*figure), shadowOf(*placed(poured, other)));
 }
 
+// Counts the paints that reach over the whole figure.
+class WholePaints : public QObject {
+public:
+    explicit WholePaints(QWidget* figure) : figure_(figure) { figure->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint &&
+            (QRegion(figure_->rect()) - static_cast<QPaintEvent*>(event)->region()).isEmpty()) {
+            ++count;
+        }
+        return false;
+    }
+
+private:
+    QWidget* figure_;
+};
+
+// Seconds of the model's ticks, each a sand move no pixel shows: the whole figure is not
+// repainted, and the frames still look as the new levels draw.
+TEST(LivingHourglass, TicksNoPixelShowsRepaintOnlyTheFrames) {
+    ReduceMotion::instance().setOn(false);
+    // A glow that holds still, so that frames repaint the falling sand alone.
+    const auto at = [](double level) {
+        S state = S::running(level, false);
+        state.pulse = S::Pulse::none;
+        return state;
+    };
+    LivingHourglass figure(at(0.5));
+    figure.resize(74, 98);
+    figure.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return figure.framesPainted() >= 2; }, 10000));
+    const WholePaints whole(&figure);
+    for (int second = 1; second <= 3; ++second) {
+        SCOPED_TRACE(second);
+        figure.setState(at(0.5 - second / 36000.0));
+        const int frames = figure.framesPainted();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return figure.framesPainted() >= frames + 2; }, 10000));
+    }
+    EXPECT_EQ(whole.count, 0);
+    EXPECT_LE(largestDifference(figure.grab().toImage(), figure.view().image(QSizeF(figure.size()))), 2);
+}
+
 // The figure drawn whole each frame, as it was before its layers were kept.
 class WholeFigure : public QWidget {
 public:

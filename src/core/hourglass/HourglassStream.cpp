@@ -1,6 +1,7 @@
 #include "core/hourglass/HourglassStream.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kestrova::HourglassStream {
@@ -9,6 +10,23 @@ namespace {
 
 constexpr double birthRate = 34;  // grains per second
 constexpr double splashSeconds = 0.42;
+
+// A grain's sideways drift. The clock counts from 2001, and the sine of so large an angle
+// costs a slow reduction; a grain falls for some frames, so its drift is kept for them.
+double swayOf(std::int64_t k, double birth) {
+    struct Kept {
+        std::int64_t k = 0;
+        double birth = 0;
+        double sway = 0;
+        bool made = false;
+    };
+    thread_local std::array<Kept, 128> kept;
+    Kept& slot = kept[std::size_t(k) % kept.size()];
+    if (!slot.made || slot.k != k || slot.birth != birth) {
+        slot = {k, birth, 0.35 * std::sin(2.1 * birth) + 0.2 * std::sin(5.3 * birth), true};
+    }
+    return slot.sway;
+}
 
 }  // namespace
 
@@ -44,7 +62,7 @@ std::vector<SandGrain> grains(double phase, double top, double landing,
         if (!(age >= 0 && age < fall + splashSeconds)) {
             continue;
         }
-        const double sway = 0.35 * std::sin(2.1 * birth) + 0.2 * std::sin(5.3 * birth);
+        const double sway = swayOf(k, birth);
         const double side = 2 * unit(k, 1) - 1;
         if (age < fall) {
             result.push_back({60 + sway + side * (0.9 * age / fall + 1),
