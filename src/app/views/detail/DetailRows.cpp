@@ -55,9 +55,13 @@ HeroPages heroPages(const SharedState& state, Date now, const std::string& zone,
 }
 
 HeroPages heroPages(const LandedState& landed, const Calendar& calendar) {
-    std::vector<Target> ordered =
-        HomeGroups(landed.landed().config.targets, landed.statuses(), landed.now(), calendar)
-            .ordered();
+    const HomeGroups groups(landed.landed().config.targets, landed.statuses(), landed.now(),
+                            calendar);
+    std::vector<Target> ordered;
+    ordered.reserve(landed.landed().config.targets.size());
+    for (const Target* target : groups.orderedRefs()) {
+        ordered.push_back(*target);
+    }
     return {std::move(ordered), landed.statuses(), landed.stored().runtime};
 }
 

@@ -51,10 +51,11 @@ Content content(const Facts& facts, const LandedState& landedState, const Calend
         return made;
     }
     const HomeGroups groups(listed, statuses, facts.now, calendar);
-    for (const HomeGroups::Section& section : groups.sections()) {
+    for (const HomeGroups::SectionRef& section : groups.sectionRefs()) {
         Section block{section.title, {}};
         block.rows.reserve(section.targets.size());
-        for (const Target& target : section.targets) {
+        for (const Target* listedTarget : section.targets) {
+            const Target& target = *listedTarget;
             const auto found = statuses.find(target.id);
             const TargetStatus status =
                 found == statuses.end() ? TargetStatus::unconfigured() : found->second;
