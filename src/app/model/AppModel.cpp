@@ -113,11 +113,25 @@ AppModel::~AppModel() = default;
 
 // --- Fields --------------------------------------------------------------------------
 
+const LandedState& AppModel::landed() const {
+    std::pair<std::string, std::string> reading{ports_.clock.timeZoneIdentifier(),
+                                                ports_.clock.localeIdentifier()};
+    if (!landed_ || reading != landedReading_) {
+        const Calendar calendar(reading.first, reading.second);
+        landed_ = std::make_unique<LandedState>(state_, now_, reading.first, calendar);
+        landedReading_ = std::move(reading);
+    }
+    return *landed_;
+}
+
 void AppModel::setState(SharedState value) {
+    // Before the change is heard: a view refreshing on it must not read the old landing.
+    landed_.reset();
     assignField(state_, std::move(value), &AppModel::stateChanged);
 }
 
 void AppModel::setNow(Date value) {
+    landed_.reset();
     assignField(now_, value, &AppModel::nowChanged);
 }
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "app/filtercontrol/WebFilterStatus.h"
 #include "app/model/AddOutcome.h"
 #include "app/model/ApplyOutcome.h"
+#include "app/model/LandedState.h"
 #include "app/model/ProposalResult.h"
 #include "foundation/Calendar.h"
 #include "foundation/Date.h"
@@ -159,6 +161,10 @@ public:
     std::optional<bool> hasServiceManager() const { return hasServiceManager_; }
     const std::vector<BrowserAccess>& browserAccess() const { return browserAccess_; }
     Date now() const { return now_; }
+    // The state landed at now, with every target's status, for the clock's current zone
+    // and locale: worked out once and shared by the views that show it. Good until the
+    // state or the moment next changes.
+    const LandedState& landed() const;
     Half startHalf() const { return startHalf_; }
     bool wantsBothHalves() const { return wantsBothHalves_; }
     Half anchorHalfAdds() const { return anchorHalfAdds_; }
@@ -410,6 +416,8 @@ private:
     std::optional<bool> hasServiceManager_;
     std::vector<BrowserAccess> browserAccess_;
     Date now_;
+    mutable std::unique_ptr<LandedState> landed_;
+    mutable std::pair<std::string, std::string> landedReading_;  // zone, locale
     Half startHalf_ = Half::rules;
     bool wantsBothHalves_ = false;
     Half anchorHalfAdds_ = Half::anchor;

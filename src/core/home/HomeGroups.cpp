@@ -26,20 +26,43 @@ void sortBy(std::vector<Entry>& entries, Key key) {
 }
 
 template <typename Entry>
-void appendTargets(std::vector<Target>& into, const std::vector<Entry>& entries) {
+std::vector<const Target*> targetsOf(const std::vector<Entry>& entries) {
+    std::vector<const Target*> targets;
+    targets.reserve(entries.size());
     for (const Entry& entry : entries) {
-        into.push_back(entry.target);
+        targets.push_back(entry.target);
     }
+    return targets;
+}
+
+std::vector<Target> copies(const std::vector<const Target*>& targets) {
+    std::vector<Target> made;
+    made.reserve(targets.size());
+    for (const Target* target : targets) {
+        made.push_back(*target);
+    }
+    return made;
 }
 
 }  // namespace
 
 HomeGroups::HomeGroups(const std::vector<Target>& targets, const TargetStatuses& statuses, Date now,
                        const Calendar& calendar) {
+    placeAll(targets, statuses, now, calendar);
+}
+
+HomeGroups::HomeGroups(std::vector<Target>&& targets, const TargetStatuses& statuses, Date now,
+                       const Calendar& calendar)
+    : kept_(std::move(targets)) {
+    placeAll(kept_, statuses, now, calendar);
+}
+
+void HomeGroups::placeAll(const std::vector<Target>& targets, const TargetStatuses& statuses,
+                          Date now, const Calendar& calendar) {
     for (const Target& target : targets) {
         const auto found = statuses.find(target.id);
         if (found == statuses.end()) {
-            unconfigured.push_back(target);
+            unconfigured.push_back(&target);
         } else {
             place(target, found->second, now, calendar);
         }
@@ -52,37 +75,37 @@ void HomeGroups::place(const Target& target, const TargetStatus& status, Date no
     using Kind = TargetStatus::Kind;
     switch (status.kind()) {
         case Kind::open:
-            open.push_back({target, windowEnd(status.until(), now, calendar)});
+            open.push_back({&target, windowEnd(status.until(), now, calendar)});
             return;
         case Kind::closed: {
             const NextOpen next = status.nextOpen().value_or(NextOpen{});
             const Date at = openingDate(next, now, calendar);
             if (next.daysAhead == 0) {
-                laterToday.push_back({target, at});
+                laterToday.push_back({&target, at});
             } else if (next.daysAhead == 1) {
-                tomorrow.push_back({target, at});
+                tomorrow.push_back({&target, at});
             } else {
-                laterThisWeek.push_back({target, at});
+                laterThisWeek.push_back({&target, at});
             }
             return;
         }
         case Kind::exhausted: {
             const std::optional<NextOpen>& next = status.nextOpen();
             if (!next) {
-                tomorrow.push_back({target, std::nullopt});
+                tomorrow.push_back({&target, std::nullopt});
             } else if (next->daysAhead > 1) {
-                laterThisWeek.push_back({target, openingDate(*next, now, calendar)});
+                laterThisWeek.push_back({&target, openingDate(*next, now, calendar)});
             } else {
-                tomorrow.push_back({target, openingDate(*next, now, calendar)});
+                tomorrow.push_back({&target, openingDate(*next, now, calendar)});
             }
             return;
         }
         case Kind::unconfigured:
-            unconfigured.push_back(target);
+            unconfigured.push_back(&target);
             return;
         case Kind::anchored:
         case Kind::blockedAllDay:
-            alwaysBlocked.push_back(target);
+            alwaysBlocked.push_back(&target);
             return;
     }
 }
@@ -99,16 +122,20 @@ void HomeGroups::sort() {
 
 std::vector<HomeGroups::Section> HomeGroups::sections() const {
     std::vector<Section> made;
-    const auto add = [&made](const char* title, std::vector<Target> targets) {
+    for (const SectionRef& section : sectionRefs()) {
+        made.push_back({section.title, copies(section.targets)});
+    }
+    return made;
+}
+
+std::vector<Target> HomeGroups::ordered() const { return copies(orderedRefs()); }
+
+std::vector<HomeGroups::SectionRef> HomeGroups::sectionRefs() const {
+    std::vector<SectionRef> made;
+    const auto add = [&made](const char* title, std::vector<const Target*> targets) {
         if (!targets.empty()) {
             made.push_back({title, std::move(targets)});
         }
-    };
-    const auto targetsOf = [](const auto& entries) {
-        std::vector<Target> targets;
-        targets.reserve(entries.size());
-        appendTargets(targets, entries);
-        return targets;
     };
     add(openTitle, targetsOf(open));
     add(laterTodayTitle, targetsOf(laterToday));
@@ -119,16 +146,11 @@ std::vector<HomeGroups::Section> HomeGroups::sections() const {
     return made;
 }
 
-std::vector<Target> HomeGroups::ordered() const {
-    std::vector<Target> made;
-    made.reserve(open.size() + laterToday.size() + tomorrow.size() + laterThisWeek.size() +
-                 alwaysBlocked.size() + unconfigured.size());
-    appendTargets(made, open);
-    appendTargets(made, laterToday);
-    appendTargets(made, tomorrow);
-    appendTargets(made, laterThisWeek);
-    made.insert(made.end(), alwaysBlocked.begin(), alwaysBlocked.end());
-    made.insert(made.end(), unconfigured.begin(), unconfigured.end());
+std::vector<const Target*> HomeGroups::orderedRefs() const {
+    std::vector<const Target*> made;
+    for (SectionRef& section : sectionRefs()) {
+        made.insert(made.end(), section.targets.begin(), section.targets.end());
+    }
     return made;
 }
 

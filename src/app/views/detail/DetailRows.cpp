@@ -51,17 +51,18 @@ std::optional<GuideAction> guideAction(const HalfGuide& guide, const Config& con
 
 HeroPages heroPages(const SharedState& state, Date now, const std::string& zone,
                     const Calendar& calendar) {
-    const Clock::ZoneReading reading = Clock::zone(state, now, zone);
-    // Most ticks find nothing due, and copying every target each second is not free.
-    std::optional<SharedState> copy;
-    if (Policy::hasDuePending(state, now)) {
-        copy = state;
-        Policy::applyDuePending(*copy, now, calendar);
+    return heroPages(LandedState(state, now, zone, calendar), calendar);
+}
+
+HeroPages heroPages(const LandedState& landed, const Calendar& calendar) {
+    const HomeGroups groups(landed.landed().config.targets, landed.statuses(), landed.now(),
+                            calendar);
+    std::vector<Target> ordered;
+    ordered.reserve(landed.landed().config.targets.size());
+    for (const Target* target : groups.orderedRefs()) {
+        ordered.push_back(*target);
     }
-    const Config& config = copy ? copy->config : state.config;
-    TargetStatuses statuses = Policy::statuses(config, state.runtime, now, reading, calendar);
-    std::vector<Target> ordered = HomeGroups(config.targets, statuses, now, calendar).ordered();
-    return {std::move(ordered), std::move(statuses), state.runtime};
+    return {std::move(ordered), landed.statuses(), landed.stored().runtime};
 }
 
 Empty empty(std::int64_t delayHours) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/LandedState.h"
 #include "foundation/Date.h"
 #include "foundation/Uuid.h"
 #include "core/model/Config.h"
@@ -58,6 +59,7 @@ struct HeroPages {
 };
 HeroPages heroPages(const SharedState& state, Date now, const std::string& zone,
                     const Calendar& calendar);
+HeroPages heroPages(const LandedState& landed, const Calendar& calendar);
 
 // The empty Rules half.
 struct Empty {

@@ -179,10 +179,8 @@ void RulesDetail::followMenu(MenuRoute& route) {
 }
 
 void RulesDetail::showHero() {
-    const SharedState& state = model_.state();
     const Calendar calendar = calendarOf(model_);
-    DetailRows::HeroPages pages =
-        DetailRows::heroPages(state, model_.now(), model_.clock().timeZoneIdentifier(), calendar);
+    DetailRows::HeroPages pages = DetailRows::heroPages(model_.landed(), calendar);
     const EnforcerControl& enforcer = model_.enforcer();
     pager_->setPages(
         {std::move(pages.targets), std::move(pages.statuses), std::move(pages.runtime),

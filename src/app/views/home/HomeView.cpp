@@ -223,7 +223,7 @@ void HomeView::refresh() {
     const std::string zone = model_.clock().timeZoneIdentifier();
     const Calendar calendar(zone, model_.clock().localeIdentifier());
 
-    const Policy::Summary summary = HomeRows::toolbarSummary(state, now, zone, calendar);
+    const Policy::Summary summary = HomeRows::toolbarSummary(model_.landed(), calendar);
     const HomeRows::Header header = HomeRows::header(
         {half_, &state, now, model_.cloudAvailable(), model_.hasKey(), zone, &summary}, calendar);
     // The headline's countdown changes each second; only its wrapped height moves the rest.

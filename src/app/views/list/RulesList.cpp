@@ -84,7 +84,7 @@ void RulesList::refresh() {
     const std::string filter = home_.filter().toStdString();
     const RulesListRows::Content content = RulesListRows::content(
         {&model_.state(), now, model_.clock().timeZoneIdentifier(), filter, home_.selection()},
-        calendar);
+        model_.landed(), calendar);
     // A row reads only its own facts and the calendar: an equal row is left as it is.
     const std::pair<std::string, std::string> reading{calendar.timeZoneIdentifier(),
                                                       calendar.localeIdentifier()};

@@ -25,28 +25,24 @@ const PendingChange* pendingOf(const SharedState& state, const Uuid& id) {
 }  // namespace
 
 Content content(const Facts& facts, const Calendar& calendar) {
-    const SharedState& state = *facts.state;
-    // The zone is read before landing changes anything.
-    const Clock::ZoneReading zone = Clock::zone(state, facts.now, facts.zone);
-    // Most ticks find nothing due, and copying every target each second is not free.
-    std::optional<SharedState> copy;
-    if (Policy::hasDuePending(state, facts.now)) {
-        copy = state;
-        Policy::applyDuePending(*copy, facts.now, calendar);
-    }
-    const SharedState& landed = copy ? *copy : state;
+    return content(facts, LandedState(*facts.state, facts.now, facts.zone, calendar), calendar);
+}
 
-    std::vector<Target> listed;
-    for (const Target& target : landed.config.targets) {
-        if (HomeRows::matches(target.displayName(), facts.filter)) {
-            listed.push_back(target);
+Content content(const Facts& facts, const LandedState& landedState, const Calendar& calendar) {
+    const SharedState& state = landedState.stored();
+    const SharedState& landed = landedState.landed();
+    const TargetStatuses& statuses = landedState.statuses();
+
+    // Without a filter the list is every target: no copy of them is needed.
+    std::vector<Target> kept;
+    if (!facts.filter.empty()) {
+        for (const Target& target : landed.config.targets) {
+            if (HomeRows::matches(target.displayName(), facts.filter)) {
+                kept.push_back(target);
+            }
         }
     }
-    TargetStatuses statuses;
-    for (const Target& target : listed) {
-        statuses.emplace(target.id, Policy::status(target, landed.config, landed.runtime, facts.now,
-                                                   zone, calendar));
-    }
+    const std::vector<Target>& listed = facts.filter.empty() ? landed.config.targets : kept;
 
     Content made;
     made.foot = facts.filter.empty();
@@ -55,10 +51,11 @@ Content content(const Facts& facts, const Calendar& calendar) {
         return made;
     }
     const HomeGroups groups(listed, statuses, facts.now, calendar);
-    for (const HomeGroups::Section& section : groups.sections()) {
+    for (const HomeGroups::SectionRef& section : groups.sectionRefs()) {
         Section block{section.title, {}};
         block.rows.reserve(section.targets.size());
-        for (const Target& target : section.targets) {
+        for (const Target* listedTarget : section.targets) {
+            const Target& target = *listedTarget;
             const auto found = statuses.find(target.id);
             const TargetStatus status =
                 found == statuses.end() ? TargetStatus::unconfigured() : found->second;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/LandedState.h"
 #include "foundation/Date.h"
 #include "foundation/Uuid.h"
 #include "core/hourglass/HourglassState.h"
@@ -71,6 +72,8 @@ inline constexpr std::string_view invitationBody =
 // Due changes are landed on a copy first; the stored pending list still gives each
 // row's pending line. Only the targets the filter keeps are evaluated.
 Content content(const Facts& facts, const Calendar& calendar);
+// The same from the state already landed for `facts.state` at `facts.now`.
+Content content(const Facts& facts, const LandedState& landed, const Calendar& calendar);
 
 // --- A row's context menu --------------------------------------------------------------
 

@@ -36,18 +36,12 @@ RootScreen rootScreen(bool isOnboarded) {
 
 Policy::Summary toolbarSummary(const SharedState& state, Date now, const std::string& zone,
                                const Calendar& calendar) {
-    // The zone is read before landing changes anything.
-    const Clock::ZoneReading reading = Clock::zone(state, now, zone);
-    // Most ticks find nothing due, and copying every target each second is not free.
-    std::optional<SharedState> copy;
-    if (Policy::hasDuePending(state, now)) {
-        copy = state;
-        Policy::applyDuePending(*copy, now, calendar);
-    }
-    const SharedState& landed = copy ? *copy : state;
-    const TargetStatuses statuses =
-        Policy::statuses(landed.config, landed.runtime, now, reading, calendar);
-    return Policy::summary(landed, landed.config, now, calendar, statuses);
+    return toolbarSummary(LandedState(state, now, zone, calendar), calendar);
+}
+
+Policy::Summary toolbarSummary(const LandedState& landed, const Calendar& calendar) {
+    const SharedState& state = landed.landed();
+    return Policy::summary(state, state.config, landed.now(), calendar, landed.statuses());
 }
 
 ToolbarItem pendingItem(const Policy::Summary& summary) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/model/LandedState.h"
 #include "core/kit/AddChoice.h"
 #include "core/model/AnchorProfile.h"
 #include "core/model/Config.h"
@@ -31,6 +32,7 @@ RootScreen rootScreen(bool isOnboarded);
 // model's own state is never touched.
 Policy::Summary toolbarSummary(const SharedState& state, Date now, const std::string& zone,
                                const Calendar& calendar);
+Policy::Summary toolbarSummary(const LandedState& landed, const Calendar& calendar);
 
 // The named colours the home draws its texts in.
 enum class Tint { cream, pending, amber, ember, moss, muted };
