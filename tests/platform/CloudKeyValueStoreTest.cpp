@@ -416,8 +416,14 @@ std::size_t folderWorkers() {
     const std::string name = std::string(FolderCloudKeyValueStore::workerName) + "\n";
     std::size_t count = 0;
     std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
-        count += contentsOf(task.path() / "comm") == name ? 1 : 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        // A thread that ends between the listing and the read fails it (ESRCH), which the
+        // stream reports by throwing: it is not counted.
+        try {
+            count += contentsOf(task.path() / "comm") == name ? 1 : 0;
+        } catch (const std::ios_base::failure&) {
+        }
+    }
     return count;
 }
 
