@@ -116,8 +116,9 @@ private:
     void drawFigure(QPainter& painter, const HourglassView& shown);
     // Paints `area` for a frame straight on the window's backing store and sends it to the
     // screen, if the store is one that allows it. Through Qt's own paint cycle the running
-    // hero's window cost some 0.2 % of a core more (2.18 / 2.70 % against 2.01 / 2.45 %,
-    // min / median of six, two pinned cores), which keeps it above 2 %.
+    // hero's window cost about half a percent of a core more on a quiet machine (1.87 / 1.88
+    // % against 1.26 / 1.39 %, min / median of three, two pinned cores), with no margin
+    // left under 2 %.
     bool paintOnStore(const QRegion& area);
     bool paintedOver(QRect area) const;
 
