@@ -117,6 +117,17 @@ protected:
 
     bool running() const { return !kestrovas().empty(); }
 
+    // The environment with a runtime folder of the test's own, which a mount over it holds up
+    // for no other test's Kestrova.
+    std::vector<std::pair<std::string, std::string>> withRuntimeOfItsOwn() const {
+        const fs::path runtime = home / "run";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        auto variables = environment();
+        variables.emplace_back("XDG_RUNTIME_DIR", runtime.string());
+        return variables;
+    }
+
     // The socket the running copy's lock file names, once it is there; "" if it never came.
     std::string socketOnceListening() const {
         std::string socket;
@@ -680,16 +691,11 @@ TEST_F(Protection, AMountThatNeverAnswersHoldsUpNeitherTheInstanceNorTheBlock) {
 // and socket are still its own waits on the mount, and the block goes on: a blocked
 // application started once the look is held there is closed.
 TEST_F(Protection, ASocketFolderThatStopsAnsweringHoldsUpNotTheBlock) {
-    // A runtime folder of its own: the mount must hold up no other test's Kestrova.
-    const fs::path runtime = home / "run";
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all);
-    auto variables = environment();
-    variables.emplace_back("XDG_RUNTIME_DIR", runtime.string());
+    const auto variables = withRuntimeOfItsOwn();
     auto first = std::make_unique<Child>(std::vector<std::string>{kProgram, "--background"}, variables);
     const std::string socket = socketOnceListening();
     ASSERT_FALSE(socket.empty());
-    ASSERT_EQ(fs::path(socket).parent_path().parent_path(), runtime) << socket;
+    ASSERT_EQ(fs::path(socket).parent_path().parent_path(), home / "run") << socket;
     // Declared first so that it ends after the mount is cut: a process held on it lets go.
     std::unique_ptr<Child> application;
     test::StalledMount stalled(fs::path(socket).parent_path());
@@ -714,11 +720,7 @@ TEST_F(Protection, ASocketFolderThatStopsAnsweringHoldsUpNotTheBlock) {
 // and holds whatever makes or changes a file in it: the socket looks removed, and making it
 // again waits for as long as the mount does. It is made on a worker, so the block goes on.
 TEST_F(Protection, ASocketFolderThatFindsNothingHoldsUpNotTheBlock) {
-    const fs::path runtime = home / "run";
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all);
-    auto variables = environment();
-    variables.emplace_back("XDG_RUNTIME_DIR", runtime.string());
+    const auto variables = withRuntimeOfItsOwn();
     auto first = std::make_unique<Child>(std::vector<std::string>{kProgram, "--background"}, variables);
     const std::string socket = socketOnceListening();
     ASSERT_FALSE(socket.empty());
