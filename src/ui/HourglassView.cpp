@@ -125,34 +125,63 @@ void inDevicePixels(QPainter& painter) {
     painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
 }
 
-// A pulsing glow's steps, each drawn once as an image at the device's scale and position
-// within a pixel, and then only copied: a gradient filled anew each frame cost more than
-// the rest of the frame's drawing. Kept for the last few figures, until their size or
-// scale changes.
-class GlowSteps {
+// One figure's steps, each drawn once as an image at the device's scale and position within
+// a pixel, and then only copied. `half` is the room in device pixels from the figure's
+// centre to the image's edge; `draw(painter, step)` draws a step about the painter's origin
+// in the figure's own units.
+class FigureSteps {
 public:
-    // `k` to a 128th: within a level of the glow drawn at its own scale.
-    static constexpr int kSteps = 128;
+    FigureSteps(QPoint half, QPointF fraction, QSizeF scale) : half_(half), fraction_(fraction), scale_(scale) {}
 
-    static const QImage& step(const QColor& color, double radius, QPointF centre,
-                              const QTransform& device, double k, double opacity, QPoint& at) {
-        thread_local std::vector<GlowSteps> kept;
-        const QPointF whole(std::floor(centre.x()), std::floor(centre.y()));
-        const Key key{color.rgba(), radius * device.m11(), radius * device.m22(), centre - whole};
-        auto found = std::find_if(kept.begin(), kept.end(), [&](const GlowSteps& s) { return s.key_ == key; });
-        if (found == kept.end()) {
-            constexpr std::size_t figures = 4;
-            if (kept.size() == figures) {
-                kept.erase(kept.begin());
-            }
-            kept.push_back(GlowSteps(key, color, radius, device));
-            found = kept.end() - 1;
+    QPoint half() const { return half_; }
+
+    template <typename Draw>
+    const QImage& image(int step, const Draw& draw) {
+        const auto found = std::find_if(images_.begin(), images_.end(), [step](const auto& i) { return i.first == step; });
+        if (found != images_.end()) {
+            return found->second;
         }
-        at = whole.toPoint() - found->half_;
-        return found->image(int(std::lround(k * kSteps)), int(std::lround(opacity * 64)));
+        QImage image(2 * half_.x() + 1, 2 * half_.y() + 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(QPointF(half_) + fraction_);
+        painter.scale(scale_.width(), scale_.height());
+        draw(painter, step);
+        painter.end();
+        images_.emplace_back(step, std::move(image));
+        return images_.back().second;
     }
 
 private:
+    QPoint half_;
+    QPointF fraction_;
+    QSizeF scale_;
+    std::vector<std::pair<int, QImage>> images_;
+};
+
+// The steps of the figure `key` names, kept for the last few figures until their size or
+// scale changes; `make` makes them for a figure not kept.
+template <typename Key, typename Make>
+FigureSteps& keptSteps(std::vector<std::pair<Key, FigureSteps>>& kept, const Key& key, const Make& make) {
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const auto& k) { return k.first == key; });
+    if (found == kept.end()) {
+        constexpr std::size_t figures = 4;
+        if (kept.size() == figures) {
+            kept.erase(kept.begin());
+        }
+        kept.emplace_back(key, make());
+        found = kept.end() - 1;
+    }
+    return found->second;
+}
+
+// A pulsing glow's steps: a gradient filled anew each frame cost more than the rest of the
+// frame's drawing.
+struct GlowSteps {
+    // `k` to a 128th: within a level of the glow drawn at its own scale.
+    static constexpr int kSteps = 128;
+
     struct Key {
         QRgb color;
         double width;
@@ -161,37 +190,24 @@ private:
         friend bool operator==(const Key&, const Key&) = default;
     };
 
-    GlowSteps(const Key& key, const QColor& color, double radius, const QTransform& device)
-        : key_(key), color_(color), radius_(radius), scaleX_(device.m11()), scaleY_(device.m22()) {
-        // Room for the widest pulse and the smoothed edge.
-        half_ = QPoint(int(std::ceil(key.width * 1.07)) + 2, int(std::ceil(key.height * glowAspect * 1.07)) + 2);
+    static const QImage& step(const QColor& color, double radius, QPointF centre,
+                              const QTransform& device, double k, double opacity, QPoint& at) {
+        thread_local std::vector<std::pair<Key, FigureSteps>> kept;
+        const QPointF whole(std::floor(centre.x()), std::floor(centre.y()));
+        const Key key{color.rgba(), radius * device.m11(), radius * device.m22(), centre - whole};
+        FigureSteps& figure = keptSteps(kept, key, [&] {
+            // Room for the widest pulse and the smoothed edge.
+            const QPoint half(int(std::ceil(key.width * 1.07)) + 2,
+                              int(std::ceil(key.height * glowAspect * 1.07)) + 2);
+            return FigureSteps(half, key.fraction, QSizeF(device.m11(), device.m22()));
+        });
+        at = whole.toPoint() - figure.half();
+        const int kStep = int(std::lround(k * kSteps));
+        const int opacityStep = int(std::lround(opacity * 64));
+        return figure.image(kStep * 65 + opacityStep, [&](QPainter& painter, int) {
+            fillGlow(painter, color, radius, double(kStep) / kSteps, double(opacityStep) / 64);
+        });
     }
-
-    const QImage& image(int kStep, int opacityStep) {
-        const int index = kStep * 65 + opacityStep;
-        const auto found = std::find_if(images_.begin(), images_.end(), [index](const auto& i) { return i.first == index; });
-        if (found != images_.end()) {
-            return found->second;
-        }
-        QImage image(2 * half_.x() + 1, 2 * half_.y() + 1, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(QPointF(half_) + key_.fraction);
-        painter.scale(scaleX_, scaleY_);
-        fillGlow(painter, color_, radius_, double(kStep) / kSteps, double(opacityStep) / 64);
-        painter.end();
-        images_.emplace_back(index, std::move(image));
-        return images_.back().second;
-    }
-
-    Key key_;
-    QColor color_;
-    double radius_;
-    double scaleX_;
-    double scaleY_;
-    QPoint half_;
-    std::vector<std::pair<int, QImage>> images_;
 };
 
 // The glow's growth and opacity at a moment of its pulse. The opacity goes in steps of a
@@ -318,70 +334,36 @@ void drawGrainPieces(QPainter& painter, const Frame& f, const std::vector<SandGr
     painter.restore();
 }
 
-// The light where the grains land, at each of its steps of strength drawn once as an image at
-// the device's scale and position within a pixel, and then only copied. Kept for the last few
-// figures, until their size or scale changes.
-class SplashSteps {
-public:
-    static const QImage& step(QPointF centre, double radius, const QTransform& device, int strength,
-                              QPoint& at) {
-        thread_local std::vector<SplashSteps> kept;
-        const QPointF placed = device.map(centre);
-        const QPointF whole(std::floor(placed.x()), std::floor(placed.y()));
-        // The light fades out to its edge, so a place within a 32nd of a pixel draws it
-        // alike: the pile's peak creeping each second makes no new images.
-        constexpr double placeSteps = 32;
-        const QPointF fraction = placed - whole;
-        const Key key{radius, device.m11(), device.m22(),
-                      QPointF(std::round(fraction.x() * placeSteps) / placeSteps,
-                              std::round(fraction.y() * placeSteps) / placeSteps)};
-        auto found = std::find_if(kept.begin(), kept.end(), [&](const SplashSteps& s) { return s.key_ == key; });
-        if (found == kept.end()) {
-            constexpr std::size_t figures = 4;
-            if (kept.size() == figures) {
-                kept.erase(kept.begin());
-            }
-            kept.push_back(SplashSteps(key));
-            found = kept.end() - 1;
-        }
-        at = whole.toPoint() - found->half_;
-        return found->image(strength);
-    }
-
-private:
-    struct Key {
-        double radius;
-        double scaleX;
-        double scaleY;
-        QPointF fraction;
-        friend bool operator==(const Key&, const Key&) = default;
-    };
-
-    explicit SplashSteps(const Key& key) : key_(key) {
-        half_ = QPoint(int(std::ceil(9 * key.radius * key.scaleX)) + 2, int(std::ceil(4 * key.radius * key.scaleY)) + 2);
-    }
-
-    const QImage& image(int strength) {
-        const auto found = std::find_if(images_.begin(), images_.end(), [strength](const auto& i) { return i.first == strength; });
-        if (found != images_.end()) {
-            return found->second;
-        }
-        QImage image(2 * half_.x() + 1, 2 * half_.y() + 1, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(QPointF(half_) + key_.fraction);
-        painter.scale(key_.scaleX, key_.scaleY);
-        fillSplash(painter, {0, 0}, key_.radius, double(strength) / 128);
-        painter.end();
-        images_.emplace_back(strength, std::move(image));
-        return images_.back().second;
-    }
-
-    Key key_;
-    QPoint half_;
-    std::vector<std::pair<int, QImage>> images_;
+struct SplashKey {
+    double radius;
+    double scaleX;
+    double scaleY;
+    QPointF fraction;
+    friend bool operator==(const SplashKey&, const SplashKey&) = default;
 };
+
+// The light where the grains land, at each of its steps of strength.
+const QImage& splashStep(QPointF centre, double radius, const QTransform& device, int strength, QPoint& at) {
+    thread_local std::vector<std::pair<SplashKey, FigureSteps>> kept;
+    const QPointF placed = device.map(centre);
+    const QPointF whole(std::floor(placed.x()), std::floor(placed.y()));
+    // The light fades out to its edge, so a place within a 32nd of a pixel draws it
+    // alike: the pile's peak creeping each second makes no new images.
+    constexpr double placeSteps = 32;
+    const QPointF fraction = placed - whole;
+    const SplashKey key{radius, device.m11(), device.m22(),
+                        QPointF(std::round(fraction.x() * placeSteps) / placeSteps,
+                                std::round(fraction.y() * placeSteps) / placeSteps)};
+    FigureSteps& figure = keptSteps(kept, key, [&] {
+        const QPoint half(int(std::ceil(9 * key.radius * key.scaleX)) + 2,
+                          int(std::ceil(4 * key.radius * key.scaleY)) + 2);
+        return FigureSteps(half, key.fraction, QSizeF(key.scaleX, key.scaleY));
+    });
+    at = whole.toPoint() - figure.half();
+    return figure.image(strength, [&](QPainter& painter, int step) {
+        fillSplash(painter, {0, 0}, key.radius, double(step) / 128);
+    });
+}
 
 void drawGrains(QPainter& painter, const Frame& f) {
     const double peak = f.peak;
@@ -407,7 +389,7 @@ void drawGrains(QPainter& painter, const Frame& f) {
     const QPointF centre = f.point(60, peak);
     if (pieces) {
         QPoint at;
-        const QImage& step = SplashSteps::step(centre, f.s, painter.deviceTransform(), strength, at);
+        const QImage& step = splashStep(centre, f.s, painter.deviceTransform(), strength, at);
         painter.save();
         inDevicePixels(painter);
         painter.drawImage(at, step);
